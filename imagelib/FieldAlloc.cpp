@@ -1,0 +1,74 @@
+#include "FieldAlloc.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "ErrExit.h"
+
+size_t CheckedElementCount(long nv, long nh, size_t elementSize, const char* where) {
+  if (nv < 0 || nh < 0) ErrExit(where, "Allocation error");
+  const size_t v = static_cast<size_t>(nv);
+  const size_t h = static_cast<size_t>(nh);
+  const size_t limit = std::numeric_limits<size_t>::max() / 4 / (elementSize ? elementSize : 1);
+  if (h != 0 && v > limit / h) ErrExit(where, "Allocation error");
+  return v * h;
+}
+
+RealDat** AllocRealField(long nv, long nh, iClear clear) {
+  const size_t count = CheckedElementCount(nv, nh, sizeof(RealDat), "AllocRealField");
+  const size_t nRows = static_cast<size_t>(nv > 1 ? nv : 1);
+  RealDat** table = static_cast<RealDat**>(std::malloc((nRows + 1) * sizeof(RealDat*)));
+  if (!table) ErrExit("AllocRealField", "Allocation error");
+  RealDat* block = static_cast<RealDat*>(
+      clear == iClear::Yes ? std::calloc(count + 1, sizeof(RealDat)) : std::malloc((count + 1) * sizeof(RealDat)));
+  if (!block) {
+    std::free(table);
+    ErrExit("AllocRealField", "Allocation error");
+  }
+  RealDat** rows = table + 1;
+  rows[0] = block + 1;
+  for (long v = 1; v < nv; ++v) rows[v] = rows[v - 1] + nh;
+  return rows;
+}
+
+void FreeRealField(RealDat** rows) {
+  if (!rows) return;
+  if (rows[0]) std::free(rows[0] - 1);
+  std::free(rows - 1);
+}
+
+template <class T>
+T** AllocField(long nv, long nh, iClear clear) {
+  const size_t count = CheckedElementCount(nv, nh, sizeof(T), "AllocField");
+  size_t tableBytes = static_cast<size_t>(nv) * sizeof(T*);
+  if (tableBytes < 4) tableBytes = 4;
+  size_t blockBytes = count * sizeof(T);
+  if (blockBytes < 4) blockBytes = 4;
+  T** rows = static_cast<T**>(std::malloc(tableBytes < sizeof(T*) ? sizeof(T*) : tableBytes));
+  if (!rows) ErrExit("AllocField", "Allocation error");
+  T* block = static_cast<T*>(clear == iClear::Yes ? std::calloc(blockBytes, 1) : std::malloc(blockBytes));
+  if (!block) {
+    std::free(rows);
+    ErrExit("AllocField", "Allocation error");
+  }
+  // Row 0 is stored even for a field without rows, so the block can always be found.
+  rows[0] = block;
+  for (long v = 1; v < nv; ++v) rows[v] = rows[v - 1] + nh;
+  return rows;
+}
+
+template <class T>
+void FreeField(T** rows) {
+  if (!rows) return;
+  if (rows[0]) std::free(rows[0]);
+  std::free(rows);
+}
+
+template uint8_t** AllocField<uint8_t>(long, long, iClear);
+template int16_t** AllocField<int16_t>(long, long, iClear);
+template int32_t** AllocField<int32_t>(long, long, iClear);
+template void FreeField<uint8_t>(uint8_t**);
+template void FreeField<int16_t>(int16_t**);
+template void FreeField<int32_t>(int32_t**);
