@@ -1,5 +1,6 @@
 #include "FieldAlloc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -12,7 +13,8 @@ size_t CheckedElementCount(long nv, long nh, size_t elementSize, const char* whe
   const size_t v = static_cast<size_t>(nv);
   const size_t h = static_cast<size_t>(nh);
   const size_t limit = std::numeric_limits<size_t>::max() / 4 / (elementSize ? elementSize : 1);
-  if (h != 0 && v > limit / h) ErrExit(where, "Allocation error");
+  // The row table is sized by nv alone, so nv is bounded even when nh is 0.
+  if (v > limit / sizeof(void*) || (h != 0 && v > limit / h)) ErrExit(where, "Allocation error");
   return v * h;
 }
 
@@ -72,3 +74,41 @@ template int32_t** AllocField<int32_t>(long, long, iClear);
 template void FreeField<uint8_t>(uint8_t**);
 template void FreeField<int16_t>(int16_t**);
 template void FreeField<int32_t>(int32_t**);
+
+int32_t*** AllocIntCube(long nPlanes, long nRows, long nCols, iClear clear) {
+  constexpr const char* kPlace = "AllocIntCube";
+  const size_t nPlaneRows = CheckedElementCount(nPlanes, nRows, sizeof(int32_t*), kPlace);
+  const size_t nRowCols = CheckedElementCount(nRows, nCols, sizeof(int32_t), kPlace);
+  const size_t count = CheckedElementCount(nPlanes, static_cast<long>(nRowCols), sizeof(int32_t), kPlace);
+  int32_t*** planes = static_cast<int32_t***>(std::malloc(std::max<size_t>(nPlanes, 1) * sizeof(int32_t**)));
+  if (!planes) ErrExit(kPlace, "Allocation error");
+  int32_t** rows = static_cast<int32_t**>(std::malloc(std::max<size_t>(nPlaneRows, 1) * sizeof(int32_t*)));
+  if (!rows) {
+    std::free(planes);
+    ErrExit(kPlace, "Allocation error");
+  }
+  const size_t blockCount = std::max<size_t>(count, 1);
+  int32_t* block = static_cast<int32_t*>(clear == iClear::Yes ? std::calloc(blockCount, sizeof(int32_t))
+                                                              : std::malloc(blockCount * sizeof(int32_t)));
+  if (!block) {
+    std::free(rows);
+    std::free(planes);
+    ErrExit(kPlace, "Allocation error");
+  }
+  // The first plane and row are stored even for an empty cube, so FreeIntCube finds them.
+  planes[0] = rows;
+  rows[0] = block;
+  for (long i = 0; i < nPlanes; ++i) planes[i] = rows + static_cast<size_t>(i) * static_cast<size_t>(nRows);
+  for (size_t r = 1; r < nPlaneRows; ++r) rows[r] = rows[r - 1] + nCols;
+  return planes;
+}
+
+void FreeIntCube(int32_t***& cube) {
+  if (!cube) return;
+  if (cube[0]) {
+    std::free(cube[0][0]);
+    std::free(cube[0]);
+  }
+  std::free(cube);
+  cube = nullptr;
+}

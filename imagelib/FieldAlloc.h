@@ -19,6 +19,12 @@ T** AllocField(long nv, long nh, iClear clear);
 template <class T>
 void FreeField(T** rows);
 
+/// nPlanes x nRows x nCols int32_t cube: cube[i][j][k], k fastest, one contiguous block.
+/// Plane table, row table and block always hold at least one entry, so cube[0][0] exists.
+int32_t*** AllocIntCube(long nPlanes, long nRows, long nCols, iClear clear);
+/// Releases storage from AllocIntCube and sets cube to null; a null cube is ignored.
+void FreeIntCube(int32_t***& cube);
+
 /// nv * nh as a size_t, or fails through ErrExit(where, "Allocation error") when negative
 /// or beyond what can be addressed (times elementSize).
 size_t CheckedElementCount(long nv, long nh, size_t elementSize, const char* where);

@@ -13,10 +13,11 @@ namespace VectorStorage {
 
 constexpr size_t kMinBytes = 4;
 
-/// Largest element count whose byte size stays representable.
+/// Largest length: vector lengths are signed 32-bit values, and larger requests are
+/// refused before they reach the allocator.
 template <class T>
 constexpr long MaxLength() {
-  return static_cast<long>(PTRDIFF_MAX / sizeof(T));
+  return std::min(static_cast<long>(INT32_MAX), static_cast<long>(PTRDIFF_MAX / sizeof(T)));
 }
 
 /// A zero-filled array of n elements (never fewer than kMinBytes bytes).

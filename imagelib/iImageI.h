@@ -12,9 +12,12 @@ public:
   /// nv x nh, zeroed when clear is iClear::Yes.
   iImageI(long nv, long nh, iClear clear);
   iImageI(const iImageI& other);
+  /// Takes other's storage; other is left 0 x 0.
+  iImageI(iImageI&& other);
   ~iImageI() override;
 
   iImageI& operator=(const iImageI& other);
+  iImageI& operator=(iImageI&& other);
   /// Every element = value.
   iImageI& operator=(long value);
 

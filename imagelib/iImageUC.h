@@ -17,11 +17,14 @@ public:
   /// nv x nh, every byte = value.
   iImageUC(long nv, long nh, unsigned char value);
   iImageUC(const iImageUC& other);
+  /// Takes other's storage; other is left 0 x 0.
+  iImageUC(iImageUC&& other);
   /// Reads the binary PGM file at path; kind must be exactly "PGM".
   iImageUC(const char* kind, const char* path);
   ~iImageUC() override;
 
   iImageUC& operator=(const iImageUC& other);
+  iImageUC& operator=(iImageUC&& other);
   /// Every byte = value.
   iImageUC& operator=(unsigned char value);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "iField.h"
 #include "iTypes.h"
 

@@ -44,6 +44,9 @@ public:
   const RealDat* Data() const { return data; }
 
 private:
+  /// Tent of half-width m and slope w, normalised to sum 1; storage renewed only when the length differs.
+  void BuildTent(long m, RealDat w);
+
   long length = 0;
   RealDat* data = nullptr;
 };

@@ -1,0 +1,449 @@
+#include "RealWarps.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "CpuDispatch.h"
+#include "Parallel.h"
+#include "iGlobalTrafo.h"
+
+namespace realwarps {
+namespace {
+
+/// Tolerance of the translation test.
+constexpr RealDat kTrafoTol = 1e-6f;
+/// A projective denominator closer to 0 than this is replaced by kFarScale.
+constexpr RealDat kMinDenominator = 1e-6f;
+/// Stands in for 1/d when d is almost 0: sends the pixel far outside.
+constexpr RealDat kFarScale = 3.4e38f;
+/// Positions in [kInt32Low, kInt32High) truncate to a signed 32-bit value.
+constexpr float kInt32Low = -2147483648.0f;
+constexpr float kInt32High = 2147483648.0f;
+/// Fewest output rows per thread chunk.
+constexpr long kMinRowsPerChunk = 8;
+/// The packed loop converts column indices and area limits through 32-bit lanes and
+/// float(j) must be exact; below this size both hold.
+constexpr long kMaxPackedSize = 1L << 24;
+
+// Samples that may be read: rows m_upper .. m_eV - 1, columns m_left .. m_eH - 1.
+struct Area {
+  long m_upper = 0;
+  long m_eV = 0;
+  long m_left = 0;
+  long m_eH = 0;
+  ptrdiff_t m_stride = 0;  // source row stride
+};
+
+// Per-row parts of the mapping, so that a pixel costs one multiply-add per coordinate.
+// Translation: row position and column base; linear: row and column terms;
+// projective: the two numerator terms and the denominator term.
+struct RowTerms {
+  float m_row = 0;
+  float m_col = 0;
+  float m_den = 0;
+};
+
+struct Job;
+using RowFn = void (*)(const Job& job, long i);
+
+// Everything one warp call needs; the thread chunks only read it.
+struct Job {
+  PlaneSet m_planes;
+  Area m_area;
+  GlobalMap m_map;
+  float m_originV = 0;  // offV + vc, added after the projective division
+  float m_originH = 0;
+  ptrdiff_t m_dstStride = 0;
+  unsigned char* m_mask = nullptr;
+  long m_rowBegin = 0;  // first output row
+  long m_colBegin = 0;  // output columns m_colBegin .. m_colEnd - 1
+  long m_colEnd = 0;
+  RowFn m_row = nullptr;
+};
+
+RowTerms MakeRowTerms(const GlobalMap& m, long i) {
+  RowTerms t;
+  if (m.m_kind == MapKind::Translation) {
+    t.m_row = static_cast<float>(static_cast<double>(i) + static_cast<double>(m.m_offV) + m.m_a02);
+    t.m_col = static_cast<float>(static_cast<double>(m.m_offH) + m.m_a12);
+    return t;
+  }
+  const double di = static_cast<double>(i) - m.m_vc;
+  if (m.m_kind == MapKind::Linear) {
+    t.m_row = static_cast<float>(static_cast<double>(m.m_offV) + m.m_vc + m.m_a00 * di + m.m_a02);
+    t.m_col = static_cast<float>(static_cast<double>(m.m_offH) + m.m_hc + m.m_a10 * di + m.m_a12);
+  } else {
+    t.m_row = static_cast<float>(m.m_a00 * di + m.m_a02);
+    t.m_col = static_cast<float>(m.m_a10 * di + m.m_a12);
+    t.m_den = static_cast<float>(1.0 + m.m_a20 * di);
+  }
+  return t;
+}
+
+// Source position of output column j on the row of t. The packed twin below repeats
+// these float operations in the same order.
+template <MapKind K>
+inline void PositionAt(const Job& job, const RowTerms& t, long j, float& row, float& col) {
+  const float fj = static_cast<float>(j);
+  if constexpr (K == MapKind::Translation) {
+    row = t.m_row;
+    col = fj + t.m_col;
+  } else {
+    const GlobalMap& m = job.m_map;
+    const float dj = fj - m.m_hc;
+    if constexpr (K == MapKind::Linear) {
+      row = t.m_row + m.m_a01 * dj;
+      col = t.m_col + m.m_a11 * dj;
+    } else {
+      const float d = t.m_den + m.m_a21 * dj;
+      const float q = (d > kMinDenominator || d < -kMinDenominator) ? 1.0f / d : kFarScale;
+      row = job.m_originV + q * (t.m_row + m.m_a01 * dj);
+      col = job.m_originH + q * (t.m_col + m.m_a11 * dj);
+    }
+  }
+}
+
+// True when x truncates to a signed 32-bit value; NaN and infinities do not.
+inline bool Fits32(float x) { return x >= kInt32Low && x < kInt32High; }
+
+// x >= n, exact for every long n.
+inline bool AtLeast(float x, long n) { return static_cast<double>(x) >= static_cast<double>(n); }
+
+// Cubic convolution (a = -1) through p0..p3 at t in [0, 1) from p1.
+inline float Cubic(float p0, float p1, float p2, float p3, float t) {
+  const float d = p1 - p0;
+  const float c1 = p2 - p0;
+  const float c2 = (p2 - p3) - (d + d);
+  const float c3 = (d + p3) - p2;
+  return p1 + t * (c1 + t * (c2 + t * c3));
+}
+
+// Bicubic value over the 4x4 block whose top-left sample is s[at].
+inline float CubicAt(const RealDat* s, ptrdiff_t stride, ptrdiff_t at, float fr, float fc) {
+  float w[4];
+  for (int k = 0; k < 4; ++k) {
+    const RealDat* q = s + at + k * stride;
+    w[k] = Cubic(q[0], q[1], q[2], q[3], fc);
+  }
+  return Cubic(w[0], w[1], w[2], w[3], fr);
+}
+
+// Samples position (row, col) into output element out of every plane (and the mask):
+// bicubic inside (when kCubic), bilinear inside, else linear along the nearest edge row
+// or column, or the nearest corner.
+template <bool kCubic, bool kMask>
+inline void SampleAt(const Job& job, float row, float col, ptrdiff_t out) {
+  const Area& a = job.m_area;
+  const PlaneSet& p = job.m_planes;
+  const ptrdiff_t stride = a.m_stride;
+  // A position outside the 32-bit range has no truncation and fails every test on it.
+  const bool rOk = Fits32(row);
+  const bool cOk = Fits32(col);
+  const long r = rOk ? static_cast<long>(row) : 0;
+  const long c = cOk ? static_cast<long>(col) : 0;
+  const float fr = row - static_cast<float>(r);
+  const float fc = col - static_cast<float>(c);
+  if constexpr (kCubic) {
+    if (rOk && cOk && r >= a.m_upper + 1 && r <= a.m_eV - 3 && c >= a.m_left + 1 && c <= a.m_eH - 3) {
+      const ptrdiff_t at = (r - 1) * stride + (c - 1);
+      for (int k = 0; k < p.m_count; ++k) p.m_dst[k][out] = CubicAt(p.m_src[k], stride, at, fr, fc);
+      if constexpr (kMask) job.m_mask[out] = 1;
+      return;
+    }
+  }
+  const bool rowsExist = AtLeast(row, a.m_upper) && rOk && r <= a.m_eV - 2;
+  const bool colsExist = AtLeast(col, a.m_left) && cOk && c <= a.m_eH - 2;
+  if (rowsExist && colsExist) {
+    const ptrdiff_t at = r * stride + c;
+    for (int k = 0; k < p.m_count; ++k) {
+      const RealDat* s = p.m_src[k] + at;
+      const float top = s[0] + fc * (s[1] - s[0]);
+      const float bottom = s[stride] + fc * (s[stride + 1] - s[stride]);
+      p.m_dst[k][out] = top + fr * (bottom - top);
+    }
+    if constexpr (kMask) job.m_mask[out] = 1;
+    return;
+  }
+  if constexpr (kMask) {
+    // Valid up to one pixel before the first and less than one beyond the last row or column.
+    const bool valid = AtLeast(row, a.m_upper - 1) && rOk && r <= a.m_eV - 1 && AtLeast(col, a.m_left - 1) &&
+                       cOk && c <= a.m_eH - 1;
+    job.m_mask[out] = valid ? 1 : 0;
+  }
+  if (rowsExist) {
+    const long k = AtLeast(col, a.m_left) ? a.m_eH - 1 : a.m_left;
+    const ptrdiff_t at = r * stride + k;
+    for (int n = 0; n < p.m_count; ++n) {
+      const RealDat* s = p.m_src[n] + at;
+      p.m_dst[n][out] = s[0] + fr * (s[stride] - s[0]);
+    }
+  } else if (colsExist) {
+    const long k = AtLeast(row, a.m_upper) ? a.m_eV - 1 : a.m_upper;
+    const ptrdiff_t at = k * stride + c;
+    for (int n = 0; n < p.m_count; ++n) {
+      const RealDat* s = p.m_src[n] + at;
+      p.m_dst[n][out] = s[0] + fc * (s[1] - s[0]);
+    }
+  } else {
+    const long k = AtLeast(row, a.m_upper) ? a.m_eV - 1 : a.m_upper;
+    const long m = AtLeast(col, a.m_left) ? a.m_eH - 1 : a.m_left;
+    const ptrdiff_t at = k * stride + m;
+    for (int n = 0; n < p.m_count; ++n) p.m_dst[n][out] = p.m_src[n][at];
+  }
+}
+
+template <MapKind K, bool kCubic, bool kMask>
+inline void PixelAt(const Job& job, const RowTerms& t, long i, long j) {
+  float row;
+  float col;
+  PositionAt<K>(job, t, j, row, col);
+  SampleAt<kCubic, kMask>(job, row, col, i * job.m_dstStride + j);
+}
+
+#if defined(__SSE2__)
+
+// Packed twin of PositionAt for columns j .. j + 3.
+template <MapKind K>
+inline void PositionsPacked(const Job& job, const RowTerms& t, long j, __m128& row, __m128& col) {
+  const __m128 fj = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(j)), _mm_setr_epi32(0, 1, 2, 3)));
+  if constexpr (K == MapKind::Translation) {
+    row = _mm_set1_ps(t.m_row);
+    col = _mm_add_ps(fj, _mm_set1_ps(t.m_col));
+  } else {
+    const GlobalMap& m = job.m_map;
+    const __m128 dj = _mm_sub_ps(fj, _mm_set1_ps(m.m_hc));
+    if constexpr (K == MapKind::Linear) {
+      row = _mm_add_ps(_mm_set1_ps(t.m_row), _mm_mul_ps(_mm_set1_ps(m.m_a01), dj));
+      col = _mm_add_ps(_mm_set1_ps(t.m_col), _mm_mul_ps(_mm_set1_ps(m.m_a11), dj));
+    } else {
+      const __m128 d = _mm_add_ps(_mm_set1_ps(t.m_den), _mm_mul_ps(_mm_set1_ps(m.m_a21), dj));
+      const __m128 away = _mm_or_ps(_mm_cmpgt_ps(d, _mm_set1_ps(kMinDenominator)),
+                                    _mm_cmplt_ps(d, _mm_set1_ps(-kMinDenominator)));
+      const __m128 q = _mm_or_ps(_mm_and_ps(away, _mm_div_ps(_mm_set1_ps(1.0f), d)),
+                                 _mm_andnot_ps(away, _mm_set1_ps(kFarScale)));
+      const __m128 nRow = _mm_add_ps(_mm_set1_ps(t.m_row), _mm_mul_ps(_mm_set1_ps(m.m_a01), dj));
+      const __m128 nCol = _mm_add_ps(_mm_set1_ps(t.m_col), _mm_mul_ps(_mm_set1_ps(m.m_a11), dj));
+      row = _mm_add_ps(_mm_set1_ps(job.m_originV), _mm_mul_ps(q, nRow));
+      col = _mm_add_ps(_mm_set1_ps(job.m_originH), _mm_mul_ps(q, nCol));
+    }
+  }
+}
+
+// Packed twin of Cubic: one interpolation per lane.
+inline __m128 CubicPacked(__m128 p0, __m128 p1, __m128 p2, __m128 p3, __m128 t) {
+  const __m128 d = _mm_sub_ps(p1, p0);
+  const __m128 c1 = _mm_sub_ps(p2, p0);
+  const __m128 c2 = _mm_sub_ps(_mm_sub_ps(p2, p3), _mm_add_ps(d, d));
+  const __m128 c3 = _mm_sub_ps(_mm_add_ps(d, p3), p2);
+  return _mm_add_ps(p1, _mm_mul_ps(t, _mm_add_ps(c1, _mm_mul_ps(t, _mm_add_ps(c2, _mm_mul_ps(t, c3))))));
+}
+
+// Bicubic border-warp row from column j while four whole columns remain; groups with a
+// pixel outside the bicubic area go to the scalar twin. Returns the first column not done.
+template <MapKind K>
+long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
+  const Area& a = job.m_area;
+  const PlaneSet& p = job.m_planes;
+  const ptrdiff_t stride = a.m_stride;
+  // r >= upper + 1 and r <= eV - 3 as strict 32-bit comparisons; likewise c.
+  const __m128i rLow = _mm_set1_epi32(static_cast<int32_t>(a.m_upper));
+  const __m128i rHigh = _mm_set1_epi32(static_cast<int32_t>(a.m_eV - 2));
+  const __m128i cLow = _mm_set1_epi32(static_cast<int32_t>(a.m_left));
+  const __m128i cHigh = _mm_set1_epi32(static_cast<int32_t>(a.m_eH - 2));
+  const __m128 lowLimit = _mm_set1_ps(kInt32Low);
+  const __m128 highLimit = _mm_set1_ps(kInt32High);
+  const uint32_t ones = 0x01010101u;
+  alignas(16) int32_t rr[4];
+  alignas(16) int32_t cc[4];
+  for (; j + 4 <= job.m_colEnd; j += 4) {
+    __m128 row;
+    __m128 col;
+    PositionsPacked<K>(job, t, j, row, col);
+    const __m128 fits = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(row, lowLimit), _mm_cmplt_ps(row, highLimit)),
+                                   _mm_and_ps(_mm_cmpge_ps(col, lowLimit), _mm_cmplt_ps(col, highLimit)));
+    const __m128i r = _mm_cvttps_epi32(row);
+    const __m128i c = _mm_cvttps_epi32(col);
+    __m128i inside = _mm_and_si128(_mm_castps_si128(fits), _mm_cmpgt_epi32(r, rLow));
+    inside = _mm_and_si128(inside, _mm_cmplt_epi32(r, rHigh));
+    inside = _mm_and_si128(inside, _mm_cmpgt_epi32(c, cLow));
+    inside = _mm_and_si128(inside, _mm_cmplt_epi32(c, cHigh));
+    if (_mm_movemask_epi8(inside) != 0xFFFF) {
+      for (long l = 0; l < 4; ++l) PixelAt<K, true, true>(job, t, i, j + l);
+      continue;
+    }
+    const __m128 fr = _mm_sub_ps(row, _mm_cvtepi32_ps(r));
+    const __m128 fc = _mm_sub_ps(col, _mm_cvtepi32_ps(c));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rr), r);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
+    ptrdiff_t at[4];
+    for (int l = 0; l < 4; ++l) at[l] = (static_cast<ptrdiff_t>(rr[l]) - 1) * stride + (cc[l] - 1);
+    const ptrdiff_t out = i * job.m_dstStride + j;
+    for (int n = 0; n < p.m_count; ++n) {
+      const RealDat* s = p.m_src[n];
+      __m128 w[4];
+      for (int k = 0; k < 4; ++k) {
+        // Row k of the four blocks, then p0..p3 of that row across the four pixels.
+        const ptrdiff_t rowOff = k * stride;
+        __m128 x0 = _mm_loadu_ps(s + at[0] + rowOff);
+        __m128 x1 = _mm_loadu_ps(s + at[1] + rowOff);
+        __m128 x2 = _mm_loadu_ps(s + at[2] + rowOff);
+        __m128 x3 = _mm_loadu_ps(s + at[3] + rowOff);
+        const __m128 t0 = _mm_unpacklo_ps(x0, x1);
+        const __m128 t1 = _mm_unpacklo_ps(x2, x3);
+        const __m128 t2 = _mm_unpackhi_ps(x0, x1);
+        const __m128 t3 = _mm_unpackhi_ps(x2, x3);
+        x0 = _mm_movelh_ps(t0, t1);
+        x1 = _mm_movehl_ps(t1, t0);
+        x2 = _mm_movelh_ps(t2, t3);
+        x3 = _mm_movehl_ps(t3, t2);
+        w[k] = CubicPacked(x0, x1, x2, x3, fc);
+      }
+      _mm_storeu_ps(p.m_dst[n] + out, CubicPacked(w[0], w[1], w[2], w[3], fr));
+    }
+    std::memcpy(job.m_mask + out, &ones, sizeof ones);
+  }
+  return j;
+}
+
+#endif  // __SSE2__
+
+template <MapKind K, bool kCubic, bool kMask, bool kPacked>
+void WarpRow(const Job& job, long i) {
+  const RowTerms t = MakeRowTerms(job.m_map, i);
+  long j = job.m_colBegin;
+#if defined(__SSE2__)
+  if constexpr (kPacked) j = CubicRowPacked<K>(job, t, i, j);
+#endif
+  for (; j < job.m_colEnd; ++j) PixelAt<K, kCubic, kMask>(job, t, i, j);
+}
+
+template <bool kCubic, bool kMask, bool kPacked>
+RowFn PickRow(MapKind kind) {
+  switch (kind) {
+    case MapKind::Translation:
+      return &WarpRow<MapKind::Translation, kCubic, kMask, kPacked>;
+    case MapKind::Linear:
+      return &WarpRow<MapKind::Linear, kCubic, kMask, kPacked>;
+    case MapKind::Projective:
+      break;
+  }
+  return &WarpRow<MapKind::Projective, kCubic, kMask, kPacked>;
+}
+
+// Runs the job's rows m_rowBegin .. m_rowBegin + nRows - 1 over row-range threads; each
+// chunk writes only its own rows, so the bytes do not depend on the thread count.
+void RunRows(Job& job, long nRows) {
+  if (nRows <= 0 || job.m_colEnd <= job.m_colBegin) return;
+  job.m_originV = static_cast<float>(static_cast<double>(job.m_map.m_offV) + job.m_map.m_vc);
+  job.m_originH = static_cast<float>(static_cast<double>(job.m_map.m_offH) + job.m_map.m_hc);
+  const Job* shared = &job;
+  ParallelRows(nRows, kMinRowsPerChunk, [shared](long begin, long end) {
+    for (long i = begin; i < end; ++i) shared->m_row(*shared, shared->m_rowBegin + i);
+  });
+}
+
+// Copies rows v .. v + nRows - 1, columns h .. h + nCols - 1 of every plane unchanged
+// and marks them valid.
+void CopyStrip(const PlaneSet& p, unsigned char* mask, long nh, long v, long nRows, long h, long nCols) {
+  if (nRows <= 0 || nCols <= 0) return;
+  for (long i = v; i < v + nRows; ++i) {
+    const ptrdiff_t at = i * nh + h;
+    for (int k = 0; k < p.m_count; ++k)
+      std::memcpy(p.m_dst[k] + at, p.m_src[k] + at, static_cast<size_t>(nCols) * sizeof(RealDat));
+    std::memset(mask + at, 1, static_cast<size_t>(nCols));
+  }
+}
+
+}  // namespace
+
+GlobalMap MakeGlobalMap(const iGlobalTrafo& T, RealDat vc, RealDat hc, long offV, long offH) {
+  GlobalMap m;
+  if (T.isTranslation(kTrafoTol)) {
+    m.m_kind = MapKind::Translation;
+  } else if (T.GetType() == iTrafoType::kProjective) {
+    m.m_kind = MapKind::Projective;
+  } else {
+    m.m_kind = MapKind::Linear;
+  }
+  m.m_a00 = T.GetElement(0, 0);
+  m.m_a01 = T.GetElement(0, 1);
+  m.m_a02 = T.GetElement(0, 2);
+  m.m_a10 = T.GetElement(1, 0);
+  m.m_a11 = T.GetElement(1, 1);
+  m.m_a12 = T.GetElement(1, 2);
+  m.m_a20 = T.GetElement(2, 0);
+  m.m_a21 = T.GetElement(2, 1);
+  m.m_vc = vc;
+  m.m_hc = hc;
+  m.m_offV = offV;
+  m.m_offH = offH;
+  return m;
+}
+
+void WarpGlobalBorder(const PlaneSet& planes, unsigned char* mask, long nv, long nh, const GlobalMap& map,
+                      long upper, long lower, long left, long right, bool cubic) {
+  const long eV = nv - lower;
+  const long eH = nh - right;
+  Job job;
+  job.m_planes = planes;
+  job.m_area.m_upper = upper;
+  job.m_area.m_eV = eV;
+  job.m_area.m_left = left;
+  job.m_area.m_eH = eH;
+  job.m_area.m_stride = nh;
+  job.m_map = map;
+  job.m_dstStride = nh;
+  job.m_mask = mask;
+  job.m_rowBegin = upper;
+  job.m_colBegin = left;
+  job.m_colEnd = eH;
+  bool packed = false;
+#if defined(__SSE2__)
+  packed = cubic && !UseScalarPaths() && nv < kMaxPackedSize && nh < kMaxPackedSize;
+#endif
+  if (packed) {
+    job.m_row = PickRow<true, true, true>(map.m_kind);
+  } else if (cubic) {
+    job.m_row = PickRow<true, true, false>(map.m_kind);
+  } else {
+    job.m_row = PickRow<false, true, false>(map.m_kind);
+  }
+  RunRows(job, eV - upper);
+
+  // The strips around the inner area keep the source and count as valid.
+  CopyStrip(planes, mask, nh, 0, upper, 0, nh);
+  CopyStrip(planes, mask, nh, eV, lower, 0, nh);
+  CopyStrip(planes, mask, nh, upper, eV - upper, 0, left);
+  CopyStrip(planes, mask, nh, upper, eV - upper, eH, right);
+}
+
+void WarpGlobal(const PlaneSet& planes, long srcNv, long srcNh, long nv, long nh, const GlobalMap& map) {
+  Job job;
+  job.m_planes = planes;
+  job.m_area.m_upper = 0;
+  job.m_area.m_eV = srcNv;
+  job.m_area.m_left = 0;
+  job.m_area.m_eH = srcNh;
+  job.m_area.m_stride = srcNh;
+  job.m_map = map;
+  job.m_dstStride = nh;
+  job.m_rowBegin = 0;
+  job.m_colBegin = 0;
+  job.m_colEnd = nh;
+  job.m_row = PickRow<false, false, false>(map.m_kind);
+  RunRows(job, nv);
+}
+
+const RealDat* CopyToScratch(const RealDat* data, size_t n, int slot) {
+  thread_local std::vector<RealDat> t_scratch[kMaxPlanes];
+  std::vector<RealDat>& buffer = t_scratch[slot];
+  buffer.assign(data, data + n);
+  return buffer.data();
+}
+
+}  // namespace realwarps
