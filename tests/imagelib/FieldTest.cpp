@@ -106,6 +106,9 @@ TEST(FieldAllocTest, ImpossibleSizesFailWithAllocatorName) {
   EXPECT_EQ(ErrText([&] { AllocRealField(huge, huge, iClear::No); }), realError);
   EXPECT_EQ(ErrText([] { AllocField<uint8_t>(-1, 2, iClear::No); }), fieldError);
   EXPECT_EQ(ErrText([&] { AllocField<int32_t>(huge, 3, iClear::No); }), fieldError);
+  // A huge row count with no columns must not wrap the row table size.
+  EXPECT_EQ(ErrText([] { AllocRealField(1L << 61, 0, iClear::No); }), realError);
+  EXPECT_EQ(ErrText([] { AllocField<uint8_t>(1L << 61, 0, iClear::No); }), fieldError);
 }
 
 // ---------------------------------------------------------------- construction

@@ -1,0 +1,40 @@
+#pragma once
+// Pixel-run kernels of the packed colour image: conversion from and to real planes,
+// clipping and the two subtraction rules. Each packed (SSE2) kernel has a scalar twin
+// that gives the same words; the packed one hands its tail to the twin. Kernels work on
+// a run of n pixels and keep no state, so callers may split a run across threads.
+
+#include <cstddef>
+
+#include "iTypes.h"
+#include "iXRGB.h"
+
+namespace xrgbops {
+
+/// B, G and R of dst[i] from b[i], g[i], r[i]: below 0.5 (or not a number) 0, from 65534.5
+/// on 65535, else trunc(v + 0.5). X is not written.
+void FromPlanes(XRGBPixel* dst, const RealDat* r, const RealDat* g, const RealDat* b, size_t n);
+void FromPlanesScalar(XRGBPixel* dst, const RealDat* r, const RealDat* g, const RealDat* b, size_t n);
+
+/// y[i] = (R 0.299 + G 0.587) + B 0.114 with single-precision constants, summed in double;
+/// with studio then times 0.85882354 plus 16.
+void Luminance(RealDat* y, const XRGBPixel* src, size_t n, bool studio);
+void LuminanceScalar(RealDat* y, const XRGBPixel* src, size_t n, bool studio);
+
+/// B, G and R above 255 become 255; X is unchanged.
+void Clip(XRGBPixel* p, size_t n);
+void ClipScalar(XRGBPixel* p, size_t n);
+
+/// Packed rule: every word (X included) becomes |a - b| on signed 16-bit values, the
+/// difference saturated to -32768..32767 and the absolute value to 32767.
+void SubPacked(XRGBPixel* a, const XRGBPixel* b, size_t n);
+void SubPackedScalar(XRGBPixel* a, const XRGBPixel* b, size_t n);
+/// Portable rule: B, G and R become the 16-bit difference a - b, negated (in 16 bits) when
+/// negative as a signed value; X is unchanged.
+void SubPortable(XRGBPixel* a, const XRGBPixel* b, size_t n);
+
+/// out = i1 with B, G, R = trunc((i2 - i1) b + i1 + 0.5), the difference signed; b in [0, 1].
+/// out may be i1 or i2.
+void Blend(XRGBPixel* out, const XRGBPixel* i1, const XRGBPixel* i2, size_t n, RealDat b);
+
+}  // namespace xrgbops
