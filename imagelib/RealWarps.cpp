@@ -283,6 +283,23 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
     ptrdiff_t at[4];
     for (int l = 0; l < 4; ++l) at[l] = (static_cast<ptrdiff_t>(rr[l]) - 1) * stride + (cc[l] - 1);
     const ptrdiff_t out = i * job.m_dstStride + j;
+    // Near the identity the four blocks usually sit side by side on one row: p0..p3 of
+    // the four pixels are then four plain loads, the same values in the same lanes.
+    const __m128i sameRow = _mm_cmpeq_epi32(r, _mm_shuffle_epi32(r, 0));
+    const __m128i nextCol = _mm_cmpeq_epi32(_mm_sub_epi32(c, lanes), _mm_shuffle_epi32(c, 0));
+    if (_mm_movemask_epi8(_mm_and_si128(sameRow, nextCol)) == 0xFFFF) {
+      for (int n = 0; n < p.m_count; ++n) {
+        const RealDat* s = p.m_src[n] + at[0];
+        __m128 w[4];
+        for (int k = 0; k < 4; ++k) {
+          const RealDat* q = s + k * stride;
+          w[k] = CubicPacked(_mm_loadu_ps(q), _mm_loadu_ps(q + 1), _mm_loadu_ps(q + 2), _mm_loadu_ps(q + 3), fc);
+        }
+        _mm_storeu_ps(p.m_dst[n] + out, CubicPacked(w[0], w[1], w[2], w[3], fr));
+      }
+      std::memcpy(job.m_mask + out, &ones, sizeof ones);
+      continue;
+    }
     for (int n = 0; n < p.m_count; ++n) {
       const RealDat* s = p.m_src[n];
       __m128 w[4];

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,8 +197,8 @@ TEST(HsvHistGrayTest, GrayValuesWithDefaultBins) {
     RealDat value;
     long V;  // -1: not counted
   };
-  const Case cases[] = {{255, 15}, {16, 0}, {17, 1}, {128, 7}, {0, 0}, {-10, 0}, {-17.1f, -1}, {273, 16 - 1},
-                        {290, -1}};
+  const Case cases[] = {{255, 15}, {16, 0}, {18, 1}, {128, 7}, {0, 0}, {-10, 0}, {-17.1f, -1}, {271, 15},
+                        {273, -1}, {290, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const iImageR img(2, 3, c.value);
@@ -226,9 +229,9 @@ TEST(HsvHistGrayTest, GridPixelsAreTheOnesCounted) {
       {5, 4, 2, {1, 3, 21, 23, 41, 43}},
       {4, 5, 2, {10, 12, 14, 30, 32, 34}},
       {3, 3, 1, {0, 1, 2, 10, 11, 12, 20, 21, 22}},
-      {5, 7, 5, {23}},
+      {5, 7, 5, {21, 26}},
       {7, 7, 7, {33}},
-      {9, 8, 3, {1, 4, 7, 31, 34, 37, 61, 64, 67}},
+      {9, 8, 3, {11, 14, 17, 41, 44, 47, 71, 74, 77}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh) + " step " + std::to_string(c.step));

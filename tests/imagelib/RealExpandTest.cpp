@@ -115,7 +115,9 @@ TEST(RealExpandFieldsTest, FieldHeightsAcceptedAsDocumented) {
     const long rows = c.odd ? c.frameRows / 2 : (c.frameRows + 1) / 2;
     for (long i = 0; i < rows; ++i) EXPECT_EQ(Row(field, i), Row(frame, first + 2 * i)) << "row " << i;
     // A taller field repeats its last row (when it has one to repeat).
-    if (c.fieldRows > rows && rows > 0) EXPECT_EQ(Row(field, rows), Row(field, rows - 1));
+    if (c.fieldRows > rows && rows > 0) {
+      EXPECT_EQ(Row(field, rows), Row(field, rows - 1));
+    }
 
     // Putting the field back writes only the field's rows of the frame.
     iImageR target(c.frameRows, 3, kOld);

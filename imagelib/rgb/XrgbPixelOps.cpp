@@ -1,0 +1,220 @@
+#include "XrgbPixelOps.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "CpuDispatch.h"
+
+namespace xrgbops {
+
+namespace {
+
+constexpr float kRedWeight = 0.299f;
+constexpr float kGreenWeight = 0.587f;
+constexpr float kBlueWeight = 0.114f;
+/// 219/255 in single precision: full range to studio range.
+constexpr float kStudioScale = 0.85882354f;
+constexpr double kStudioOffset = 16.0;
+constexpr uint16_t kMaxSample = 255;
+
+inline uint16_t RoundToWord(RealDat v) {
+  if (!(v >= 0.5f)) return 0;  // NaN too
+  if (v >= 65534.5f) return 65535;
+  return static_cast<uint16_t>(std::trunc(static_cast<double>(v) + 0.5));
+}
+
+// Words 0..3 of the pixel as one 64-bit lane each; X occupies the top word.
+inline __m128i XMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
+
+// trunc(v + 0.5) on 0.5 <= v < 65534.5, 0 below (and for NaN), 65535 from 65534.5 on.
+// trunc(v) and v - trunc(v) are exact in single precision, so the rounding step adds no error.
+inline __m128i RoundToWords32(__m128 v) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128i t = _mm_cvttps_epi32(v);
+  const __m128 frac = _mm_sub_ps(v, _mm_cvtepi32_ps(t));
+  const __m128i up = _mm_castps_si128(_mm_cmpge_ps(frac, half));
+  __m128i r = _mm_sub_epi32(t, up);
+  const __m128i inRange = _mm_castps_si128(_mm_cmpge_ps(v, half));
+  const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(65534.5f)));
+  r = _mm_and_si128(r, inRange);
+  r = _mm_or_si128(_mm_andnot_si128(top, r), _mm_and_si128(top, _mm_set1_epi32(65535)));
+  return r;
+}
+
+// 0..65535 in 32-bit lanes to 16-bit lanes (SSE2 has only the signed pack).
+inline __m128i PackWords(__m128i lo, __m128i hi) {
+  const __m128i bias = _mm_set1_epi32(32768);
+  const __m128i p = _mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias));
+  return _mm_xor_si128(p, _mm_set1_epi16(static_cast<short>(0x8000)));
+}
+
+}  // namespace
+
+void FromPlanesScalar(XRGBPixel* dst, const RealDat* r, const RealDat* g, const RealDat* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    dst[i].B = RoundToWord(b[i]);
+    dst[i].G = RoundToWord(g[i]);
+    dst[i].R = RoundToWord(r[i]);
+  }
+}
+
+void FromPlanes(XRGBPixel* dst, const RealDat* r, const RealDat* g, const RealDat* b, size_t n) {
+  if (UseScalarPaths()) return FromPlanesScalar(dst, r, g, b, n);
+  const __m128i xMask = XMask();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i bi = RoundToWords32(_mm_loadu_ps(b + i));
+    const __m128i gi = RoundToWords32(_mm_loadu_ps(g + i));
+    const __m128i ri = RoundToWords32(_mm_loadu_ps(r + i));
+    const __m128i br = PackWords(bi, ri);                      // B0..B3 R0..R3
+    const __m128i gg = PackWords(gi, gi);                      // G0..G3 G0..G3
+    const __m128i bg = _mm_unpacklo_epi16(br, gg);             // B0 G0 B1 G1 ...
+    const __m128i r0 = _mm_unpackhi_epi16(br, _mm_setzero_si128());  // R0 0 R1 0 ...
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i old0 = _mm_and_si128(_mm_loadu_si128(out), xMask);
+    const __m128i old1 = _mm_and_si128(_mm_loadu_si128(out + 1), xMask);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi32(bg, r0), old0));
+    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi32(bg, r0), old1));
+  }
+  FromPlanesScalar(dst + i, r + i, g + i, b + i, n - i);
+}
+
+void LuminanceScalar(RealDat* y, const XRGBPixel* src, size_t n, bool studio) {
+  const double cr = kRedWeight, cg = kGreenWeight, cb = kBlueWeight, cs = kStudioScale;
+  for (size_t i = 0; i < n; ++i) {
+    double s = (static_cast<double>(src[i].R) * cr + static_cast<double>(src[i].G) * cg) +
+               static_cast<double>(src[i].B) * cb;
+    if (studio) s = s * cs + kStudioOffset;
+    y[i] = static_cast<RealDat>(s);
+  }
+}
+
+void Luminance(RealDat* y, const XRGBPixel* src, size_t n, bool studio) {
+  if (UseScalarPaths()) return LuminanceScalar(y, src, n, studio);
+  const __m128d cr = _mm_set1_pd(kRedWeight), cg = _mm_set1_pd(kGreenWeight), cb = _mm_set1_pd(kBlueWeight);
+  const __m128d cs = _mm_set1_pd(kStudioScale), co = _mm_set1_pd(kStudioOffset);
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(src + i);
+    const __m128i p01 = _mm_loadu_si128(in);
+    const __m128i p23 = _mm_loadu_si128(in + 1);
+    const __m128i t0 = _mm_unpacklo_epi16(p01, p23);  // B0 B2 G0 G2 R0 R2 X0 X2
+    const __m128i t1 = _mm_unpackhi_epi16(p01, p23);  // B1 B3 G1 G3 R1 R3 X1 X3
+    const __m128i bg = _mm_unpacklo_epi16(t0, t1);    // B0 B1 B2 B3 G0 G1 G2 G3
+    const __m128i rx = _mm_unpackhi_epi16(t0, t1);    // R0 R1 R2 R3 X0 ..
+    const __m128i b32 = _mm_unpacklo_epi16(bg, zero);
+    const __m128i g32 = _mm_unpackhi_epi16(bg, zero);
+    const __m128i r32 = _mm_unpacklo_epi16(rx, zero);
+    __m128 halves[2];
+    for (int k = 0; k < 2; ++k) {
+      const int sh = k == 0 ? 0x44 : 0xEE;
+      const __m128d bd = _mm_cvtepi32_pd(k == 0 ? b32 : _mm_shuffle_epi32(b32, 0xEE));
+      const __m128d gd = _mm_cvtepi32_pd(k == 0 ? g32 : _mm_shuffle_epi32(g32, 0xEE));
+      const __m128d rd = _mm_cvtepi32_pd(k == 0 ? r32 : _mm_shuffle_epi32(r32, 0xEE));
+      (void)sh;
+      __m128d s = _mm_add_pd(_mm_add_pd(_mm_mul_pd(rd, cr), _mm_mul_pd(gd, cg)), _mm_mul_pd(bd, cb));
+      if (studio) s = _mm_add_pd(_mm_mul_pd(s, cs), co);
+      halves[k] = _mm_cvtpd_ps(s);
+    }
+    _mm_storeu_ps(y + i, _mm_movelh_ps(halves[0], halves[1]));
+  }
+  LuminanceScalar(y + i, src + i, n - i, studio);
+}
+
+void ClipScalar(XRGBPixel* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i].B > kMaxSample) p[i].B = kMaxSample;
+    if (p[i].G > kMaxSample) p[i].G = kMaxSample;
+    if (p[i].R > kMaxSample) p[i].R = kMaxSample;
+  }
+}
+
+void Clip(XRGBPixel* p, size_t n) {
+  if (UseScalarPaths()) return ClipScalar(p, n);
+  // min(v, limit) = v - max(v - limit, 0); the limit 65535 leaves X as it is.
+  const __m128i limit = _mm_set_epi16(-1, 255, 255, 255, -1, 255, 255, 255);
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128i* q = reinterpret_cast<__m128i*>(p + i);
+    const __m128i v = _mm_loadu_si128(q);
+    _mm_storeu_si128(q, _mm_sub_epi16(v, _mm_subs_epu16(v, limit)));
+  }
+  ClipScalar(p + i, n - i);
+}
+
+namespace {
+
+inline uint16_t SubSaturatedAbs(uint16_t a, uint16_t b) {
+  int d = static_cast<int>(static_cast<int16_t>(a)) - static_cast<int>(static_cast<int16_t>(b));
+  if (d > 32767) d = 32767;
+  if (d < -32768) d = -32768;
+  if (d < 0) d = -d;
+  if (d > 32767) d = 32767;
+  return static_cast<uint16_t>(d);
+}
+
+inline uint16_t SubWrappedAbs(uint16_t a, uint16_t b) {
+  const uint16_t d = static_cast<uint16_t>(a - b);
+  // Negation in 16 bits: -32768 stays 0x8000.
+  return static_cast<int16_t>(d) < 0 ? static_cast<uint16_t>(0u - d) : d;
+}
+
+}  // namespace
+
+void SubPackedScalar(XRGBPixel* a, const XRGBPixel* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    a[i].B = SubSaturatedAbs(a[i].B, b[i].B);
+    a[i].G = SubSaturatedAbs(a[i].G, b[i].G);
+    a[i].R = SubSaturatedAbs(a[i].R, b[i].R);
+    a[i].X = SubSaturatedAbs(a[i].X, b[i].X);
+  }
+}
+
+void SubPacked(XRGBPixel* a, const XRGBPixel* b, size_t n) {
+  if (UseScalarPaths()) return SubPackedScalar(a, b, n);
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128i* q = reinterpret_cast<__m128i*>(a + i);
+    const __m128i d = _mm_subs_epi16(_mm_loadu_si128(q), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    _mm_storeu_si128(q, _mm_max_epi16(d, _mm_subs_epi16(zero, d)));
+  }
+  SubPackedScalar(a + i, b + i, n - i);
+}
+
+void SubPortable(XRGBPixel* a, const XRGBPixel* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    a[i].B = SubWrappedAbs(a[i].B, b[i].B);
+    a[i].G = SubWrappedAbs(a[i].G, b[i].G);
+    a[i].R = SubWrappedAbs(a[i].R, b[i].R);
+  }
+}
+
+namespace {
+
+// Within [i1, i2] + 0.5 for b in [0, 1], so the result fits a word.
+inline uint16_t BlendWord(uint16_t w1, uint16_t w2, double b) {
+  const double d = static_cast<double>(static_cast<int>(w2) - static_cast<int>(w1));
+  return static_cast<uint16_t>(std::trunc(d * b + static_cast<double>(w1) + 0.5));
+}
+
+}  // namespace
+
+void Blend(XRGBPixel* out, const XRGBPixel* i1, const XRGBPixel* i2, size_t n, RealDat b) {
+  const double bd = b;
+  for (size_t i = 0; i < n; ++i) {
+    const XRGBPixel p = i1[i];
+    const XRGBPixel q = i2[i];
+    XRGBPixel o;
+    o.B = BlendWord(p.B, q.B, bd);
+    o.G = BlendWord(p.G, q.G, bd);
+    o.R = BlendWord(p.R, q.R, bd);
+    o.X = p.X;
+    out[i] = o;
+  }
+}
+
+}  // namespace xrgbops
