@@ -30,12 +30,13 @@ public:
     return pool;
   }
 
-  void Run(long nChunks, int nThreads, const std::function<void(long)>& chunk) {
+  void Run(long nChunks, int nThreads, void (*chunk)(void*, long), void* context) {
     std::unique_lock<std::mutex> runLock(m_runMutex);  // one job at a time
     EnsureWorkers(nThreads - 1);
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_chunk = &chunk;
+      m_chunk = chunk;
+      m_context = context;
       m_nChunks = nChunks;
       m_next = 0;
       m_pending = nChunks;
@@ -92,7 +93,7 @@ private:
       const long i = m_next.fetch_add(1);
       if (i >= m_nChunks) return;
       try {
-        (*m_chunk)(i);
+        m_chunk(m_context, i);
       } catch (...) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_error) m_error = std::current_exception();
@@ -111,7 +112,8 @@ private:
   std::condition_variable m_wake;
   std::condition_variable m_done;
   std::vector<std::thread> m_workers;
-  const std::function<void(long)>* m_chunk = nullptr;
+  void (*m_chunk)(void*, long) = nullptr;
+  void* m_context = nullptr;
   long m_nChunks = 0;
   std::atomic<long> m_next{0};
   long m_pending = 0;
@@ -154,15 +156,22 @@ void ParallelRows(long n, long minChunk, const std::function<void(long, long)>& 
     }
     return;
   }
-  const std::function<void(long)> chunk = [&](long c) {
-    long b, e;
-    chunkRange(c, b, e);
+  // The pool gets a plain function and a pointer, so starting a job allocates nothing.
+  struct Job {
+    const std::function<void(long, long)>* body;
+    long n;
+    long nChunks;
+  } job{&body, n, nChunks};
+  auto runChunk = [](void* context, long c) {
+    const Job& j = *static_cast<const Job*>(context);
+    const long b = j.n * c / j.nChunks;
+    const long e = j.n * (c + 1) / j.nChunks;
     struct Mark {
       bool was = t_inParallel;
       Mark() { t_inParallel = true; }
       ~Mark() { t_inParallel = was; }
     } mark;
-    if (b < e) body(b, e);
+    if (b < e) (*j.body)(b, e);
   };
-  Pool::Get().Run(nChunks, nThreads, chunk);
+  Pool::Get().Run(nChunks, nThreads, runChunk, &job);
 }

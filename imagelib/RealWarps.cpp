@@ -109,10 +109,14 @@ inline void PositionAt(const Job& job, const RowTerms& t, long j, float& row, fl
 }
 
 // True when x truncates to a signed 32-bit value; NaN and infinities do not.
-inline bool Fits32(float x) { return x >= kInt32Low && x < kInt32High; }
+inline bool Fits32(float x) {
+  return x >= kInt32Low && x < kInt32High;
+}
 
 // x >= n, exact for every long n.
-inline bool AtLeast(float x, long n) { return static_cast<double>(x) >= static_cast<double>(n); }
+inline bool AtLeast(float x, long n) {
+  return static_cast<double>(x) >= static_cast<double>(n);
+}
 
 // Cubic convolution (a = -1) through p0..p3 at t in [0, 1) from p1.
 inline float Cubic(float p0, float p1, float p2, float p3, float t) {
@@ -210,7 +214,8 @@ inline void PixelAt(const Job& job, const RowTerms& t, long i, long j) {
 // Packed twin of PositionAt for columns j .. j + 3.
 template <MapKind K>
 inline void PositionsPacked(const Job& job, const RowTerms& t, long j, __m128& row, __m128& col) {
-  const __m128 fj = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(j)), _mm_setr_epi32(0, 1, 2, 3)));
+  const __m128 fj =
+      _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(j)), _mm_setr_epi32(0, 1, 2, 3)));
   if constexpr (K == MapKind::Translation) {
     row = _mm_set1_ps(t.m_row);
     col = _mm_add_ps(fj, _mm_set1_ps(t.m_col));
@@ -257,6 +262,7 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
   const __m128i cHigh = _mm_set1_epi32(static_cast<int32_t>(a.m_eH - 2));
   const __m128 lowLimit = _mm_set1_ps(kInt32Low);
   const __m128 highLimit = _mm_set1_ps(kInt32High);
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
   const uint32_t ones = 0x01010101u;
   alignas(16) int32_t rr[4];
   alignas(16) int32_t cc[4];
@@ -278,28 +284,37 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
     }
     const __m128 fr = _mm_sub_ps(row, _mm_cvtepi32_ps(r));
     const __m128 fc = _mm_sub_ps(col, _mm_cvtepi32_ps(c));
-    _mm_store_si128(reinterpret_cast<__m128i*>(rr), r);
-    _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
-    ptrdiff_t at[4];
-    for (int l = 0; l < 4; ++l) at[l] = (static_cast<ptrdiff_t>(rr[l]) - 1) * stride + (cc[l] - 1);
     const ptrdiff_t out = i * job.m_dstStride + j;
     // Near the identity the four blocks usually sit side by side on one row: p0..p3 of
     // the four pixels are then four plain loads, the same values in the same lanes.
     const __m128i sameRow = _mm_cmpeq_epi32(r, _mm_shuffle_epi32(r, 0));
     const __m128i nextCol = _mm_cmpeq_epi32(_mm_sub_epi32(c, lanes), _mm_shuffle_epi32(c, 0));
     if (_mm_movemask_epi8(_mm_and_si128(sameRow, nextCol)) == 0xFFFF) {
+      const ptrdiff_t at0 =
+          (static_cast<ptrdiff_t>(_mm_cvtsi128_si32(r)) - 1) * stride + (_mm_cvtsi128_si32(c) - 1);
       for (int n = 0; n < p.m_count; ++n) {
-        const RealDat* s = p.m_src[n] + at[0];
-        __m128 w[4];
-        for (int k = 0; k < 4; ++k) {
-          const RealDat* q = s + k * stride;
-          w[k] = CubicPacked(_mm_loadu_ps(q), _mm_loadu_ps(q + 1), _mm_loadu_ps(q + 2), _mm_loadu_ps(q + 3), fc);
-        }
-        _mm_storeu_ps(p.m_dst[n] + out, CubicPacked(w[0], w[1], w[2], w[3], fr));
+        const RealDat* q0 = p.m_src[n] + at0;
+        const RealDat* q1 = q0 + stride;
+        const RealDat* q2 = q1 + stride;
+        const RealDat* q3 = q2 + stride;
+        // Written out so that the four independent row chains interleave.
+        const __m128 w0 = CubicPacked(_mm_loadu_ps(q0), _mm_loadu_ps(q0 + 1), _mm_loadu_ps(q0 + 2),
+                                      _mm_loadu_ps(q0 + 3), fc);
+        const __m128 w1 = CubicPacked(_mm_loadu_ps(q1), _mm_loadu_ps(q1 + 1), _mm_loadu_ps(q1 + 2),
+                                      _mm_loadu_ps(q1 + 3), fc);
+        const __m128 w2 = CubicPacked(_mm_loadu_ps(q2), _mm_loadu_ps(q2 + 1), _mm_loadu_ps(q2 + 2),
+                                      _mm_loadu_ps(q2 + 3), fc);
+        const __m128 w3 = CubicPacked(_mm_loadu_ps(q3), _mm_loadu_ps(q3 + 1), _mm_loadu_ps(q3 + 2),
+                                      _mm_loadu_ps(q3 + 3), fc);
+        _mm_storeu_ps(p.m_dst[n] + out, CubicPacked(w0, w1, w2, w3, fr));
       }
       std::memcpy(job.m_mask + out, &ones, sizeof ones);
       continue;
     }
+    _mm_store_si128(reinterpret_cast<__m128i*>(rr), r);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
+    ptrdiff_t at[4];
+    for (int l = 0; l < 4; ++l) at[l] = (static_cast<ptrdiff_t>(rr[l]) - 1) * stride + (cc[l] - 1);
     for (int n = 0; n < p.m_count; ++n) {
       const RealDat* s = p.m_src[n];
       __m128 w[4];

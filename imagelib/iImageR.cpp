@@ -956,10 +956,13 @@ constexpr RealDat kWarpIdentityTol = 1e-6f;
 void CheckBorderWarp(long nv, long nh, long upper, long lower, long left, long right) {
   const char* where = "iImageR::MoveBackGlobalBorder";
   if (nv == 0 || nh == 0) ErrExit(where, "Image with size zero not allowed");
-  if (upper < 0 || upper > nv - 1) ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, nv - 1);
-  if (lower < 0 || lower > nv - 1) ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, nv - 1);
+  if (upper < 0 || upper > nv - 1)
+    ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, nv - 1);
+  if (lower < 0 || lower > nv - 1)
+    ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, nv - 1);
   if (left < 0 || left > nh - 1) ErrExit(where, "Left border size (%ld) must be in [0,%ld]", left, nh - 1);
-  if (right < 0 || right > nh - 1) ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, nh - 1);
+  if (right < 0 || right > nh - 1)
+    ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, nh - 1);
 }
 
 // Slots 32 and 34 after the type test. Every check runs before out or S is touched, and
@@ -976,7 +979,8 @@ void WarpBorder(iImageR& out, iImageUC& S, const iImageR& src, const iGlobalTraf
     return;
   }
   // A side strip needs rows; the block copy would refuse it after the inner area is written.
-  if ((left != 0 || right != 0) && upper + lower >= nv) ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
+  if ((left != 0 || right != 0) && upper + lower >= nv)
+    ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
   const RealDat* from = src.Data();
   if (&src == &out) from = realwarps::CopyToScratch(from, src.Size(), 0);
   out.Resize(nv, nh);
@@ -989,8 +993,8 @@ void WarpBorder(iImageR& out, iImageUC& S, const iImageR& src, const iGlobalTraf
   planes.m_count = 1;
   planes.m_src[0] = from;
   planes.m_dst[0] = out.Data();
-  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, realwarps::MakeGlobalMap(T, vc, hc, 0, 0), upper, lower,
-                              left, right, cubic);
+  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, realwarps::MakeGlobalMap(T, vc, hc, 0, 0), upper,
+                              lower, left, right, cubic);
 }
 
 }  // namespace

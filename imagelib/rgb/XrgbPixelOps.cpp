@@ -110,11 +110,9 @@ void Luminance(RealDat* y, const XRGBPixel* src, size_t n, bool studio) {
     const __m128i r32 = _mm_unpacklo_epi16(rx, zero);
     __m128 halves[2];
     for (int k = 0; k < 2; ++k) {
-      const int sh = k == 0 ? 0x44 : 0xEE;
       const __m128d bd = _mm_cvtepi32_pd(k == 0 ? b32 : _mm_shuffle_epi32(b32, 0xEE));
       const __m128d gd = _mm_cvtepi32_pd(k == 0 ? g32 : _mm_shuffle_epi32(g32, 0xEE));
       const __m128d rd = _mm_cvtepi32_pd(k == 0 ? r32 : _mm_shuffle_epi32(r32, 0xEE));
-      (void)sh;
       __m128d s = _mm_add_pd(_mm_add_pd(_mm_mul_pd(rd, cr), _mm_mul_pd(gd, cg)), _mm_mul_pd(bd, cb));
       if (studio) s = _mm_add_pd(_mm_mul_pd(s, cs), co);
       halves[k] = _mm_cvtpd_ps(s);

@@ -565,8 +565,8 @@ TEST(RealExpandToTest, SizeChecks) {
 
   // A refused mask (even sizes) leaves the picture as it was.
   iImageR kept(1, 1, kOld);
-  EXPECT_NE(ThrownText([&] { kept.ExpandTo(I, Mask(2, 3, 1), Mask(4, 6, 1), iRealField("1,1;1,1")); }),
-            "no iException thrown");
+  EXPECT_EQ(ThrownText([&] { kept.ExpandTo(I, Mask(2, 3, 1), Mask(4, 6, 1), iRealField("1,1;1,1")); }),
+            Err("iImageR::Filt", "Only symmetric filters are allowed"));
   EXPECT_EQ(Values(kept), std::vector<RealDat>{kOld});
 
   // No small samples: nothing happens.

@@ -149,7 +149,7 @@ TEST(RealFiltersHaar, BlockMeansPairsAndCorner) {
       // More than one packed block per row, with a tail and an odd last row and column.
       {3, 11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
-       {6, 8, 10, 12, 14, 16, 22.5, 24.5, 26.5, 28.5, 30.5, 32}},
+       {6, 8, 10, 12, 14, 15.5, 22.5, 24.5, 26.5, 28.5, 30.5, 32}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh));
@@ -512,16 +512,16 @@ TEST(RealFiltersBlurRange, StepGivesZeroAtTheEdgeGrowingAway) {
 }
 
 TEST(RealFiltersBlurRange, SideOfTwoCountsMissingGradientsAsZero) {
-  // Two columns: no horizontal gradient is formed, so the horizontal map is flat; the
-  // vertical edge between rows 1 and 2 still shows.
+  // Two columns: no horizontal gradient is formed, so the horizontal map is flat. The
+  // vertical activity weighs the first column 3 + 1 and the last 2 + 1 (200 and 150 here).
   iImageUC mapV, mapH;
-  Image(4, 2, {0, 0, 0, 0, 50, 50, 50, 50}).EstBlurRange(mapV, mapH, 5);
+  Image(4, 2, {0, 0, 0, 0, 0, 0, 50, 50}).EstBlurRange(mapV, mapH, 5);
   EXPECT_EQ(ByteValues(mapH), std::vector<int>(8, 5));
-  EXPECT_EQ(ByteValues(mapV), (std::vector<int>{1, 1, 0, 0, 0, 0, 1, 1}));
-  // Two rows: the vertical map is flat.
-  Image(2, 4, {0, 0, 50, 50, 0, 0, 50, 50}).EstBlurRange(mapV, mapH, 5);
-  EXPECT_EQ(ByteValues(mapV), std::vector<int>(8, 5));
-  EXPECT_EQ(ByteValues(mapH), (std::vector<int>{1, 0, 0, 1, 1, 0, 0, 1}));
+  EXPECT_EQ(ByteValues(mapV), (std::vector<int>{2, 3, 1, 2, 0, 1, 0, 1}));
+  // Two rows: the vertical map is flat; the horizontal one spreads along the rows.
+  Image(2, 5, {0, 0, 0, 50, 50, 0, 0, 0, 50, 50}).EstBlurRange(mapV, mapH, 5);
+  EXPECT_EQ(ByteValues(mapV), std::vector<int>(10, 5));
+  EXPECT_EQ(ByteValues(mapH), (std::vector<int>{2, 1, 0, 0, 0, 2, 1, 0, 0, 0}));
 }
 
 TEST(RealFiltersBlurRange, Errors) {
@@ -551,8 +551,9 @@ TEST(RealFiltersBlurRange, FlatRowKeepsTheSizeOfTheImage) {
 // ---------------------------------------------------------------- structure mask
 
 TEST(RealFiltersStructure, ThresholdAndLastRowAndColumn) {
-  // Right difference + lower difference must exceed 15.
-  const iImageR image = Image(3, 3, {0, 10, 10, 5, 0, 0, 0, 15.5f, 0});
+  // Lower difference + right difference must exceed 15: 15 at (0, 0) is not enough; the
+  // last row and column stay 0 whatever their differences.
+  const iImageR image = Image(3, 3, {0, 10, 16, 5, 0, 0, 30, 15.5f, 0});
   iImageUC S(3, 3, static_cast<unsigned char>(7));  // right size: cleared all the same
   image.GetStructureMask(S);
   EXPECT_EQ(ByteValues(S), (std::vector<int>{0, 1, 0, 1, 1, 0, 0, 0, 0}));

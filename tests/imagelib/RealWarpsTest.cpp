@@ -77,12 +77,17 @@ iGlobalTrafo Shift(double v, double h) {
 
 iGlobalTrafo RotZoom(double degrees, double zoom, double v, double h) {
   const double a = degrees * 3.14159265358979323846 / 180.0;
-  return FromMatrix({zoom * std::cos(a), -zoom * std::sin(a), v, zoom * std::sin(a), zoom * std::cos(a), h, 0, 0, 1});
+  return FromMatrix(
+      {zoom * std::cos(a), -zoom * std::sin(a), v, zoom * std::sin(a), zoom * std::cos(a), h, 0, 0, 1});
 }
 
-iGlobalTrafo Affine() { return FromMatrix({1.02, 0.03, 0.4, -0.05, 0.97, -1.3, 0, 0, 1}); }
+iGlobalTrafo Affine() {
+  return FromMatrix({1.02, 0.03, 0.4, -0.05, 0.97, -1.3, 0, 0, 1});
+}
 
-iGlobalTrafo Projective() { return FromMatrix({1.01, 0.02, 0.7, -0.01, 0.99, 0.2, 0.0004, -0.0003, 1}); }
+iGlobalTrafo Projective() {
+  return FromMatrix({1.01, 0.02, 0.7, -0.01, 0.99, 0.2, 0.0004, -0.0003, 1});
+}
 
 enum class Slot { Bilinear, Cubic };
 
@@ -90,7 +95,8 @@ struct Borders {
   long upper, lower, left, right;
 };
 
-void Warp(Slot slot, iImageR& out, iImageUC& S, const iImage* src, const iGlobalTrafo& T, Borders b = {0, 0, 0, 0}) {
+void Warp(Slot slot, iImageR& out, iImageUC& S, const iImage* src, const iGlobalTrafo& T,
+          Borders b = {0, 0, 0, 0}) {
   if (slot == Slot::Cubic) {
     out.MoveBackGlobalBorderCubic(S, src, T, b.upper, b.lower, b.left, b.right);
   } else {
@@ -108,8 +114,12 @@ bool SameBytes(const iImageUC& a, const iImageUC& b) {
          (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
 }
 
-RealDat At(const iImageR& img, long v, long h) { return img.Rows()[v][h]; }
-unsigned At(const iImageUC& S, long v, long h) { return S.Rows()[v][h]; }
+RealDat At(const iImageR& img, long v, long h) {
+  return img.Rows()[v][h];
+}
+unsigned At(const iImageUC& S, long v, long h) {
+  return S.Rows()[v][h];
+}
 
 // Forces a path for the lifetime of the guard, restoring the default after.
 struct ScalarPathsGuard {
@@ -259,8 +269,8 @@ TEST(RealWarpBorder, ValidityRuleAtTheEdgesOfTheInnerArea) {
   // source row i + shift, and every column lies inside.
   struct Case {
     double shift;
-    long row;      // output row tested
-    long source;   // source row whose values it takes
+    long row;     // output row tested
+    long source;  // source row whose values it takes
     unsigned mask;
   };
   const Case cases[] = {
@@ -589,14 +599,19 @@ struct PathCase {
 };
 
 const PathCase kPathCases[] = {
-    {1, 1, {0, 0, 0, 0}},   {3, 1, {0, 0, 0, 0}},    {2, 3, {0, 0, 0, 0}},   {4, 4, {0, 0, 0, 0}},
-    {5, 7, {0, 0, 0, 0}},   {6, 9, {1, 1, 1, 1}},    {17, 13, {0, 0, 0, 0}}, {33, 67, {2, 1, 3, 2}},
+    {1, 1, {0, 0, 0, 0}},   {3, 1, {0, 0, 0, 0}},    {2, 3, {0, 0, 0, 0}},    {4, 4, {0, 0, 0, 0}},
+    {5, 7, {0, 0, 0, 0}},   {6, 9, {1, 1, 1, 1}},    {17, 13, {0, 0, 0, 0}},  {33, 67, {2, 1, 3, 2}},
     {64, 61, {0, 0, 0, 0}}, {101, 99, {0, 3, 0, 5}}, {97, 130, {4, 4, 4, 4}},
 };
 
 std::vector<iGlobalTrafo> PathTransforms() {
-  return {Shift(0.37, -0.61), Shift(-5.5, 7.25),  RotZoom(0.5, 1.01, 0.3, -0.2), RotZoom(30, 0.8, 4, 1),
-          Affine(),           Projective(),       FromMatrix({1, 0.1, 0, -0.1, 1, 0, 0.01, 0.02, 1})};
+  return {Shift(0.37, -0.61),
+          Shift(-5.5, 7.25),
+          RotZoom(0.5, 1.01, 0.3, -0.2),
+          RotZoom(30, 0.8, 4, 1),
+          Affine(),
+          Projective(),
+          FromMatrix({1, 0.1, 0, -0.1, 1, 0, 0.01, 0.02, 1})};
 }
 
 TEST(RealWarpPaths, ScalarAndPackedGiveTheSameBytes) {
