@@ -1,5 +1,5 @@
-// The per-frame warp of the stabilizer: bicubic global backward warp (slot 34) by a small
-// rotation and zoom, all borders 0, at the common HD frame sizes. The scalar and
+// The per-frame warp of the stabilizer: bicubic global backward warp (MoveBackGlobalBorderCubic) by
+// a small rotation and zoom, all borders 0, at the common HD frame sizes. The scalar and
 // one-thread runs show what the packed loop and the row threads each bring.
 
 #include <benchmark/benchmark.h>
@@ -85,25 +85,29 @@ void BM_WarpBilinear(benchmark::State& state) {
   const iGlobalTrafo T = Correction();
   iImageR out;
   iImageUC S;
-  SetMode(state, state.range(2));
+  state.SetLabel("threads (no packed loop)");
   for (auto _ : state) {
     out.MoveBackGlobalBorder(S, &src, T, 0, 0, 0, 0);
     benchmark::DoNotOptimize(out.Data());
   }
-  RestoreMode();
   state.SetItemsProcessed(state.iterations() * nv * nh);
 }
 
-void Sizes(benchmark::internal::Benchmark* b, bool allModes) {
+void CubicArgs(benchmark::internal::Benchmark* b) {
   for (const int64_t mode : {kDefault, kScalar, kOneThread, kScalarOneThread}) {
-    if (!allModes && mode != kDefault) continue;
     b->Args({720, 1280, mode});
     b->Args({1080, 1920, mode});
   }
   b->ArgNames({"nv", "nh", "mode"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(BM_WarpCubic)->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, true); });
-BENCHMARK(BM_WarpBilinear)->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, false); });
+void BilinearArgs(benchmark::internal::Benchmark* b) {
+  b->Args({720, 1280});
+  b->Args({1080, 1920});
+  b->ArgNames({"nv", "nh"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_WarpCubic)->Apply(CubicArgs);
+BENCHMARK(BM_WarpBilinear)->Apply(BilinearArgs);
 
 }  // namespace

@@ -30,7 +30,9 @@ bool ReadHeaderLine(FILE* f, std::string& line) {
   return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 /// Next blank-separated token of line from pos on; false when there is none.
 bool NextToken(const std::string& line, size_t& pos, std::string& token) {
@@ -43,10 +45,16 @@ bool NextToken(const std::string& line, size_t& pos, std::string& token) {
 }
 
 /// Leading decimal number of text; out-of-range values saturate and then fail the checks.
-long ParseLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+long ParseLong(const std::string& text) {
+  return std::strtol(text.c_str(), nullptr, 10);
+}
 
-[[noreturn]] void ReadError() { ErrExit("iImageUC::ReadCharData", "Read Error"); }
-[[noreturn]] void WriteError() { ErrExit("iImageUC::WriteCharData", "Write Error"); }
+[[noreturn]] void ReadError() {
+  ErrExit("iImageUC::ReadCharData", "Read Error");
+}
+[[noreturn]] void WriteError() {
+  ErrExit("iImageUC::WriteCharData", "Write Error");
+}
 
 /// Fails as a short read when a seekable f holds fewer than count bytes after its position,
 /// so that a truncated file is refused before its pixel buffer is allocated.

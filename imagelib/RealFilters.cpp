@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -81,30 +82,46 @@ inline double FastTap(const RealDat* x, long nh, long h, const double* w, long n
   return acc;
 }
 
-/// Tent weights of Range2Mask(k) for every half-width a map byte can hold, built once.
+/// Tent weights of Range2Mask(k) for every half-width a map byte can hold, built once;
+/// each weight is also kept twice in a row, ready for a packed register.
 class TentTable {
 public:
   TentTable() {
     iVectorR mask;
+    size_t start[kMaxLocalHalfWidth + 1];
     for (long k = 0; k <= kMaxLocalHalfWidth; ++k) {
       mask.Range2Mask(k);
-      m_start[k] = m_weights.size();
-      for (long d = 0; d <= k; ++d) m_weights.push_back(static_cast<double>(mask.Data()[k + d]));
+      start[k] = m_weights.size();
+      for (long d = 0; d <= k; ++d) {
+        const double w = static_cast<double>(mask.Data()[k + d]);
+        m_weights.push_back(w);
+        m_pairs.push_back(w);
+        m_pairs.push_back(w);
+      }
     }
-    for (long k = 0; k <= kMaxLocalHalfWidth; ++k) m_rows[k] = m_weights.data() + m_start[k];
+    for (long k = 0; k <= kMaxLocalHalfWidth; ++k) {
+      m_rows[k] = m_weights.data() + start[k];
+      m_pairRows[k] = m_pairs.data() + 2 * start[k];
+    }
   }
+  /// Weights d = 0 .. k of the tent of half-width k.
   const double* const* Rows() const { return m_rows; }
+  /// The same weights, each one twice: element 2d and 2d + 1 hold weight d.
+  const double* const* PairRows() const { return m_pairRows; }
 
 private:
   std::vector<double> m_weights;
-  size_t m_start[kMaxLocalHalfWidth + 1] = {};
+  std::vector<double> m_pairs;
   const double* m_rows[kMaxLocalHalfWidth + 1] = {};
+  const double* m_pairRows[kMaxLocalHalfWidth + 1] = {};
 };
 
-const double* const* TentRows() {
+const TentTable& Tents() {
   static const TentTable table;
-  return table.Rows();
+  return table;
 }
+
+const double* const* TentRows() { return Tents().Rows(); }
 
 /// Rows v - d and v + d (d = 1 .. kMax) of a picture of nv rows, folded into the picture.
 void LocalRowPointers(const RealDat* const* P, long nv, long v, long kMax, bool mirror, const RealDat** up,
@@ -145,6 +162,56 @@ inline RealDat AddTerm(RealDat acc, RealDat m, double x) {
 inline __m128d Lo(__m128 x) { return _mm_cvtps_pd(x); }
 inline __m128d Hi(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
 inline __m128 Pack(__m128d lo, __m128d hi) { return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)); }
+
+/// Four adjacent outputs of FiltLocal with half-widths k[0..3]: centre samples at c, the
+/// tap pairs of distance d at taps(d).first and taps(d).second. Each lane performs the
+/// operations of the scalar tap in its order; a lane with a wider tent than the others
+/// finishes alone.
+template <class Taps>
+inline void LocalGroupSSE2(const RealDat* c, const unsigned char* kb, const TentTable& tents, Taps taps,
+                           RealDat* out) {
+  const __m128 x = _mm_loadu_ps(c);
+  const long k[4] = {kb[0], kb[1], kb[2], kb[3]};
+  if (k[0] == k[1] && k[0] == k[2] && k[0] == k[3]) {
+    // One tent for all four: the usual case in smooth blur maps.
+    const double* wp = tents.PairRows()[k[0]];
+    __m128d w = _mm_loadu_pd(wp);
+    __m128d lo = _mm_mul_pd(w, Lo(x));
+    __m128d hi = _mm_mul_pd(w, Hi(x));
+    for (long d = 1; d <= k[0]; ++d) {
+      const auto ab = taps(d);
+      const __m128 a = _mm_loadu_ps(ab.first);
+      const __m128 b = _mm_loadu_ps(ab.second);
+      w = _mm_loadu_pd(wp + 2 * d);
+      lo = _mm_add_pd(lo, _mm_mul_pd(w, _mm_add_pd(Lo(a), Lo(b))));
+      hi = _mm_add_pd(hi, _mm_mul_pd(w, _mm_add_pd(Hi(a), Hi(b))));
+    }
+    _mm_storeu_ps(out, Pack(lo, hi));
+    return;
+  }
+  const double* const* rows = tents.Rows();
+  const double* w[4] = {rows[k[0]], rows[k[1]], rows[k[2]], rows[k[3]]};
+  const long kc = std::min(std::min(k[0], k[1]), std::min(k[2], k[3]));
+  __m128d lo = _mm_mul_pd(_mm_set_pd(w[1][0], w[0][0]), Lo(x));
+  __m128d hi = _mm_mul_pd(_mm_set_pd(w[3][0], w[2][0]), Hi(x));
+  for (long d = 1; d <= kc; ++d) {
+    const auto ab = taps(d);
+    const __m128 a = _mm_loadu_ps(ab.first);
+    const __m128 b = _mm_loadu_ps(ab.second);
+    lo = _mm_add_pd(lo, _mm_mul_pd(_mm_set_pd(w[1][d], w[0][d]), _mm_add_pd(Lo(a), Lo(b))));
+    hi = _mm_add_pd(hi, _mm_mul_pd(_mm_set_pd(w[3][d], w[2][d]), _mm_add_pd(Hi(a), Hi(b))));
+  }
+  double acc[4];
+  _mm_storeu_pd(acc, lo);
+  _mm_storeu_pd(acc + 2, hi);
+  for (long j = 0; j < 4; ++j) {
+    for (long d = kc + 1; d <= k[j]; ++d) {
+      const auto ab = taps(d);
+      acc[j] += w[j][d] * (static_cast<double>(ab.first[j]) + static_cast<double>(ab.second[j]));
+    }
+    out[j] = static_cast<RealDat>(acc[j]);
+  }
+}
 #endif
 
 }  // namespace
@@ -430,6 +497,21 @@ void MaskedFilt2D(RealDat* const* I, const unsigned char* const* S, long nv, lon
 
 double LocalTentWeight(long k, long d) { return TentRows()[k][d]; }
 
+unsigned char LargestByte(const unsigned char* p, size_t count) {
+  size_t i = 0;
+  unsigned char m = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16)
+    acc = _mm_max_epu8(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  unsigned char lanes[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  for (unsigned char x : lanes) m = std::max(m, x);
+#endif
+  for (; i < count; ++i) m = std::max(m, p[i]);
+  return m;
+}
+
 long LocalIndex(long i, long n, bool mirror) {
   if (i >= 0 && i < n) return i;
   if (!mirror) return i < 0 ? 0 : n - 1;
@@ -457,7 +539,8 @@ void FiltLocalColumnsScalar(const RealDat* const* I, RealDat* const* T, long nv,
 void FiltLocalColumnsSSE2(const RealDat* const* I, RealDat* const* T, long nv, long nh,
                           const unsigned char* const* Map, long kMax, bool mirror, long v0, long v1) {
 #if defined(__SSE2__)
-  const double* const* tent = TentRows();
+  const TentTable& tents = Tents();
+  const double* const* tent = tents.Rows();
   const RealDat* up[kMaxLocalHalfWidth + 1];
   const RealDat* down[kMaxLocalHalfWidth + 1];
   for (long v = v0; v < v1; ++v) {
@@ -466,29 +549,8 @@ void FiltLocalColumnsSSE2(const RealDat* const* I, RealDat* const* T, long nv, l
     const RealDat* c = I[v];
     RealDat* t = T[v];
     long h = 0;
-    for (; h + 3 < nh; h += 4) {
-      const long k[4] = {map[h], map[h + 1], map[h + 2], map[h + 3]};
-      const double* w[4] = {tent[k[0]], tent[k[1]], tent[k[2]], tent[k[3]]};
-      const long kc = std::min(std::min(k[0], k[1]), std::min(k[2], k[3]));
-      const __m128 x = _mm_loadu_ps(c + h);
-      __m128d lo = _mm_mul_pd(_mm_set_pd(w[1][0], w[0][0]), Lo(x));
-      __m128d hi = _mm_mul_pd(_mm_set_pd(w[3][0], w[2][0]), Hi(x));
-      for (long d = 1; d <= kc; ++d) {
-        const __m128 a = _mm_loadu_ps(up[d] + h);
-        const __m128 b = _mm_loadu_ps(down[d] + h);
-        lo = _mm_add_pd(lo, _mm_mul_pd(_mm_set_pd(w[1][d], w[0][d]), _mm_add_pd(Lo(a), Lo(b))));
-        hi = _mm_add_pd(hi, _mm_mul_pd(_mm_set_pd(w[3][d], w[2][d]), _mm_add_pd(Hi(a), Hi(b))));
-      }
-      double acc[4];
-      _mm_storeu_pd(acc, lo);
-      _mm_storeu_pd(acc + 2, hi);
-      // Lanes with a wider tent continue alone with the same operations.
-      for (long j = 0; j < 4; ++j) {
-        for (long d = kc + 1; d <= k[j]; ++d)
-          acc[j] += w[j][d] * (static_cast<double>(up[d][h + j]) + static_cast<double>(down[d][h + j]));
-        t[h + j] = static_cast<RealDat>(acc[j]);
-      }
-    }
+    for (; h + 3 < nh; h += 4)
+      LocalGroupSSE2(c + h, map + h, tents, [&](long d) { return std::make_pair(up[d] + h, down[d] + h); }, t + h);
     for (; h < nh; ++h) t[h] = static_cast<RealDat>(LocalColumnTap(c, up, down, h, tent[map[h]], map[h]));
   }
 #else
@@ -510,7 +572,8 @@ void FiltLocalRowsScalar(const RealDat* const* T, RealDat* const* I, long nh, co
 void FiltLocalRowsSSE2(const RealDat* const* T, RealDat* const* I, long nh, const unsigned char* const* Map,
                        long kMax, bool mirror, long v0, long v1) {
 #if defined(__SSE2__)
-  const double* const* tent = TentRows();
+  const TentTable& tents = Tents();
+  const double* const* tent = tents.Rows();
   for (long v = v0; v < v1; ++v) {
     const unsigned char* map = Map[v];
     const RealDat* t = T[v];
@@ -518,28 +581,8 @@ void FiltLocalRowsSSE2(const RealDat* const* T, RealDat* const* I, long nh, cons
     long h = 0;
     // Packed where no tap of any pixel leaves the row; the ends go to the scalar tap.
     for (; h < std::min(kMax, nh); ++h) y[h] = static_cast<RealDat>(LocalRowTap(t, nh, h, tent[map[h]], map[h], mirror));
-    for (; h + 3 + kMax <= nh - 1; h += 4) {
-      const long k[4] = {map[h], map[h + 1], map[h + 2], map[h + 3]};
-      const double* w[4] = {tent[k[0]], tent[k[1]], tent[k[2]], tent[k[3]]};
-      const long kc = std::min(std::min(k[0], k[1]), std::min(k[2], k[3]));
-      const __m128 x = _mm_loadu_ps(t + h);
-      __m128d lo = _mm_mul_pd(_mm_set_pd(w[1][0], w[0][0]), Lo(x));
-      __m128d hi = _mm_mul_pd(_mm_set_pd(w[3][0], w[2][0]), Hi(x));
-      for (long d = 1; d <= kc; ++d) {
-        const __m128 a = _mm_loadu_ps(t + h - d);
-        const __m128 b = _mm_loadu_ps(t + h + d);
-        lo = _mm_add_pd(lo, _mm_mul_pd(_mm_set_pd(w[1][d], w[0][d]), _mm_add_pd(Lo(a), Lo(b))));
-        hi = _mm_add_pd(hi, _mm_mul_pd(_mm_set_pd(w[3][d], w[2][d]), _mm_add_pd(Hi(a), Hi(b))));
-      }
-      double acc[4];
-      _mm_storeu_pd(acc, lo);
-      _mm_storeu_pd(acc + 2, hi);
-      for (long j = 0; j < 4; ++j) {
-        for (long d = kc + 1; d <= k[j]; ++d)
-          acc[j] += w[j][d] * (static_cast<double>(t[h + j - d]) + static_cast<double>(t[h + j + d]));
-        y[h + j] = static_cast<RealDat>(acc[j]);
-      }
-    }
+    for (; h + 3 + kMax <= nh - 1; h += 4)
+      LocalGroupSSE2(t + h, map + h, tents, [&](long d) { return std::make_pair(t + h - d, t + h + d); }, y + h);
     for (; h < nh; ++h) y[h] = static_cast<RealDat>(LocalRowTap(t, nh, h, tent[map[h]], map[h], mirror));
   }
 #else

@@ -67,6 +67,8 @@ double LocalTentWeight(long k, long d);
 /// Outside the image: reflected (mirror) or the edge repeated.
 void FiltLocal(RealDat* const* I, long nv, long nh, const unsigned char* const* MapV,
                const unsigned char* const* MapH, long kV, long kH, bool mirror);
+/// Largest of count bytes (0 for none).
+unsigned char LargestByte(const unsigned char* p, size_t count);
 /// Index i folded into 0..n-1: reflected without repeating the edge (mirror) or clamped.
 long LocalIndex(long i, long n, bool mirror);
 /// Column pass of FiltLocal into T, output rows [v0, v1).

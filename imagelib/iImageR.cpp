@@ -483,13 +483,8 @@ namespace filtpyr {
 /// ceil(n / 2) without overflow.
 inline long HalfUp(long n) { return n / 2 + n % 2; }
 
-/// Largest byte of a nonempty field.
-long LargestByte(const iUcharField& S) {
-  const unsigned char* p = S.Data();
-  unsigned char m = 0;
-  for (size_t i = 0, n = S.Size(); i < n; ++i) m = std::max(m, p[i]);
-  return m;
-}
+/// Largest byte of a field.
+long LargestByte(const iUcharField& S) { return realfilters::LargestByte(S.Data(), S.Size()); }
 
 /// One map of the single-row-or-column blur range: the image filtered with the 3 x 3
 /// derivative mask (transposed for the vertical map), scaled so that the strongest

@@ -1,13 +1,17 @@
 #include "iRGB.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
 #include "ErrExit.h"
+#include "FieldBlocks.h"
 #include "HsvHistogram.h"
 #include "PpmFile.h"
 #include "RealWarps.h"
 #include "RgbConvert.h"
+#include "iException.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -40,20 +44,26 @@ const iRGB& AsRGB(const iImage* p, const char* place, const char* message) {
   return *image;
 }
 
-[[noreturn]] void NotBuiltYet(const char* place) { ErrExit(place, "not built yet"); }
+[[noreturn]] void NotBuiltYet(const char* place) {
+  ErrExit(place, "not built yet");
+}
 
 // The border warps' argument checks; both warps report under this one place.
 void CheckBorderWarp(long nv, long nh, long upper, long lower, long left, long right) {
   const char* where = "iRGB::MoveBackGlobalBorder*";
   if (nv == 0 || nh == 0) ErrExit(where, "Image with size zero not allowed");
-  if (upper < 0 || upper > nv - 1) ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, nv - 1);
-  if (lower < 0 || lower > nv - 1) ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, nv - 1);
+  if (upper < 0 || upper > nv - 1)
+    ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, nv - 1);
+  if (lower < 0 || lower > nv - 1)
+    ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, nv - 1);
   if (left < 0 || left > nh - 1) ErrExit(where, "Left border size (%ld) must be in [0,%ld]", left, nh - 1);
-  if (right < 0 || right > nh - 1) ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, nh - 1);
+  if (right < 0 || right > nh - 1)
+    ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, nh - 1);
 }
 
 void CheckColourValue(const char* name, RealDat x) {
-  if (!(x >= 0 && x <= 255)) ErrExit("iRGB::PlotFlow", "%s (%g) must be in [0;255]", name, static_cast<double>(x));
+  if (!(x >= 0 && x <= 255))
+    ErrExit("iRGB::PlotFlow", "%s (%g) must be in [0;255]", name, static_cast<double>(x));
 }
 
 }  // namespace
@@ -87,7 +97,8 @@ iRGB::~iRGB() {
   delete B;
 }
 
-void iRGB::AdoptPlanes(std::unique_ptr<iImageR>& r, std::unique_ptr<iImageR>& g, std::unique_ptr<iImageR>& b) {
+void iRGB::AdoptPlanes(std::unique_ptr<iImageR>& r, std::unique_ptr<iImageR>& g,
+                       std::unique_ptr<iImageR>& b) {
   iImageR* old[3] = {R, G, B};
   R = r.release();
   G = g.release();
@@ -178,11 +189,17 @@ void iRGB::GetYReal(iImageR& Y, bool studio) const {
 
 // ---- Slots ----
 
-long iRGB::Getnv() const { return R->Getnv(); }
+long iRGB::Getnv() const {
+  return R->Getnv();
+}
 
-long iRGB::Getnh() const { return R->Getnh(); }
+long iRGB::Getnh() const {
+  return R->Getnh();
+}
 
-void iRGB::GetYReal(iImageR& Y) const { GetYReal(Y, false); }
+void iRGB::GetYReal(iImageR& Y) const {
+  GetYReal(Y, false);
+}
 
 void iRGB::GetOddField(iImage* field) const {
   iRGB* target = iImageAs<iRGB>(field);
@@ -213,7 +230,9 @@ void iRGB::GetEvenField(iImage* field) const {
   B->GetEvenField(*target->B);
 }
 
-void iRGB::Show(const char* title) { ShowColor(*R, *G, *B, title); }
+void iRGB::Show(const char* title) {
+  ShowColor(*R, *G, *B, title);
+}
 
 long iRGB::isEqual(const iImage* pImg, iUcharField& SEqual, RealDat tol) const {
   const iRGB& other = AsRGB(pImg, "iRGB::isEqual", "pImg must point to an iRGB object");
@@ -223,8 +242,8 @@ long iRGB::isEqual(const iImage* pImg, iUcharField& SEqual, RealDat tol) const {
     ErrExit("iRGB:: isEqual", "Size of input RGB does not match: (%ld,%ld)!=(%ld,%ld)", nv, nh, other.Getnv(),
             other.Getnh());
   if (SEqual.Getnv() != nv || SEqual.Getnh() != nh)
-    ErrExit("iRGB:: isEqual", "Dimensions of this and SEqual differ: (%ld,%ld)!=(%ld,%ld)", nv, nh, SEqual.Getnv(),
-            SEqual.Getnh());
+    ErrExit("iRGB:: isEqual", "Dimensions of this and SEqual differ: (%ld,%ld)!=(%ld,%ld)", nv, nh,
+            SEqual.Getnv(), SEqual.Getnh());
   const size_t n = R->Size();
   if (n == 0) return 0;
   const RealDat* r = R->Data();
@@ -237,7 +256,8 @@ long iRGB::isEqual(const iImage* pImg, iUcharField& SEqual, RealDat tol) const {
   long count = 0;
   for (size_t i = 0; i < n; ++i) {
     // Strict: a difference equal to tol (or not a number) is not equal.
-    const bool same = std::fabs(r[i] - r2[i]) < tol && std::fabs(g[i] - g2[i]) < tol && std::fabs(b[i] - b2[i]) < tol;
+    const bool same =
+        std::fabs(r[i] - r2[i]) < tol && std::fabs(g[i] - g2[i]) < tol && std::fabs(b[i] - b2[i]) < tol;
     s[i] = same ? 1 : 0;
     count += same ? 1 : 0;
   }
@@ -263,15 +283,25 @@ bool iRGB::isConstant(iVectorR& value, RealDat tol) const {
   return R->isEqual(r, tol) && G->isEqual(g, tol) && B->isEqual(b, tol);
 }
 
-bool iRGB::isSameType(const iImage* p) const { return iImageAs<iRGB>(p) != nullptr; }
+bool iRGB::isSameType(const iImage* p) const {
+  return iImageAs<iRGB>(p) != nullptr;
+}
 
-void iRGB::ReadYuv(FILE*, int) { NotBuiltYet("iRGB::ReadYuv"); }
+void iRGB::ReadYuv(FILE*, int) {
+  NotBuiltYet("iRGB::ReadYuv");
+}
 
-void iRGB::ReadYuv(const char*, long, int) { NotBuiltYet("iRGB::ReadYuv"); }
+void iRGB::ReadYuv(const char*, long, int) {
+  NotBuiltYet("iRGB::ReadYuv");
+}
 
-void iRGB::WriteYuv(const char*, long, int) const { NotBuiltYet("iRGB::WriteYuv"); }
+void iRGB::WriteYuv(const char*, long, int) const {
+  NotBuiltYet("iRGB::WriteYuv");
+}
 
-void iRGB::WriteYuv(FILE*, int) const { NotBuiltYet("iRGB::WriteYuv"); }
+void iRGB::WriteYuv(FILE*, int) const {
+  NotBuiltYet("iRGB::WriteYuv");
+}
 
 void iRGB::ReadPPM(const char* path, int) {
   // Read into new planes, so a bad file or a failed allocation leaves the image whole.
@@ -282,7 +312,9 @@ void iRGB::ReadPPM(const char* path, int) {
   AdoptPlanes(r, g, b);
 }
 
-void iRGB::WritePPM(const char* path, int) const { ::WritePPM(path, *R, *G, *B); }
+void iRGB::WritePPM(const char* path, int) const {
+  ::WritePPM(path, *R, *G, *B);
+}
 
 void iRGB::ReadPGM(const char* path, int studio) {
   std::unique_ptr<iImageR> r(new iImageR());
@@ -306,13 +338,21 @@ void iRGB::WritePGM(const char* path, int studio) const {
   grey.WritePGM(path, studio);
 }
 
-void iRGB::ReadYuv422(FILE*, int, int) { NotBuiltYet("iRGB::ReadYuv422"); }
+void iRGB::ReadYuv422(FILE*, int, int) {
+  NotBuiltYet("iRGB::ReadYuv422");
+}
 
-void iRGB::WriteYuv422(FILE*, int, int) const { NotBuiltYet("iRGB::WriteYuv422"); }
+void iRGB::WriteYuv422(FILE*, int, int) const {
+  NotBuiltYet("iRGB::WriteYuv422");
+}
 
-void iRGB::ReadAbekas(const char*, int, int) { NotBuiltYet("iRGB::ReadAbekas"); }
+void iRGB::ReadAbekas(const char*, int, int) {
+  NotBuiltYet("iRGB::ReadAbekas");
+}
 
-void iRGB::WriteAbekas(const char*, int, int) const { NotBuiltYet("iRGB::WriteAbekas"); }
+void iRGB::WriteAbekas(const char*, int, int) const {
+  NotBuiltYet("iRGB::WriteAbekas");
+}
 
 void iRGB::ResizeAndClear(long newNv, long newNh) {
   if (newNv < 0 || newNh < 0) ErrExit("iRGB::ResizeAndClear", "New size must be >= 0");
@@ -374,7 +414,8 @@ void iRGB::WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long 
     return;
   }
   // A side strip needs rows; the block copy would refuse it after the inner area is written.
-  if ((left != 0 || right != 0) && upper + lower >= nv) ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
+  if ((left != 0 || right != 0) && upper + lower >= nv)
+    ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
   const iImageR* from[realwarps::kMaxPlanes] = {src.R, src.G, src.B};
   realwarps::PlaneSet planes;
   planes.m_count = realwarps::kMaxPlanes;
@@ -393,12 +434,12 @@ void iRGB::WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long 
   const RealDat vc = static_cast<RealDat>(upper + eV - 1) / 2;
   const RealDat hc = static_cast<RealDat>(left + eH - 1) / 2;
   // One position per pixel serves all three planes.
-  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, realwarps::MakeGlobalMap(T, vc, hc, 0, 0), upper, lower,
-                              left, right, cubic);
+  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, realwarps::MakeGlobalMap(T, vc, hc, 0, 0), upper,
+                              lower, left, right, cubic);
 }
 
-void iRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper, long lower,
-                                long left, long right) {
+void iRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
+                                long lower, long left, long right) {
   const iRGB& src = AsRGB(pImage, "iRGB::MoveBackGlobalBorder", "pImage must point to an iRGB object");
   WarpBorder(S, src, T, upper, lower, left, right, false);
 }
@@ -438,18 +479,18 @@ void iRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long outN
   realwarps::WarpGlobal(planes, srcNv, srcNh, outNv, outNh, realwarps::MakeGlobalMap(T, vo, ho, offV, offH));
 }
 
-void iRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long, RealDat,
-                             bool) {
+void iRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
+                             RealDat, bool) {
   NotBuiltYet("iRGB::TrueMoveRegionNoF");
 }
 
-bool iRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat, RealDat,
-                   RealDat) {
+bool iRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat,
+                   RealDat, RealDat) {
   NotBuiltYet("iRGB::Combine");
 }
 
-bool iRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat, RealDat,
-                   RealDat, RealDat) {
+bool iRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
+                   RealDat, RealDat, RealDat) {
   NotBuiltYet("iRGB::Combine");
 }
 
@@ -458,9 +499,13 @@ void iRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, 
   NotBuiltYet("iRGB::Combine");
 }
 
-iImage* iRGB::Clone() const { return new iRGB(*this); }
+iImage* iRGB::Clone() const {
+  return new iRGB(*this);
+}
 
-iImage* iRGB::NewInstance() const { return new iRGB(); }
+iImage* iRGB::NewInstance() const {
+  return new iRGB();
+}
 
 iImage* iRGB::GetImage(long newNv, long newNh, iClear clear) const {
   if (newNv < 0 || newNh < 0) ErrExit("iRGB::GetImage", "nv (%ld) and nh (%ld) must be >= 0", newNv, newNh);
@@ -490,7 +535,8 @@ void iRGB::ConvertToYAbs(RealDat factor) {
 
 bool iRGB::PutBlock(const iImage* pI, long v, long h) {
   const iRGB& block = AsRGB(pI, "iRGB::PutBlock", "pI must point to an iRGB object");
-  if (v < 0 || v > Getnv() - 1 || h < 0 || h > Getnh() - 1) ErrExit("iRGB::PutBlock", "Position out of range");
+  if (v < 0 || v > Getnv() - 1 || h < 0 || h > Getnh() - 1)
+    ErrExit("iRGB::PutBlock", "Position out of range");
   R->iRealField::PutBlock(*block.R, v, h);
   G->iRealField::PutBlock(*block.G, v, h);
   return B->iRealField::PutBlock(*block.B, v, h);
@@ -510,13 +556,35 @@ void iRGB::SetEqual(const iImage* pImg, const iUcharField& S) {
 
 void iRGB::ModifyBorders(long top, long bottom, long left, long right) {
   if (top == 0 && bottom == 0 && left == 0 && right == 0) return;
+  const char* where = "iRGB::ModifyBorders";
   // Wide sums: the borders may be any long.
-  const __int128 newNv = static_cast<__int128>(Getnv()) + top + bottom;
-  const __int128 newNh = static_cast<__int128>(Getnh()) + left + right;
-  if (newNv < 1 || newNh < 1) ErrExit("iRGB::ModifyBorders", "number of rows/columns must be > 0");
-  R->ModifyBorders(top, bottom, left, right);
-  G->ModifyBorders(top, bottom, left, right);
-  B->ModifyBorders(top, bottom, left, right);
+  const __int128 wideNv = static_cast<__int128>(Getnv()) + top + bottom;
+  const __int128 wideNh = static_cast<__int128>(Getnh()) + left + right;
+  if (wideNv < 1 || wideNh < 1) ErrExit(where, "number of rows/columns must be > 0");
+  if (wideNv > LONG_MAX || wideNh > LONG_MAX) ErrExit(where, "allocation error");
+  const long newNv = static_cast<long>(wideNv);
+  const long newNh = static_cast<long>(wideNh);
+  // The three new planes are made before any old one goes, so the planes never differ
+  // in size, not even after a failed allocation.
+  std::unique_ptr<iImageR> planes[3];
+  try {
+    for (std::unique_ptr<iImageR>& p : planes) p.reset(new iImageR(newNv, newNh, iClear::Yes));
+  } catch (const iException&) {
+    ErrExit(where, "allocation error");
+  }
+  // Old pixel (v, h) lands at (v + top, h + left); what falls outside is dropped.
+  const __int128 v0 = std::max<__int128>(0, -static_cast<__int128>(top));
+  const __int128 v1 = std::min<__int128>(Getnv(), static_cast<__int128>(newNv) - top);
+  const __int128 h0 = std::max<__int128>(0, -static_cast<__int128>(left));
+  const __int128 h1 = std::min<__int128>(Getnh(), static_cast<__int128>(newNh) - left);
+  if (v1 > v0 && h1 > h0) {
+    const iImageR* old[3] = {R, G, B};
+    for (int k = 0; k < 3; ++k)
+      fieldblocks::MoveRect(planes[k]->Rows(), static_cast<long>(v0 + top), static_cast<long>(h0 + left),
+                            old[k]->Rows(), static_cast<long>(v0), static_cast<long>(h0),
+                            static_cast<long>(v1 - v0), static_cast<long>(h1 - h0));
+  }
+  AdoptPlanes(planes[0], planes[1], planes[2]);
 }
 
 bool iRGB::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat, RealDat,
@@ -528,6 +596,10 @@ void iRGB::Blend(const iImage* pI1, const iImage* pI2, RealDat b) {
   const iRGB* I1 = iImageAs<iRGB>(pI1);
   const iRGB* I2 = iImageAs<iRGB>(pI2);
   if (!I1 || !I2) ErrExit("iRGB::Blend", "pI1 and pI2 must point to iRGB objects");
+  // When the plane blend's checks will pass, the planes take the new size together first;
+  // otherwise the first plane reports the failure and nothing changes.
+  if (I1->Getnv() == I2->Getnv() && I1->Getnh() == I2->Getnh() && b >= 0 && b <= 1)
+    SizePlanes(I1->Getnv(), I1->Getnh());
   // The plane blend copes with an output that is one of its inputs.
   R->Blend(*I1->R, *I2->R, b);
   G->Blend(*I1->G, *I2->G, b);
@@ -550,20 +622,28 @@ void iRGB::SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step) cons
   const long nv = Getnv();
   const long nh = Getnh();
   hsvhist::CheckArguments("iRGB::SubHistHSV", nv, nh, nH, nS, nV, step);
-  if (step > nv || step > nh) ErrExit("RGB::SubHist", "Step length (%ld)  than image size (%ld x %ld)", step, nv, nh);
+  if (step > nv || step > nh)
+    ErrExit("RGB::SubHist", "Step length (%ld)  than image size (%ld x %ld)", step, nv, nh);
   hist.ResizeAndClear(nH, nS, nV);
   const hsvhist::Binning bins = hsvhist::MakeBinning(nH, nS, nV);
   const RealDat* const* r = R->Rows();
   const RealDat* const* g = G->Rows();
   const RealDat* const* b = B->Rows();
-  hsvhist::VisitGrid(nv, nh, step, [&](long v, long h) { hsvhist::AddColour(hist, bins, r[v][h], g[v][h], b[v][h]); });
+  hsvhist::VisitGrid(nv, nh, step,
+                     [&](long v, long h) { hsvhist::AddColour(hist, bins, r[v][h], g[v][h], b[v][h]); });
 }
 
-void iRGB::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
-                    long grid) {
+void iRGB::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b,
+                    RealDat scale, long grid) {
   CheckColourValue("r", r);
   CheckColourValue("g", g);
   CheckColourValue("b", b);
+  // A plane of another size than the fields is cleared to their size; the three do so
+  // together when the plotter's own checks will pass.
+  const long nv = DV.Getnv();
+  const long nh = DV.Getnh();
+  if (nv == DH.Getnv() && nh == DH.Getnh() && grid > 1 && (nv != Getnv() || nh != Getnh()))
+    NewPlanes(nv, nh, iClear::Yes);
   R->PlotFlow(DV, DH, r, scale, grid);
   G->PlotFlow(DV, DH, g, scale, grid);
   B->PlotFlow(DV, DH, b, scale, grid);

@@ -10,7 +10,7 @@ class iXRGB;
 /// Colour image of three real planes R, G and B of one size, samples nominally 0..255.
 /// The floating-point companion of the packed iXRGB, many of whose operations run here.
 class iRGB : public iImage {
-public:
+ public:
   /// Three empty planes.
   iRGB();
   /// Three nv x nh planes, zero-filled when clear is Yes.
@@ -77,8 +77,8 @@ public:
                                  long lower, long left, long right) override;
   void MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long nv, long nh, long offV,
                       long offH) override;
-  void TrueMoveRegionNoF(iImgArr** pFrac, const iImage* pI, const iRealField& DV, const iRealField& DH, long nv,
-                         long nh, RealDat FracTolerance, bool normalise) override;
+  void TrueMoveRegionNoF(iImgArr** pFrac, const iImage* pI, const iRealField& DV, const iRealField& DH,
+                         long nv, long nh, RealDat FracTolerance, bool normalise) override;
   bool Combine(const iImage* pI1, const iUcharField& S1, const iImage* pI2, const iUcharField& S2,
                RealDat relpos, RealDat diffTol1, RealDat diffTol2, RealDat maxMeanDiff) override;
   bool Combine(const iImage* pI1, const iImgArr* pFrac1, const iImage* pI2, const iImgArr* pFrac2,
@@ -104,12 +104,12 @@ public:
   void PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
                 long grid) override;
 
-protected:
+ protected:
   iImageR* R;  ///< red plane (owned)
   iImageR* G;  ///< green plane (owned)
   iImageR* B;  ///< blue plane (owned)
 
-private:
+ private:
   /// Puts r, g and b in place of the planes; the old planes go to the caller's pointers.
   void AdoptPlanes(std::unique_ptr<iImageR>& r, std::unique_ptr<iImageR>& g, std::unique_ptr<iImageR>& b);
   /// Three new nv x nh planes at once, so a failed allocation leaves the image as it was.

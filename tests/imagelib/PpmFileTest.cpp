@@ -1,16 +1,13 @@
 // Binary PPM files of three real planes: ReadPPMheader, ReadPPM and WritePPM.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,14 +32,14 @@ std::string Expected(const std::string& where, const std::string& message) {
 
 // A file path of this test, removed when the test ends.
 class TempPath {
-public:
+ public:
   explicit TempPath(const std::string& name)
       : m_path(testing::TempDir() + "ppm_" + std::to_string(getpid()) + "_" + name) {}
   ~TempPath() { std::remove(m_path.c_str()); }
   const char* c_str() const { return m_path.c_str(); }
   const std::string& str() const { return m_path; }
 
-private:
+ private:
   std::string m_path;
 };
 
@@ -74,7 +71,8 @@ TEST(PpmFiles, WriteClampsAndTruncatesThenReadsBack) {
   iImageR B = Plane(1, 3, {0, 1e30, 0});
   B.Data()[2] = nan;
   WritePPM(path.c_str(), R, G, B);
-  EXPECT_EQ(ReadBytes(path), std::string("P6\n3 1\n255\n") + std::string("\x00\x00\x00\x11\xff\xff\xff\xfe\x00", 9));
+  EXPECT_EQ(ReadBytes(path),
+            std::string("P6\n3 1\n255\n") + std::string("\x00\x00\x00\x11\xff\xff\xff\xfe\x00", 9));
 
   iImageR r;
   iImageR g;
@@ -121,7 +119,8 @@ TEST(PpmFiles, HeaderWithCommentsLongLinesAndCarriageReturns) {
   TempPath path("comments.ppm");
   // A comment far longer than any line buffer must not turn into a size line.
   const std::string longComment = "#" + std::string(600, 'x') + " 9 9\n";
-  WriteBytes(path, "P6 trailing text\n# first\n" + longComment + "2   1\r\n255\r\n" + std::string("\x01\x02\x03\x04\x05\x06", 6));
+  WriteBytes(path, "P6 trailing text\n# first\n" + longComment + "2   1\r\n255\r\n" +
+                       std::string("\x01\x02\x03\x04\x05\x06", 6));
   iImageR r;
   iImageR g;
   iImageR b;
@@ -165,12 +164,14 @@ TEST(PpmFiles, BadHeadersFailAndLeaveThePlanes) {
       {"maxval 256", "P6\n1 1\n256\n", "ReadPPMheader", "Range must be within 0 .. 255 for P6"},
       {"maxval -1", "P6\n1 1\n-1\n", "ReadPPMheader", "Range must be within 0 .. 255 for P6"},
       {"negative columns", "P6\n-2 2\n255\n", "ReadPPMheader", "Image size out of range: nh = -2, nv = 2"},
-      {"side too large", "P6\n1048577 1\n255\n", "ReadPPMheader", "Image size out of range: nh = 1048577, nv = 1"},
+      {"side too large", "P6\n1048577 1\n255\n", "ReadPPMheader",
+       "Image size out of range: nh = 1048577, nv = 1"},
       {"too many pixels", "P6\n1048576 1025\n255\n", "ReadPPMheader",
        "Image size out of range: nh = 1048576, nv = 1025"},
       {"beyond long", "P6\n99999999999999999999999 1\n255\n", "ReadPPMheader",
        "Image size out of range: nh = 9223372036854775807, nv = 1"},
-      {"short pixel data", std::string("P6\n2 2\n255\n\x01\x02\x03", 14), "iImageUC::ReadCharData", "Read Error"},
+      {"short pixel data", std::string("P6\n2 2\n255\n\x01\x02\x03", 14), "iImageUC::ReadCharData",
+       "Read Error"},
       // A header that claims a large picture over a few bytes is refused before the
       // pixel buffer is sized.
       {"truncated large picture", "P6\n1048576 1024\n255\nabc", "iImageUC::ReadCharData", "Read Error"},

@@ -2,7 +2,6 @@
 // PPM files and the global warps (slots 32, 34 and 35).
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -111,12 +110,17 @@ iGlobalTrafo Shift(double v, double h) {
 
 iGlobalTrafo RotZoom(double degrees, double zoom, double v, double h) {
   const double a = degrees * 3.14159265358979323846 / 180.0;
-  return FromMatrix({zoom * std::cos(a), -zoom * std::sin(a), v, zoom * std::sin(a), zoom * std::cos(a), h, 0, 0, 1});
+  return FromMatrix(
+      {zoom * std::cos(a), -zoom * std::sin(a), v, zoom * std::sin(a), zoom * std::cos(a), h, 0, 0, 1});
 }
 
-iGlobalTrafo Affine() { return FromMatrix({1.02, 0.03, 0.4, -0.05, 0.97, -1.3, 0, 0, 1}); }
+iGlobalTrafo Affine() {
+  return FromMatrix({1.02, 0.03, 0.4, -0.05, 0.97, -1.3, 0, 0, 1});
+}
 
-iGlobalTrafo Projective() { return FromMatrix({1.01, 0.02, 0.7, -0.01, 0.99, 0.2, 0.0004, -0.0003, 1}); }
+iGlobalTrafo Projective() {
+  return FromMatrix({1.01, 0.02, 0.7, -0.01, 0.99, 0.2, 0.0004, -0.0003, 1});
+}
 
 struct Borders {
   long upper, lower, left, right;
@@ -134,13 +138,13 @@ struct ThreadCountGuard {
 
 // A file path of this test, removed when the test ends.
 class TempPath {
-public:
+ public:
   explicit TempPath(const std::string& name)
       : m_path(testing::TempDir() + "rgb_" + std::to_string(getpid()) + "_" + name) {}
   ~TempPath() { std::remove(m_path.c_str()); }
   const char* c_str() const { return m_path.c_str(); }
 
-private:
+ private:
   std::string m_path;
 };
 
@@ -234,8 +238,8 @@ TEST(RGBImage, SetFromXRGBTakesTheColourWordsUnscaled) {
 }
 
 TEST(RGBConvertPaths, PackedUnpackingMatchesScalarOverSizes) {
-  for (const size_t n : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), size_t(7), size_t(8), size_t(33),
-                         size_t(1001)}) {
+  for (const size_t n : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), size_t(7), size_t(8),
+                         size_t(33), size_t(1001)}) {
     std::vector<XRGBPixel> px(n);
     uint32_t state = static_cast<uint32_t>(n) + 1;
     for (XRGBPixel& p : px) {
@@ -268,9 +272,9 @@ TEST(RGBLuminance, WeightsAndStudioRange) {
     double expected;
   };
   const Case cases[] = {
-      {255, 0, 0, false, 76.245},  {255, 0, 0, true, 81.48},     {0, 255, 0, false, 149.685},
-      {0, 0, 255, false, 29.07},   {255, 255, 255, false, 255},  {255, 255, 255, true, 235},
-      {0, 0, 0, true, 16},         {30, 60, 90, false, 54.45},
+      {255, 0, 0, false, 76.245}, {255, 0, 0, true, 81.48},    {0, 255, 0, false, 149.685},
+      {0, 0, 255, false, 29.07},  {255, 255, 255, false, 255}, {255, 255, 255, true, 235},
+      {0, 0, 0, true, 16},        {30, 60, 90, false, 54.45},
   };
   for (const Case& c : cases) {
     const iRGB img = Plain(2, 3, c.r, c.g, c.b);
@@ -282,7 +286,7 @@ TEST(RGBLuminance, WeightsAndStudioRange) {
     double sum = (double(0.299f) * c.r + double(0.114f) * c.b) + double(0.587f) * c.g;
     if (c.studio) sum = sum * double(0.85882354f) + 16.0;
     EXPECT_EQ(Y.Rows()[1][2], static_cast<RealDat>(sum));
-    EXPECT_NEAR(Y.Rows()[0][0], c.expected, 1e-3);
+    EXPECT_NEAR(Y.Rows()[0][0], c.expected, 2e-3);  // the expected values are rounded
   }
 }
 
@@ -345,7 +349,14 @@ TEST(RGBSlots, BlendPerPlaneWithAliasedOutputs) {
             Expected("iRGB::Blend", "pI1 and pI2 must point to iRGB objects"));
   EXPECT_EQ(ErrorText([&] { first.Blend(nullptr, &a, 0.5f); }),
             Expected("iRGB::Blend", "pI1 and pI2 must point to iRGB objects"));
-  EXPECT_EQ(ErrorText([&] { first.Blend(&a, &b, 1.5f); }), Expected("iImageR::Blend", "Blend value (1.5) must be in [0;1]"));
+  iRGB kept = Plain(1, 1, 1, 2, 3);
+  const iRGB before(kept);
+  EXPECT_EQ(ErrorText([&] { kept.Blend(&a, &b, 1.5f); }),
+            Expected("iImageR::Blend", "Blend value (1.5) must be in [0;1]"));
+  const iRGB wide(3, 5, iClear::Yes);
+  EXPECT_EQ(ErrorText([&] { kept.Blend(&a, &wide, 0.5f); }),
+            Expected("iImageR::Blend", "Size of image 1 (3 x 4) does not match size of image 2(3 x 5)"));
+  EXPECT_TRUE(SameBits(kept, before));
 }
 
 TEST(RGBSlots, PixelComparisonIsStrictPerChannel) {
@@ -364,7 +375,8 @@ TEST(RGBSlots, PixelComparisonIsStrictPerChannel) {
   EXPECT_EQ(S.Rows()[0][0], 0);
 
   const iImageR grey(2, 2, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { a.isEqual(&grey, S, 1); }), Expected("iRGB::isEqual", "pImg must point to an iRGB object"));
+  EXPECT_EQ(ErrorText([&] { a.isEqual(&grey, S, 1); }),
+            Expected("iRGB::isEqual", "pImg must point to an iRGB object"));
   const iRGB wide(2, 3, iClear::Yes);
   EXPECT_EQ(ErrorText([&] { a.isEqual(&wide, S, 1); }),
             Expected("iRGB:: isEqual", "Size of input RGB does not match: (2,2)!=(2,3)"));
@@ -396,7 +408,8 @@ TEST(RGBSlots, ColourTestsAgainstAVector) {
   const iRGB empty;
   EXPECT_EQ(ErrorText([&] { empty.isEqual(iVectorR("1,2,3"), 1); }),
             Expected("iRealField::isEqual", "nv nh must be > 0"));
-  EXPECT_EQ(ErrorText([&] { empty.isConstant(value, 1); }), Expected("iRealField::isEqual", "nv nh must be > 0"));
+  EXPECT_EQ(ErrorText([&] { empty.isConstant(value, 1); }),
+            Expected("iRealField::isEqual", "nv nh must be > 0"));
 }
 
 TEST(RGBSlots, TypeTestAndFactories) {
@@ -434,7 +447,8 @@ TEST(RGBSlots, ResizeKeepsAndClearClears) {
   EXPECT_EQ(img.GetG().Getnh(), 6);
   EXPECT_TRUE(img.isEqual(iVectorR(3, RealDat(0)), 0.5f));
   EXPECT_EQ(ErrorText([&] { img.Resize(-1, 2); }), Expected("iRGB::Resize", "New size must be >= 0"));
-  EXPECT_EQ(ErrorText([&] { img.ResizeAndClear(1, -2); }), Expected("iRGB::ResizeAndClear", "New size must be >= 0"));
+  EXPECT_EQ(ErrorText([&] { img.ResizeAndClear(1, -2); }),
+            Expected("iRGB::ResizeAndClear", "New size must be >= 0"));
   EXPECT_EQ(img.Getnv(), 1);
 }
 
@@ -450,7 +464,8 @@ TEST(RGBSlots, ConvertToYAbsStoresAThirdOfTheLuminance) {
 
   iRGB kept = Plain(1, 2, 1, 2, 3);
   const iRGB before(kept);
-  EXPECT_EQ(ErrorText([&] { kept.ConvertToYAbs(0); }), Expected("iImageR::ConvertToYAbs", "Enhance factor (0) must be > 0"));
+  EXPECT_EQ(ErrorText([&] { kept.ConvertToYAbs(0); }),
+            Expected("iImageR::ConvertToYAbs", "Enhance factor (0) must be > 0"));
   EXPECT_TRUE(SameBits(kept, before));
 }
 
@@ -462,10 +477,13 @@ TEST(RGBSlots, PutBlockChecksItsPosition) {
   EXPECT_FALSE(img.PutBlock(&block, 3, 4));  // cut at the corner
   EXPECT_EQ(img.GetG().Rows()[3][4], 2);
   for (const long v : {-1L, 4L})
-    EXPECT_EQ(ErrorText([&] { img.PutBlock(&block, v, 0); }), Expected("iRGB::PutBlock", "Position out of range"));
-  EXPECT_EQ(ErrorText([&] { img.PutBlock(&block, 0, 5); }), Expected("iRGB::PutBlock", "Position out of range"));
+    EXPECT_EQ(ErrorText([&] { img.PutBlock(&block, v, 0); }),
+              Expected("iRGB::PutBlock", "Position out of range"));
+  EXPECT_EQ(ErrorText([&] { img.PutBlock(&block, 0, 5); }),
+            Expected("iRGB::PutBlock", "Position out of range"));
   const iImageR grey(1, 1, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { img.PutBlock(&grey, 0, 0); }), Expected("iRGB::PutBlock", "pI must point to an iRGB object"));
+  EXPECT_EQ(ErrorText([&] { img.PutBlock(&grey, 0, 0); }),
+            Expected("iRGB::PutBlock", "pI must point to an iRGB object"));
 }
 
 TEST(RGBSlots, SetEqualWholeAndMasked) {
@@ -484,7 +502,8 @@ TEST(RGBSlots, SetEqualWholeAndMasked) {
   EXPECT_EQ(masked.GetG().Rows()[0][0], 0);
 
   const iImageR grey;
-  EXPECT_EQ(ErrorText([&] { img.SetEqual(&grey); }), Expected("iRGB::SetEqual", "pI must point to an iRGB object"));
+  EXPECT_EQ(ErrorText([&] { img.SetEqual(&grey); }),
+            Expected("iRGB::SetEqual", "pI must point to an iRGB object"));
   EXPECT_EQ(ErrorText([&] { img.SetEqual(nullptr, S); }),
             Expected("iRGB::SetEqual", "pImg must point to an iRGB object"));
 }
@@ -506,15 +525,24 @@ TEST(RGBSlots, ModifyBordersChecksTheNewSize) {
             Expected("iRGB::ModifyBorders", "number of rows/columns must be > 0"));
   EXPECT_EQ(ErrorText([&] { img.ModifyBorders(0, 0, -1, -2); }),
             Expected("iRGB::ModifyBorders", "number of rows/columns must be > 0"));
-  img.ModifyBorders(1, 0, 0, 2);
-  EXPECT_EQ(img.Getnv(), 5);
-  EXPECT_EQ(img.GetB().Getnh(), 5);
-  EXPECT_EQ(img.GetB().Rows()[1][0], 3);
-  EXPECT_EQ(img.GetB().Rows()[0][0], 0);
+  EXPECT_EQ(img.Getnv(), 4);
+
+  // Growing and cutting agree with the plane operation on each plane.
+  const Borders cases[] = {{1, 0, 0, 2}, {-1, -1, -2, 0}, {2, -1, -3, 1}, {-3, 5, 4, -2}, {0, 0, 0, -5}};
+  for (const Borders& b : cases) {
+    iRGB colour = RandomRGB(5, 6, 29);
+    iImageR plane(colour.GetG());
+    colour.ModifyBorders(b.upper, b.lower, b.left, b.right);
+    plane.ModifyBorders(b.upper, b.lower, b.left, b.right);
+    EXPECT_TRUE(SameBits(colour.GetG(), plane))
+        << b.upper << " " << b.lower << " " << b.left << " " << b.right;
+    EXPECT_EQ(colour.GetR().Getnv(), plane.Getnv());
+    EXPECT_EQ(colour.GetB().Getnh(), plane.Getnh());
+  }
 }
 
 TEST(RGBSlots, PlotFlowChecksEachColourValue) {
-  iRGB img(6, 6, iClear::Yes);
+  iRGB img = Plain(2, 3, 50, 50, 50);  // another size than the fields: cleared to theirs
   const iRealField DV(6, 6, iClear::Yes);
   const iRealField DH(6, 6, iClear::Yes);
   EXPECT_EQ(ErrorText([&] { img.PlotFlow(DV, DH, 256, 0, 0, 1, 2); }),
@@ -523,7 +551,12 @@ TEST(RGBSlots, PlotFlowChecksEachColourValue) {
             Expected("iRGB::PlotFlow", "g (-1) must be in [0;255]"));
   EXPECT_EQ(ErrorText([&] { img.PlotFlow(DV, DH, 0, 0, std::numeric_limits<RealDat>::quiet_NaN(), 1, 2); }),
             Expected("iRGB::PlotFlow", "b (nan) must be in [0;255]"));
+  EXPECT_EQ(ErrorText([&] { img.PlotFlow(DV, DH, 1, 1, 1, 1, 1); }),
+            Expected("PlotFlow", "grid (1) must be > 1"));
+  EXPECT_EQ(img.GetB().Getnv(), 2);
   img.PlotFlow(DV, DH, 255, 100, 7, 1, 2);
+  EXPECT_EQ(img.GetG().Getnv(), 6);
+  EXPECT_EQ(img.GetB().Getnh(), 6);
   // Zero vectors draw one dot of each colour at the grid points.
   EXPECT_EQ(img.GetR().Rows()[1][1], 255);
   EXPECT_EQ(img.GetG().Rows()[3][5], 100);
@@ -589,7 +622,7 @@ TEST(RGBSlots, HistogramUsesTheColourRule) {
     long H, S, V;
   };
   const Case cases[] = {
-      {255, 0, 0, 5, 5, 6},   {0, 255, 0, 1, 5, 6},     {0, 0, 255, 3, 5, 6}, {255, 255, 0, 0, 5, 6},
+      {255, 0, 0, 5, 5, 6},     {0, 255, 0, 1, 5, 6},    {0, 0, 255, 3, 5, 6}, {255, 255, 0, 0, 5, 6},
       {255, 255, 255, 0, 0, 6}, {200, 100, 50, 0, 4, 4}, {0, 0, 0, 0, 0, 0},   {128, 128, 128, 0, 0, 3},
   };
   for (const Case& c : cases) {
@@ -670,7 +703,8 @@ TEST(RGBFiles, PpmRoundTripThroughTheSlots) {
   EXPECT_EQ(ErrorText([&] { back.ReadPPM("/nonexistent/dir/x.ppm", 0); }),
             Expected("ReadPPM", "could not open file /nonexistent/dir/x.ppm"));
   EXPECT_TRUE(SameBits(back, before));
-  EXPECT_EQ(ErrorText([&] { iRGB().WritePPM(path.c_str(), 0); }), Expected("WritePPM", "Size must be at least 1x1"));
+  EXPECT_EQ(ErrorText([&] { iRGB().WritePPM(path.c_str(), 0); }),
+            Expected("WritePPM", "Size must be at least 1x1"));
 }
 
 // ---- Global warps ----

@@ -1,0 +1,42 @@
+#pragma once
+// Global motion fit: reduces a dense motion field to one transform by robust voting.
+// Many random small sets of valid pixels each give an exact transform; each is recorded
+// as the positions to which it moves a few reference points, and every coordinate of
+// those takes its most frequent value. Moving objects and bad vectors lose the vote as
+// long as the dominant motion holds a fair share of it.
+//
+// Coordinates are centred: pixel (i, j) of an nv x nh field lies at
+// (i - (nv - 1) / 2, j - (nh - 1) / 2). The generator is reseeded at every fit, so equal
+// inputs give equal results, whatever the number of threads.
+
+#include "iTypes.h"
+#include "iVectorR.h"
+
+class iGlobalTrafo;
+class iImageR;
+class iUcharField;
+
+/// Fits the model of T's type (0 pan/zoom/rotation, 1 affine, 2 projective) to the motion
+/// (Dv, Dh) of the pixels where SValid is nonzero and stores it in T; the identity when
+/// fewer than 5 pixels are valid. AreaRatio (0..1) is the share of the votes a peak must hold.
+void EstPanZoomRotwPolygon(iGlobalTrafo& T, const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid,
+                           RealDat AreaRatio);
+
+/// Pan along v and h, zoom and rotation (tv, th, a, b), voted from random pairs of valid
+/// pixels: x' = x + tv + a x - b y, y' = y + th + b x + a y. (0, 0, 0, 0) when fewer than 5
+/// pixels are valid.
+iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid, RealDat AreaRatio);
+
+/// Working vectors of one coordinate's vote; kept by the caller so their storage is reused.
+struct GlobalFitVoteWork {
+  iVectorR m_counts;
+  iVectorR m_bins;
+};
+
+/// The voted value of one recorded coordinate. values holds one entry per trial; entries
+/// whose accepted flag is 0 hold a parking value far outside [lo, hi]. With fewer than 10
+/// bins it is the median of the accepted entries; otherwise the main histogram peak over
+/// [lo, hi], zoomed in up to 10 times, start when the first pass fails. When all accepted
+/// entries agree within 1e-6 that value is the vote. nBins is odd; no accepted entry gives start.
+double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, double start, double lo, double hi,
+                      long nBins, RealDat AreaRatio, GlobalFitVoteWork& work);

@@ -1,0 +1,715 @@
+#include "iXRGB.h"
+
+#include <sys/types.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "CpuFeatures.h"
+#include "ErrExit.h"
+#include "FieldAlloc.h"
+#include "HsvHistogram.h"
+#include "LibUtil.h"
+#include "Parallel.h"
+#include "PpmFile.h"
+#include "XrgbPixelOps.h"
+#include "XrgbWarps.h"
+#include "iGlobalTrafo.h"
+#include "iImageUC.h"
+#include "iIntCube.h"
+#include "iRGB.h"
+#include "iUcharField.h"
+#include "iVectorR.h"
+
+namespace {
+
+/// Alignment of the pixel block: whole 32-byte vectors of pixels from row 0 on.
+constexpr size_t kBlockAlign = 32;
+/// Rows per chunk of the threaded pixel-run kernels.
+constexpr long kMinChunkRows = 16;
+/// Tolerance of the warps' identity shortcut.
+constexpr RealDat kIdentityTol = 1e-6f;
+/// Elements of this magnitude or more send slot 34 down the floating-point road.
+constexpr double kFixedElementLimit = 2.0;
+/// Default bins of the colour histogram.
+constexpr long kColourHistBins = 7;
+
+// The low 16 bits of the integer t (two's complement); t not finite gives 0.
+uint16_t LowWord(double t) {
+  if (!std::isfinite(t)) return 0;
+  double m = std::fmod(t, 65536.0);  // exact
+  if (m < 0) m += 65536.0;
+  return static_cast<uint16_t>(m);
+}
+
+// Runs kernel(firstPixel, count) over the nv x nh pixel run, row ranges on several threads.
+template <class Kernel>
+void ForPixelRows(long nv, long nh, Kernel&& kernel) {
+  if (nv <= 0 || nh <= 0) return;
+  ParallelRows(nv, kMinChunkRows, [&](long begin, long end) {
+    kernel(static_cast<size_t>(begin) * static_cast<size_t>(nh), static_cast<size_t>(end - begin) * nh);
+  });
+}
+
+[[noreturn]] void NotBuiltYet(const char* where) { ErrExit(where, "not built yet"); }
+
+// Fails as a short read when a seekable f holds fewer than count bytes after its position, so
+// that a truncated or lying file is refused before this image is resized.
+void CheckRemaining(FILE* f, size_t count) {
+  const off_t here = ftello(f);
+  if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return;  // not seekable: the read tells
+  const off_t end = ftello(f);
+  if (fseeko(f, here, SEEK_SET) != 0) ErrExit("iImageUC::ReadCharData", "Read Error");
+  if (end < here || static_cast<unsigned long long>(end - here) < count)
+    ErrExit("iImageUC::ReadCharData", "Read Error");
+}
+
+// Slot 34 leaves the fixed-point road for elements of magnitude 2 or more (NaN included) and
+// for sources beyond its size limit.
+bool NeedsFloatRoad(const iGlobalTrafo& T, long srcNv, long srcNh) {
+  if (srcNv > xrgbwarp::kMaxSide || srcNh > xrgbwarp::kMaxSide) return true;
+  static const int kElements[6][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
+  for (const auto& e : kElements)
+    if (!(std::fabs(static_cast<double>(T.GetElement(e[0], e[1]))) < kFixedElementLimit)) return true;
+  return false;
+}
+
+}  // namespace
+
+// ==== Storage ====
+
+void iXRGB::BlockFree::operator()(unsigned char* p) const {
+  ::operator delete[](p, std::align_val_t(kBlockAlign));
+}
+
+void iXRGB::Reallocate(long newNv, long newNh, iClear clear) {
+  const char* where = "iXRGB::AllocField";
+  const size_t count = CheckedElementCount(newNv, newNh, sizeof(XRGBPixel), where);
+  const size_t nRows = newNv > 0 ? static_cast<size_t>(newNv) : 1;
+  std::unique_ptr<XRGBPixel*[]> table(new (std::nothrow) XRGBPixel*[nRows]);
+  if (!table) ErrExit(where, "Allocation error");
+  size_t bytes = count * sizeof(XRGBPixel);
+  if (bytes < kBlockAlign) bytes = kBlockAlign;
+  Block block(static_cast<unsigned char*>(::operator new[](bytes, std::align_val_t(kBlockAlign), std::nothrow)));
+  if (!block) ErrExit(where, "Allocation error");
+  if (clear == iClear::Yes) std::memset(block.get(), 0, bytes);
+  XRGBPixel* first = reinterpret_cast<XRGBPixel*>(block.get());
+  const size_t stride = newNh > 0 ? static_cast<size_t>(newNh) : 0;
+  for (size_t v = 0; v < nRows; ++v) table[v] = first + v * stride;
+  // The new storage is complete: only now is the old one given up.
+  m_rowTable = std::move(table);
+  m_block = std::move(block);
+  rows = m_rowTable.get();
+  nv = newNv;
+  nh = newNh;
+}
+
+size_t iXRGB::RunBytes() const {
+  if (nv <= 0 || nh <= 0) return 0;
+  return static_cast<size_t>(nv) * static_cast<size_t>(nh) * sizeof(XRGBPixel);
+}
+
+iXRGB::iXRGB() { Reallocate(0, 0, iClear::No); }
+
+iXRGB::iXRGB(long nvIn, long nhIn, iClear clear) {
+  if (nvIn < 0 || nhIn < 0) ErrExit("iXRGB::iXRGB", "nv, nh (%ld, %ld) must be > 0", nvIn, nhIn);
+  Reallocate(nvIn, nhIn, clear);
+}
+
+iXRGB::iXRGB(const iXRGB& other) : iImage(other) {
+  Reallocate(other.Getnv(), other.Getnh(), iClear::No);
+  if (RunBytes() > 0) std::memcpy(Data(), other.Data(), RunBytes());
+}
+
+iXRGB& iXRGB::operator=(const iXRGB& other) {
+  SetEqual(other);
+  return *this;
+}
+
+iXRGB::~iXRGB() = default;
+
+// ==== Non-virtual members ====
+
+void iXRGB::FromRGB(const iRGB& rgb) {
+  const long newNv = rgb.Getnv();
+  const long newNh = rgb.Getnh();
+  if (newNv != nv || newNh != nh) Resize(newNv, newNh);
+  const RealDat* r = rgb.GetR().Data();
+  const RealDat* g = rgb.GetG().Data();
+  const RealDat* b = rgb.GetB().Data();
+  XRGBPixel* out = Data();
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::FromPlanes(out + first, r + first, g + first, b + first, n); });
+}
+
+void iXRGB::GetYReal(iImageR& Y, bool studio) const {
+  if (Y.Getnv() != nv || Y.Getnh() != nh) Y.Resize(nv, nh);
+  RealDat* y = Y.Data();
+  const XRGBPixel* in = Data();
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::Luminance(y + first, in + first, n, studio); });
+}
+
+bool iXRGB::CopyBlock(const iXRGB& src, long fromV, long fromH, long nvBlock, long nhBlock, long toV, long toH) {
+  const char* where = "iXRGB::CopyBlock";
+  if (nvBlock < 1 || nhBlock < 1) ErrExit(where, "Block sizes must be >0");
+  if (toV < 0 || toV > nv - 1 || toH < 0 || toH > nh - 1) ErrExit(where, "To-position out of range");
+  if (fromV < 0 || fromV > src.nv - 1 || fromH < 0 || fromH > src.nh - 1) ErrExit(where, "From-position out of range");
+  long width = nhBlock;
+  if (width > nh - toH) width = nh - toH;
+  if (width > src.nh - fromH) width = src.nh - fromH;
+  long height = nvBlock;
+  if (height > nv - toV) height = nv - toV;
+  if (height > src.nv - fromV) height = src.nv - fromV;
+  const size_t rowBytes = static_cast<size_t>(width) * sizeof(XRGBPixel);
+  if (&src == this) {
+    if (fromV != toV || fromH != toH) {
+      // Rows of one image may overlap: copy the block out first.
+      std::vector<XRGBPixel> block(static_cast<size_t>(width) * static_cast<size_t>(height));
+      for (long v = 0; v < height; ++v) std::memcpy(&block[v * width], rows[fromV + v] + fromH, rowBytes);
+      for (long v = 0; v < height; ++v) std::memcpy(rows[toV + v] + toH, &block[v * width], rowBytes);
+    }
+  } else {
+    for (long v = 0; v < height; ++v) std::memcpy(rows[toV + v] + toH, src.rows[fromV + v] + fromH, rowBytes);
+  }
+  return width == nhBlock && height == nvBlock;
+}
+
+bool iXRGB::CopyBlock(const iXRGB& src, long v, long h, long nvBlock, long nhBlock) {
+  return CopyBlock(src, v, h, nvBlock, nhBlock, v, h);
+}
+
+bool iXRGB::PutBlock(const iXRGB& block, long v, long h) {
+  const long bnv = block.nv, bnh = block.nh;
+  if (v < 1 - bnv || v > nv - 1 || h < 1 - bnh || h > nh - 1) {
+    ErrExit("iXRGB::PutBlock",
+            "v, h (%ld, %ld) out of range, size of image is (%ld, %ld), size of block is (%ld, %ld)", v, h, nv, nh,
+            bnv, bnh);
+  }
+  if (&block == this) {
+    const iXRGB copy(block);
+    return PutBlock(copy, v, h);
+  }
+  const long v0 = v < 0 ? 0 : v, v1 = v + bnv < nv ? v + bnv : nv;
+  const long h0 = h < 0 ? 0 : h, h1 = h + bnh < nh ? h + bnh : nh;
+  if (h1 > h0) {
+    const size_t rowBytes = static_cast<size_t>(h1 - h0) * sizeof(XRGBPixel);
+    for (long i = v0; i < v1; ++i) std::memcpy(rows[i] + h0, block.rows[i - v] + (h0 - h), rowBytes);
+  }
+  return v >= 0 && h >= 0 && v + bnv <= nv && h + bnh <= nh;
+}
+
+void iXRGB::SetEqual(const iXRGB& other) {
+  if (&other == this) return;
+  if (other.nv != nv || other.nh != nh) Resize(other.nv, other.nh);
+  if (RunBytes() > 0) std::memcpy(Data(), other.Data(), RunBytes());
+}
+
+// ==== Slots ====
+
+iXRGB& iXRGB::operator=(RealDat value) {
+  // trunc(x + 0.5) keeps only its low 16 bits; NaN and infinities count as 0.
+  const uint16_t v = LowWord(std::trunc(static_cast<double>(value) + 0.5));
+  if (RunBytes() == 0) return *this;
+  if (v == 0) {
+    std::memset(Data(), 0, RunBytes());
+    return *this;
+  }
+  XRGBPixel* p = Data();
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) {
+    for (size_t i = first; i < first + n; ++i) {
+      p[i].B = v;
+      p[i].G = v;
+      p[i].R = v;
+    }
+  });
+  return *this;
+}
+
+void iXRGB::GetYReal(iImageR& Y) const { GetYReal(Y, false); }
+
+void iXRGB::GetOddField(iImage* field) const {
+  iXRGB* target = iImageAs<iXRGB>(field);
+  if (!target) ErrExit("iXRGB::GetOddField", "OddField must be an iXRGB object");
+  if (target == this) {
+    // Resizing the target would free the rows being read.
+    const iXRGB copy(*this);
+    copy.GetOddField(field);
+    return;
+  }
+  target->Resize(nv / 2, nh);
+  for (long i = 0; i < nv / 2; ++i) std::memcpy(target->rows[i], rows[2 * i + 1], nh * sizeof(XRGBPixel));
+}
+
+void iXRGB::GetEvenField(iImage* field) const {
+  iXRGB* target = iImageAs<iXRGB>(field);
+  if (!target) ErrExit("iXRGB::GetEvenField", "EvenField must be an iXRGB object");
+  if (target == this) {
+    const iXRGB copy(*this);
+    copy.GetEvenField(field);
+    return;
+  }
+  target->Resize(nv / 2, nh);
+  for (long i = 0; i < nv / 2; ++i) std::memcpy(target->rows[i], rows[2 * i], nh * sizeof(XRGBPixel));
+}
+
+void iXRGB::Show(const char* title) {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  tmp.Show(title);
+}
+
+long iXRGB::isEqual(const iImage* pImg, iUcharField& SEqual, RealDat tol) const {
+  const iXRGB* other = iImageAs<iXRGB>(pImg);
+  if (!other) ErrExit("iXRGB::isEqual", "pImg must point to an iXRGB object");
+  if (other->nv != nv || other->nh != nh)
+    ErrExit("iXRGB:: isEqual", "Dimensions of arrays differ: (%ld,%ld)!=(%ld,%ld)", nv, nh, other->nv, other->nh);
+  if (SEqual.Getnv() != nv || SEqual.Getnh() != nh) {
+    ErrExit("iXRGB:: isEqual", "Dimensions of this and SEqual differ: (%ld,%ld)!=(%ld,%ld)", nv, nh,
+            SEqual.Getnv(), SEqual.Getnh());
+  }
+  if (nv == 0 || nh == 0) return 0;
+  // The three channels are summed, so the tolerance is tripled (in single precision).
+  const float limit = static_cast<float>(static_cast<double>(tol) * 3.0);
+  const XRGBPixel* a = Data();
+  const XRGBPixel* b = other->Data();
+  unsigned char* s = SEqual.Data();
+  const size_t n = static_cast<size_t>(nv) * static_cast<size_t>(nh);
+  long count = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int d = std::abs(static_cast<int>(a[i].R) - b[i].R) + std::abs(static_cast<int>(a[i].G) - b[i].G) +
+                  std::abs(static_cast<int>(a[i].B) - b[i].B);
+    const bool equal = static_cast<float>(d) < limit;
+    s[i] = equal ? 1 : 0;
+    count += equal ? 1 : 0;
+  }
+  return count;
+}
+
+bool iXRGB::isEqual(const iVectorR& value, RealDat tol) const {
+  if (value.GetLength() != 3)
+    ErrExit("iXRGB::isEqual", "Input vector must have length 3, but has length %ld", value.GetLength());
+  if (nv == 0 || nh == 0) ErrExit("iXRGB::isEqual", "nv, nh (%ld, %ld) must be > 0", nv, nh);
+  // Each colour truncated toward zero and kept to 16 bits as a word (not a number gives 0).
+  const int r = LowWord(std::trunc(static_cast<double>(value.GetElement(0))));
+  const int g = LowWord(std::trunc(static_cast<double>(value.GetElement(1))));
+  const int b = LowWord(std::trunc(static_cast<double>(value.GetElement(2))));
+  const XRGBPixel* p = Data();
+  const size_t n = static_cast<size_t>(nv) * static_cast<size_t>(nh);
+  for (size_t i = 0; i < n; ++i) {
+    if (!(static_cast<float>(std::abs(p[i].R - r)) < tol) || !(static_cast<float>(std::abs(p[i].G - g)) < tol) ||
+        !(static_cast<float>(std::abs(p[i].B - b)) < tol))
+      return false;
+  }
+  return true;
+}
+
+bool iXRGB::isConstant(iVectorR& value, RealDat tol) const {
+  value.Resize(3);
+  // An empty image has no first pixel: slot 10 below refuses it.
+  const XRGBPixel first = (nv > 0 && nh > 0) ? rows[0][0] : XRGBPixel{0, 0, 0, 0};
+  value.SetElement(0, first.R);
+  value.SetElement(1, first.G);
+  value.SetElement(2, first.B);
+  return isEqual(value, tol);
+}
+
+bool iXRGB::isSameType(const iImage* p) const { return iImageAs<iXRGB>(p) != nullptr; }
+
+void iXRGB::ReadYuv(FILE*, int) { NotBuiltYet("iXRGB::ReadYuv"); }
+void iXRGB::ReadYuv(const char*, long, int) { NotBuiltYet("iXRGB::ReadYuv"); }
+void iXRGB::WriteYuv(const char*, long, int) const { NotBuiltYet("iXRGB::WriteYuv"); }
+void iXRGB::WriteYuv(FILE*, int) const { NotBuiltYet("iXRGB::WriteYuv"); }
+
+void iXRGB::ReadPPM(const char* path, int /*studio*/) {
+  UniqueFile file(OpenFile(path, "rb"));
+  if (!file) ErrExit("ReadPPM", "Could not open file %s", path ? path : "");
+  long newNv = 0, newNh = 0;
+  ReadPPMheader(file.get(), &newNv, &newNh);
+  // The header reader bounds the sizes; the file must also hold every pixel before this
+  // image is resized for them.
+  const size_t pixels = static_cast<size_t>(newNv) * static_cast<size_t>(newNh);
+  const size_t count = pixels * 3;
+  if (count > 0) CheckRemaining(file.get(), count);
+  if (newNv != nv || newNh != nh) Resize(newNv, newNh);
+  if (count == 0) return;
+  std::vector<unsigned char> row(static_cast<size_t>(nh) * 3);
+  for (long v = 0; v < nv; ++v) {
+    if (std::fread(row.data(), 1, row.size(), file.get()) != row.size())
+      ErrExit("iImageUC::ReadCharData", "Read Error");
+    XRGBPixel* p = rows[v];
+    for (long h = 0; h < nh; ++h) {
+      p[h].R = row[3 * h];
+      p[h].G = row[3 * h + 1];
+      p[h].B = row[3 * h + 2];
+    }
+  }
+}
+
+void iXRGB::WritePPM(const char* path, int /*studio*/) const {
+  if (nv == 0 || nh == 0) ErrExit("iXRGB::WritePPM", "Size can't be 0");
+  UniqueFile file(OpenFile(path, "wb"));
+  if (!file) ErrExit("WritePPM", "Could not open file %s", path ? path : "");
+  if (std::fprintf(file.get(), "P6\n%ld %ld\n255\n", nh, nv) < 0) ErrExit("iImageUC::WriteCharData", "Write Error");
+  std::vector<unsigned char> row(static_cast<size_t>(nh) * 3);
+  for (long v = 0; v < nv; ++v) {
+    const XRGBPixel* p = rows[v];
+    for (long h = 0; h < nh; ++h) {
+      row[3 * h] = static_cast<unsigned char>(p[h].R & 0xFF);
+      row[3 * h + 1] = static_cast<unsigned char>(p[h].G & 0xFF);
+      row[3 * h + 2] = static_cast<unsigned char>(p[h].B & 0xFF);
+    }
+    if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size())
+      ErrExit("iImageUC::WriteCharData", "Write Error");
+  }
+  // A full disk may only show when the buffered bytes go out.
+  if (std::fflush(file.get()) != 0) ErrExit("iImageUC::WriteCharData", "Write Error");
+  if (std::fclose(file.release()) != 0) ErrExit("iImageUC::WriteCharData", "Write Error");
+}
+
+void iXRGB::ReadPGM(const char* path, int studio) {
+  iRGB tmp;
+  tmp.ReadPGM(path, studio);
+  FromRGB(tmp);
+}
+
+void iXRGB::WritePGM(const char* path, int studio) const {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  tmp.WritePGM(path, studio);
+}
+
+void iXRGB::ReadYuv422(FILE*, int, int) { NotBuiltYet("iXRGB::ReadYuv422"); }
+void iXRGB::WriteYuv422(FILE*, int, int) const { NotBuiltYet("iXRGB::WriteYuv422"); }
+void iXRGB::ReadAbekas(const char*, int, int) { NotBuiltYet("iXRGB::ReadAbekas"); }
+void iXRGB::WriteAbekas(const char*, int, int) const { NotBuiltYet("iXRGB::WriteAbekas"); }
+
+void iXRGB::ResizeAndClear(long newNv, long newNh) {
+  if (newNv < 0 || newNh < 0) ErrExit("iXRGB::ResizeAndClear", "New size (%ld, %ld) must be >= 0", newNv, newNh);
+  if (newNv == nv && newNh == nh) {
+    if (RunBytes() > 0) std::memset(Data(), 0, RunBytes());
+    return;
+  }
+  Reallocate(newNv, newNh, iClear::Yes);
+}
+
+void iXRGB::Resize(long newNv, long newNh) {
+  if (newNv < 0 || newNh < 0) ErrExit("iXRGB::Resize", "New size (%ld, %ld) must be >= 0", newNv, newNh);
+  if (newNv == nv && newNh == nh) return;
+  Reallocate(newNv, newNh, iClear::No);
+}
+
+void iXRGB::Dilate8(const iUcharField& S, long n) {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  tmp.Dilate8(S, n);
+  FromRGB(tmp);
+}
+
+void iXRGB::GetVerticalUpsampledEven(iImage* target) const {
+  iXRGB* out = iImageAs<iXRGB>(target);
+  if (!out) ErrExit("iXRGB::GetVerticalUpsampledEven", "pUpsampledEven must be an iXRGB object");
+  // The temporaries are made before the target is resized, so the target may be this image.
+  iRGB even(nv, nh, iClear::Yes);
+  even.SetFromXRGB(*this);
+  iRGB up(2 * nv, nh, iClear::Yes);
+  even.GetVerticalUpsampledEven(&up);
+  out->Resize(2 * nv, nh);
+  out->FromRGB(up);
+}
+
+void iXRGB::Clip() {
+  XRGBPixel* p = Data();
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::Clip(p + first, n); });
+}
+
+iImageR iXRGB::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImageR&, long, long, RealDat) {
+  NotBuiltYet("iXRGB::MoveRegion");
+}
+
+void iXRGB::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
+  NotBuiltYet("iXRGB::MoveBackRegion");
+}
+
+// ==== Global warps ====
+
+void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, const iGlobalTrafo& T, long upper,
+                           long lower, long left, long right, bool cubic) {
+  const long snv = src.nv;
+  const long snh = src.nh;
+  if (snv == 0 || snh == 0) ErrExit(where, "Image with size zero not allowed");
+  if (upper < 0 || upper > snv - 1) ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, snv - 1);
+  if (lower < 0 || lower > snv - 1) ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, snv - 1);
+  if (left < 0 || left > snh - 1) ErrExit(where, "Left border size (%ld) must be in [0,%ld]", left, snh - 1);
+  if (right < 0 || right > snh - 1) ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, snh - 1);
+  if (snv > xrgbwarp::kMaxSide || snh > xrgbwarp::kMaxSide)
+    ErrExit(where, "(nv,nh)=(%ld,%ld) may not be larger than %ld", snv, snh, xrgbwarp::kMaxSide);
+  if (T.isIdentity(kIdentityTol)) {
+    SetEqual(src);
+    S.Resize(snv, snh);
+    S = static_cast<unsigned char>(1);
+    return;
+  }
+  // Every check that can fail runs before this image or S is touched: a side strip needs
+  // rows, and the transform must fit the fixed-point road.
+  if ((left != 0 || right != 0) && upper + lower >= snv) ErrExit("iXRGB::CopyBlock", "Block sizes must be >0");
+  const long eV = snv - lower;
+  const long eH = snh - right;
+  xrgbwarp::FixedMap map;
+  if (!xrgbwarp::MakeFixedMap(T, upper, eV, left, eH, map)) ErrExit(where, "Matrix overflow error");
+
+  const XRGBPixel* from = src.Data();
+  if (&src == this) {
+    thread_local std::vector<XRGBPixel> scratch;
+    scratch.assign(from, from + static_cast<size_t>(snv) * static_cast<size_t>(snh));
+    from = scratch.data();
+  }
+  if (nv != snv || nh != snh) Resize(snv, snh);
+  S.Resize(snv, snh);
+
+  xrgbwarp::WarpFrame f;
+  f.m_src = from;
+  f.m_dst = Data();
+  f.m_mask = S.Data();
+  f.m_nv = snv;
+  f.m_nh = snh;
+  f.m_upper = upper;
+  f.m_eV = eV;
+  f.m_left = left;
+  f.m_eH = eH;
+  f.m_cubic = cubic;
+  xrgbwarp::WarpInner(f, map);
+
+  const unsigned char one = 1;
+  if (upper > 0) {
+    CopyBlock(src, 0, 0, upper, snh);
+    S.SetSubField(0, 0, upper, snh, one);
+  }
+  if (lower > 0) {
+    CopyBlock(src, eV, 0, lower, snh);
+    S.SetSubField(eV, 0, lower, snh, one);
+  }
+  if (left > 0) {
+    CopyBlock(src, upper, 0, eV - upper, left);
+    S.SetSubField(upper, 0, eV - upper, left, one);
+  }
+  if (right > 0) {
+    CopyBlock(src, upper, eH, eV - upper, right);
+    S.SetSubField(upper, eH, eV - upper, right, one);
+  }
+}
+
+void iXRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper, long lower,
+                                 long left, long right) {
+  const iXRGB* src = iImageAs<iXRGB>(pImage);
+  if (!src) ErrExit("iXRGB::MoveBackGlobalBorder", "pImage must point to an iXRGB object");
+  WarpFixedPoint("iXRGB::MoveBackGlobalBorder*", S, *src, T, upper, lower, left, right, false);
+}
+
+void iXRGB::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const iRealField&) {
+  NotBuiltYet("iXRGB::MoveBackCubic");
+}
+
+void iXRGB::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
+                                      long lower, long left, long right) {
+  const iXRGB* src = iImageAs<iXRGB>(pImage);
+  if (!src) ErrExit("iXRGB::MoveBackGlobalBorderCubic", "pImage must point to an iXRGB object");
+  if (NeedsFloatRoad(T, src->nv, src->nh)) {
+    // The floating-point road through iRGB. Its output planes are all written by the warp,
+    // so they need not start from this image; both temporaries are kept per thread so a
+    // video does not allocate them for every frame.
+    thread_local iRGB from;
+    thread_local iRGB to;
+    from.SetFromXRGB(*src);
+    to.MoveBackGlobalBorderCubic(S, &from, T, upper, lower, left, right);
+    FromRGB(to);
+    return;
+  }
+  WarpFixedPoint("iXRGB::MoveBackGlobalBorder*", S, *src, T, upper, lower, left, right, true);
+}
+
+void iXRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long outNv, long outNh, long offV,
+                           long offH) {
+  const iXRGB* src = iImageAs<iXRGB>(pImage);
+  if (!src) ErrExit("iXRGB::MoveBackGlobal", "pImage must point to an iXRGB object");
+  iRGB from(src->nv, src->nh, iClear::No);
+  from.SetFromXRGB(*src);
+  iRGB to(outNv, outNh, iClear::No);
+  to.MoveBackGlobal(&from, T, outNv, outNh, offV, offH);
+  FromRGB(to);
+}
+
+// ==== Slots of later work, copies, arithmetic ====
+
+void iXRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long, RealDat,
+                              bool) {
+  NotBuiltYet("iXRGB::TrueMoveRegionNoF");
+}
+
+bool iXRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat, RealDat,
+                    RealDat) {
+  NotBuiltYet("iXRGB::Combine");
+}
+
+bool iXRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat, RealDat,
+                    RealDat, RealDat) {
+  NotBuiltYet("iXRGB::Combine");
+}
+
+void iXRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
+                    const iImageR&) {
+  NotBuiltYet("iXRGB::Combine");
+}
+
+iImage* iXRGB::Clone() const { return new iXRGB(*this); }
+
+iImage* iXRGB::NewInstance() const { return new iXRGB(); }
+
+iImage* iXRGB::GetImage(long newNv, long newNh, iClear clear) const {
+  if (newNv < 0 || newNh < 0) ErrExit("iXRGB::GetImage", "nv (%ld) and nh (%ld) must be >= 0", newNv, newNh);
+  return new iXRGB(newNv, newNh, clear);
+}
+
+void iXRGB::Sub(const iImage* pI) {
+  const iXRGB* other = iImageAs<iXRGB>(pI);
+  if (!other) ErrExit("iXRGB::Sub", "pI must point to an iXRGB object");
+  if (other->nv != nv || other->nh != nh) {
+    ErrExit("iXRGB::Sub", "Dimensions of images differ: Minuend: (nv, nh)=(%ld, %ld), Subtr: (nv, nh)=(%ld, %ld)",
+            nv, nh, other->nv, other->nh);
+  }
+  XRGBPixel* a = Data();
+  const XRGBPixel* b = other->Data();
+  // The two rules agree on samples 0..255; the feature word picks one.
+  if (CachedCpuFeatures() & cpufeature::kMmx)
+    ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::SubPacked(a + first, b + first, n); });
+  else
+    ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::SubPortable(a + first, b + first, n); });
+}
+
+void iXRGB::ConvertToYAbs(RealDat factor) {
+  iImageR Y;
+  GetYReal(Y, false);
+  Y.ConvertToYAbs(factor);
+  const RealDat* y = Y.Data();
+  XRGBPixel* p = Data();
+  const size_t n = RunBytes() / sizeof(XRGBPixel);
+  for (size_t i = 0; i < n; ++i) {
+    // y is clipped to 0..255; the guards only keep a stray value from an undefined conversion.
+    double w = std::trunc(static_cast<double>(y[i]) * (1.0 / 3.0) + 0.5);
+    if (!(w >= 0)) w = 0;
+    if (w > 65535) w = 65535;
+    const uint16_t v = static_cast<uint16_t>(w);
+    p[i].B = v;
+    p[i].G = v;
+    p[i].R = v;
+  }
+}
+
+bool iXRGB::PutBlock(const iImage* pI, long v, long h) {
+  const iXRGB* block = iImageAs<iXRGB>(pI);
+  if (!block) ErrExit("iXRGB::PutBlockTo", "pI must point to an iXRGB object");
+  return PutBlock(*block, v, h);
+}
+
+void iXRGB::SetEqual(const iImage* pI) {
+  const iXRGB* other = iImageAs<iXRGB>(pI);
+  if (!other) ErrExit("iXRGB::SetEqual", "pI must point to an iXRGB object");
+  SetEqual(*other);
+}
+
+void iXRGB::SetEqual(const iImage* pImg, const iUcharField& S) {
+  const iXRGB* other = iImageAs<iXRGB>(pImg);
+  if (!other) ErrExit("iXRGB::SetEqual", "pImg must point to an iXRGB object");
+  if (other->nv != nv || other->nh != nh || S.Getnv() != nv || S.Getnh() != nh)
+    ErrExit("iXRGB::SetEqual", "Dimensions of fields differ");
+  if (other == this || RunBytes() == 0) return;
+  const size_t n = RunBytes() / sizeof(XRGBPixel);
+  const unsigned char* s = S.Data();
+  XRGBPixel* a = Data();
+  const XRGBPixel* b = other->Data();
+  for (size_t i = 0; i < n; ++i)
+    if (s[i] != 0) a[i] = b[i];
+}
+
+void iXRGB::ModifyBorders(long top, long bottom, long left, long right) {
+  if (top == 0 && bottom == 0 && left == 0 && right == 0) return;
+  long newNv = 0, newNh = 0;
+  if (__builtin_add_overflow(nv, top, &newNv) || __builtin_add_overflow(newNv, bottom, &newNv) ||
+      __builtin_add_overflow(nh, left, &newNh) || __builtin_add_overflow(newNh, right, &newNh))
+    ErrExit("iXRGB::AllocField", "Allocation error");
+  if (newNv < 1 || newNh < 1)
+    ErrExit("iXRGB::ModifyBorders", "Number of rows, columns (%ld, %ld) must be > 0", newNv, newNh);
+  iXRGB out(newNv, newNh, iClear::Yes);
+  // Old pixel (r, c) lands on (r + top, c + left) wherever that lies in the new image.
+  const long r0 = top < 0 ? -top : 0;
+  const long r1 = nv < newNv - top ? nv : newNv - top;
+  const long c0 = left < 0 ? -left : 0;
+  const long c1 = nh < newNh - left ? nh : newNh - left;
+  if (c1 > c0) {
+    for (long r = r0; r < r1; ++r)
+      std::memcpy(out.rows[r + top] + (c0 + left), rows[r] + c0, static_cast<size_t>(c1 - c0) * sizeof(XRGBPixel));
+  }
+  m_rowTable = std::move(out.m_rowTable);
+  m_block = std::move(out.m_block);
+  rows = m_rowTable.get();
+  nv = newNv;
+  nh = newNh;
+  out.rows = nullptr;
+}
+
+bool iXRGB::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat, RealDat,
+                          RealDat, RealDat) {
+  NotBuiltYet("iXRGB::DirectIntPolB");
+}
+
+void iXRGB::Blend(const iImage* pI1, const iImage* pI2, RealDat b) {
+  const iXRGB* i1 = iImageAs<iXRGB>(pI1);
+  const iXRGB* i2 = iImageAs<iXRGB>(pI2);
+  if (!i1 || !i2) ErrExit("iXRGB::Blend", "pI1 and pI2 must point to iXRGB objects");
+  if (i1->nv != i2->nv || i1->nh != i2->nh) {
+    ErrExit("iXRGB::Blend",
+            "Size of input images differ: Image 1: (nv, nh)=(%ld, %ld), Image 2: (nv, nh)=(%ld, %ld)", i1->nv,
+            i1->nh, i2->nv, i2->nh);
+  }
+  if (!(b >= 0 && b <= 1)) ErrExit("iXRGB::Blend", "Blend value (%g) must be in [0; 1]", static_cast<double>(b));
+  // This image may be either input: it has their size then, and every pixel is read before
+  // it is written.
+  if (nv != i1->nv || nh != i1->nh) Resize(i1->nv, i1->nh);
+  XRGBPixel* out = Data();
+  const XRGBPixel* a = i1->Data();
+  const XRGBPixel* c = i2->Data();
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::Blend(out + first, a + first, c + first, n, b); });
+}
+
+RealDat iXRGB::GetRMS() const {
+  iImageR Y;
+  GetYReal(Y, false);
+  return Y.GetRMS();
+}
+
+void iXRGB::GetDefaultHistBins(long& nH, long& nS, long& nV) const {
+  nH = kColourHistBins;
+  nS = kColourHistBins;
+  nV = kColourHistBins;
+}
+
+void iXRGB::SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step) const {
+  const char* where = "iXRGB::SubHistHSV";
+  hsvhist::CheckArguments(where, nv, nh, nH, nS, nV, step);
+  if (step > nv || step > nh)
+    ErrExit(where, "Step length (%ld) can't be larger than image size (%ld, %ld)", step, nv, nh);
+  const hsvhist::Binning bins = hsvhist::MakeBinning(nH, nS, nV);
+  hist.ResizeAndClear(nH, nS, nV);
+  hsvhist::VisitGrid(nv, nh, step, [&](long v, long h) {
+    const XRGBPixel& p = rows[v][h];
+    hsvhist::AddColour(hist, bins, p.R, p.G, p.B);
+  });
+}
+
+void iXRGB::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
+                     long grid) {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  tmp.PlotFlow(DV, DH, r, g, b, scale, grid);
+  FromRGB(tmp);
+}
