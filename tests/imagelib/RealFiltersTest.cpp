@@ -59,6 +59,20 @@ iImageR Noise(long nv, long nh, unsigned seed) {
   return image;
 }
 
+// Half the samples +-2^60, the others small: in double, 2^60 + x - 2^60 is 0 or x
+// depending on the order, so any change in the order of summation shows.
+iImageR WideNoise(long nv, long nh, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> small(-100.0f, 100.0f);
+  std::uniform_int_distribution<int> pick(0, 3);
+  iImageR image(nv, nh, iClear::No);
+  for (size_t i = 0; i < image.Size(); ++i) {
+    const int p = pick(gen);
+    image.Data()[i] = p == 0 ? std::ldexp(1.0f, 60) : p == 1 ? -std::ldexp(1.0f, 60) : small(gen);
+  }
+  return image;
+}
+
 iImageUC RandomMap(long nv, long nh, int maxValue, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_int_distribution<int> dist(0, maxValue);
@@ -261,7 +275,8 @@ TEST(RealFiltersFilt1D, InteriorOfARampIsKept) {
   // Mirroring keeps a ramp inside; the edge samples move toward their neighbours.
   for (long v = 1; v < 5; ++v)
     for (long h = 1; h < 6; ++h) EXPECT_EQ(image.Rows()[v][h], 3.0f * v + 5.0f * h);
-  EXPECT_EQ(image.Rows()[0][0], 0.5f * 0 + 0.5f * 3 + (0.5f * 0 + 0.5f * 5));
+  // The corner becomes the mean of its 2 x 2 block: (0 + 5 + 3 + 8) / 4.
+  EXPECT_EQ(image.Rows()[0][0], 4.0f);
 }
 
 TEST(RealFiltersFilt1D, MaskMustBeSymmetricAndOdd) {
@@ -344,6 +359,16 @@ TEST(RealFiltersMasked, FullyValidConstantPictureStaysConstant) {
     image.Filt(iUcharField(6, 5, static_cast<unsigned char>(1)), mask);
     for (RealDat x : Samples(image)) EXPECT_NEAR(x, 8.0f, 1e-5);
   }
+}
+
+TEST(RealFiltersMasked, MaskMayBeTheImage) {
+  iImageR image = Image(3, 3, {0, 0.125f, 0, 0.125f, 0.5f, 0.125f, 0, 0.125f, 0});
+  const iUcharField valid = Bytes(3, 3, {1, 1, 1, 1, 0, 1, 1, 1, 1});
+  const iRealField mask(image);
+  iImageR expected(image);
+  expected.Filt(valid, mask);
+  image.Filt(valid, image);
+  EXPECT_EQ(Raw(image), Raw(expected));
 }
 
 TEST(RealFiltersMasked, Errors) {
@@ -614,6 +639,17 @@ TEST(RealFiltersReduce, ValidityFormSamplesTheFilledPicture) {
   EXPECT_EQ(Samples(small), (std::vector<RealDat>{static_cast<RealDat>(8.0f / 3.0f), 2, 6, 0}));
 }
 
+TEST(RealFiltersReduce, ValidityFormSourceMayBeTheTarget) {
+  const iImageR big = Noise(7, 6, 15);
+  const iImageUC sBig = RandomMap(7, 6, 1, 16);
+  const iUcharField sSmall(4, 3, static_cast<unsigned char>(1));
+  const iRealField mask = Field(3, 3, {1, 2, 1, 2, 4, 2, 1, 2, 1});
+  iImageR expected, self(big);
+  expected.ReduceTo(big, sBig, sSmall, mask);
+  self.ReduceTo(self, sBig, sSmall, mask);
+  EXPECT_EQ(Raw(self), Raw(expected));
+}
+
 TEST(RealFiltersReduce, ValidityFormErrorsComeBeforeAnyChange) {
   iImageR small(1, 1, RealDat(5));
   const iImageR big = Noise(3, 4, 1);
@@ -706,6 +742,12 @@ std::vector<Kernel> Kernels() {
          out.ReduceHaar(Noise(nv, nh, 21));
          return Raw(out);
        }},
+      {"ReduceHaar wide range",
+       [](long nv, long nh) {
+         iImageR out;
+         out.ReduceHaar(WideNoise(nv, nh, 35));
+         return Raw(out);
+       }},
       {"FiltFast 3",
        [smooth](long nv, long nh) {
          iImageR image = Noise(nv, nh, 22);
@@ -722,6 +764,12 @@ std::vector<Kernel> Kernels() {
        [](long nv, long nh) {
          iImageR image = Noise(nv, nh, 24);
          image.FiltLocal(RandomMap(nv, nh, 6, 25), RandomMap(nv, nh, 6, 26), false, 6);
+         return Raw(image);
+       }},
+      {"FiltLocal wide range",
+       [](long nv, long nh) {
+         iImageR image = WideNoise(nv, nh, 36);
+         image.FiltLocal(RandomMap(nv, nh, 4, 37), RandomMap(nv, nh, 4, 38), false, 4);
          return Raw(image);
        }},
       {"FiltLocal mirror",
