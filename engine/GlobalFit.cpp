@@ -298,10 +298,10 @@ iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharF
     all.m_lo[c] = static_cast<RealDat>(start[c]);
     all.m_hi[c] = static_cast<RealDat>(start[c]);
   }
+  const Extremes initial = all;
   std::mutex merge;
   ParallelRows(K, kTrialChunk, [&](long b, long e) {
-    Extremes local = all;
-    local.m_accepted = 0;
+    Extremes local = initial;
     RealDat* out[nCoord];
     for (int c = 0; c < nCoord; ++c) out[c] = w.m_values[c].Data();
     const ValidPixel* px = w.m_pixels.data();
@@ -412,10 +412,10 @@ void EstPanZoomRotwPolygon(iGlobalTrafo& T, const iImageR& Dv, const iImageR& Dh
     all.m_lo[c] = FLT_MAX;
     all.m_hi[c] = -FLT_MAX;
   }
+  const Extremes initial = all;
   std::mutex merge;
   ParallelRows(K, kTrialChunk, [&](long b, long e) {
-    Extremes local = all;
-    local.m_accepted = 0;
+    Extremes local = initial;
     iGlobalTrafo E(type);
     iGlobalTrafo M(type);
     iVectorR corners(nCoord, iClear::Yes);

@@ -170,19 +170,19 @@ void SerialBlock(const HSSweepArgs& a, long r, long c, long len, const BlockTerm
   }
 }
 
-// Serial loops of R full row blocks at once; the rows' recurrences are independent here
-// (each row is two blocks behind the one above), so their latencies overlap.
-template <bool First, bool Masked, int R>
-void SerialBlocksInterleaved(const HSSweepArgs& a, const long* rows, const long* cols, const BlockTerms* t) {
-  RealDat* v[R];
-  RealDat* hh[R];
-  const RealDat* cv[R];
-  const RealDat* ch[R];
-  const RealDat* ct[R];
-  const unsigned char* m[R];
-  double lfV[R];
-  double lfH[R];
-  for (int k = 0; k < R; ++k) {
+// Serial loops of n (1 .. kGroupRows) full row blocks at once; the rows' recurrences are
+// independent here (each row is two blocks behind the one above), so their latencies overlap.
+template <bool First, bool Masked, int N>
+void SerialBlocksInterleaved(const HSSweepArgs& a, const long* rows, const long* cols, const BlockTerms* const* t) {
+  RealDat* v[N];
+  RealDat* hh[N];
+  const RealDat* cv[N];
+  const RealDat* ch[N];
+  const RealDat* ct[N];
+  const unsigned char* m[N];
+  double lfV[N];
+  double lfH[N];
+  for (int k = 0; k < N; ++k) {
     v[k] = a.V[rows[k]] + cols[k];
     hh[k] = a.H[rows[k]] + cols[k];
     cv[k] = a.CV[rows[k]] + cols[k];
@@ -193,16 +193,32 @@ void SerialBlocksInterleaved(const HSSweepArgs& a, const long* rows, const long*
     lfH[k] = hh[k][-1];
   }
   for (long i = 0; i < kBlock; ++i) {
-#pragma GCC unroll 4
-    for (int k = 0; k < R; ++k) {
+#pragma GCC unroll 8
+    for (int k = 0; k < N; ++k) {
       if (Masked && !m[k][i]) {
         lfV[k] = v[k][i];
         lfH[k] = hh[k][i];
         continue;
       }
-      UpdatePixel<First>(t[k].sV[i], t[k].gV[i], t[k].oV[i], t[k].sH[i], t[k].gH[i], t[k].oH[i], cv[k][i], ch[k][i],
-                         ct[k][i], lfV[k], lfH[k], v[k] + i, hh[k] + i);
+      UpdatePixel<First>(t[k]->sV[i], t[k]->gV[i], t[k]->oV[i], t[k]->sH[i], t[k]->gH[i], t[k]->oH[i], cv[k][i],
+                         ch[k][i], ct[k][i], lfV[k], lfH[k], v[k] + i, hh[k] + i);
     }
+  }
+}
+
+template <bool First, bool Masked>
+void SerialFullBlocks(const HSSweepArgs& a, int n, const long* rows, const long* cols, const BlockTerms* const* t) {
+  static_assert(kGroupRows <= 8, "one case per row count");
+  switch (n) {
+    case 1: SerialBlocksInterleaved<First, Masked, 1>(a, rows, cols, t); break;
+    case 2: SerialBlocksInterleaved<First, Masked, 2>(a, rows, cols, t); break;
+    case 3: SerialBlocksInterleaved<First, Masked, 3>(a, rows, cols, t); break;
+    case 4: SerialBlocksInterleaved<First, Masked, 4>(a, rows, cols, t); break;
+    case 5: SerialBlocksInterleaved<First, Masked, 5>(a, rows, cols, t); break;
+    case 6: SerialBlocksInterleaved<First, Masked, 6>(a, rows, cols, t); break;
+    case 7: SerialBlocksInterleaved<First, Masked, 7>(a, rows, cols, t); break;
+    case 8: SerialBlocksInterleaved<First, Masked, 8>(a, rows, cols, t); break;
+    default: break;
   }
 }
 
@@ -228,32 +244,43 @@ void SweepGroup(const HSSweepArgs& a, long group, long nBlocks, std::atomic<long
   const int nRows = static_cast<int>(std::min<long>(R, a.r1 - rBegin));
   const long width = a.c1 - a.c0;
   BlockTerms terms[R];
+  // Rows of the diagonal with a full block, and the one with the short last block.
   long rows[R];
   long cols[R];
-  long lens[R];
-  long blocks[R];
+  const BlockTerms* fullTerms[R];
   const long nDiagonals = nBlocks + 2 * (nRows - 1);
   for (long d = 0; d < nDiagonals; ++d) {
-    int nActive = 0;
-    bool allFull = true;
+    int nFull = 0;
+    long shortRow = -1;
+    long shortCol = 0;
+    long shortLen = 0;
+    long shortTerms = 0;
     for (int k = 0; k < nRows; ++k) {
       const long b = d - 2 * k;
       if (b < 0 || b >= nBlocks) continue;
       if (k == 0 && rBegin > a.r0) WaitFor(progress[rBegin - 1 - a.r0], std::min(b + 2, nBlocks));
-      rows[nActive] = rBegin + k;
-      cols[nActive] = a.c0 + b * kBlock;
-      lens[nActive] = std::min(kBlock, width - b * kBlock);
-      blocks[nActive] = b;
-      if (lens[nActive] != kBlock) allFull = false;
-      ++nActive;
+      const long r = rBegin + k;
+      const long c = a.c0 + b * kBlock;
+      const long len = std::min(kBlock, width - b * kBlock);
+      PrepBlock<First>(a, r, c, len, terms[k]);
+      if (len == kBlock) {
+        rows[nFull] = r;
+        cols[nFull] = c;
+        fullTerms[nFull] = &terms[k];
+        ++nFull;
+      } else {
+        shortRow = r;
+        shortCol = c;
+        shortLen = len;
+        shortTerms = k;
+      }
     }
-    for (int j = 0; j < nActive; ++j) PrepBlock<First>(a, rows[j], cols[j], lens[j], terms[j]);
-    if (nActive == R && allFull) {
-      SerialBlocksInterleaved<First, Masked, R>(a, rows, cols, terms);
-    } else {
-      for (int j = 0; j < nActive; ++j) SerialBlock<First, Masked>(a, rows[j], cols[j], lens[j], terms[j]);
+    if (nFull > 0) SerialFullBlocks<First, Masked>(a, nFull, rows, cols, fullTerms);
+    if (shortRow >= 0) SerialBlock<First, Masked>(a, shortRow, shortCol, shortLen, terms[shortTerms]);
+    for (int k = 0; k < nRows; ++k) {
+      const long b = d - 2 * k;
+      if (b >= 0 && b < nBlocks) progress[rBegin + k - a.r0].store(b + 1, std::memory_order_release);
     }
-    for (int j = 0; j < nActive; ++j) progress[rows[j] - a.r0].store(blocks[j] + 1, std::memory_order_release);
   }
 }
 

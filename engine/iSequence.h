@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 class iImage;
 class iYUV420;
 
@@ -9,15 +7,15 @@ class iYUV420;
 /// its frames from one and writes its results to another without knowing where they live.
 class iSequence {
 public:
-  /// Closes an open sequence first and reports it on standard error; never throws.
+  /// Closes an open sequence first and reports that on standard error; never throws.
   virtual ~iSequence();
 
   /// Count becomes 1; reads one image through the single-image readImage.
   virtual bool readImage(iImage*& img, long& count);
   /// Reads the next image into a YUV picture.
   virtual bool readImage(iYUV420& target) = 0;
-  /// Copies the next image into img (a copy made for the caller when img is null) and
-  /// advances; false at the end of the sequence.
+  /// Copies the next image into img (into a new image owned by the caller when img is
+  /// null) and advances; false at the end of the sequence.
   virtual bool readImage(iImage*& img) = 0;
   /// Count becomes 1; returns the single-image takeImage.
   virtual iImage* takeImage(long& count);
@@ -25,13 +23,12 @@ public:
   virtual iImage* takeImage() = 0;
   /// Moves past one image.
   virtual void skipImage() = 0;
-  /// Moves the read or write position by n images (backwards when negative).
+  /// Moves the position by n images (backwards when n is negative).
   virtual void skipImages(long n) = 0;
-  /// Writes img at the current position (the result of the other writeImage is dropped).
-  virtual void writeImage(const iImage& img);
+  /// Writes *img through the reference writeImage; a null img fails.
+  virtual void writeImage(const iImage* img);
   /// Stores img at the current position and advances.
-  virtual bool writeImage(const iImage& img, bool& written) final;
-  virtual bool writeImageAt(const iImage& img) = 0;
+  virtual bool writeImage(const iImage& img) = 0;
   /// Opens the sequence at image 1; fails when it is open already. Result 0.
   virtual long open();
   /// Closes the sequence; fails when it is not open.
@@ -47,13 +44,15 @@ public:
   long getCurrentImageNumber() const { return currentImageNumber; }
 
 protected:
-  /// Mode 'r' (read) or 'w' (write); the sequence starts closed.
+  /// Mode 'r' (read) or 'w' (write); any other fails. The sequence starts closed.
   iSequence(char mode, long opt);
   iSequence(const iSequence&) = delete;
   iSequence& operator=(const iSequence&) = delete;
 
   char ioMode;
   unsigned char openFlag = 0;
+  // Kept wider than the 32-bit image numbers so that advancing past the last valid
+  // number cannot overflow; the buffer refuses numbers above MAX_INT_DAT.
   long currentImageNumber = 0;
   long option;
 };

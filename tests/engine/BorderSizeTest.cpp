@@ -9,6 +9,12 @@
 #include "iException.h"
 #include "iImageR.h"
 
+// Sizes in messages of failed checks (found by argument lookup, hence outside the
+// unnamed namespace).
+static std::ostream& operator<<(std::ostream& os, const iBorderSize& b) {
+  return os << "(" << b.up << ", " << b.low << ", " << b.left << ", " << b.right << ")";
+}
+
 namespace {
 
 template <class Call>
@@ -29,10 +35,6 @@ std::string Err(const std::string& where, const std::string& message) {
 constexpr RealDat kIntensity = 30;
 constexpr RealDat kDiffOne = 12;
 constexpr RealDat kDiffTwo = 45;
-
-std::ostream& operator<<(std::ostream& os, const iBorderSize& b) {
-  return os << "(" << b.up << ", " << b.low << ", " << b.left << ", " << b.right << ")";
-}
 
 // The engine's limits: a fifth of the rows and of the columns.
 iBorderSize EngineLimits(long nv, long nh) { return iBorderSize(nv / 5, nv / 5, nh / 5, nh / 5); }
@@ -271,13 +273,14 @@ TEST(BorderSizeDetectTest, ThresholdsBelowOneMillionthDetectNothing) {
 TEST(BorderSizeDetectTest, DarknessAndEdgeBoundsAreExact) {
   const iBorderSize limits(4, 0, 0, 0);
   // Maximal difference one 2: T1 = 16. A row of intensity + 2 has measure 16 (dark), a
-  // row of intensity + 2.5 has 39.0625 (not dark); a sample equal to the intensity adds nothing.
-  iImageR I(20, 30, RealDat(100));
+  // row of intensity + 2.5 has 39.0625 (not dark); a sample equal to the intensity adds
+  // nothing. The picture of 35 is not dark and too dim for the edge test (T2 = 9).
+  iImageR I(20, 30, RealDat(35));
   SetRow(I, 0, 32);
   SetRow(I, 1, 30);
-  EXPECT_EQ(Detect(I, limits, 30, 2, 0.5f).up, 2);
+  EXPECT_EQ(Detect(I, limits, 30, 2, 3).up, 2);
   SetRow(I, 1, 32.5f);
-  EXPECT_EQ(Detect(I, limits, 30, 2, 0.5f).up, 1);
+  EXPECT_EQ(Detect(I, limits, 30, 2, 3).up, 1);
 
   // Maximal difference two 3: T2 = 9. Rows 10, 12, 11 give D = -3 everywhere (measure
   // equal to the bound: no pass); rows 10, 12, 10 give D = -4 (pass).

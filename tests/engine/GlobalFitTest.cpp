@@ -160,7 +160,30 @@ iGlobalTrafo Fit(long type, const Field& f, RealDat areaRatio = 0.2f) {
   return T;
 }
 
-// ---- Recovery of known motions ----
+// Fixes the worker count for one scope and restores the default after it.
+class ThreadCountScope {
+public:
+  explicit ThreadCountScope(int n) { SetParallelThreadCount(n); }
+  ~ThreadCountScope() { SetParallelThreadCount(0); }
+};
+
+// Bytes of the nine matrix elements and the type: equal only when the fits are identical.
+std::vector<RealDat> Bits(const iGlobalTrafo& T) {
+  std::vector<RealDat> out;
+  for (long v = 0; v < 3; ++v) {
+    for (long h = 0; h < 3; ++h) out.push_back(T.GetElement(v, h));
+  }
+  out.push_back(static_cast<RealDat>(T.GetType()));
+  return out;
+}
+
+bool SameBits(const std::vector<RealDat>& a, const std::vector<RealDat>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(RealDat)) == 0;
+}
+
+// Largest allowed corner error (pixels) of a fit at 144 x 180 with vector noise of +-0.1:
+// the projective model votes over a fixed wide range and is the least precise.
+double CornerTolerance(long type) { return type == 0 ? 0.15 : type == 1 ? 0.3 : 0.8; }
 
 struct RecoveryCase {
   const char* name;
@@ -168,63 +191,381 @@ struct RecoveryCase {
   Model truth;
 };
 
+const RecoveryCase kRecoveryCases[] = {
+    {"pan", 0, PanZoomRot(3.0, -2.0, 1.0, 0.0)},
+    {"zoom", 0, PanZoomRot(0.0, 0.0, 1.02, 0.0)},
+    {"rotation", 0, PanZoomRot(0.0, 0.0, 1.0, 1.0)},
+    {"pan zoom rotation", 0, PanZoomRot(-4.5, 2.25, 0.985, -0.7)},
+    {"affine pan", 1, PanZoomRot(1.5, 2.5, 1.0, 0.0)},
+    {"affine zoom rotation", 1, PanZoomRot(1.0, -1.0, 1.015, 0.8)},
+    {"affine shear", 1, Model{{{1.01, 0.02, 1.5}, {-0.01, 0.99, -2.0}, {0, 0, 1}}}},
+    {"projective pan", 2, PanZoomRot(-2.0, 1.0, 1.0, 0.0)},
+    {"projective zoom rotation", 2, PanZoomRot(0.5, 0.5, 0.99, -0.5)},
+    {"projective", 2, Model{{{1.01, 0.01, 2.0}, {-0.005, 1.0, -1.0}, {1e-5, -2e-5, 1}}}},
+};
+
+// ---- Recovery of known motions ----
+
 TEST(GlobalFitRecovery, KnownMotionsWithNoise) {
-  const RecoveryCase cases[] = {
-      {"pan", 0, PanZoomRot(3.0, -2.0, 1.0, 0.0)},
-      {"zoom", 0, PanZoomRot(0.0, 0.0, 1.02, 0.0)},
-      {"rotation", 0, PanZoomRot(0.0, 0.0, 1.0, 1.0)},
-      {"pan zoom rotation", 0, PanZoomRot(-4.5, 2.25, 0.985, -0.7)},
-      {"affine pan", 1, PanZoomRot(1.5, 2.5, 1.0, 0.0)},
-      {"affine shear", 1, Model{{{1.01, 0.02, 1.5}, {-0.01, 0.99, -2.0}, {0, 0, 1}}}},
-      {"projective pan", 2, PanZoomRot(-2.0, 1.0, 1.0, 0.0)},
-      {"projective", 2, Model{{{1.01, 0.01, 2.0}, {-0.005, 1.0, -1.0}, {1e-5, -2e-5, 1}}}},
-  };
-  for (const RecoveryCase& c : cases) {
+  for (const RecoveryCase& c : kRecoveryCases) {
     FieldSpec s;
     s.truth = c.truth;
     s.noise = 0.1;
     const Field f = MakeField(s);
     const iGlobalTrafo T = Fit(c.type, f);
     EXPECT_EQ(T.GetType(), c.type) << c.name;
-    const double err = CornerError(Matrix(T), c.truth, s.nv, s.nh);
-    std::printf("%s: %g\n", c.name, err);
-    EXPECT_LT(err, 0.5) << c.name;
+    EXPECT_LT(CornerError(Matrix(T), c.truth, s.nv, s.nh), CornerTolerance(c.type)) << c.name;
+  }
+}
+
+TEST(GlobalFitRecovery, PairsGiveTheParametersOfTheSimilarity) {
+  for (const RecoveryCase& c : kRecoveryCases) {
+    if (c.type != 0) continue;
+    FieldSpec s;
+    s.truth = c.truth;
+    s.noise = 0.1;
+    const Field f = MakeField(s);
+    const iVectorR p = EstPanZoomRotwPairs(f.Dv, f.Dh, f.valid, 0.2f);
+    ASSERT_EQ(p.GetLength(), 4);
+    EXPECT_NEAR(p.GetElement(0), c.truth.a[0][2], 0.1) << c.name;
+    EXPECT_NEAR(p.GetElement(1), c.truth.a[1][2], 0.1) << c.name;
+    EXPECT_NEAR(p.GetElement(2), c.truth.a[0][0] - 1, 1e-3) << c.name;
+    EXPECT_NEAR(p.GetElement(3), c.truth.a[1][0], 1e-3) << c.name;
+    // The type-0 fit is the same vector as a matrix.
+    const iGlobalTrafo T = Fit(0, f);
+    EXPECT_EQ(T.GetElement(0, 0), static_cast<RealDat>(1.0 + p.GetElement(2))) << c.name;
+    EXPECT_EQ(T.GetElement(1, 0), p.GetElement(3)) << c.name;
+    EXPECT_EQ(T.GetElement(0, 2), p.GetElement(0)) << c.name;
+    EXPECT_EQ(T.GetElement(1, 2), p.GetElement(1)) << c.name;
+  }
+}
+
+TEST(GlobalFitRecovery, QuarterOfOutliers) {
+  // Random vectors of up to 15 pixels, or an independent motion, on 25% of the pixels.
+  for (const bool independentMotion : {false, true}) {
+    for (const RecoveryCase& c : kRecoveryCases) {
+      FieldSpec s;
+      s.truth = c.truth;
+      s.noise = 0.1;
+      s.outlierShare = 0.25;
+      s.outlierMotion = independentMotion;
+      s.outlierModel = PanZoomRot(-6.0, 5.0, 1.01, 0.5);
+      s.seed = 7;
+      const Field f = MakeField(s);
+      const iGlobalTrafo T = Fit(c.type, f);
+      EXPECT_LT(CornerError(Matrix(T), c.truth, s.nv, s.nh), CornerTolerance(c.type))
+          << c.name << (independentMotion ? " (independent motion)" : " (random vectors)");
+    }
+  }
+}
+
+TEST(GlobalFitRecovery, ScatteredVectorsAroundAShift) {
+  // A few thousand valid pixels (F about 17), vectors scattered by +-0.5 around (3, -2),
+  // alone and with a quarter of them following another motion or random.
+  for (int outliers = 0; outliers < 3; ++outliers) {
+    for (uint64_t seed : {1u, 2u, 3u}) {
+      FieldSpec s;
+      s.truth = Similarity(3.0, -2.0, 0.0, 0.0);
+      s.noise = 0.5;
+      s.validShare = 0.1;
+      s.outlierShare = outliers > 0 ? 0.25 : 0.0;
+      s.outlierMotion = outliers == 1;
+      s.outlierModel = Similarity(-5.0, 4.0, 0.0, 0.0);
+      s.seed = seed;
+      const Field f = MakeField(s);
+      const iVectorR p = EstPanZoomRotwPairs(f.Dv, f.Dh, f.valid, 0.2f);
+      const std::string what = "outliers " + std::to_string(outliers) + " seed " + std::to_string(seed);
+      EXPECT_NEAR(p.GetElement(0), 3.0, 0.35) << what;
+      EXPECT_NEAR(p.GetElement(1), -2.0, 0.35) << what;
+      EXPECT_NEAR(p.GetElement(2), 0.0, 3e-3) << what;
+      EXPECT_NEAR(p.GetElement(3), 0.0, 3e-3) << what;
+    }
+  }
+}
+
+// ---- Uniform motion, no motion, too few pixels ----
+
+TEST(GlobalFitPairs, UniformShiftIsVoted) {
+  // All valid (F = 173): every trial gives the same corners. Sparse (F < 10): the median.
+  struct Shift {
+    double tv;
+    double th;
+  };
+  for (const Shift sh : {Shift{3.0, -2.0}, Shift{0.3, -7.25}, Shift{-12.5, 0.0}}) {
+    for (const double validShare : {1.0, 0.02}) {
+      FieldSpec s;
+      s.truth = Similarity(sh.tv, sh.th, 0, 0);
+      s.validShare = validShare;
+      const Field f = MakeField(s);
+      const iVectorR p = EstPanZoomRotwPairs(f.Dv, f.Dh, f.valid, 0.2f);
+      const std::string what = std::to_string(sh.tv) + ", " + std::to_string(sh.th) + " valid " +
+                               std::to_string(f.valid.Sum());
+      EXPECT_NEAR(p.GetElement(0), sh.tv, 1e-5) << what;
+      EXPECT_NEAR(p.GetElement(1), sh.th, 1e-5) << what;
+      EXPECT_NEAR(p.GetElement(2), 0.0, 1e-7) << what;
+      EXPECT_NEAR(p.GetElement(3), 0.0, 1e-7) << what;
+      const iGlobalTrafo T = Fit(0, f);
+      EXPECT_TRUE(T.isTranslation(1e-6f)) << what;
+      EXPECT_NEAR(T.GetElement(0, 2), sh.tv, 1e-5) << what;
+      EXPECT_NEAR(T.GetElement(1, 2), sh.th, 1e-5) << what;
+    }
+  }
+}
+
+TEST(GlobalFitPairs, ProjectiveUniformShiftIsVoted) {
+  // The projective votes range over a fixed interval, so a shift lies inside it.
+  FieldSpec s;
+  s.truth = Similarity(3.0, -2.0, 0, 0);
+  const Field f = MakeField(s);
+  const iGlobalTrafo T = Fit(2, f);
+  EXPECT_LT(CornerError(Matrix(T), s.truth, s.nv, s.nh), 0.01);
+}
+
+TEST(GlobalFitPairs, NoMotionGivesZero) {
+  for (const double validShare : {1.0, 0.02}) {
+    FieldSpec s;
+    s.validShare = validShare;
+    const Field f = MakeField(s);
+    const iVectorR p = EstPanZoomRotwPairs(f.Dv, f.Dh, f.valid, 0.2f);
+    for (long i = 0; i < 4; ++i) EXPECT_EQ(p.GetElement(i), 0.0f) << "element " << i;
+    for (long type : {0L, 1L, 2L}) {
+      EXPECT_TRUE(Fit(type, f).isIdentity(1e-4f)) << "type " << type << " valid share " << validShare;
+    }
+  }
+}
+
+// A 20 x 30 field shifted by (3, -2) with n valid pixels spread over it.
+Field FewValid(long n, unsigned char maskValue = 1) {
+  FieldSpec s;
+  s.nv = 20;
+  s.nh = 30;
+  s.truth = Similarity(3.0, -2.0, 0, 0);
+  Field f = MakeField(s);
+  f.valid = static_cast<unsigned char>(0);
+  const long at[][2] = {{1, 2}, {17, 4}, {5, 25}, {15, 20}, {9, 11}, {3, 14}};
+  for (long i = 0; i < n; ++i) f.valid.Rows()[at[i][0]][at[i][1]] = maskValue;
+  return f;
+}
+
+TEST(GlobalFitPairs, TooFewValidPixelsGiveNoMotion) {
+  for (long n = 0; n <= 4; ++n) {
+    const Field f = FewValid(n);
+    const iVectorR p = EstPanZoomRotwPairs(f.Dv, f.Dh, f.valid, 0.2f);
+    ASSERT_EQ(p.GetLength(), 4);
+    for (long i = 0; i < 4; ++i) EXPECT_EQ(p.GetElement(i), 0.0f) << n << " valid, element " << i;
+
+    // The transform becomes the identity of its own type.
+    for (long type : {0L, 1L, 2L}) {
+      iGlobalTrafo T(type);
+      T.SetElement(0, 2, 4.0f);
+      T.SetElement(1, 1, 1.5f);
+      EstPanZoomRotwPolygon(T, f.Dv, f.Dh, f.valid, 0.2f);
+      EXPECT_EQ(T.GetType(), type) << n << " valid";
+      EXPECT_TRUE(T.isIdentity(1e-7f)) << n << " valid, type " << type;
+    }
+  }
+  // Five are enough: every pair sees the same shift, and the median takes it.
+  const Field f = FewValid(5);
+  const iVectorR p = EstPanZoomRotwPairs(f.Dv, f.Dh, f.valid, 0.2f);
+  EXPECT_NEAR(p.GetElement(0), 3.0, 1e-5);
+  EXPECT_NEAR(p.GetElement(1), -2.0, 1e-5);
+}
+
+TEST(GlobalFitPairs, MaskValuesAboveOneCountOnce) {
+  // Three pixels marked 255 are three valid pixels, not 765.
+  const Field three = FewValid(3, 255);
+  const iVectorR p = EstPanZoomRotwPairs(three.Dv, three.Dh, three.valid, 0.2f);
+  for (long i = 0; i < 4; ++i) EXPECT_EQ(p.GetElement(i), 0.0f) << "element " << i;
+
+  // Any nonzero value marks a valid pixel: 255 gives the fit of 1.
+  FieldSpec s;
+  s.truth = PanZoomRot(1.0, 2.0, 1.01, 0.3);
+  s.noise = 0.1;
+  s.validShare = 0.5;
+  Field f = MakeField(s);
+  for (long type : {0L, 1L, 2L}) {
+    const std::vector<RealDat> ones = Bits(Fit(type, f));
+    Field marked = f;
+    for (long i = 0; i < s.nv; ++i) {
+      for (long j = 0; j < s.nh; ++j) marked.valid.Rows()[i][j] *= 255;
+    }
+    EXPECT_TRUE(SameBits(ones, Bits(Fit(type, marked)))) << "type " << type;
+  }
+}
+
+// ---- The vote of one coordinate ----
+
+// Entries of a vote: accepted values and rejected ones parked far away.
+struct Votes {
+  iVectorR values;
+  std::vector<unsigned char> accepted;
+
+  explicit Votes(const std::vector<double>& kept, long parked = 10) {
+    values = iVectorR(static_cast<long>(kept.size()) + parked, iClear::Yes);
+    long k = 0;
+    for (long i = 0; i < parked; ++i) {
+      values.SetElement(k++, 1e5f);
+      accepted.push_back(0);
+    }
+    for (double v : kept) {
+      values.SetElement(k++, static_cast<RealDat>(v));
+      accepted.push_back(1);
+    }
+  }
+  double Vote(double start, double lo, double hi, long nBins, RealDat areaRatio = 0.2f) const {
+    GlobalFitVoteWork work;
+    return VoteCoordinate(values, accepted.data(), start, lo, hi, nBins, areaRatio, work);
+  }
+};
+
+// n copies of value, then spread values evenly over [from, to].
+std::vector<double> Peak(double value, long n, double from, double to, long spread) {
+  std::vector<double> v(static_cast<size_t>(n), value);
+  for (long i = 0; i < spread; ++i) v.push_back(from + (to - from) * i / (spread - 1));
+  return v;
+}
+
+TEST(GlobalFitVote, FewBinsTakeTheMedianOfTheAccepted) {
+  const Votes votes({5, 1, 4, 2, 3});
+  EXPECT_EQ(votes.Vote(0.0, 0.0, 10.0, 9), 3.0);
+  EXPECT_EQ(votes.Vote(0.0, 0.0, 10.0, 1), 3.0);
+}
+
+TEST(GlobalFitVote, NoAcceptedTrialKeepsTheStart) {
+  const Votes votes({}, 20);
+  EXPECT_EQ(votes.Vote(-7.5, 0.0, 10.0, 11), -7.5);
+  EXPECT_EQ(votes.Vote(-7.5, 0.0, 10.0, 5), -7.5);
+}
+
+TEST(GlobalFitVote, PeakInTheTwoBinsAtEitherEndKeepsTheStart) {
+  // 11 bins of width 1 centred on 0..10; the peak must lie in bins 2..8.
+  struct Case {
+    double peak;
+    bool voted;
+  };
+  const Case cases[] = {{0, false}, {1, false}, {2, true}, {5, true}, {8, true}, {9, false}, {10, false}};
+  for (const Case& c : cases) {
+    const Votes votes(Peak(c.peak, 200, 0.0, 10.0, 23));
+    const double g = votes.Vote(-3.0, 0.0, 10.0, 11);
+    if (c.voted) {
+      EXPECT_NEAR(g, c.peak, 0.005) << "peak at " << c.peak;
+    } else {
+      EXPECT_EQ(g, -3.0) << "peak at " << c.peak;
+    }
+  }
+}
+
+TEST(GlobalFitVote, ZoomRefinesThePeak) {
+  // Pass 0 finds bin 6; the zoomed passes move to 6.3 until the bins are narrower than 0.001.
+  const Votes votes(Peak(6.3, 200, 0.0, 10.0, 23));
+  EXPECT_NEAR(votes.Vote(0.0, 0.0, 10.0, 11), 6.3, 0.005);
+  // A peak holding no more than AreaRatio fails the zoomed passes: the pass-0 bin centre stays.
+  EXPECT_EQ(votes.Vote(0.0, 0.0, 10.0, 11, 1.0f), 6.0);
+}
+
+TEST(GlobalFitVote, EqualVotesAreTheVote) {
+  // All accepted votes within 1e-6: that value, although it lies at the end of the range.
+  EXPECT_EQ(Votes({9.25, 9.25, 9.25}).Vote(0.0, 0.0, 9.25, 11), 9.25);
+  EXPECT_NEAR(Votes({9.25, 9.2500005, 9.25}).Vote(0.0, 0.0, 9.2500005, 11), 9.25, 1e-6);
+  // A cluster 1e-5 wide at the end of the range is a distribution: the end bins refuse it.
+  EXPECT_EQ(Votes({9.25, 9.25001, 9.25}).Vote(0.0, 0.0, 9.25001, 11), 0.0);
+}
+
+TEST(GlobalFitVote, NarrowRangeKeepsTheStart) {
+  // Bins narrower than 0.001 stop before the first pass.
+  EXPECT_EQ(Votes({0.001, 0.002, 0.003, 0.004}).Vote(1.5, 0.0, 0.005, 11), 1.5);
+}
+
+TEST(GlobalFitVote, EmptyHistogramKeepsTheStart) {
+  // No accepted vote inside the range: the peak search reports an empty histogram.
+  EXPECT_EQ(Votes({50, 60, 70}).Vote(2.5, 0.0, 10.0, 11), 2.5);
+}
+
+// ---- Determinism ----
+
+TEST(GlobalFitDeterminism, SameInputSameOutput) {
+  FieldSpec s;
+  s.truth = PanZoomRot(2.0, -1.0, 1.01, 0.4);
+  s.noise = 0.2;
+  s.outlierShare = 0.25;
+  const Field f = MakeField(s);
+  FieldSpec other;
+  other.nv = 60;
+  other.nh = 90;
+  other.truth = PanZoomRot(-3.0, 3.0, 0.99, -1.0);
+  other.validShare = 0.3;
+  const Field g = MakeField(other);
+  for (long type : {0L, 1L, 2L}) {
+    const std::vector<RealDat> first = Bits(Fit(type, f));
+    Fit(type, g);  // a fit of another size in between reuses the working storage
+    EXPECT_TRUE(SameBits(first, Bits(Fit(type, f)))) << "type " << type;
+  }
+}
+
+TEST(GlobalFitDeterminism, ThreadCountDoesNotChangeTheFit) {
+  FieldSpec s;
+  s.truth = PanZoomRot(2.0, -1.0, 1.01, 0.4);
+  s.noise = 0.2;
+  s.outlierShare = 0.25;
+  const Field f = MakeField(s);
+  for (long type : {0L, 1L, 2L}) {
+    std::vector<RealDat> one;
+    {
+      ThreadCountScope threads(1);
+      one = Bits(Fit(type, f));
+    }
+    for (int n : {2, 3, 8}) {
+      ThreadCountScope threads(n);
+      EXPECT_TRUE(SameBits(one, Bits(Fit(type, f)))) << "type " << type << ", " << n << " threads";
+    }
+    EXPECT_TRUE(SameBits(one, Bits(Fit(type, f)))) << "type " << type << ", default threads";
+  }
+}
+
+// ---- Messages ----
+
+TEST(GlobalFitErrors, Messages) {
+  const iImageR ok(6, 7, iClear::Yes);
+  const iImageR wrongRows(5, 7, iClear::Yes);
+  const iImageR wrongCols(6, 8, iClear::Yes);
+  const iImageUC mask(6, 7, static_cast<unsigned char>(1));
+  const iImageUC wrongMask(6, 6, static_cast<unsigned char>(1));
+  const RealDat nan = std::numeric_limits<RealDat>::quiet_NaN();
+  struct Case {
+    const char* what;
+    const iImageR& dh;
+    const iImageUC& valid;
+    RealDat areaRatio;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Dh rows", wrongRows, mask, 0.2f, "Dv and Dh must have the same size"},
+      {"Dh columns", wrongCols, mask, 0.2f, "Dv and Dh must have the same size"},
+      {"Dh before SValid", wrongCols, wrongMask, 0.2f, "Dv and Dh must have the same size"},
+      {"SValid", ok, wrongMask, 0.2f, "Size of SValid does not match"},
+      {"SValid before AreaRatio", ok, wrongMask, 1.5f, "Size of SValid does not match"},
+      {"AreaRatio above", ok, mask, 1.5f, "AreaRatio (1.5) must be in [0;1]"},
+      {"AreaRatio below", ok, mask, -0.25f, "AreaRatio (-0.25) must be in [0;1]"},
+      {"AreaRatio NaN", ok, mask, nan, "AreaRatio (nan) must be in [0;1]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorText([&] { EstPanZoomRotwPairs(ok, c.dh, c.valid, c.areaRatio); }),
+              Expected("EstPanZoomRotwPairs", c.message))
+        << c.what;
+    // Type 0 goes through the pairs method and its place; types 1 and 2 check under their own.
+    for (long type : {0L, 1L, 2L}) {
+      iGlobalTrafo T(type);
+      EXPECT_EQ(ErrorText([&] { EstPanZoomRotwPolygon(T, ok, c.dh, c.valid, c.areaRatio); }),
+                Expected(type == 0 ? "EstPanZoomRotwPairs" : "EstPanZoomRotwPolygon", c.message))
+          << c.what << ", type " << type;
+    }
+  }
+  // The ends of [0;1] are allowed.
+  for (const RealDat areaRatio : {0.0f, 1.0f}) {
+    EXPECT_EQ(ErrorText([&] { EstPanZoomRotwPairs(ok, ok, mask, areaRatio); }), "") << areaRatio;
+    iGlobalTrafo T(2);
+    EXPECT_EQ(ErrorText([&] { EstPanZoomRotwPolygon(T, ok, ok, mask, areaRatio); }), "") << areaRatio;
   }
 }
 
 }  // namespace
-namespace {
-TEST(GlobalFitScratch, Explore) {
-  const RecoveryCase cases[] = {
-      {"pan", 0, PanZoomRot(3.0, -2.0, 1.0, 0.0)},
-      {"zoom", 0, PanZoomRot(0.0, 0.0, 1.02, 0.0)},
-      {"pan zoom rotation", 0, PanZoomRot(-4.5, 2.25, 0.985, -0.7)},
-      {"affine pan", 1, PanZoomRot(1.5, 2.5, 1.0, 0.0)},
-      {"affine shear", 1, Model{{{1.01, 0.02, 1.5}, {-0.01, 0.99, -2.0}, {0, 0, 1}}}},
-      {"projective pan", 2, PanZoomRot(-2.0, 1.0, 1.0, 0.0)},
-      {"projective", 2, Model{{{1.01, 0.01, 2.0}, {-0.005, 1.0, -1.0}, {1e-5, -2e-5, 1}}}},
-  };
-  for (double noise : {0.0, 0.02, 0.1, 0.3}) {
-    for (double out : {0.0, 0.25}) {
-      for (int om = 0; om < 2; ++om) {
-        if (out == 0 && om) continue;
-        for (const RecoveryCase& c : cases) {
-          for (uint64_t seed : {1, 2, 3}) {
-            FieldSpec s;
-            s.truth = c.truth;
-            s.noise = noise;
-            s.outlierShare = out;
-            s.outlierMotion = om;
-            s.outlierModel = PanZoomRot(-6, 5, 1.0, 0);
-            s.seed = seed;
-            const Field f = MakeField(s);
-            const iGlobalTrafo T = Fit(c.type, f);
-            const double err = CornerError(Matrix(T), c.truth, s.nv, s.nh);
-            std::printf("noise %.2f out %.2f om %d %-20s seed %d: %g\n", noise, out, om, c.name, (int)seed, err);
-          }
-        }
-      }
-    }
-  }
-}
-}

@@ -1,0 +1,177 @@
+#include "iSeqImageBuffer.h"
+
+#include <algorithm>
+
+#include "ErrExit.h"
+#include "iImage.h"
+#include "iImgPtrArr.h"
+#include "iVectorI.h"
+#include "iVectorUC.h"
+
+namespace seqbuffer {
+/// Largest image number: the numbers are stored as signed 32-bit values.
+constexpr long kMaxIntDat = 2147483647L;
+}  // namespace seqbuffer
+
+namespace {
+
+void CheckImgNo(const char* where, long imgNo) {
+  // Numbers above the 32-bit range would be cut when stored; refuse them like negative ones.
+  if (imgNo < 0 || imgNo > seqbuffer::kMaxIntDat)
+    ErrExit(where, "ImgNo (%ld) exceeds MAX_INT_DAT (%ld)", imgNo, seqbuffer::kMaxIntDat);
+}
+
+}  // namespace
+
+iSeqImageBuffer::iSeqImageBuffer(long capacity, char mode, long opt) : iSequence(mode, opt) {
+  setCapacity(capacity);
+}
+
+iSeqImageBuffer::~iSeqImageBuffer() { releaseImages(); }
+
+void iSeqImageBuffer::releaseImages() noexcept {
+  if (!images) return;
+  const long n = images->GetCount();
+  for (long i = 0; i < n; ++i) {
+    delete (*images)(i);
+    images->setElement(nullptr, i);
+  }
+}
+
+void iSeqImageBuffer::setCapacity(long n) {
+  if (n < 0 || n > seqbuffer::kMaxIntDat)
+    ErrExit("iSeqImageBuffer::setCapacity", "Capacity (%ld) must be in [0,%ld]", n, seqbuffer::kMaxIntDat);
+  // The new containers are built before the old ones go, so a failed allocation leaves
+  // the buffer as it was. The pointer array needs a positive growth step even for 0 slots.
+  auto freshImages = std::make_unique<iImgPtrArr>(std::max(n, 1L));
+  for (long i = 0; i < n; ++i) freshImages->addElement(nullptr);
+  auto freshNumbers = std::make_unique<iVectorI>(n, -1L);
+  auto freshFlags = std::make_unique<iVectorUC>(n, static_cast<unsigned char>(0));
+
+  releaseImages();
+  images = std::move(freshImages);
+  numbers = std::move(freshNumbers);
+  lastFlags = std::move(freshFlags);
+  capacity = n;
+  maxFill = 0;
+}
+
+long iSeqImageBuffer::findSlot(long imgNo) const {
+  const int32_t* num = numbers->Data();
+  for (long i = 0; i < capacity; ++i) {
+    if (num[i] == imgNo) return i;
+  }
+  return -1;
+}
+
+bool iSeqImageBuffer::isFull() const {
+  const int32_t* num = numbers->Data();
+  return std::find(num, num + capacity, -1) == num + capacity;
+}
+
+bool iSeqImageBuffer::isLastImageFlagged() const {
+  const unsigned char* flag = lastFlags->Data();
+  return std::any_of(flag, flag + capacity, [](unsigned char f) { return f != 0; });
+}
+
+void iSeqImageBuffer::putImageToBuffer(const iImage& img, unsigned char lastFlag, long imgNo) {
+  constexpr const char* kWhere = "iSeqImageBuffer::putImageToBuffer";
+  CheckImgNo(kWhere, imgNo);
+  long slot = findSlot(imgNo);
+  if (slot < 0) slot = findSlot(-1);
+  if (slot < 0) ErrExit(kWhere, "Buffer is already full");
+
+  // A freed slot keeps its image object, so a running buffer copies instead of allocating.
+  iImage* held = (*images)(slot);
+  if (held != nullptr) {
+    if (held != &img) held->SetEqual(&img);
+  } else {
+    images->setElement(img.Clone(), slot);
+  }
+  numbers->Data()[slot] = static_cast<int32_t>(imgNo);
+  lastFlags->Data()[slot] = lastFlag;
+
+  const int32_t* num = numbers->Data();
+  const long filled = std::count_if(num, num + capacity, [](int32_t v) { return v >= 0; });
+  maxFill = std::max(maxFill, filled);
+}
+
+bool iSeqImageBuffer::getImage(iImage*& img, unsigned char& lastFlag, long imgNo) {
+  constexpr const char* kWhere = "iSeqImageBuffer::getImage";
+  CheckImgNo(kWhere, imgNo);
+  const long slot = findSlot(imgNo);
+  if (slot < 0) {
+    if (isLastImageFlagged()) return false;
+    // Callers recognise this text: it means "not yet", not "never".
+    ErrExit(kWhere, "image not buffered and last image flag not set");
+  }
+  img = (*images)(slot);
+  lastFlag = lastFlags->Data()[slot];
+  return true;
+}
+
+bool iSeqImageBuffer::removeImage(long imgNo) {
+  CheckImgNo("iSeqImageBuffer::removeImage", imgNo);
+  const long slot = findSlot(imgNo);
+  if (slot < 0) return false;
+  numbers->Data()[slot] = -1;
+  lastFlags->Data()[slot] = 0;
+  return true;
+}
+
+void iSeqImageBuffer::clear() {
+  std::fill(numbers->Data(), numbers->Data() + capacity, -1);
+  std::fill(lastFlags->Data(), lastFlags->Data() + capacity, static_cast<unsigned char>(0));
+  maxFill = 0;
+}
+
+void iSeqImageBuffer::setLastImageFlag() {
+  if (capacity <= 0) return;
+  const int32_t* num = numbers->Data();
+  // The first slot of the highest number; on an empty buffer that is slot 0.
+  const long slot = std::max_element(num, num + capacity) - num;
+  lastFlags->Data()[slot] = 1;
+}
+
+bool iSeqImageBuffer::readImage(iYUV420& /*target*/) {
+  ErrExit("iSeqImageBuffer::readImage(iYUV420)", "not implemented");
+}
+
+bool iSeqImageBuffer::readImage(iImage*& img) {
+  iImage* buffered = nullptr;
+  unsigned char flag = 0;
+  if (!getImage(buffered, flag, currentImageNumber)) return false;
+  if (img != nullptr) {
+    if (img != buffered) img->SetEqual(buffered);
+  } else {
+    img = buffered->Clone();
+  }
+  ++currentImageNumber;
+  return true;
+}
+
+iImage* iSeqImageBuffer::takeImage() {
+  iImage* buffered = nullptr;
+  unsigned char flag = 0;
+  if (!getImage(buffered, flag, currentImageNumber)) return nullptr;
+  ++currentImageNumber;
+  return buffered;
+}
+
+void iSeqImageBuffer::skipImage() { skipImages(1); }
+
+void iSeqImageBuffer::skipImages(long n) {
+  constexpr const char* kWhere = "iSeqImageBuffer::skipImages";
+  // Compared without forming the sum, which could overflow for extreme n.
+  if (n < 1 - currentImageNumber) ErrExit(kWhere, "you may not skip in front of the first image");
+  if (n > 0 && n > seqbuffer::kMaxIntDat - currentImageNumber)
+    ErrExit(kWhere, "you may not skip beyond image MAX_INT_DAT (%ld)", seqbuffer::kMaxIntDat);
+  currentImageNumber += n;
+}
+
+bool iSeqImageBuffer::writeImage(const iImage& img) {
+  if (isReadMode()) ErrExit("iSeqImageBuffer::writeImage", "Sequence is not in write mode");
+  putImageToBuffer(img, 0, currentImageNumber);
+  ++currentImageNumber;
+  return true;
+}

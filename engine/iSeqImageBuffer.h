@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+
+#include "iSequence.h"
+
+class iImgPtrArr;
+class iVectorI;
+class iVectorUC;
+
+/// A sequence held in memory: a fixed number of slots, each holding one image under its
+/// image number with a last-image flag. The stabilizer's input and output both live here.
+///
+/// An image that is asked for but not buffered is an error until the end of the input has
+/// been flagged, and a plain "no image" (false or null) afterwards; callers recognise the
+/// error by its place "iSeqImageBuffer::getImage" and the text "last image flag not set".
+class iSeqImageBuffer : public iSequence {
+public:
+  /// A closed buffer of capacity empty slots, mode 'r' or 'w'.
+  iSeqImageBuffer(long capacity, char mode, long opt);
+  /// Deletes every image object of the slots.
+  ~iSeqImageBuffer() override;
+
+  using iSequence::readImage;
+  using iSequence::takeImage;
+  using iSequence::writeImage;
+
+  /// Not available for this buffer: always fails.
+  bool readImage(iYUV420& target) override;
+  /// Copies the image at the current number into img (a new clone owned by the caller
+  /// when img is null) and advances; false, without moving, once the end is flagged.
+  bool readImage(iImage*& img) override;
+  /// The buffered image at the current number itself (the buffer keeps it) and advances;
+  /// null once the end is flagged.
+  iImage* takeImage() override;
+  /// skipImages(1).
+  void skipImage() override;
+  /// Moves the current number by n; it may not go below 1.
+  void skipImages(long n) override;
+  /// Stores a copy of img under the current number and advances; write mode only.
+  bool writeImage(const iImage& img) override;
+
+  /// img receives the buffered image numbered imgNo (still owned by the buffer) and
+  /// lastFlag its flag; false when it is absent and the end is flagged.
+  virtual bool getImage(iImage*& img, unsigned char& lastFlag, long imgNo);
+  /// Frees the slot of imgNo, keeping its image object for reuse; false when absent.
+  virtual bool removeImage(long imgNo);
+  /// Frees every slot and forgets the largest fill.
+  virtual void clear();
+  /// Flags the image with the highest number as the last one (slot 0 of an empty buffer).
+  virtual void setLastImageFlag();
+  /// Deletes every image object and starts over with n empty slots.
+  virtual void setCapacity(long n);
+
+  /// Stores a copy of img under imgNo with the given last-image flag, in the slot that
+  /// already holds imgNo or else the first free one; fails when the buffer is full.
+  void putImageToBuffer(const iImage& img, unsigned char lastFlag, long imgNo);
+
+  /// Number of slots.
+  long getCapacity() const { return capacity; }
+  /// No slot is free.
+  bool isFull() const;
+  /// Some slot carries the last-image flag.
+  bool isLastImageFlagged() const;
+  /// Most slots occupied at once since the last setCapacity or clear.
+  long getMaxFill() const { return maxFill; }
+
+private:
+  /// Slot holding imgNo, or -1.
+  long findSlot(long imgNo) const;
+  /// Deletes every image object of the slots.
+  void releaseImages() noexcept;
+
+  std::unique_ptr<iImgPtrArr> images;  // slot i's image object or null; the buffer owns them
+  std::unique_ptr<iVectorI> numbers;   // slot i's image number, -1 when free
+  std::unique_ptr<iVectorUC> lastFlags;
+  long capacity = 0;
+  long maxFill = 0;
+};

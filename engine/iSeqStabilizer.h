@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Point2D.h"
+#include "VisibilityWindow.h"
+#include "iGlobalTrafo.h"
+#include "iImageR.h"
+#include "iImageUC.h"
+#include "iRealField.h"
+#include "iSeqMend.h"
+#include "iTypes.h"
+#include "iVectorR.h"
+#include "iVectorUC.h"
+
+class iEstMovInter;
+class iImage;
+class iSceneCutDetector;
+
+namespace Korvane {
+
+/// The stabilization engine: reads the frames of its input sequence, estimates the global
+/// motion between consecutive frames ahead of the current frame, detects scene cuts, and
+/// writes every frame moved from its shaky position to a smoothed one.
+///
+/// Positions are (v, h) = (row, column) pairs relative to the frame centre; a correction maps
+/// a position of the input frame to its position in the stabilized frame. Motion parameters
+/// are, in this order: pan along v, pan along h, zoom (scale - 1), rotation (radians). In field
+/// mode the engine works in half columns and converts back just before the warp.
+class iSeqStabilizer : public iSeqMend {
+public:
+  /// The intersection polygon: corners in order top-left, bottom-left, bottom-right, top-right.
+  using PointList = std::vector<Point2D>;
+
+  /// Builds empty members and runs initialize with the same arguments.
+  iSeqStabilizer(const iVectorUC& filterLengths, long limitToWindow, long crop, long fill, long zeroRotation,
+                 long integerPan, long zoomUp, long keepAspect, long fields, long sideBySide, long quality);
+  /// Deletes the stabilized image, the estimator and the detector; never throws.
+  ~iSeqStabilizer() override;
+
+  /// Checks the lengths (4 of them) and the flag combinations, stores them and creates the
+  /// estimator and the scene-cut detector; on failure nothing is left allocated.
+  void initialize(const iVectorUC& filterLengths, long limitToWindow, long crop, long fill, long zeroRotation,
+                  long integerPan, long zoomUp, long keepAspect, long fields, long sideBySide, long quality);
+
+  // ---- Frame output ----
+  /// Produces the next stabilized frame and writes it to the output; false when there is none.
+  bool writeNextImage() override;
+  /// Produces the next frame into out (a frame owned by this object or by the input); the
+  /// result is estNextCorr's status (0: none, 1: corrected, 2: first or last frame).
+  uint8_t getNextImage(iImage*& out);
+  /// Warps currentImage with the current frame's correction into stabilized; T receives the
+  /// transform used (output positions to source positions).
+  void applyCorrection(iGlobalTrafo& T);
+
+  // ---- Per-frame motion ----
+  /// Reads the next frame and computes its correction. 0: no frame; 1: the correction is
+  /// ready; 2: first or last frame (identity correction).
+  uint8_t estNextCorr();
+  /// Motion from frame A to frame B (lumA, lumB their luminance): params receives the four
+  /// parameters (zeros at a cut); the result is true at a scene cut.
+  bool estimatePairMotion(const iImage* A, const iImage* B, const iImageR& lumA, const iImageR& lumB,
+                          iVectorR& params);
+
+  // ---- Smoothing and limiting ----
+  /// The correction of frame k + 1 from the motion p into it (previous correction taken
+  /// out) and the smoothed motion of the pairs that follow; raises the extents.
+  iRealField getCorrection(long k, const iVectorR& p);
+  /// Reduces C until the working window stays covered (only when a window is known).
+  void limitCorrection(iGlobalTrafo& C);
+
+  // ---- Visibility window ----
+  /// Checks and stores the window the output must keep covered; result 0.
+  long setVisibilityWindow(const VisibilityWindow& w);
+  /// The window that every corrected frame covers, in the caller's columns.
+  void getBestVisibilityWindow(VisibilityWindow& w);
+  /// Clips the polygon by the outline of frame n + 1 under corrections[n].
+  void updateIntersectionPolygon(long n);
+  /// Finds a rectangle inside the polygon, stores it as the extents and sets window.
+  void convertPolygon2Rectangle();
+  /// Turns the extents into window.
+  void bordersToWindow();
+  /// Z becomes the zoom that maps window onto the whole frame.
+  void getZoomingUpTrafo(iGlobalTrafo& Z);
+  /// Applies the zoom-up to the corrections of the finished segment.
+  void setZoomUp();
+  /// Ends a zoom-up segment (only when zooming up without a given window).
+  void finishZoomUp();
+  /// Advances pos to the next point, from the last one back to the first; pos at the end fails.
+  void iterateOnPolygon(PointList::const_iterator& pos, const PointList& list) const;
+
+  // ---- Observers ----
+  /// The lengths in force ([2] and [3] are 0 with integer pans).
+  const iVectorUC& getFilterLengths() const { return filterLengths; }
+  /// The working window (half columns in field mode).
+  const VisibilityWindow& getWindow() const { return window; }
+  /// The window as it was given.
+  const VisibilityWindow& getRequestedWindow() const { return requestedWindow; }
+  bool isWindowSet() const { return windowSet == 1; }
+  /// Borders of the area every corrected frame covers; down and right are negated.
+  RealDat getExtentUp() const { return extentUp; }
+  RealDat getExtentDown() const { return extentDown; }
+  RealDat getExtentRight() const { return extentRight; }
+  RealDat getExtentLeft() const { return extentLeft; }
+  /// The intersection polygon.
+  const PointList& getPolygon() const { return polygon; }
+  /// Rows and columns of the frames (columns halved in field mode); -1 before the first.
+  long getFrameRows() const { return frameRows; }
+  long getFrameCols() const { return frameCols; }
+  /// Number of frame pairs whose motion is known.
+  long getPairCount() const { return pairCount; }
+  /// Number of corrections computed.
+  long getCorrectionCount() const { return correctionCount; }
+  /// Correction of frame k + 1 (k below getCorrectionCount()).
+  const iGlobalTrafo& getStoredCorrection(long k) const;
+  /// Motion parameter i (0..3) of pair row r (frames r + 1 and r + 2).
+  RealDat getPairMotion(long r, long i) const;
+  /// 1 when frames r + 1 and r + 2 belong to one scene.
+  unsigned char getPairContinuous(long r) const;
+
+protected:
+  std::unique_ptr<iEstMovInter> estimator;
+  std::unique_ptr<iSceneCutDetector> sceneCutDetector;
+  iVectorUC filterLengths;
+  iImageR pairMotion;        ///< row r: motion from frame r + 1 to r + 2, 4 columns
+  iVectorUC pairContinuous;  ///< entry r: 0 at a scene cut between frames r + 1 and r + 2
+  int32_t frameRows = -1;
+  int32_t frameCols = -1;
+  VisibilityWindow window;
+  VisibilityWindow requestedWindow;
+  RealDat extentUp = 0;
+  RealDat extentDown = 0;
+  RealDat extentRight = 0;
+  RealDat extentLeft = 0;
+  int32_t pairCount = 0;
+  std::vector<iGlobalTrafo> corrections;  ///< element k: correction of frame k + 1
+  int32_t correctionCount = 0;
+  int32_t limitToWindow = 0;
+  int32_t windowSet = 0;
+  int32_t crop = 0;
+  int32_t fill = 0;
+  int32_t zeroRotation = 0;
+  int32_t integerPan = 0;
+  int32_t zoomUp = 0;
+  int32_t keepAspect = 0;
+  int32_t fields = 0;
+  int32_t yuvInput = 0;
+  int32_t zoomSegmentStart = 0;
+  int32_t sideBySide = 0;
+  std::unique_ptr<iImage> stabilized;
+  iImageUC validMask;
+  PointList polygon;
+  iImageR lumA;
+  iImageR lumB;
+  iImageR motionV;
+  iImageR motionH;
+  iImageUC fillMask;
+  iVectorR motionParams;
+};
+
+}  // namespace Korvane
