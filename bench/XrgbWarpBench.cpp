@@ -61,8 +61,12 @@ void WarpCubic(benchmark::State& state, long nv, long nh) {
   SetParallelThreadCount(0);
 }
 
-void BM_XrgbCubic720x576(benchmark::State& state) { WarpCubic(state, 576, 720); }
-void BM_XrgbCubic1920x1080(benchmark::State& state) { WarpCubic(state, 1080, 1920); }
+void BM_XrgbCubic720x576(benchmark::State& state) {
+  WarpCubic(state, 576, 720);
+}
+void BM_XrgbCubic1920x1080(benchmark::State& state) {
+  WarpCubic(state, 1080, 1920);
+}
 
 }  // namespace
 

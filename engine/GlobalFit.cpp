@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -48,6 +49,11 @@ constexpr long kTrialChunk = 2048;
 /// Largest number of recorded coordinates (four corners of a quadrilateral).
 constexpr int kMaxCoords = 8;
 constexpr double kPi = 3.14159265358979323846;
+/// Relative float margin of the values a vote pass keeps for the next.
+constexpr double kKeepSlack = 1e-6;
+/// More bins than any vote uses; a float count cannot pass 2^24.
+constexpr double kMaxBins = 1e7;
+constexpr uint32_t kFloatCountLimit = 16777216u;
 }  // namespace GlobalFitConst
 
 namespace {
@@ -206,6 +212,41 @@ void OrderPolygon(int m, const double* x, const double* y, int* order) {
 
 }  // namespace
 
+// Four interleaved counters let runs of equal values count without waiting on each other.
+long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat max, RealDat width, double keepLo,
+                   double keepHi, GlobalFitVoteWork& work) {
+  const double bins = std::floor((static_cast<double>(max) - min) / width + 1e-6) + 1.0;
+  // Callers pass some ten to some thousand bins; anything else counts as no histogram.
+  const long nb = bins >= 1 && bins <= kMaxBins ? static_cast<long>(bins) : 0;
+  work.m_sub.assign(static_cast<size_t>(4 * nb), 0u);
+  uint32_t* sub = work.m_sub.data();
+  const double lo = min;
+  const double nd = static_cast<double>(nb);
+  const bool unitWidth = std::fabs(static_cast<double>(width) - 1.0) <= 1e-6;
+  const RealDat inverse = static_cast<RealDat>(1.0 / width);
+  RealDat* keep = work.m_keep.data();
+  long kept = 0;
+  for (long i = 0; i < n; ++i) {
+    const RealDat x = src[i];
+    const double offset = static_cast<double>(x) - lo;
+    const RealDat t = static_cast<RealDat>(unitWidth ? offset : offset * inverse);
+    // NaN fails both tests, so it is neither counted nor kept.
+    if (t >= 0 && t < nd) ++sub[(i & 3) * nb + static_cast<long>(t)];
+    keep[kept] = x;
+    kept += (x >= keepLo && x <= keepHi) ? 1 : 0;
+  }
+  work.m_counts.Resize(nb);
+  RealDat* counts = work.m_counts.Data();
+  // A float counter stops at 2^24; the scale is that of the whole vector.
+  const RealDat scale = static_cast<RealDat>(1.0 / static_cast<double>(total));
+  for (long b = 0; b < nb; ++b) {
+    const uint32_t c = std::min<uint32_t>(sub[b] + sub[nb + b] + sub[2 * nb + b] + sub[3 * nb + b], kFloatCountLimit);
+    counts[b] = static_cast<RealDat>(c) * scale;
+  }
+  return kept;
+}
+
+
 double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, double start, double lo, double hi,
                       long nBins, RealDat AreaRatio, GlobalFitVoteWork& work) {
   const long K = values.GetLength();
@@ -235,16 +276,27 @@ double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, dou
   // histogram search below would refuse it; that value is the vote.
   if (accMin <= accMax && accMax - accMin <= kSameValueTol) return accMin;
 
+  // At least 1, which every odd count of 11 or more bins gives anyway.
   const long halfWidth =
-      static_cast<long>(RoundHalfAway(static_cast<double>(nBins - 1) * kPeakHalfWidthShare));
+      std::max(1L, static_cast<long>(RoundHalfAway(static_cast<double>(nBins - 1) * kPeakHalfWidthShare)));
+  // The first pass counts every entry; each pass keeps for the next only the entries that
+  // a later, zoomed pass can still count. Counts stay fractions of all K entries.
+  work.m_keep.resize(static_cast<size_t>(K));
+  const RealDat* src = v;
+  long nSrc = K;
   double g = start;
   for (int pass = 0; pass <= kLastPass; ++pass) {
     const double w = (hi - lo) / static_cast<double>(nBins - 1);
     // Not finite (votes out of float range) stops as a bin too narrow does.
     if (!(w >= kMinBinWidth) || !std::isfinite(w)) break;
+    const double d = (hi - lo) / 8;
+    // Each zoom centres a range a quarter as wide inside this one, so every later pass
+    // counts only values within 1.5 d of it; 2.5 d and a float margin keep them all.
+    const double slack = kKeepSlack * (std::fabs(lo) + std::fabs(hi));
     // nBins bins centred on lo, lo + w, ..., hi.
-    values.Hist(work.m_counts, work.m_bins, static_cast<RealDat>(lo - w / 2), static_cast<RealDat>(hi - w / 2),
-                static_cast<RealDat>(w));
+    nSrc = CountVoteBins(src, nSrc, K, static_cast<RealDat>(lo - w / 2), static_cast<RealDat>(hi - w / 2),
+                     static_cast<RealDat>(w), lo - 2.5 * d - slack, hi + 2.5 * d + slack, work);
+    src = work.m_keep.data();
     bool ok = false;
     // The float edges may cost a bin; never fewer than the peak search needs.
     if (work.m_counts.GetLength() >= kMinHistBins) {
@@ -258,7 +310,6 @@ double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, dou
       ok = (pass == 0 || mass > AreaRatio) && (status & 0x80) == 0 && lo + w < p && p < hi - w;
       if (ok) g = p;
     }
-    const double d = (hi - lo) / 8;
     lo = g - d;
     hi = g + d;
     if (!ok || std::fabs(d) < kMinZoomStep) break;

@@ -9,6 +9,9 @@
 // (i - (nv - 1) / 2, j - (nh - 1) / 2). The generator is reseeded at every fit, so equal
 // inputs give equal results, whatever the number of threads.
 
+#include <cstdint>
+#include <vector>
+
 #include "iTypes.h"
 #include "iVectorR.h"
 
@@ -29,8 +32,9 @@ iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharF
 
 /// Working vectors of one coordinate's vote; kept by the caller so their storage is reused.
 struct GlobalFitVoteWork {
-  iVectorR m_counts;
-  iVectorR m_bins;
+  iVectorR m_counts;               ///< bin fractions, or the accepted votes for a median
+  std::vector<uint32_t> m_sub;     ///< interleaved bin counters
+  std::vector<RealDat> m_keep;     ///< the votes a later pass can still count
 };
 
 /// The voted value of one recorded coordinate. values holds one entry per trial; entries
@@ -40,3 +44,11 @@ struct GlobalFitVoteWork {
 /// entries agree within 1e-6 that value is the vote. nBins is odd; no accepted entry gives start.
 double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, double start, double lo, double hi,
                       long nBins, RealDat AreaRatio, GlobalFitVoteWork& work);
+
+/// Bin fractions of src[0..n) into work.m_counts exactly as iVectorR::Hist(counts, bins,
+/// min, max, width) forms them on a vector of total entries of which these are the ones
+/// inside its bins (the same bins, positions and float fractions of total). The values
+/// within [keepLo, keepHi] are copied in order to the front of work.m_keep, which src may
+/// be and which must hold n; returns how many.
+long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat max, RealDat width, double keepLo,
+                   double keepHi, GlobalFitVoteWork& work);

@@ -308,7 +308,7 @@ long Iterate(HornSchunckWork& w, const HSSweepArgs& a, std::vector<Neigh>* list,
   const long nv = w.Getnv();
   const long nh = w.Getnh();
   const bool scalar = UseScalarPaths();
-  std::atomic<long>* progress = scalar ? nullptr : w.Progress(a.r1 - a.r0);
+  std::atomic<long>* progress = scalar ? nullptr : w.Progress(HSProgressCount(a.r1 - a.r0));
   for (long U = 0; U < maxIter; ++U) {
     if (U >= 1) {
       const bool firstPass = U == 1;

@@ -258,7 +258,7 @@ void SweepGroup(const HSSweepArgs& a, long group, long nBlocks, std::atomic<long
     for (int k = 0; k < nRows; ++k) {
       const long b = d - 2 * k;
       if (b < 0 || b >= nBlocks) continue;
-      if (k == 0 && rBegin > a.r0) WaitFor(progress[rBegin - 1 - a.r0], std::min(b + 2, nBlocks));
+      if (k == 0 && group > 0) WaitFor(progress[(group - 1) * kHSProgressStride], std::min(b + 2, nBlocks));
       const long r = rBegin + k;
       const long c = a.c0 + b * kBlock;
       const long len = std::min(kBlock, width - b * kBlock);
@@ -277,10 +277,9 @@ void SweepGroup(const HSSweepArgs& a, long group, long nBlocks, std::atomic<long
     }
     if (nFull > 0) SerialFullBlocks<First, Masked>(a, nFull, rows, cols, fullTerms);
     if (shortRow >= 0) SerialBlock<First, Masked>(a, shortRow, shortCol, shortLen, terms[shortTerms]);
-    for (int k = 0; k < nRows; ++k) {
-      const long b = d - 2 * k;
-      if (b >= 0 && b < nBlocks) progress[rBegin + k - a.r0].store(b + 1, std::memory_order_release);
-    }
+    // Only the next group reads the progress, and only that of this group's last row.
+    const long bLast = d - 2 * (nRows - 1);
+    if (bLast >= 0 && bLast < nBlocks) progress[group * kHSProgressStride].store(bLast + 1, std::memory_order_release);
   }
 }
 
@@ -289,7 +288,7 @@ void SweepWavefrontT(const HSSweepArgs& a, std::atomic<long>* progress) {
   const long nRowsTotal = a.r1 - a.r0;
   const long nBlocks = (a.c1 - a.c0 + kBlock - 1) / kBlock;
   const long nGroups = (nRowsTotal + kGroupRows - 1) / kGroupRows;
-  for (long r = 0; r < nRowsTotal; ++r) progress[r].store(0, std::memory_order_relaxed);
+  for (long g = 0; g < nGroups; ++g) progress[g * kHSProgressStride].store(0, std::memory_order_relaxed);
   // Groups are claimed in order, and a group waits only for the one before it, which its
   // claimer is already working on: no schedule of the lanes can deadlock, and one lane
   // alone simply runs the groups in order.
@@ -328,6 +327,8 @@ inline void CoeffOne(double a00, double a01, double a10, double a11, double b00,
 }
 
 }  // namespace
+
+long HSProgressCount(long rows) { return ((rows + kGroupRows - 1) / kGroupRows) * kHSProgressStride; }
 
 void HSSweepScalar(const HSSweepArgs& a, bool firstSweep) {
   if (a.r1 <= a.r0 || a.c1 <= a.c0) return;

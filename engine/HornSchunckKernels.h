@@ -29,8 +29,15 @@ struct HSSweepArgs {
 /// neighbours not yet visited and the old values (all known to be 0).
 void HSSweepScalar(const HSSweepArgs& a, bool firstSweep);
 
+/// Counters of the wavefront sweep sit this many apart, one per cache line.
+constexpr long kHSProgressStride = 8;
+
+/// Number of progress counters HSSweepWavefront needs for a sweep over `rows` rows.
+long HSProgressCount(long rows);
+
 /// The same sweep as a wavefront: rows in groups, row r's block b after row r-1's block
-/// b+1, the terms without the left neighbour in SSE2. progress needs r1 - r0 counters.
+/// b+1, the terms without the left neighbour in SSE2. progress holds HSProgressCount(r1 - r0)
+/// counters.
 void HSSweepWavefront(const HSSweepArgs& a, bool firstSweep, std::atomic<long>* progress);
 
 /// Coefficients of n pixels from the corner values of the first (A) and second (B) image,

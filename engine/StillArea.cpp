@@ -95,8 +95,11 @@ void VoteRows(const unsigned char* T, long nv, long nh, unsigned char* const* M,
       const unsigned char* u = c - stride;
       const unsigned char* d = c + stride;
       m[0] = 2 * (c[0] + c[1]) + u[0] + d[0] + u[1] + d[1] >= 4;
-      for (long h = 1; h < e; ++h)
-        m[h] = 4 * c[h] + 2 * (u[h] + d[h] + c[h - 1] + c[h + 1]) + u[h - 1] + u[h + 1] + d[h - 1] + d[h + 1] >= 7;
+      for (long h = 1; h < e; ++h) {
+        const int direct = u[h] + d[h] + c[h - 1] + c[h + 1];
+        const int diagonal = u[h - 1] + u[h + 1] + d[h - 1] + d[h + 1];
+        m[h] = 4 * c[h] + 2 * direct + diagonal >= 7;
+      }
       m[e] = 2 * (c[e] + c[e - 1]) + u[e] + d[e] + u[e - 1] + d[e - 1] >= 4;
     }
   }

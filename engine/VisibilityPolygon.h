@@ -10,7 +10,6 @@
 #include "VisibilityWindow.h"
 
 class iGlobalTrafo;
-class iRealField;
 
 /// Corners of a convex polygon, centre-relative (v, h), in the order of the frame outline:
 /// top-left, bottom-left, bottom-right, top-right.
@@ -28,7 +27,7 @@ VisibilityPolygon FrameOutline(long R, long K);
 /// True when p lies inside or on the edge from a to b (for the outline's orientation).
 bool InsideEdge(const Point2D& a, const Point2D& b, const Point2D& p);
 /// Clips polygon by the outline of an R x K frame mapped by the first two rows of M.
-void ClipPolygonByFrame(VisibilityPolygon& polygon, const iRealField& M, long R, long K);
+void ClipPolygonByFrame(VisibilityPolygon& polygon, const iGlobalTrafo& M, long R, long K);
 
 /// Finds a large axis-parallel rectangle inside polygon for an R x K frame, replaces polygon
 /// by it and sets extents from it. Fewer than 3 points: nothing is covered. 4 points: the

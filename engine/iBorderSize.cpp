@@ -141,7 +141,8 @@ void iBorderSize::detBorders(const iImageR& I, RealDat maxBorderIntensity, RealD
   const long r0 = up;
   const long rows = nv - up - low;
   auto columnAt = [F, r0](long c) { return [F, r0, c](long k) { return F[r0 + k][c]; }; };
-  left = static_cast<int32_t>(border::SideSize([&](long j) { return columnAt(j); }, rows, nh, nh, maxLeft, limits));
+  left = static_cast<int32_t>(
+      border::SideSize([&](long j) { return columnAt(j); }, rows, nh, nh, maxLeft, limits));
   right = static_cast<int32_t>(
       border::SideSize([&](long j) { return columnAt(nh - 1 - j); }, rows, nh, nh - left, maxRight, limits));
 }

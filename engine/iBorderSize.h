@@ -9,7 +9,7 @@ class iImageR;
 /// Sizes of the dark bars (letterbox and pillarbox) along the four edges of a frame; the
 /// same class carries the maximal sizes that bound a detection. Every size is >= 0.
 class iBorderSize {
-public:
+ public:
   /// Sets the sizes through setSizes, with its checks.
   iBorderSize(long up, long low, long left, long right);
 

@@ -58,10 +58,13 @@ iHSVSceCutDet::iHSVSceCutDet(const iHSVSceCutDet& other)
 
 iHSVSceCutDet::~iHSVSceCutDet() = default;
 
-iSceneCutDetector* iHSVSceCutDet::clone() const { return new iHSVSceCutDet(*this); }
+iSceneCutDetector* iHSVSceCutDet::clone() const {
+  return new iHSVSceCutDet(*this);
+}
 
 void iHSVSceCutDet::setCritVal(RealDat value) {
-  if (!(value > 0)) ErrExit("iHSVSceCutDet::setCritVal", "CritVal (%g) must be > 0", static_cast<double>(value));
+  if (!(value > 0))
+    ErrExit("iHSVSceCutDet::setCritVal", "CritVal (%g) must be > 0", static_cast<double>(value));
   CritVal = value;
 }
 
@@ -74,7 +77,8 @@ void iHSVSceCutDet::setDiffVecLength(long length) {
 }
 
 void iHSVSceCutDet::setPlaneTol(RealDat value) {
-  if (!(value > 0)) ErrExit("iHSVSceCutDet::setPlaneTol", "PlaneTol (%g) must be > 0", static_cast<double>(value));
+  if (!(value > 0))
+    ErrExit("iHSVSceCutDet::setPlaneTol", "PlaneTol (%g) must be > 0", static_cast<double>(value));
   PlaneTol = value;
 }
 
@@ -165,8 +169,8 @@ RealDat iHSVSceCutDet::histDistance() {
   const long nS = P.GetnRows();
   const long nV = P.GetnCols();
   if (C.GetnPlanes() != nH || C.GetnRows() != nS || C.GetnCols() != nV)
-    ErrExit("iHSVSceCutDet::histDistance", "histograms differ in size: (%ld,%ld,%ld) (%ld,%ld,%ld)", nH, nS, nV,
-            C.GetnPlanes(), C.GetnRows(), C.GetnCols());
+    ErrExit("iHSVSceCutDet::histDistance", "histograms differ in size: (%ld,%ld,%ld) (%ld,%ld,%ld)", nH, nS,
+            nV, C.GetnPlanes(), C.GetnRows(), C.GetnCols());
   if (prevSum <= 0) prevSum = P.Sum();
   if (curSum <= 0) curSum = C.Sum();
   if (prevSum <= 0 || curSum <= 0) return scenecut::kResetDistance;

@@ -12,7 +12,7 @@
 /// distances by CritVal, or when exactly one of them is plain (one colour), or both are
 /// plain in different colours.
 class iHSVSceCutDet : public iSceneCutDetector {
-public:
+ public:
   /// Thresholds checked by the setters; the history starts as after reset.
   iHSVSceCutDet(RealDat CritVal, long DiffVecLength, RealDat PlaneTol, long NToBeUsed);
   /// Copies settings, state, history and both histograms.
@@ -53,7 +53,7 @@ public:
   /// The recent distances, oldest first.
   const iVectorR& GetDiffHistory() const { return diffHistory; }
 
-private:
+ private:
   bool prevIsPlain = false;
   RealDat PlaneTol = 0;
   iVectorR planeColour;  ///< colour of the first pixel of the image last tested for plainness
@@ -63,6 +63,6 @@ private:
   long prevSum = -1;                   ///< total of prevHist, -1 while not known
   long curSum = -1;                    ///< total of curHist, -1 while not known
   long NToBeUsed = 1;
-  iVectorR diffHistory;     ///< recent distances, oldest first
+  iVectorR diffHistory;       ///< recent distances, oldest first
   bool havePrevHist = false;  ///< prevHist holds the histogram of the next pair's first image
 };

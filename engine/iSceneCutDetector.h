@@ -7,7 +7,7 @@ class iImage;
 /// A scene-cut detector: told every consecutive frame pair, it says whether the second
 /// frame starts a new shot, so that no motion is estimated across the cut.
 class iSceneCutDetector {
-public:
+ public:
   virtual ~iSceneCutDetector();
   /// True when second starts a new scene after first; each frame comes once as second
   /// and then as first of the next call.
@@ -23,7 +23,7 @@ public:
   /// A new copy, owned by the caller.
   virtual iSceneCutDetector* clone() const = 0;
 
-protected:
+ protected:
   iSceneCutDetector() = default;
   iSceneCutDetector(const iSceneCutDetector&) = default;
   iSceneCutDetector& operator=(const iSceneCutDetector&) = default;

@@ -17,6 +17,14 @@ constexpr float kBlueWeight = 0.114f;
 /// 219/255 in single precision: full range to studio range.
 constexpr float kStudioScale = 0.85882354f;
 constexpr double kStudioOffset = 16.0;
+/// 2^27: the three weights are whole multiples of 2^-27 (0.114f has the finest step).
+constexpr double kWeightScale = 134217728.0;
+constexpr bool IsWholeMultiple(float w) {
+  return static_cast<double>(static_cast<int64_t>(static_cast<double>(w) * kWeightScale)) ==
+         static_cast<double>(w) * kWeightScale;
+}
+static_assert(IsWholeMultiple(kRedWeight) && IsWholeMultiple(kGreenWeight) && IsWholeMultiple(kBlueWeight),
+              "the packed luminance relies on exact integer weights");
 constexpr uint16_t kMaxSample = 255;
 
 inline uint16_t RoundToWord(RealDat v) {
@@ -26,7 +34,9 @@ inline uint16_t RoundToWord(RealDat v) {
 }
 
 // Words 0..3 of the pixel as one 64-bit lane each; X occupies the top word.
-inline __m128i XMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
+inline __m128i XMask() {
+  return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+}
 
 // trunc(v + 0.5) on 0.5 <= v < 65534.5, 0 below (and for NaN), 65535 from 65534.5 on.
 // trunc(v) and v - trunc(v) are exact in single precision, so the rounding step adds no error.
@@ -68,9 +78,9 @@ void FromPlanes(XRGBPixel* dst, const RealDat* r, const RealDat* g, const RealDa
     const __m128i bi = RoundToWords32(_mm_loadu_ps(b + i));
     const __m128i gi = RoundToWords32(_mm_loadu_ps(g + i));
     const __m128i ri = RoundToWords32(_mm_loadu_ps(r + i));
-    const __m128i br = PackWords(bi, ri);                      // B0..B3 R0..R3
-    const __m128i gg = PackWords(gi, gi);                      // G0..G3 G0..G3
-    const __m128i bg = _mm_unpacklo_epi16(br, gg);             // B0 G0 B1 G1 ...
+    const __m128i br = PackWords(bi, ri);                            // B0..B3 R0..R3
+    const __m128i gg = PackWords(gi, gi);                            // G0..G3 G0..G3
+    const __m128i bg = _mm_unpacklo_epi16(br, gg);                   // B0 G0 B1 G1 ...
     const __m128i r0 = _mm_unpackhi_epi16(br, _mm_setzero_si128());  // R0 0 R1 0 ...
     __m128i* out = reinterpret_cast<__m128i*>(dst + i);
     const __m128i old0 = _mm_and_si128(_mm_loadu_si128(out), xMask);
@@ -93,31 +103,32 @@ void LuminanceScalar(RealDat* y, const XRGBPixel* src, size_t n, bool studio) {
 
 void Luminance(RealDat* y, const XRGBPixel* src, size_t n, bool studio) {
   if (UseScalarPaths()) return LuminanceScalar(y, src, n, studio);
-  const __m128d cr = _mm_set1_pd(kRedWeight), cg = _mm_set1_pd(kGreenWeight), cb = _mm_set1_pd(kBlueWeight);
+  // The weights are multiples of 2^-27, so every product and sum of the scalar twin is exact
+  // in double: the same sum is formed here as an exact 64-bit integer N (below 2^44) times
+  // 2^-27, which needs no int-to-double conversions. N becomes a double through the
+  // 2^52 bias (N | bits of 2^52, minus 2^52), also exact.
+  const __m128i wr = _mm_set1_epi64x(static_cast<int64_t>(static_cast<double>(kRedWeight) * kWeightScale));
+  const __m128i wg = _mm_set1_epi64x(static_cast<int64_t>(static_cast<double>(kGreenWeight) * kWeightScale));
+  const __m128i wb = _mm_set1_epi64x(static_cast<int64_t>(static_cast<double>(kBlueWeight) * kWeightScale));
+  const __m128i low = _mm_set1_epi64x(0xFFFF);
+  const __m128i biasBits = _mm_set1_epi64x(0x4330000000000000LL);
+  const __m128d bias = _mm_set1_pd(4503599627370496.0);  // 2^52
+  const __m128d unscale = _mm_set1_pd(1.0 / kWeightScale);
   const __m128d cs = _mm_set1_pd(kStudioScale), co = _mm_set1_pd(kStudioOffset);
-  const __m128i zero = _mm_setzero_si128();
+  const auto sum2 = [&](__m128i p) {
+    const __m128i b = _mm_and_si128(p, low);
+    const __m128i g = _mm_and_si128(_mm_srli_epi64(p, 16), low);
+    const __m128i r = _mm_and_si128(_mm_srli_epi64(p, 32), low);
+    const __m128i n =
+        _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(r, wr), _mm_mul_epu32(g, wg)), _mm_mul_epu32(b, wb));
+    __m128d s = _mm_mul_pd(_mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(n, biasBits)), bias), unscale);
+    if (studio) s = _mm_add_pd(_mm_mul_pd(s, cs), co);
+    return _mm_cvtpd_ps(s);
+  };
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i* in = reinterpret_cast<const __m128i*>(src + i);
-    const __m128i p01 = _mm_loadu_si128(in);
-    const __m128i p23 = _mm_loadu_si128(in + 1);
-    const __m128i t0 = _mm_unpacklo_epi16(p01, p23);  // B0 B2 G0 G2 R0 R2 X0 X2
-    const __m128i t1 = _mm_unpackhi_epi16(p01, p23);  // B1 B3 G1 G3 R1 R3 X1 X3
-    const __m128i bg = _mm_unpacklo_epi16(t0, t1);    // B0 B1 B2 B3 G0 G1 G2 G3
-    const __m128i rx = _mm_unpackhi_epi16(t0, t1);    // R0 R1 R2 R3 X0 ..
-    const __m128i b32 = _mm_unpacklo_epi16(bg, zero);
-    const __m128i g32 = _mm_unpackhi_epi16(bg, zero);
-    const __m128i r32 = _mm_unpacklo_epi16(rx, zero);
-    __m128 halves[2];
-    for (int k = 0; k < 2; ++k) {
-      const __m128d bd = _mm_cvtepi32_pd(k == 0 ? b32 : _mm_shuffle_epi32(b32, 0xEE));
-      const __m128d gd = _mm_cvtepi32_pd(k == 0 ? g32 : _mm_shuffle_epi32(g32, 0xEE));
-      const __m128d rd = _mm_cvtepi32_pd(k == 0 ? r32 : _mm_shuffle_epi32(r32, 0xEE));
-      __m128d s = _mm_add_pd(_mm_add_pd(_mm_mul_pd(rd, cr), _mm_mul_pd(gd, cg)), _mm_mul_pd(bd, cb));
-      if (studio) s = _mm_add_pd(_mm_mul_pd(s, cs), co);
-      halves[k] = _mm_cvtpd_ps(s);
-    }
-    _mm_storeu_ps(y + i, _mm_movelh_ps(halves[0], halves[1]));
+    _mm_storeu_ps(y + i, _mm_movelh_ps(sum2(_mm_loadu_si128(in)), sum2(_mm_loadu_si128(in + 1))));
   }
   LuminanceScalar(y + i, src + i, n - i, studio);
 }
@@ -177,7 +188,8 @@ void SubPacked(XRGBPixel* a, const XRGBPixel* b, size_t n) {
   size_t i = 0;
   for (; i + 2 <= n; i += 2) {
     __m128i* q = reinterpret_cast<__m128i*>(a + i);
-    const __m128i d = _mm_subs_epi16(_mm_loadu_si128(q), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    const __m128i d =
+        _mm_subs_epi16(_mm_loadu_si128(q), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
     _mm_storeu_si128(q, _mm_max_epi16(d, _mm_subs_epi16(zero, d)));
   }
   SubPackedScalar(a + i, b + i, n - i);

@@ -31,7 +31,9 @@ inline uint16_t MulLow(uint16_t a, uint16_t b) {
   return static_cast<uint16_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 // Arithmetic shift of the word read as a signed value (g++ shifts negative values arithmetically).
-inline uint16_t Sra5(uint16_t a) { return static_cast<uint16_t>(static_cast<int16_t>(a) >> 5); }
+inline uint16_t Sra5(uint16_t a) {
+  return static_cast<uint16_t>(static_cast<int16_t>(a) >> 5);
+}
 
 inline uint16_t LinearWord(uint16_t p, uint16_t q, uint16_t f) {
   return static_cast<uint16_t>(p + Sra5(MulLow(static_cast<uint16_t>(q - p), f)));
@@ -48,8 +50,12 @@ inline uint16_t CubicWord(uint16_t p0, uint16_t p1, uint16_t p2, uint16_t p3, ui
   return static_cast<uint16_t>(p1 + x);
 }
 
-inline uint16_t& Word(XRGBPixel& p, int k) { return k == 0 ? p.B : k == 1 ? p.G : k == 2 ? p.R : p.X; }
-inline uint16_t Word(const XRGBPixel& p, int k) { return k == 0 ? p.B : k == 1 ? p.G : k == 2 ? p.R : p.X; }
+inline uint16_t& Word(XRGBPixel& p, int k) {
+  return k == 0 ? p.B : k == 1 ? p.G : k == 2 ? p.R : p.X;
+}
+inline uint16_t Word(const XRGBPixel& p, int k) {
+  return k == 0 ? p.B : k == 1 ? p.G : k == 2 ? p.R : p.X;
+}
 
 // Word read as a signed value, clamped to a sample.
 inline uint16_t ClampSample(uint16_t w) {
@@ -84,12 +90,15 @@ inline int64_t RoundShift(int64_t p, int s) {
   return (p >= 0 ? p + half : p - half) >> s;  // arithmetic shift: floor
 }
 
-inline bool InRange(long x, long lo, long hi) { return x >= lo && x <= hi; }
+inline bool InRange(long x, long lo, long hi) {
+  return x >= lo && x <= hi;
+}
+
+}  // namespace
 
 // ---- One pixel by the sampling rules, scalar ----
 
-// Value (words as computed, not yet clamped) and mask of the pixel at quantised position (qv, qh).
-inline unsigned char SamplePixel(const WarpFrame& f, int32_t qv, int32_t qh, XRGBPixel& out) {
+unsigned char SamplePixel(const WarpFrame& f, int32_t qv, int32_t qh, XRGBPixel& out) {
   const long r = qv >> 5, c = qh >> 5;
   const int fr = qv & 31, fc = qh & 31;
   const long nh = f.m_nh;
@@ -120,15 +129,19 @@ inline unsigned char SamplePixel(const WarpFrame& f, int32_t qv, int32_t qh, XRG
   return s;
 }
 
-inline void StorePixel(XRGBPixel& dst, const XRGBPixel& v) {
+void StorePixel(XRGBPixel& dst, const XRGBPixel& v) {
   dst.B = ClampSample(v.B);
   dst.G = ClampSample(v.G);
   dst.R = ClampSample(v.R);
 }
 
+namespace {
+
 // ---- Packed: two output pixels per register, one 64-bit lane each ----
 
-inline __m128i Load2(const XRGBPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load2(const XRGBPixel* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 inline __m128i CubicPass(__m128i p0, __m128i p1, __m128i p2, __m128i p3, __m128i t) {
   const __m128i d = _mm_sub_epi16(p1, p0);
@@ -175,7 +188,8 @@ inline void StorePair(XRGBPixel* dst, __m128i v) {
   const __m128i xMask = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   v = _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
   const __m128i old = Load2(dst);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_andnot_si128(xMask, v), _mm_and_si128(xMask, old)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                   _mm_or_si128(_mm_andnot_si128(xMask, v), _mm_and_si128(xMask, old)));
 }
 
 void SampleRowScalar(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh) {
@@ -188,12 +202,14 @@ void SampleRowScalar(const WarpFrame& f, long i, const int32_t* qv, const int32_
   }
 }
 
-void SampleRowPacked(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh) {
+}  // namespace
+
+void SampleSpanSSE2(const WarpFrame& f, long i, long j0, long j1, const int32_t* qv, const int32_t* qh) {
   XRGBPixel* dst = f.m_dst + i * f.m_nh;
   unsigned char* mask = f.m_mask + i * f.m_nh;
   const long nh = f.m_nh;
   const XRGBPixel* src = f.m_src;
-  // Interior rules as unsigned range tests: lo <= x <= hi.
+  // Interior rules as unsigned range tests: lo <= x <= lo + n.
   const long cubRlo = f.m_upper + 1, cubRn = f.m_eV - 3 - cubRlo;
   const long cubClo = f.m_left + 1, cubCn = f.m_eH - 3 - cubClo;
   const long linRlo = f.m_upper, linRn = f.m_eV - 2 - linRlo;
@@ -201,8 +217,8 @@ void SampleRowPacked(const WarpFrame& f, long i, const int32_t* qv, const int32_
   const auto inside = [](long x, long lo, long n) {
     return n >= 0 && static_cast<unsigned long>(x - lo) <= static_cast<unsigned long>(n);
   };
-  long j = f.m_left;
-  for (; j + 1 < f.m_eH; j += 2) {
+  long j = j0;
+  for (; j + 1 < j1; j += 2) {
     const long k = j - f.m_left;
     const long ra = qv[k] >> 5, ca = qh[k] >> 5, rb = qv[k + 1] >> 5, cb = qh[k + 1] >> 5;
     const bool cubA = f.m_cubic && inside(ra, cubRlo, cubRn) && inside(ca, cubClo, cubCn);
@@ -210,13 +226,14 @@ void SampleRowPacked(const WarpFrame& f, long i, const int32_t* qv, const int32_
     if (cubA && cubB) {
       const __m128i tc = Weights(qh[k] & 31, qh[k + 1] & 31);
       const __m128i tr = Weights(qv[k] & 31, qv[k + 1] & 31);
-      StorePair(dst + j, CubicPair(src + (ra - 1) * nh + (ca - 1), src + (rb - 1) * nh + (cb - 1), nh, tc, tr));
+      StorePair(dst + j,
+                CubicPair(src + (ra - 1) * nh + (ca - 1), src + (rb - 1) * nh + (cb - 1), nh, tc, tr));
       mask[j] = 1;
       mask[j + 1] = 1;
       continue;
     }
-    if (!cubA && !cubB && inside(ra, linRlo, linRn) && inside(ca, linClo, linCn) && inside(rb, linRlo, linRn) &&
-        inside(cb, linClo, linCn)) {
+    if (!cubA && !cubB && inside(ra, linRlo, linRn) && inside(ca, linClo, linCn) &&
+        inside(rb, linRlo, linRn) && inside(cb, linClo, linCn)) {
       const __m128i tc = Weights(qh[k] & 31, qh[k + 1] & 31);
       const __m128i tr = Weights(qv[k] & 31, qv[k + 1] & 31);
       StorePair(dst + j, BilinearPair(src + ra * nh + ca, src + rb * nh + cb, nh, tc, tr));
@@ -230,14 +247,12 @@ void SampleRowPacked(const WarpFrame& f, long i, const int32_t* qv, const int32_
       StorePixel(dst[j + m], v);
     }
   }
-  for (; j < f.m_eH; ++j) {
+  for (; j < j1; ++j) {
     XRGBPixel v;
     mask[j] = SamplePixel(f, qv[j - f.m_left], qh[j - f.m_left], v);
     StorePixel(dst[j], v);
   }
 }
-
-}  // namespace
 
 void IntPolLinearMMX(XRGBPixel& out, const XRGBPixel& P, const XRGBPixel& Q, int f) {
   const uint16_t t = static_cast<uint16_t>(f);
@@ -285,7 +300,8 @@ bool MakeFixedMap(const iGlobalTrafo& T, long upper, long eV, long left, long eH
       !FixElement(T.GetElement(1, 0), map.m_a10) || !FixElement(T.GetElement(1, 1), map.m_a11))
     return false;
   if (T.GetType() == iTrafoType::kProjective) {
-    if (!FixElement(T.GetElement(2, 0), map.m_a20) || !FixElement(T.GetElement(2, 1), map.m_a21)) return false;
+    if (!FixElement(T.GetElement(2, 0), map.m_a20) || !FixElement(T.GetElement(2, 1), map.m_a21))
+      return false;
     map.m_kind = FixedMap::Kind::Projective;
     map.m_t0 = FixTerm(T.GetElement(0, 2));
     map.m_t1 = FixTerm(T.GetElement(1, 2));
@@ -326,7 +342,8 @@ void RowPositions(const FixedMap& map, long i, long j0, long n, int32_t* qv, int
     }
     case FixedMap::Kind::Projective: {
       const int64_t di = 2 * static_cast<int64_t>(i) - map.m_twoVc;
-      const int64_t offV = 16 * static_cast<int64_t>(map.m_twoVc), offH = 16 * static_cast<int64_t>(map.m_twoHc);
+      const int64_t offV = 16 * static_cast<int64_t>(map.m_twoVc),
+                    offH = 16 * static_cast<int64_t>(map.m_twoHc);
       for (long k = 0; k < n; ++k) {
         const int64_t dj = 2 * static_cast<int64_t>(j0 + k) - map.m_twoHc;
         const int64_t nv = map.m_a00 * di + map.m_a01 * dj + 2 * map.m_t0;
@@ -349,18 +366,27 @@ void RowPositions(const FixedMap& map, long i, long j0, long n, int32_t* qv, int
   }
 }
 
-void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh, bool scalar) {
-  if (scalar)
-    SampleRowScalar(f, i, qv, qh);
-  else
-    SampleRowPacked(f, i, qv, qh);
+void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh, RowKernel kernel) {
+  switch (kernel) {
+    case RowKernel::Scalar:
+      return SampleRowScalar(f, i, qv, qh);
+    case RowKernel::SSE2:
+      return SampleSpanSSE2(f, i, f.m_left, f.m_eH, qv, qh);
+    case RowKernel::AVX2:
+      return SampleRowAVX2(f, i, qv, qh);
+  }
 }
 
-void WarpInner(const WarpFrame& f, const FixedMap& map) {
+RowKernel DefaultRowKernel() {
+  if (UseScalarPaths()) return RowKernel::Scalar;
+  return HasAvx2() ? RowKernel::AVX2 : RowKernel::SSE2;
+}
+
+void WarpInner(const WarpFrame& f, const FixedMap& map, RowKernel kernel) {
   const long width = f.m_eH - f.m_left;
   const long rows = f.m_eV - f.m_upper;
   if (width <= 0 || rows <= 0) return;
-  const bool scalar = UseScalarPaths();
+  if (kernel == RowKernel::AVX2 && !HasAvx2()) kernel = RowKernel::SSE2;
   ParallelRows(rows, kMinChunkRows, [&](long begin, long end) {
     thread_local std::vector<int32_t> positions;
     if (positions.size() < static_cast<size_t>(2 * width)) positions.resize(static_cast<size_t>(2 * width));
@@ -368,9 +394,13 @@ void WarpInner(const WarpFrame& f, const FixedMap& map) {
     int32_t* qh = qv + width;
     for (long i = f.m_upper + begin; i < f.m_upper + end; ++i) {
       RowPositions(map, i, f.m_left, width, qv, qh);
-      SampleRow(f, i, qv, qh, scalar);
+      SampleRow(f, i, qv, qh, kernel);
     }
   });
+}
+
+void WarpInner(const WarpFrame& f, const FixedMap& map) {
+  WarpInner(f, map, DefaultRowKernel());
 }
 
 }  // namespace xrgbwarp

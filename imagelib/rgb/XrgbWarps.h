@@ -3,8 +3,8 @@
 // quantised to 1/32 pixel and the four 16-bit words of a pixel are interpolated together
 // in 16-bit two's complement (products keep their low 16 bits, shifts are arithmetic),
 // so every weighting rounds toward minus infinity. The bicubic and bilinear interior has
-// a packed (SSE2, two pixels per register) loop beside the scalar reference; both give
-// the same words, as do all thread counts.
+// packed loops (SSE2 with two pixels per register, AVX2 with four) beside the scalar
+// reference; all give the same words, as do all thread counts.
 
 #include <cstdint>
 
@@ -48,8 +48,9 @@ struct FixedMap {
 /// not a number): the caller's "Matrix overflow error".
 bool MakeFixedMap(const iGlobalTrafo& T, long upper, long eV, long left, long eH, FixedMap& map);
 
-/// Quantised positions Qv, Qh of pixels (i, j0) .. (i, j0 + n - 1). Sums are exact in 64 bits;
-/// a position beyond the 32-bit range counts as outside and keeps its direction.
+/// Quantised positions Qv, Qh of pixels (i, j0) .. (i, j0 + n - 1). Sums are exact in 64 bits,
+/// and a position beyond the 32-bit range counts as outside: clamped to that range (keeping its
+/// direction) for translations and linear maps, sent far down and right by projective ones.
 void RowPositions(const FixedMap& map, long i, long j0, long n, int32_t* qv, int32_t* qh);
 
 /// A source and output of the same size, each one contiguous run of nv x nh pixels.
@@ -62,12 +63,33 @@ struct WarpFrame {
   bool m_cubic = false;
 };
 
-/// Samples output rows i0 .. i1 - 1 of the inner area (columns left .. eH - 1) from the given
-/// positions: B, G, R of each pixel are written clamped to 0..255, X is left as it was, and the
-/// mask gets 1 where the position is valid. The packed loop runs unless scalar is set.
-void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh, bool scalar);
+/// Kernels of the inner area: all give the same words.
+enum class RowKernel { Scalar, SSE2, AVX2 };
+/// True when the processor runs the AVX2 kernel.
+bool HasAvx2();
 
-/// The whole inner area, row ranges on several threads; output and mask already sized.
+/// One pixel at quantised position (qv, qh) by the sampling rules: its words as interpolated
+/// (not yet clamped) into out; returns its mask value.
+unsigned char SamplePixel(const WarpFrame& f, int32_t qv, int32_t qh, XRGBPixel& out);
+/// Stores B, G, R of v clamped to 0..255 into dst, keeping dst's X.
+void StorePixel(XRGBPixel& dst, const XRGBPixel& v);
+/// Columns j0 .. j1 - 1 of output row i with the SSE2 pairs (positions indexed from f.m_left).
+void SampleSpanSSE2(const WarpFrame& f, long i, long j0, long j1, const int32_t* qv, const int32_t* qh);
+/// Output row i with four pixels per AVX2 register; only when HasAvx2().
+void SampleRowAVX2(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh);
+
+/// Samples output row i of the inner area (columns left .. eH - 1) from the given positions
+/// (indexed from left): B, G, R of each pixel are written clamped to 0..255, X is left as it
+/// was, and the mask gets 1 where the position is valid.
+void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh, RowKernel kernel);
+
+/// The kernel WarpInner uses: scalar when forced (UseScalarPaths), else the widest available.
+RowKernel DefaultRowKernel();
+
+/// The whole inner area with the given kernel (AVX2 falls back to SSE2 where it is missing),
+/// row ranges on several threads; output and mask already sized.
+void WarpInner(const WarpFrame& f, const FixedMap& map, RowKernel kernel);
+/// WarpInner with DefaultRowKernel().
 void WarpInner(const WarpFrame& f, const FixedMap& map);
 
 }  // namespace xrgbwarp

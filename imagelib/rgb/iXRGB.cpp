@@ -53,7 +53,9 @@ void ForPixelRows(long nv, long nh, Kernel&& kernel) {
   });
 }
 
-[[noreturn]] void NotBuiltYet(const char* where) { ErrExit(where, "not built yet"); }
+[[noreturn]] void NotBuiltYet(const char* where) {
+  ErrExit(where, "not built yet");
+}
 
 // Fails as a short read when a seekable f holds fewer than count bytes after its position, so
 // that a truncated or lying file is refused before this image is resized.
@@ -92,7 +94,8 @@ void iXRGB::Reallocate(long newNv, long newNh, iClear clear) {
   if (!table) ErrExit(where, "Allocation error");
   size_t bytes = count * sizeof(XRGBPixel);
   if (bytes < kBlockAlign) bytes = kBlockAlign;
-  Block block(static_cast<unsigned char*>(::operator new[](bytes, std::align_val_t(kBlockAlign), std::nothrow)));
+  Block block(
+      static_cast<unsigned char*>(::operator new[](bytes, std::align_val_t(kBlockAlign), std::nothrow)));
   if (!block) ErrExit(where, "Allocation error");
   if (clear == iClear::Yes) std::memset(block.get(), 0, bytes);
   XRGBPixel* first = reinterpret_cast<XRGBPixel*>(block.get());
@@ -111,7 +114,9 @@ size_t iXRGB::RunBytes() const {
   return static_cast<size_t>(nv) * static_cast<size_t>(nh) * sizeof(XRGBPixel);
 }
 
-iXRGB::iXRGB() { Reallocate(0, 0, iClear::No); }
+iXRGB::iXRGB() {
+  Reallocate(0, 0, iClear::No);
+}
 
 iXRGB::iXRGB(long nvIn, long nhIn, iClear clear) {
   if (nvIn < 0 || nhIn < 0) ErrExit("iXRGB::iXRGB", "nv, nh (%ld, %ld) must be > 0", nvIn, nhIn);
@@ -140,7 +145,9 @@ void iXRGB::FromRGB(const iRGB& rgb) {
   const RealDat* g = rgb.GetG().Data();
   const RealDat* b = rgb.GetB().Data();
   XRGBPixel* out = Data();
-  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::FromPlanes(out + first, r + first, g + first, b + first, n); });
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) {
+    xrgbops::FromPlanes(out + first, r + first, g + first, b + first, n);
+  });
 }
 
 void iXRGB::GetYReal(iImageR& Y, bool studio) const {
@@ -150,11 +157,13 @@ void iXRGB::GetYReal(iImageR& Y, bool studio) const {
   ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::Luminance(y + first, in + first, n, studio); });
 }
 
-bool iXRGB::CopyBlock(const iXRGB& src, long fromV, long fromH, long nvBlock, long nhBlock, long toV, long toH) {
+bool iXRGB::CopyBlock(const iXRGB& src, long fromV, long fromH, long nvBlock, long nhBlock, long toV,
+                      long toH) {
   const char* where = "iXRGB::CopyBlock";
   if (nvBlock < 1 || nhBlock < 1) ErrExit(where, "Block sizes must be >0");
   if (toV < 0 || toV > nv - 1 || toH < 0 || toH > nh - 1) ErrExit(where, "To-position out of range");
-  if (fromV < 0 || fromV > src.nv - 1 || fromH < 0 || fromH > src.nh - 1) ErrExit(where, "From-position out of range");
+  if (fromV < 0 || fromV > src.nv - 1 || fromH < 0 || fromH > src.nh - 1)
+    ErrExit(where, "From-position out of range");
   long width = nhBlock;
   if (width > nh - toH) width = nh - toH;
   if (width > src.nh - fromH) width = src.nh - fromH;
@@ -183,8 +192,8 @@ bool iXRGB::PutBlock(const iXRGB& block, long v, long h) {
   const long bnv = block.nv, bnh = block.nh;
   if (v < 1 - bnv || v > nv - 1 || h < 1 - bnh || h > nh - 1) {
     ErrExit("iXRGB::PutBlock",
-            "v, h (%ld, %ld) out of range, size of image is (%ld, %ld), size of block is (%ld, %ld)", v, h, nv, nh,
-            bnv, bnh);
+            "v, h (%ld, %ld) out of range, size of image is (%ld, %ld), size of block is (%ld, %ld)", v, h,
+            nv, nh, bnv, bnh);
   }
   if (&block == this) {
     const iXRGB copy(block);
@@ -226,7 +235,9 @@ iXRGB& iXRGB::operator=(RealDat value) {
   return *this;
 }
 
-void iXRGB::GetYReal(iImageR& Y) const { GetYReal(Y, false); }
+void iXRGB::GetYReal(iImageR& Y) const {
+  GetYReal(Y, false);
+}
 
 void iXRGB::GetOddField(iImage* field) const {
   iXRGB* target = iImageAs<iXRGB>(field);
@@ -263,7 +274,8 @@ long iXRGB::isEqual(const iImage* pImg, iUcharField& SEqual, RealDat tol) const 
   const iXRGB* other = iImageAs<iXRGB>(pImg);
   if (!other) ErrExit("iXRGB::isEqual", "pImg must point to an iXRGB object");
   if (other->nv != nv || other->nh != nh)
-    ErrExit("iXRGB:: isEqual", "Dimensions of arrays differ: (%ld,%ld)!=(%ld,%ld)", nv, nh, other->nv, other->nh);
+    ErrExit("iXRGB:: isEqual", "Dimensions of arrays differ: (%ld,%ld)!=(%ld,%ld)", nv, nh, other->nv,
+            other->nh);
   if (SEqual.Getnv() != nv || SEqual.Getnh() != nh) {
     ErrExit("iXRGB:: isEqual", "Dimensions of this and SEqual differ: (%ld,%ld)!=(%ld,%ld)", nv, nh,
             SEqual.Getnv(), SEqual.Getnh());
@@ -297,7 +309,8 @@ bool iXRGB::isEqual(const iVectorR& value, RealDat tol) const {
   const XRGBPixel* p = Data();
   const size_t n = static_cast<size_t>(nv) * static_cast<size_t>(nh);
   for (size_t i = 0; i < n; ++i) {
-    if (!(static_cast<float>(std::abs(p[i].R - r)) < tol) || !(static_cast<float>(std::abs(p[i].G - g)) < tol) ||
+    if (!(static_cast<float>(std::abs(p[i].R - r)) < tol) ||
+        !(static_cast<float>(std::abs(p[i].G - g)) < tol) ||
         !(static_cast<float>(std::abs(p[i].B - b)) < tol))
       return false;
   }
@@ -314,12 +327,22 @@ bool iXRGB::isConstant(iVectorR& value, RealDat tol) const {
   return isEqual(value, tol);
 }
 
-bool iXRGB::isSameType(const iImage* p) const { return iImageAs<iXRGB>(p) != nullptr; }
+bool iXRGB::isSameType(const iImage* p) const {
+  return iImageAs<iXRGB>(p) != nullptr;
+}
 
-void iXRGB::ReadYuv(FILE*, int) { NotBuiltYet("iXRGB::ReadYuv"); }
-void iXRGB::ReadYuv(const char*, long, int) { NotBuiltYet("iXRGB::ReadYuv"); }
-void iXRGB::WriteYuv(const char*, long, int) const { NotBuiltYet("iXRGB::WriteYuv"); }
-void iXRGB::WriteYuv(FILE*, int) const { NotBuiltYet("iXRGB::WriteYuv"); }
+void iXRGB::ReadYuv(FILE*, int) {
+  NotBuiltYet("iXRGB::ReadYuv");
+}
+void iXRGB::ReadYuv(const char*, long, int) {
+  NotBuiltYet("iXRGB::ReadYuv");
+}
+void iXRGB::WriteYuv(const char*, long, int) const {
+  NotBuiltYet("iXRGB::WriteYuv");
+}
+void iXRGB::WriteYuv(FILE*, int) const {
+  NotBuiltYet("iXRGB::WriteYuv");
+}
 
 void iXRGB::ReadPPM(const char* path, int /*studio*/) {
   UniqueFile file(OpenFile(path, "rb"));
@@ -350,7 +373,8 @@ void iXRGB::WritePPM(const char* path, int /*studio*/) const {
   if (nv == 0 || nh == 0) ErrExit("iXRGB::WritePPM", "Size can't be 0");
   UniqueFile file(OpenFile(path, "wb"));
   if (!file) ErrExit("WritePPM", "Could not open file %s", path ? path : "");
-  if (std::fprintf(file.get(), "P6\n%ld %ld\n255\n", nh, nv) < 0) ErrExit("iImageUC::WriteCharData", "Write Error");
+  if (std::fprintf(file.get(), "P6\n%ld %ld\n255\n", nh, nv) < 0)
+    ErrExit("iImageUC::WriteCharData", "Write Error");
   std::vector<unsigned char> row(static_cast<size_t>(nh) * 3);
   for (long v = 0; v < nv; ++v) {
     const XRGBPixel* p = rows[v];
@@ -379,13 +403,22 @@ void iXRGB::WritePGM(const char* path, int studio) const {
   tmp.WritePGM(path, studio);
 }
 
-void iXRGB::ReadYuv422(FILE*, int, int) { NotBuiltYet("iXRGB::ReadYuv422"); }
-void iXRGB::WriteYuv422(FILE*, int, int) const { NotBuiltYet("iXRGB::WriteYuv422"); }
-void iXRGB::ReadAbekas(const char*, int, int) { NotBuiltYet("iXRGB::ReadAbekas"); }
-void iXRGB::WriteAbekas(const char*, int, int) const { NotBuiltYet("iXRGB::WriteAbekas"); }
+void iXRGB::ReadYuv422(FILE*, int, int) {
+  NotBuiltYet("iXRGB::ReadYuv422");
+}
+void iXRGB::WriteYuv422(FILE*, int, int) const {
+  NotBuiltYet("iXRGB::WriteYuv422");
+}
+void iXRGB::ReadAbekas(const char*, int, int) {
+  NotBuiltYet("iXRGB::ReadAbekas");
+}
+void iXRGB::WriteAbekas(const char*, int, int) const {
+  NotBuiltYet("iXRGB::WriteAbekas");
+}
 
 void iXRGB::ResizeAndClear(long newNv, long newNh) {
-  if (newNv < 0 || newNh < 0) ErrExit("iXRGB::ResizeAndClear", "New size (%ld, %ld) must be >= 0", newNv, newNh);
+  if (newNv < 0 || newNh < 0)
+    ErrExit("iXRGB::ResizeAndClear", "New size (%ld, %ld) must be >= 0", newNv, newNh);
   if (newNv == nv && newNh == nh) {
     if (RunBytes() > 0) std::memset(Data(), 0, RunBytes());
     return;
@@ -433,15 +466,18 @@ void iXRGB::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iR
 
 // ==== Global warps ====
 
-void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, const iGlobalTrafo& T, long upper,
-                           long lower, long left, long right, bool cubic) {
+void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, const iGlobalTrafo& T,
+                           long upper, long lower, long left, long right, bool cubic) {
   const long snv = src.nv;
   const long snh = src.nh;
   if (snv == 0 || snh == 0) ErrExit(where, "Image with size zero not allowed");
-  if (upper < 0 || upper > snv - 1) ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, snv - 1);
-  if (lower < 0 || lower > snv - 1) ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, snv - 1);
+  if (upper < 0 || upper > snv - 1)
+    ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, snv - 1);
+  if (lower < 0 || lower > snv - 1)
+    ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, snv - 1);
   if (left < 0 || left > snh - 1) ErrExit(where, "Left border size (%ld) must be in [0,%ld]", left, snh - 1);
-  if (right < 0 || right > snh - 1) ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, snh - 1);
+  if (right < 0 || right > snh - 1)
+    ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, snh - 1);
   if (snv > xrgbwarp::kMaxSide || snh > xrgbwarp::kMaxSide)
     ErrExit(where, "(nv,nh)=(%ld,%ld) may not be larger than %ld", snv, snh, xrgbwarp::kMaxSide);
   if (T.isIdentity(kIdentityTol)) {
@@ -452,7 +488,8 @@ void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, con
   }
   // Every check that can fail runs before this image or S is touched: a side strip needs
   // rows, and the transform must fit the fixed-point road.
-  if ((left != 0 || right != 0) && upper + lower >= snv) ErrExit("iXRGB::CopyBlock", "Block sizes must be >0");
+  if ((left != 0 || right != 0) && upper + lower >= snv)
+    ErrExit("iXRGB::CopyBlock", "Block sizes must be >0");
   const long eV = snv - lower;
   const long eH = snh - right;
   xrgbwarp::FixedMap map;
@@ -499,8 +536,8 @@ void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, con
   }
 }
 
-void iXRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper, long lower,
-                                 long left, long right) {
+void iXRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
+                                 long lower, long left, long right) {
   const iXRGB* src = iImageAs<iXRGB>(pImage);
   if (!src) ErrExit("iXRGB::MoveBackGlobalBorder", "pImage must point to an iXRGB object");
   WarpFixedPoint("iXRGB::MoveBackGlobalBorder*", S, *src, T, upper, lower, left, right, false);
@@ -541,18 +578,18 @@ void iXRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long out
 
 // ==== Slots of later work, copies, arithmetic ====
 
-void iXRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long, RealDat,
-                              bool) {
+void iXRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
+                              RealDat, bool) {
   NotBuiltYet("iXRGB::TrueMoveRegionNoF");
 }
 
-bool iXRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat, RealDat,
-                    RealDat) {
+bool iXRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat,
+                    RealDat, RealDat) {
   NotBuiltYet("iXRGB::Combine");
 }
 
-bool iXRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat, RealDat,
-                    RealDat, RealDat) {
+bool iXRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
+                    RealDat, RealDat, RealDat) {
   NotBuiltYet("iXRGB::Combine");
 }
 
@@ -561,9 +598,13 @@ void iXRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*,
   NotBuiltYet("iXRGB::Combine");
 }
 
-iImage* iXRGB::Clone() const { return new iXRGB(*this); }
+iImage* iXRGB::Clone() const {
+  return new iXRGB(*this);
+}
 
-iImage* iXRGB::NewInstance() const { return new iXRGB(); }
+iImage* iXRGB::NewInstance() const {
+  return new iXRGB();
+}
 
 iImage* iXRGB::GetImage(long newNv, long newNh, iClear clear) const {
   if (newNv < 0 || newNh < 0) ErrExit("iXRGB::GetImage", "nv (%ld) and nh (%ld) must be >= 0", newNv, newNh);
@@ -574,8 +615,9 @@ void iXRGB::Sub(const iImage* pI) {
   const iXRGB* other = iImageAs<iXRGB>(pI);
   if (!other) ErrExit("iXRGB::Sub", "pI must point to an iXRGB object");
   if (other->nv != nv || other->nh != nh) {
-    ErrExit("iXRGB::Sub", "Dimensions of images differ: Minuend: (nv, nh)=(%ld, %ld), Subtr: (nv, nh)=(%ld, %ld)",
-            nv, nh, other->nv, other->nh);
+    ErrExit("iXRGB::Sub",
+            "Dimensions of images differ: Minuend: (nv, nh)=(%ld, %ld), Subtr: (nv, nh)=(%ld, %ld)", nv, nh,
+            other->nv, other->nh);
   }
   XRGBPixel* a = Data();
   const XRGBPixel* b = other->Data();
@@ -647,7 +689,8 @@ void iXRGB::ModifyBorders(long top, long bottom, long left, long right) {
   const long c1 = nh < newNh - left ? nh : newNh - left;
   if (c1 > c0) {
     for (long r = r0; r < r1; ++r)
-      std::memcpy(out.rows[r + top] + (c0 + left), rows[r] + c0, static_cast<size_t>(c1 - c0) * sizeof(XRGBPixel));
+      std::memcpy(out.rows[r + top] + (c0 + left), rows[r] + c0,
+                  static_cast<size_t>(c1 - c0) * sizeof(XRGBPixel));
   }
   m_rowTable = std::move(out.m_rowTable);
   m_block = std::move(out.m_block);
@@ -657,8 +700,8 @@ void iXRGB::ModifyBorders(long top, long bottom, long left, long right) {
   out.rows = nullptr;
 }
 
-bool iXRGB::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat, RealDat,
-                          RealDat, RealDat) {
+bool iXRGB::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat,
+                          RealDat, RealDat, RealDat) {
   NotBuiltYet("iXRGB::DirectIntPolB");
 }
 
@@ -671,14 +714,16 @@ void iXRGB::Blend(const iImage* pI1, const iImage* pI2, RealDat b) {
             "Size of input images differ: Image 1: (nv, nh)=(%ld, %ld), Image 2: (nv, nh)=(%ld, %ld)", i1->nv,
             i1->nh, i2->nv, i2->nh);
   }
-  if (!(b >= 0 && b <= 1)) ErrExit("iXRGB::Blend", "Blend value (%g) must be in [0; 1]", static_cast<double>(b));
+  if (!(b >= 0 && b <= 1))
+    ErrExit("iXRGB::Blend", "Blend value (%g) must be in [0; 1]", static_cast<double>(b));
   // This image may be either input: it has their size then, and every pixel is read before
   // it is written.
   if (nv != i1->nv || nh != i1->nh) Resize(i1->nv, i1->nh);
   XRGBPixel* out = Data();
   const XRGBPixel* a = i1->Data();
   const XRGBPixel* c = i2->Data();
-  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::Blend(out + first, a + first, c + first, n, b); });
+  ForPixelRows(nv, nh,
+               [&](size_t first, size_t n) { xrgbops::Blend(out + first, a + first, c + first, n, b); });
 }
 
 RealDat iXRGB::GetRMS() const {
@@ -706,8 +751,8 @@ void iXRGB::SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step) con
   });
 }
 
-void iXRGB::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
-                     long grid) {
+void iXRGB::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b,
+                     RealDat scale, long grid) {
   iRGB tmp;
   tmp.SetFromXRGB(*this);
   tmp.PlotFlow(DV, DH, r, g, b, scale, grid);

@@ -26,7 +26,7 @@ static_assert(sizeof(XRGBPixel) == 8, "a pixel must move as one 8-byte unit");
 /// contiguous and the block starts on a 32-byte boundary, so the whole image is copied or
 /// cleared as one run and SIMD kernels can load whole pixels.
 class iXRGB : public iImage {
-public:
+ public:
   /// 0 x 0.
   iXRGB();
   /// nv x nh; every word 0 when clear is iClear::Yes, else undefined. 0 rows or columns allowed.
@@ -98,8 +98,8 @@ public:
                                  long lower, long left, long right) override;
   void MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long nv, long nh, long offV,
                       long offH) override;
-  void TrueMoveRegionNoF(iImgArr** pFrac, const iImage* pI, const iRealField& DV, const iRealField& DH, long nv,
-                         long nh, RealDat FracTolerance, bool normalise) override;
+  void TrueMoveRegionNoF(iImgArr** pFrac, const iImage* pI, const iRealField& DV, const iRealField& DH,
+                         long nv, long nh, RealDat FracTolerance, bool normalise) override;
   bool Combine(const iImage* pI1, const iUcharField& S1, const iImage* pI2, const iUcharField& S2,
                RealDat relpos, RealDat diffTol1, RealDat diffTol2, RealDat maxMeanDiff) override;
   bool Combine(const iImage* pI1, const iImgArr* pFrac1, const iImage* pI2, const iImgArr* pFrac2,
@@ -125,7 +125,7 @@ public:
   void PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
                 long grid) override;
 
-protected:
+ protected:
   /// Owns the pixel block; frees it on destruction.
   struct BlockFree {
     void operator()(unsigned char* p) const;
@@ -142,7 +142,7 @@ protected:
   /// Row table: entry i is the first pixel of row i (never followed when nh is 0).
   XRGBPixel** rows = nullptr;
 
-private:
+ private:
   /// Fixed-point road of slots 32 (cubic false) and 34 (cubic true).
   void WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, const iGlobalTrafo& T, long upper,
                       long lower, long left, long right, bool cubic);

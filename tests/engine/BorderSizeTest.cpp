@@ -37,7 +37,9 @@ constexpr RealDat kDiffOne = 12;
 constexpr RealDat kDiffTwo = 45;
 
 // The engine's limits: a fifth of the rows and of the columns.
-iBorderSize EngineLimits(long nv, long nh) { return iBorderSize(nv / 5, nv / 5, nh / 5, nh / 5); }
+iBorderSize EngineLimits(long nv, long nh) {
+  return iBorderSize(nv / 5, nv / 5, nh / 5, nh / 5);
+}
 
 iBorderSize Detect(const iImageR& I, const iBorderSize& maxSizes, RealDat intensity = kIntensity,
                    RealDat diffOne = kDiffOne, RealDat diffTwo = kDiffTwo) {
@@ -61,7 +63,8 @@ void PaintBars(iImageR& I, long up, long low, long left, long right) {
   const long nh = I.Getnh();
   for (long v = 0; v < nv; ++v)
     for (long h = 0; h < nh; ++h)
-      if (v < up || v >= nv - low || h < left || h >= nh - right) I.Rows()[v][h] = static_cast<RealDat>((v + h) % 17);
+      if (v < up || v >= nv - low || h < left || h >= nh - right)
+        I.Rows()[v][h] = static_cast<RealDat>((v + h) % 17);
 }
 
 void SetRow(iImageR& I, long v, RealDat value) {
@@ -211,7 +214,8 @@ TEST(BorderSizeDetectTest, LetterboxAndPillarboxTable) {
     PaintBars(I, c.up, c.low, c.left, c.right);
     const iBorderSize b = Detect(I, c.maxSizes);
     EXPECT_TRUE(b == c.expected) << "bars (" << c.up << ", " << c.low << ", " << c.left << ", " << c.right
-                                 << ") in " << c.nv << "x" << c.nh << ": got " << b << ", expected " << c.expected;
+                                 << ") in " << c.nv << "x" << c.nh << ": got " << b << ", expected "
+                                 << c.expected;
   }
 }
 
@@ -325,9 +329,9 @@ TEST(BorderSizeDetectTest, LimitsBeyondTheImageStayInsideAndLeaveAPicture) {
     iBorderSize maxSizes;
   };
   const Case cases[] = {
-      {0, 0, {5, 5, 5, 5}},       {0, 7, {5, 5, 5, 5}},      {7, 0, {5, 5, 5, 5}},
-      {1, 1, {5, 5, 5, 5}},       {2, 2, {5, 5, 5, 5}},      {3, 3, {9, 9, 9, 9}},
-      {10, 10, {8, 8, 8, 8}},     {10, 10, {100, 100, 100, 100}}, {4, 50, {3, 3, 40, 40}},
+      {0, 0, {5, 5, 5, 5}},   {0, 7, {5, 5, 5, 5}},           {7, 0, {5, 5, 5, 5}},
+      {1, 1, {5, 5, 5, 5}},   {2, 2, {5, 5, 5, 5}},           {3, 3, {9, 9, 9, 9}},
+      {10, 10, {8, 8, 8, 8}}, {10, 10, {100, 100, 100, 100}}, {4, 50, {3, 3, 40, 40}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh));
@@ -354,7 +358,8 @@ TEST(BorderSizeDetectTest, LimitsBeyondTheImageStayInsideAndLeaveAPicture) {
   }
   // All black with limits beyond the image: each side takes what the earlier ones left.
   iImageR black(10, 10, RealDat(0));
-  EXPECT_TRUE(Detect(black, iBorderSize(8, 8, 8, 8)) == iBorderSize(8, 1, 8, 1)) << Detect(black, {8, 8, 8, 8});
+  EXPECT_TRUE(Detect(black, iBorderSize(8, 8, 8, 8)) == iBorderSize(8, 1, 8, 1))
+      << Detect(black, {8, 8, 8, 8});
 }
 
 }  // namespace

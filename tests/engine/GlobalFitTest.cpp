@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -479,6 +480,163 @@ TEST(GlobalFitVote, NarrowRangeKeepsTheStart) {
 TEST(GlobalFitVote, EmptyHistogramKeepsTheStart) {
   // No accepted vote inside the range: the peak search reports an empty histogram.
   EXPECT_EQ(Votes({50, 60, 70}).Vote(2.5, 0.0, 10.0, 11), 2.5);
+}
+
+TEST(GlobalFitVote, CountsMatchTheHistogramRoutine) {
+  // Bin fractions bit for bit as iVectorR::Hist gives them, over sizes (odd ones, fewer
+  // than the four interleaved counters) and bin layouts, the unit-width rule included,
+  // with values on and beside the bin edges and values that are not finite.
+  struct Layout {
+    float min;
+    float max;
+    float width;
+  };
+  const Layout layouts[] = {
+      {-0.5f, 9.5f, 1.0f},                  // unit width
+      {-0.5f, 9.5f, 1.00000012f},           // within 1e-6 of 1: also counted without scaling
+      {-73.0f, -71.2f, 0.018f},
+      {101.9375f, 102.0625f, 0.00125f},
+      {-560.0f, 560.0f, 6.5116279f},
+      {3.0f, 3.0f, 0.5f},                   // one bin
+  };
+  const RealDat inf = std::numeric_limits<RealDat>::infinity();
+  TestRng rng(5);
+  GlobalFitVoteWork work;
+  for (const Layout& l : layouts) {
+    for (const long n : {1L, 3L, 4L, 5L, 17L, 1000L, 40001L}) {
+      iVectorR values(n, iClear::Yes);
+      const double span = static_cast<double>(l.max) - l.min + l.width;
+      for (long i = 0; i < n; ++i) {
+        double x = l.min + rng.Unit() * span * 1.2 - span * 0.1;
+        if (i % 5 == 1) {  // on a bin edge, or one float step beside it
+          const RealDat edge = static_cast<RealDat>(l.min + std::floor(rng.Unit() * 12) * l.width);
+          x = std::nextafter(edge, i % 3 == 0 ? -inf : i % 3 == 1 ? inf : edge);
+        }
+        values.SetElement(i, static_cast<RealDat>(x));
+      }
+      if (n > 7) {
+        values.SetElement(2, inf);
+        values.SetElement(4, -inf);
+        values.SetElement(6, std::numeric_limits<RealDat>::quiet_NaN());
+      }
+      const long total = n + 13;  // entries parked outside count in the divisor only
+      iVectorR all(total, 1e9f);
+      std::memcpy(all.Data(), values.Data(), sizeof(RealDat) * n);
+      iVectorR counts;
+      iVectorR bins;
+      all.Hist(counts, bins, l.min, l.max, l.width);
+
+      const double keepLo = l.min + span * 0.3;
+      const double keepHi = l.min + span * 0.6;
+      work.m_keep.assign(values.Data(), values.Data() + n);  // counted in place
+      const long kept =
+          CountVoteBins(work.m_keep.data(), n, total, l.min, l.max, l.width, keepLo, keepHi, work);
+      const std::string what = "layout " + std::to_string(l.min) + ".." + std::to_string(l.max) + " by " +
+                               std::to_string(l.width) + ", n " + std::to_string(n);
+      ASSERT_EQ(work.m_counts.GetLength(), counts.GetLength()) << what;
+      EXPECT_EQ(std::memcmp(work.m_counts.Data(), counts.Data(), sizeof(RealDat) * counts.GetLength()), 0) << what;
+      std::vector<RealDat> expectKept;
+      for (long i = 0; i < n; ++i) {
+        const RealDat x = values.GetElement(i);
+        if (x >= keepLo && x <= keepHi) expectKept.push_back(x);
+      }
+      ASSERT_EQ(kept, static_cast<long>(expectKept.size())) << what;
+      EXPECT_TRUE(std::equal(expectKept.begin(), expectKept.end(), work.m_keep.begin())) << what;
+    }
+  }
+}
+
+// The vote as the histogram routine of the vectors gives it, pass by pass over the whole
+// vector: the reference that the counting of VoteCoordinate must match bit for bit.
+double ReferenceVote(const Votes& votes, double start, double lo, double hi, long nBins, RealDat areaRatio) {
+  const iVectorR& values = votes.values;
+  double accMin = std::numeric_limits<double>::infinity();
+  double accMax = -accMin;
+  std::vector<double> kept;
+  for (long k = 0; k < values.GetLength(); ++k) {
+    if (!votes.accepted[k]) continue;
+    kept.push_back(values.GetElement(k));
+    accMin = std::min<double>(accMin, values.GetElement(k));
+    accMax = std::max<double>(accMax, values.GetElement(k));
+  }
+  if (kept.empty()) return start;
+  if (nBins < 10) {
+    iVectorR cut(static_cast<long>(kept.size()), iClear::Yes);
+    for (size_t i = 0; i < kept.size(); ++i) cut.SetElement(static_cast<long>(i), static_cast<RealDat>(kept[i]));
+    return cut.Median();
+  }
+  if (accMin <= accMax && accMax - accMin <= 1e-6) return accMin;
+  const long halfWidth = static_cast<long>(std::trunc((nBins - 1) * 0.05 + 0.5));
+  double g = start;
+  iVectorR counts;
+  iVectorR bins;
+  for (int pass = 0; pass <= 10; ++pass) {
+    const double w = (hi - lo) / (nBins - 1);
+    if (!(w >= 0.001) || !std::isfinite(w)) break;
+    values.Hist(counts, bins, static_cast<RealDat>(lo - w / 2), static_cast<RealDat>(hi - w / 2), static_cast<RealDat>(w));
+    bool ok = false;
+    if (counts.GetLength() >= 10) {
+      long lower = 0, peak = 0, upper = 0;
+      RealDat mass = 0;
+      const unsigned char status = counts.MainPeakOfHist(lower, peak, upper, mass, halfWidth);
+      const double p = lo + peak * w;
+      ok = (pass == 0 || mass > areaRatio) && status < 128 && lo + w < p && p < hi - w;
+      if (ok) g = p;
+    }
+    const double d = (hi - lo) / 8;
+    lo = g - d;
+    hi = g + d;
+    if (!ok || std::fabs(d) < 1e-6) break;
+  }
+  return g;
+}
+
+TEST(GlobalFitVote, CountingMatchesTheHistogramOfTheWholeVector) {
+  TestRng rng(99);
+  const RealDat inf = std::numeric_limits<RealDat>::infinity();
+  const RealDat nan = std::numeric_limits<RealDat>::quiet_NaN();
+  GlobalFitVoteWork work;  // one work for all: storage reused between sizes
+  for (int round = 0; round < 300; ++round) {
+    const long n = 20 + static_cast<long>(rng.Unit() * 4000);
+    const double centre = rng.Sym(500);
+    const double spread = std::pow(10.0, rng.Sym(3));
+    const double background = spread * (1 + rng.Unit() * 50);
+    std::vector<double> kept;
+    for (long i = 0; i < n; ++i) {
+      const double u = rng.Unit();
+      kept.push_back(u < 0.6 ? centre + rng.Sym(1) * rng.Unit() * spread : centre + rng.Sym(background));
+    }
+    Votes votes(kept, static_cast<long>(rng.Unit() * 200));
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (double x : kept) {
+      lo = std::min(lo, static_cast<double>(static_cast<RealDat>(x)));
+      hi = std::max(hi, static_cast<double>(static_cast<RealDat>(x)));
+    }
+    const int rangeKind = round % 3;
+    if (rangeKind == 1) {  // a fixed range wider than the votes, as the projective fit uses
+      lo = centre - background * 3;
+      hi = centre + background * 3;
+    }
+    const long nBins = 11 + 2 * static_cast<long>(rng.Unit() * 100);
+    // Values on the first pass's bin edges, parked values inside the range, and values
+    // that are not finite.
+    const double w = (hi - lo) / (nBins - 1);
+    for (long k = 0; k < 8; ++k) votes.values.SetElement(k % votes.values.GetLength(),
+                                                           static_cast<RealDat>(lo - w / 2 + w * static_cast<double>(k)));
+    if (rangeKind == 2 && votes.values.GetLength() > 12) {
+      votes.values.SetElement(9, inf);
+      votes.values.SetElement(10, -inf);
+      votes.values.SetElement(11, nan);
+    }
+    const double start = lo + (hi - lo) * rng.Unit();
+    for (const RealDat areaRatio : {0.0f, 0.2f, 0.6f}) {
+      const double fast = VoteCoordinate(votes.values, votes.accepted.data(), start, lo, hi, nBins, areaRatio, work);
+      const double ref = ReferenceVote(votes, start, lo, hi, nBins, areaRatio);
+      ASSERT_EQ(std::memcmp(&fast, &ref, sizeof fast), 0)
+          << "round " << round << " area ratio " << areaRatio << ": " << fast << " vs " << ref;
+    }
+  }
 }
 
 // ---- Determinism ----

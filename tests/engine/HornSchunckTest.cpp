@@ -656,7 +656,7 @@ TEST(HornSchunckIdentity, SweepKernelsMatch) {
           a.c0 = 3;
           a.r1 = c.nv;
         }
-        std::vector<std::atomic<long>> progress(static_cast<size_t>(c.nv + 2));
+        std::vector<std::atomic<long>> progress(static_cast<size_t>(HSProgressCount(c.nv)));
         for (int rep = 0; rep < 3; ++rep) {
           if (scalar)
             HSSweepScalar(a, firstSweep && rep == 0);

@@ -38,7 +38,9 @@ Pattern ToPattern(const iImageUC& M) {
   return p;
 }
 
-Pattern Zeros(long nv, long nh) { return Pattern(nv, std::vector<int>(nh, 0)); }
+Pattern Zeros(long nv, long nh) {
+  return Pattern(nv, std::vector<int>(nh, 0));
+}
 
 std::string Show(const Pattern& p) {
   std::string s;
@@ -225,8 +227,22 @@ TEST(StillAreaMarks, StructureComparisonsAreStrictAndNeedBothImages) {
     expected[row] = std::vector<int>(8, 1);
     GetStillArea(MV, MH, edge, edge, 1, 4.99f);
     EXPECT_EQ(ToPattern(MV), expected) << Show(ToPattern(MV));
+    EXPECT_EQ(ToPattern(MH), Zeros(6, 8));
     GetStillArea(MV, MH, edge, edge, 1, 5);
     EXPECT_EQ(ToPattern(MV), Zeros(6, 8));
+  }
+  // The same for the first and last column; the vote keeps the whole edge column.
+  for (long column : {0L, 7L}) {
+    SCOPED_TRACE(column);
+    iImageR edge(6, 8, RealDat(5));
+    for (long v = 0; v < 6; ++v) edge.Rows()[v][column] = column == 0 ? 0 : 10;
+    Pattern expected = Zeros(6, 8);
+    for (long v = 0; v < 6; ++v) expected[v][column] = 1;
+    GetStillArea(MV, MH, edge, edge, 1, 4.99f);
+    EXPECT_EQ(ToPattern(MH), expected) << Show(ToPattern(MH));
+    EXPECT_EQ(ToPattern(MV), Zeros(6, 8));
+    GetStillArea(MV, MH, edge, edge, 1, 5);
+    EXPECT_EQ(ToPattern(MH), Zeros(6, 8));
   }
 
   // A strong structure in one image only proves nothing: the flat image has no edge.
@@ -307,12 +323,12 @@ TEST(StillAreaVote, SideColumnsAndCorners) {
     Cells set;
   };
   const Case cases[] = {
-      {{{0, 0}}, {}},                          // 3
-      {{{1, 1}}, {}},                          // 1
-      {{{0, 0}, {0, 1}}, {{0, 0}}},            // 3 + 2; (0, 1) has 2 + 1
-      {{{0, 1}, {1, 0}}, {{0, 0}}},            // 2 + 2
-      {{{5, 6}, {4, 6}}, {{5, 6}}},            // 3 + 2; (4, 6) has 2 + 1
-      {{{5, 0}, {5, 1}}, {{5, 0}, {5, 1}}},    // 3 + 2; (5, 1) is a last-row mark
+      {{{0, 0}}, {}},                        // 3
+      {{{1, 1}}, {}},                        // 1
+      {{{0, 0}, {0, 1}}, {{0, 0}}},          // 3 + 2; (0, 1) has 2 + 1
+      {{{0, 1}, {1, 0}}, {{0, 0}}},          // 2 + 2
+      {{{5, 6}, {4, 6}}, {{5, 6}}},          // 3 + 2; (4, 6) has 2 + 1
+      {{{5, 0}, {5, 1}}, {{5, 0}, {5, 1}}},  // 3 + 2; (5, 1) is a last-row mark
       {{{0, 6}, {1, 5}, {0, 5}}, {{0, 6}, {0, 5}, {1, 5}, {1, 6}}},
   };
   for (const Case& c : cases) {
@@ -336,9 +352,11 @@ TEST(StillAreaVote, MatchesThePlainRulesOnRandomPictures) {
     // Blocky pictures with strong edges; In changes by a little or a lot here and there.
     for (long v = 0; v < nv; ++v)
       for (long h = 0; h < nh; ++h) {
-        Ir.Rows()[v][h] = static_cast<RealDat>(((v / 3) * 37 + (h / 2) * 53 + rng.Next() % 7) % 200);
+        Ir.Rows()[v][h] = static_cast<RealDat>(((v / 3) * 37 + (h / 2) * 53 + rng.Next() % 25) % 200);
         const uint32_t k = rng.Next() % 10;
-        In.Rows()[v][h] = Ir.Rows()[v][h] + (k == 0 ? 30.0f : k == 1 ? 3.0f : static_cast<RealDat>(k % 3) * 0.5f);
+        In.Rows()[v][h] = Ir.Rows()[v][h] + (k == 0   ? 30.0f
+                                             : k == 1 ? 3.0f
+                                                      : static_cast<RealDat>(k % 3) * 0.5f);
       }
     const Reference r = ReferenceStillArea(Ir, In, 2, 6);
     iImageUC MV(1, 1, iClear::Yes), MH;

@@ -3,7 +3,6 @@
 // conversion of motion, and the global warps (slots 32, 34 and 35).
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -49,7 +48,9 @@ std::string Expected(const std::string& where, const std::string& message) {
   return "iException: ErrExit\n" + where + "   " + message;
 }
 
-XRGBPixel Px(uint16_t b, uint16_t g, uint16_t r, uint16_t x) { return XRGBPixel{b, g, r, x}; }
+XRGBPixel Px(uint16_t b, uint16_t g, uint16_t r, uint16_t x) {
+  return XRGBPixel{b, g, r, x};
+}
 
 bool SamePixel(const XRGBPixel& a, const XRGBPixel& b) {
   return a.B == b.B && a.G == b.G && a.R == b.R && a.X == b.X;
@@ -123,7 +124,9 @@ iGlobalTrafo Trafo(double a00, double a01, double a02, double a10, double a11, d
   return iGlobalTrafo(m);
 }
 
-iGlobalTrafo Shift(double dv, double dh) { return Trafo(1, 0, dv, 0, 1, dh); }
+iGlobalTrafo Shift(double dv, double dh) {
+  return Trafo(1, 0, dv, 0, 1, dh);
+}
 
 iGlobalTrafo Similarity(double zoom, double angle, double dv, double dh) {
   const double c = zoom * std::cos(angle), s = zoom * std::sin(angle);
@@ -132,7 +135,7 @@ iGlobalTrafo Similarity(double zoom, double angle, double dv, double dh) {
 
 // Restores the shared switches whatever a test does to them.
 class SwitchGuard {
-public:
+ public:
   ~SwitchGuard() {
     SetScalarPaths(false);
     SetParallelThreadCount(0);
@@ -141,7 +144,7 @@ public:
 };
 
 class TempFile {
-public:
+ public:
   explicit TempFile(const std::string& name)
       : m_path(testing::TempDir() + "xrgb_" + std::to_string(getpid()) + "_" + name) {}
   ~TempFile() { std::remove(m_path.c_str()); }
@@ -152,7 +155,7 @@ public:
     return f != nullptr;
   }
 
-private:
+ private:
   std::string m_path;
 };
 
@@ -227,7 +230,8 @@ TEST(XRGBStorage, ResizeKeepsAndClearClears) {
   for (long i = 0; i < 10; ++i) EXPECT_TRUE(SamePixel(img.Data()[i], Px(0, 0, 0, 0)));
   img.Resize(0, 0);
   EXPECT_EQ(img.Getnv(), 0);
-  EXPECT_EQ(ErrorText([&] { img.Resize(-1, 2); }), Expected("iXRGB::Resize", "New size (-1, 2) must be >= 0"));
+  EXPECT_EQ(ErrorText([&] { img.Resize(-1, 2); }),
+            Expected("iXRGB::Resize", "New size (-1, 2) must be >= 0"));
   EXPECT_EQ(ErrorText([&] { img.ResizeAndClear(2, -3); }),
             Expected("iXRGB::ResizeAndClear", "New size (2, -3) must be >= 0"));
 }
@@ -240,9 +244,9 @@ TEST(XRGBConvert, FromRGBRoundsHalfUpAndSaturates) {
     RealDat in;
     uint16_t out;
   };
-  const Case cases[] = {{-3.0f, 0},      {0.49f, 0},         {0.5f, 1},          {254.5f, 255},
+  const Case cases[] = {{-3.0f, 0},        {0.49f, 0},        {0.5f, 1},         {254.5f, 255},
                         {65534.4f, 65534}, {65534.5f, 65535}, {70000.0f, 65535}, {kNaN, 0},
-                        {-kInf, 0},      {kInf, 65535},      {1.49999988f, 1},   {2.5f, 3}};
+                        {-kInf, 0},        {kInf, 65535},     {1.49999988f, 1},  {2.5f, 3}};
   const long n = static_cast<long>(sizeof(cases) / sizeof(cases[0]));
   iRGB rgb(1, n, iClear::Yes);
   for (long i = 0; i < n; ++i) {
@@ -320,9 +324,9 @@ TEST(XRGBConvert, AssignmentKeepsTheLowWordOfTheRoundedValue) {
     bool clearsX;
   };
   // Values out of range keep the low 16 bits of trunc(x + 0.5); NaN and infinities give 0.
-  const Case cases[] = {{0.2f, 0, true},       {7.5f, 8, false},     {65536.0f, 0, true},   {65537.0f, 1, false},
-                        {-1.7f, 65535, false}, {-0.7f, 0, true},     {1e30f, 0, true},      {kNaN, 0, true},
-                        {kInf, 0, true},       {-kInf, 0, true},     {255.0f, 255, false},  {3e9f, 24064, false}};
+  const Case cases[] = {{0.2f, 0, true},       {7.5f, 8, false}, {65536.0f, 0, true},  {65537.0f, 1, false},
+                        {-1.7f, 65535, false}, {-0.7f, 0, true}, {1e30f, 0, true},     {kNaN, 0, true},
+                        {kInf, 0, true},       {-kInf, 0, true}, {255.0f, 255, false}, {3e9f, 24064, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     iXRGB img = RandomXRGB(3, 5, 1, 65536);
@@ -422,11 +426,9 @@ TEST(XRGBPixelOps, SubRulesAgreeOnSamplesAndDifferAboveThem) {
   };
   const Case cases[] = {
       // Packed: every word, signed 16-bit difference saturated, absolute value saturated.
-      {0x3F,
-       {Px(3, 150, 255, 2), Px(255, 255, 0, 0), Px(25536, 32767, 2, 0), Px(32767, 32767, 32767, 0)}},
+      {0x3F, {Px(3, 150, 255, 2), Px(255, 255, 0, 0), Px(25536, 32767, 2, 0), Px(32767, 32767, 32767, 0)}},
       // Portable: B, G, R as the absolute value of the wrapped difference, X unchanged.
-      {0x01,
-       {Px(3, 150, 255, 7), Px(255, 255, 0, 1), Px(25536, 5536, 2, 0), Px(32768, 32768, 32767, 0)}},
+      {0x01, {Px(3, 150, 255, 7), Px(255, 255, 0, 1), Px(25536, 5536, 2, 0), Px(32768, 32768, 32767, 0)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.features);
@@ -494,8 +496,8 @@ TEST(XRGBPixelOps, BlendRoundsHalfUpAndKeepsTheFirstSpareWord) {
 
 TEST(XRGBCompare, PixelComparisonSumsTheChannels) {
   iXRGB a(1, 3, iClear::Yes), b(1, 3, iClear::Yes);
-  a.Data()[0] = Px(1, 1, 1, 0);  // differs by 1, 1, 1: 3 is not below 3
-  a.Data()[1] = Px(0, 0, 2, 0);  // differs by 2, 0, 0: equal
+  a.Data()[0] = Px(1, 1, 1, 0);   // differs by 1, 1, 1: 3 is not below 3
+  a.Data()[1] = Px(0, 0, 2, 0);   // differs by 2, 0, 0: equal
   a.Data()[2] = Px(0, 0, 0, 99);  // only X differs: equal
   iImageUC S(1, 3, iClear::Yes);
   EXPECT_EQ(a.isEqual(&b, S, 1.0f), 2);
@@ -557,7 +559,8 @@ TEST(XRGBCompare, ColourTestsAgainstAVector) {
 TEST(XRGBBlocks, PutBlockClipsAndChecksThePosition) {
   iXRGB img(8, 8, iClear::Yes);
   iXRGB block(4, 4, iClear::Yes);
-  for (long i = 0; i < 16; ++i) block.Data()[i] = Px(static_cast<uint16_t>(i), 0, 0, static_cast<uint16_t>(i));
+  for (long i = 0; i < 16; ++i)
+    block.Data()[i] = Px(static_cast<uint16_t>(i), 0, 0, static_cast<uint16_t>(i));
   EXPECT_FALSE(img.PutBlock(block, -3, -3));
   EXPECT_TRUE(SamePixel(img.Rows()[0][0], Px(15, 0, 0, 15)));
   EXPECT_TRUE(SamePixel(img.Rows()[0][1], Px(0, 0, 0, 0)));
@@ -570,7 +573,8 @@ TEST(XRGBBlocks, PutBlockClipsAndChecksThePosition) {
             Expected("iXRGB::PutBlock",
                      "v, h (-4, 0) out of range, size of image is (8, 8), size of block is (4, 4)"));
   EXPECT_EQ(ErrorText([&] { img.PutBlock(block, 0, 8); }),
-            Expected("iXRGB::PutBlock", "v, h (0, 8) out of range, size of image is (8, 8), size of block is (4, 4)"));
+            Expected("iXRGB::PutBlock",
+                     "v, h (0, 8) out of range, size of image is (8, 8), size of block is (4, 4)"));
   const iImageR real(2, 2, iClear::Yes);
   EXPECT_EQ(ErrorText([&] { img.PutBlock(static_cast<const iImage*>(&real), 0, 0); }),
             Expected("iXRGB::PutBlockTo", "pI must point to an iXRGB object"));
@@ -598,12 +602,10 @@ TEST(XRGBBlocks, CopyBlockCutsToBothImages) {
     long fromV, fromH, nv, nh, toV, toH;
     const char* message;
   };
-  const Case cases[] = {{0, 0, 2, 0, 0, 0, "Block sizes must be >0"},
-                        {0, 0, 0, 2, 0, 0, "Block sizes must be >0"},
-                        {0, 0, 2, 2, 8, 0, "To-position out of range"},
-                        {0, 0, 2, 2, 0, -1, "To-position out of range"},
-                        {8, 0, 2, 2, 0, 0, "From-position out of range"},
-                        {0, -1, 2, 2, 0, 0, "From-position out of range"}};
+  const Case cases[] = {
+      {0, 0, 2, 0, 0, 0, "Block sizes must be >0"},     {0, 0, 0, 2, 0, 0, "Block sizes must be >0"},
+      {0, 0, 2, 2, 8, 0, "To-position out of range"},   {0, 0, 2, 2, 0, -1, "To-position out of range"},
+      {8, 0, 2, 2, 0, 0, "From-position out of range"}, {0, -1, 2, 2, 0, 0, "From-position out of range"}};
   for (const Case& c : cases)
     EXPECT_EQ(ErrorText([&] { dst.CopyBlock(src, c.fromV, c.fromH, c.nv, c.nh, c.toV, c.toH); }),
               Expected("iXRGB::CopyBlock", c.message));
@@ -731,13 +733,15 @@ TEST(XRGBBlocks, SlotsOfLaterWorkSayTheyAreNotBuilt) {
       {"iXRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1.0f); }},
       {"iXRGB::MoveBackRegion", [&] { img.MoveBackRegion(S, &other, rf, rf, 2, 2); }},
       {"iXRGB::MoveBackCubic", [&] { img.MoveBackCubic(S, &other, rf, rf); }},
-      {"iXRGB::TrueMoveRegionNoF", [&] { img.TrueMoveRegionNoF(nullptr, &other, rf, rf, 2, 2, 0.1f, false); }},
+      {"iXRGB::TrueMoveRegionNoF",
+       [&] { img.TrueMoveRegionNoF(nullptr, &other, rf, rf, 2, 2, 0.1f, false); }},
       {"iXRGB::Combine", [&] { img.Combine(&other, S, &other, S, 0.5f, 1, 1, 1); }},
       {"iXRGB::Combine", [&] { img.Combine(&other, nullptr, &other, nullptr, 0.1f, false, 0.5f, 1, 1, 1); }},
       {"iXRGB::Combine", [&] { img.Combine(S, &other, S, &other, S, field); }},
       {"iXRGB::DirectIntPolB", [&] { img.DirectIntPolB(&other, &other, rf, rf, 0.5f, 1, 1, 1); }},
   };
-  for (const auto& c : calls) EXPECT_EQ(ErrorText(c.second), "iException: ErrExit\n" + std::string(c.first) + tail);
+  for (const auto& c : calls)
+    EXPECT_EQ(ErrorText(c.second), "iException: ErrExit\n" + std::string(c.first) + tail);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -764,14 +768,16 @@ TEST(XRGBFiles, PpmRoundTripLowBytesAndShortFiles) {
     std::fclose(f);
   }
   const iXRGB before(back);
-  EXPECT_EQ(ErrorText([&] { back.ReadPPM(file.c_str(), 0); }), Expected("iImageUC::ReadCharData", "Read Error"));
+  EXPECT_EQ(ErrorText([&] { back.ReadPPM(file.c_str(), 0); }),
+            Expected("iImageUC::ReadCharData", "Read Error"));
   EXPECT_TRUE(SameWords(back, before));
 
   TempFile missing("none.ppm");
   EXPECT_EQ(ErrorText([&] { back.ReadPPM(missing.c_str(), 0); }),
             Expected("ReadPPM", std::string("Could not open file ") + missing.c_str()));
   const iXRGB empty(0, 4, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { empty.WritePPM(missing.c_str(), 0); }), Expected("iXRGB::WritePPM", "Size can't be 0"));
+  EXPECT_EQ(ErrorText([&] { empty.WritePPM(missing.c_str(), 0); }),
+            Expected("iXRGB::WritePPM", "Size can't be 0"));
   EXPECT_FALSE(missing.Exists());
   EXPECT_EQ(ErrorText([&] { img.WritePPM("/nonexistent-dir/x.ppm", 0); }),
             Expected("WritePPM", "Could not open file /nonexistent-dir/x.ppm"));
@@ -798,7 +804,8 @@ TEST(XRGBFeatures, FloatPairsToInt16TruncatesAndMarksOutOfRange) {
   int16_t out[14];
   std::memset(out, 0x55, sizeof(out));
   FloatPairsToInt16(a, b, out, 7, 32.0f);
-  const int16_t expect[14] = {63, -16, 0, 0, -32767, 160, -32768, -32768, -32768, 32, -32768, -32768, 32767, 1};
+  const int16_t expect[14] = {63,     -16,    0,  0,      -32767, 160,   -32768,
+                              -32768, -32768, 32, -32768, -32768, 32767, 1};
   for (int i = 0; i < 14; ++i) EXPECT_EQ(out[i], expect[i]) << i;
   FloatPairsToInt16(a, b, out, 0, 32.0f);  // nothing
   EXPECT_EQ(out[0], 63);
@@ -837,8 +844,8 @@ TEST(XRGBWarpKernels, PositionsAtTheThirtySecondPixelEdge) {
     int32_t qv;
   };
   // Translations quantise to 1/32 pixel, halves away from zero.
-  const Case cases[] = {{-1.0 / 32, -2}, {1.0 / 32, 1}, {-1.0, -33}, {0.5, 16}, {-0.5, -17},
-                        {1.0 / 64, 1},   {-1.0 / 64, -1}, {0.0, 0}};
+  const Case cases[] = {{-1.0 / 32, -2}, {1.0 / 32, 1}, {-1.0, -33},     {0.5, 16},
+                        {-0.5, -17},     {1.0 / 64, 1}, {-1.0 / 64, -1}, {0.0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dv);
     xrgbwarp::FixedMap map;
@@ -863,6 +870,56 @@ TEST(XRGBWarpKernels, PositionsAtTheThirtySecondPixelEdge) {
   EXPECT_FALSE(xrgbwarp::MakeFixedMap(Trafo(2.5, 0, 0, 0, 2.5, 0), 0, 8, 0, 8, far));
   EXPECT_TRUE(xrgbwarp::MakeFixedMap(Trafo(2.0, 0, 0, 0, 2.0, 0), 0, 8, 0, 8, far));
   EXPECT_FALSE(xrgbwarp::MakeFixedMap(Trafo(1, 0, 0, 0, 1, 0, 2.5, 0), 0, 8, 0, 8, far));
+}
+
+TEST(XRGBWarpKernels, RowKernelsGiveTheSameWordsOverSizes) {
+  struct Case {
+    long nv, nh, upper, lower, left, right;
+  };
+  // Odd widths, widths below one register, inner areas without a bicubic interior.
+  const Case cases[] = {{1, 1, 0, 0, 0, 0},   {3, 2, 0, 0, 0, 0},   {4, 5, 0, 0, 0, 0},
+                        {6, 7, 1, 1, 1, 1},   {9, 9, 0, 0, 0, 0},   {16, 13, 2, 1, 3, 0},
+                        {31, 37, 0, 0, 0, 0}, {64, 65, 5, 0, 0, 7}, {101, 203, 0, 0, 0, 0}};
+  const iGlobalTrafo transforms[] = {Shift(0.53, -0.47), Similarity(1.05, 0.2, 0.8, -1.1),
+                                     Trafo(0.8, 0.3, 1.0, -0.25, 1.3, -2.0),
+                                     Trafo(1.0, 0.02, 0.4, 0.01, 0.97, 0.3, 0.003, -0.002)};
+  std::vector<xrgbwarp::RowKernel> kernels = {xrgbwarp::RowKernel::Scalar, xrgbwarp::RowKernel::SSE2};
+  if (xrgbwarp::HasAvx2()) kernels.push_back(xrgbwarp::RowKernel::AVX2);
+  for (const Case& c : cases) {
+    for (uint32_t limit : {256u, 65536u}) {
+      const iXRGB src = RandomXRGB(c.nv, c.nh, static_cast<uint32_t>(c.nv + 7 * c.nh), limit);
+      for (const iGlobalTrafo& T : transforms) {
+        for (bool cubic : {false, true}) {
+          SCOPED_TRACE(testing::Message() << c.nv << "x" << c.nh << " limit " << limit << " cubic " << cubic);
+          const long eV = c.nv - c.lower, eH = c.nh - c.right;
+          xrgbwarp::FixedMap map;
+          ASSERT_TRUE(xrgbwarp::MakeFixedMap(T, c.upper, eV, c.left, eH, map));
+          iXRGB outs[3];
+          iImageUC masks[3];
+          for (size_t k = 0; k < kernels.size(); ++k) {
+            outs[k] = RandomXRGB(c.nv, c.nh, 5, 65536);
+            masks[k] = iImageUC(c.nv, c.nh, static_cast<unsigned char>(9));
+            xrgbwarp::WarpFrame f;
+            f.m_src = src.Data();
+            f.m_dst = outs[k].Data();
+            f.m_mask = masks[k].Data();
+            f.m_nv = c.nv;
+            f.m_nh = c.nh;
+            f.m_upper = c.upper;
+            f.m_eV = eV;
+            f.m_left = c.left;
+            f.m_eH = eH;
+            f.m_cubic = cubic;
+            xrgbwarp::WarpInner(f, map, kernels[k]);
+          }
+          for (size_t k = 1; k < kernels.size(); ++k) {
+            EXPECT_TRUE(SameWords(outs[k], outs[0])) << "kernel " << k;
+            EXPECT_TRUE(SameBytes(masks[k], masks[0])) << "kernel " << k;
+          }
+        }
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -899,7 +956,8 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
       {&src, T, 0, 0, 5, 0, Expected(where, "Left border size (5) must be in [0,4]"), true},
       {&src, T, 0, 0, 0, 7, Expected(where, "Right border size (7) must be in [0,4]"), true},
       // Slot 32 refuses big sources even for the identity; slot 34 warps them in floating point.
-      {&tall, iGlobalTrafo(), 0, 0, 0, 0, Expected(where, "(nv,nh)=(1025,10) may not be larger than 1024"), false},
+      {&tall, iGlobalTrafo(), 0, 0, 0, 0, Expected(where, "(nv,nh)=(1025,10) may not be larger than 1024"),
+       false},
       {&src, Trafo(2.5, 0, 0, 0, 2.5, 0), 0, 0, 0, 0, Expected(where, "Matrix overflow error"), false},
       {&src, Trafo(1, 0, 0, 0, 1, 0, 2.01, 0), 0, 0, 0, 0, Expected(where, "Matrix overflow error"), false},
       // A side strip without rows fails before anything is written.
@@ -907,19 +965,22 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_EQ(ErrorText([&] { out.MoveBackGlobalBorder(S, c.src, c.trafo, c.upper, c.lower, c.left, c.right); }),
-              c.message);
+    EXPECT_EQ(
+        ErrorText([&] { out.MoveBackGlobalBorder(S, c.src, c.trafo, c.upper, c.lower, c.left, c.right); }),
+        c.message);
     if (c.cubicToo) {
-      EXPECT_EQ(
-          ErrorText([&] { out.MoveBackGlobalBorderCubic(S, c.src, c.trafo, c.upper, c.lower, c.left, c.right); }),
-          c.message);
+      EXPECT_EQ(ErrorText([&] {
+                  out.MoveBackGlobalBorderCubic(S, c.src, c.trafo, c.upper, c.lower, c.left, c.right);
+                }),
+                c.message);
     }
     EXPECT_TRUE(SameWords(out, before));
     EXPECT_EQ(S.Getnv(), 1);
   }
   // The floating-point road reports under the real-plane class's place.
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobalBorderCubic(S, &src, Trafo(2.5, 0, 0, 0, 2.5, 0), 6, 0, 0, 0); }),
-            Expected("iRGB::MoveBackGlobalBorder*", "Upper border size (6) must be in [0,5]"));
+  EXPECT_EQ(
+      ErrorText([&] { out.MoveBackGlobalBorderCubic(S, &src, Trafo(2.5, 0, 0, 0, 2.5, 0), 6, 0, 0, 0); }),
+      Expected("iRGB::MoveBackGlobalBorder*", "Upper border size (6) must be in [0,5]"));
   // Slot 35 with a negative size cannot create its temporary.
   EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(&src, T, -1, 2, 0, 0); }),
             Expected("iRealField::constructor", "number of rows must be >= 0"));
@@ -993,15 +1054,15 @@ TEST(XRGBWarp, EdgeRuleAtMinusOneThirtySecond) {
     for (long h = 0; h < 6; ++h) src.Rows()[v][h] = Px(static_cast<uint16_t>(10 * v + h), 0, 0, 0);
   struct Case {
     double dv;
-    uint16_t row0;   // B of output (0, 2)
+    uint16_t row0;  // B of output (0, 2)
     unsigned char s0;
   };
   const Case cases[] = {
-      {-1.0 / 32, 2, 1},  // Qv = -2: r = -1, fr = 30, linear along the first row: its own value
-      {1.0 / 32, 2, 1},   // Qv = 1: bilinear 2 + (10 * 1 >> 5) = 2
-      {0.25, 4, 1},       // Qv = 8: 2 + (10 * 8 >> 5) = 4
-      {-1.0, 2, 0},       // Qv = -33: r = -2, outside; the edge value
-      {-31.0 / 32, 2, 1}, // Qv = -32: r = -1, fr = 0
+      {-1.0 / 32, 2, 1},   // Qv = -2: r = -1, fr = 30, linear along the first row: its own value
+      {1.0 / 32, 2, 1},    // Qv = 1: bilinear 2 + (10 * 1 >> 5) = 2
+      {0.25, 4, 1},        // Qv = 8: 2 + (10 * 8 >> 5) = 4
+      {-1.0, 2, 0},        // Qv = -33: r = -2, outside; the edge value
+      {-31.0 / 32, 2, 1},  // Qv = -32: r = -1, fr = 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dv);
@@ -1038,15 +1099,17 @@ TEST(XRGBWarp, OvershootIsClampedAndFarPositionsTakeTheCorner) {
   // D = 2^20 (1 + a20 (i - 3.5)): a20 = -2/7 leaves D = 4 on row 7, so e = floor(D / 32) = 0.
   const iGlobalTrafo P = Trafo(1, 0, 0, 0, 1, 0, -2.0 / 7.0, 0);
   out.MoveBackGlobalBorder(S, &src, P, 0, 0, 0, 0);
-  EXPECT_TRUE(SameBGR([&] {
-    iXRGB one(1, 1, iClear::Yes);
-    one.Data()[0] = out.Rows()[7][3];
-    return one;
-  }(), [] {
-    iXRGB one(1, 1, iClear::Yes);
-    one.Data()[0] = Px(99, 98, 97, 0);
-    return one;
-  }()));
+  EXPECT_TRUE(SameBGR(
+      [&] {
+        iXRGB one(1, 1, iClear::Yes);
+        one.Data()[0] = out.Rows()[7][3];
+        return one;
+      }(),
+      [] {
+        iXRGB one(1, 1, iClear::Yes);
+        one.Data()[0] = Px(99, 98, 97, 0);
+        return one;
+      }()));
   EXPECT_EQ(S.Rows()[7][3], 0);
 }
 
@@ -1104,8 +1167,10 @@ TEST(XRGBWarp, AgreesWithTheRealPlaneWarpUpToQuantisation) {
         for (long h = 2; h < 48; ++h) {
           if (S1.Rows()[v][h] != S2.Rows()[v][h]) ++maskDiffs;
           const XRGBPixel& p = fixed.Rows()[v][h];
-          const double expect[3] = {ref.GetB().Rows()[v][h], ref.GetG().Rows()[v][h], ref.GetR().Rows()[v][h]};
-          const double got[3] = {static_cast<double>(p.B), static_cast<double>(p.G), static_cast<double>(p.R)};
+          const double expect[3] = {ref.GetB().Rows()[v][h], ref.GetG().Rows()[v][h],
+                                    ref.GetR().Rows()[v][h]};
+          const double got[3] = {static_cast<double>(p.B), static_cast<double>(p.G),
+                                 static_cast<double>(p.R)};
           for (int k = 0; k < 3; ++k) {
             const double clamped = std::min(255.0, std::max(0.0, expect[k]));
             // Every weighting rounds down: the bilinear path loses up to about 2, the

@@ -1,0 +1,27 @@
+#include "FrameReading.h"
+
+#include <cstring>
+
+#include "iException.h"
+#include "iImage.h"
+#include "iSequence.h"
+
+bool IsNotBufferedError(const iException& e) {
+  const char* text = e.what();
+  return std::strstr(text, "iSeqImageBuffer::getImage") != nullptr &&
+         std::strstr(text, "last image flag not set") != nullptr;
+}
+
+bool ReadFrameInto(iSequence& seq, std::unique_ptr<iImage>& img) {
+  iImage* p = img.get();
+  long count = 0;
+  const bool ok = seq.readImage(p, count);
+  // A sequence hands over a new image only when it was given none to fill.
+  if (p != img.get()) img.reset(p);
+  return ok;
+}
+
+bool IsYuv420Frame(const iImage* /*img*/) {
+  // Extended with the type test once the YUV 4:2:0 picture classes exist.
+  return false;
+}
