@@ -15,10 +15,10 @@ namespace {
 void CheckBlock(const iImage& src, long fromV, long fromH, long rows, long cols, const iImage& dst, long toV,
                 long toH) {
   const bool inside = rows > 0 && cols > 0 && fromV >= 0 && fromH >= 0 && toV >= 0 && toH >= 0 &&
-                      rows <= src.Getnv() - fromV && cols <= src.Getnh() - fromH && rows <= dst.Getnv() - toV &&
-                      cols <= dst.Getnh() - toH;
+                      rows <= src.Getnv() - fromV && cols <= src.Getnh() - fromH &&
+                      rows <= dst.Getnv() - toV && cols <= dst.Getnh() - toH;
   if (!inside) {
-    ErrExit("CopyImageBlock", "block of %ld x %ld at (%ld, %ld) does not fit a %ld x %ld source or at (%ld, %ld) a %ld x %ld target",
+    ErrExit("CopyImageBlock", "block %ldx%ld from (%ld,%ld) of %ldx%ld to (%ld,%ld) of %ldx%ld does not fit",
             rows, cols, fromV, fromH, src.Getnv(), src.Getnh(), toV, toH, dst.Getnv(), dst.Getnh());
   }
 }
@@ -37,8 +37,7 @@ void EnsureImageLike(std::unique_ptr<iImage>& img, const iImage& like) {
 void CopyImageBlock(const iImage& src, long fromV, long fromH, long rows, long cols, iImage& dst, long toV,
                     long toH) {
   CheckBlock(src, fromV, fromH, rows, cols, dst, toV, toH);
-  if (typeid(src) != typeid(dst))
-    ErrExit("CopyImageBlock", "source and target must be images of one class");
+  if (typeid(src) != typeid(dst)) ErrExit("CopyImageBlock", "source and target must be images of one class");
   // Exact classes only: a derived class may carry more than its base's pixels.
   if (typeid(src) == typeid(iXRGB)) {
     static_cast<iXRGB&>(dst).CopyBlock(static_cast<const iXRGB&>(src), fromV, fromH, rows, cols, toV, toH);
@@ -49,7 +48,8 @@ void CopyImageBlock(const iImage& src, long fromV, long fromH, long rows, long c
     CopyPlane(s.GetG(), fromV, fromH, rows, cols, d.GetG(), toV, toH);
     CopyPlane(s.GetB(), fromV, fromH, rows, cols, d.GetB(), toV, toH);
   } else if (typeid(src) == typeid(iImageR)) {
-    CopyPlane(static_cast<const iImageR&>(src), fromV, fromH, rows, cols, static_cast<iImageR&>(dst), toV, toH);
+    CopyPlane(static_cast<const iImageR&>(src), fromV, fromH, rows, cols, static_cast<iImageR&>(dst), toV,
+              toH);
   } else {
     CopyImageBlockGeneric(src, fromV, fromH, rows, cols, dst, toV, toH);
   }

@@ -158,6 +158,37 @@ protected:
   iImageR motionH;
   iImageUC fillMask;
   iVectorR motionParams;
+
+  // Working storage of the per-frame motion and the frame output, kept from frame to frame
+  // so that nothing is allocated per frame once the sizes have settled.
+  std::unique_ptr<iImage> m_pairA;      ///< earlier frame of the pair being estimated
+  std::unique_ptr<iImage> m_pairB;      ///< later frame of the pair being estimated
+  iImageR m_lumFull;                    ///< full-width luminance before the field reduction
+  std::unique_ptr<iImage> m_black;      ///< zeros of the stabilized frame's class and size
+  std::unique_ptr<iImage> m_written;    ///< the cropped or side-by-side frame written
+  std::unique_ptr<iImage> m_cropped;    ///< stabilized window of the side-by-side view
+  std::unique_ptr<iImage> m_fillFrame;  ///< neighbour frame read while filling
+  std::unique_ptr<iImage> m_fillWork;   ///< neighbour frame warped while filling
+
+private:
+  /// What reading a neighbour frame for the filling gave.
+  enum class NeighbourRead { Used, NoImage, NotBuffered };
+
+  /// Estimates the pairs up to index target - 1 (fewer at the end of the input), leaving the
+  /// input where it was; false when a frame was not buffered yet.
+  bool estimatePairsUpTo(long target);
+  /// Luminance of frame into lum, reduced to half its columns in field mode.
+  void takeLuminance(const iImage& frame, iImageR& lum);
+  /// Blackens the pixels of stabilized without a valid source.
+  void blackenUncovered();
+  /// Fills the pixels of stabilized without a valid source from neighbouring frames; T maps
+  /// output positions to positions in the current frame.
+  void fillUncovered(const iGlobalTrafo& T);
+  /// Reads frame frameNo (the input stands at the current frame + 2 and is put back there)
+  /// and fills the pixels still to be filled that it covers under Tn.
+  NeighbourRead fillFromNeighbour(long frameNo, const iGlobalTrafo& Tn);
+  /// The frame to write for out: out itself, or out cropped and/or beside the incoming frame.
+  const iImage& composeOutput(const iImage& out);
 };
 
 }  // namespace Korvane
