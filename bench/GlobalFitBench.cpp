@@ -66,7 +66,8 @@ void BM_GlobalFit(benchmark::State& state) {
 void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"nv", "nh", "type", "threads"});
   for (long threads : {0L, 1L}) {
-    for (const auto& s : {std::pair<long, long>{144, 180}, {288, 360}, {576, 720}, {180, 320}, {360, 640}, {720, 1280}}) {
+    for (const auto& s :
+         {std::pair<long, long>{144, 180}, {288, 360}, {576, 720}, {180, 320}, {360, 640}, {720, 1280}}) {
       b->Args({s.first, s.second, 0, threads});
     }
     b->Args({288, 360, 1, threads});

@@ -71,10 +71,10 @@ struct ValidPixel {
 // Working storage of the fits, kept per thread so that every frame reuses it.
 struct FitWork {
   std::vector<ValidPixel> m_pixels;
-  std::vector<RealDat> m_r;           // the random number that chose each trial's first pixel
-  std::vector<long> m_picks;          // the pixels of each trial, m per trial
+  std::vector<RealDat> m_r;   // the random number that chose each trial's first pixel
+  std::vector<long> m_picks;  // the pixels of each trial, m per trial
   std::vector<unsigned char> m_accepted;
-  iVectorR m_values[kMaxCoords];      // the recorded coordinates, one entry per trial
+  iVectorR m_values[kMaxCoords];  // the recorded coordinates, one entry per trial
   GlobalFitVoteWork m_vote[kMaxCoords];
 };
 
@@ -83,12 +83,16 @@ FitWork& Work() {
   return work;
 }
 
-double RoundHalfAway(double x) { return std::trunc(x + std::copysign(0.5, x)); }
+double RoundHalfAway(double x) {
+  return std::trunc(x + std::copysign(0.5, x));
+}
 
 void CheckInputs(const char* where, const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid,
                  RealDat AreaRatio) {
-  if (Dh.Getnv() != Dv.Getnv() || Dh.Getnh() != Dv.Getnh()) ErrExit(where, "Dv and Dh must have the same size");
-  if (SValid.Getnv() != Dv.Getnv() || SValid.Getnh() != Dv.Getnh()) ErrExit(where, "Size of SValid does not match");
+  if (Dh.Getnv() != Dv.Getnv() || Dh.Getnh() != Dv.Getnh())
+    ErrExit(where, "Dv and Dh must have the same size");
+  if (SValid.Getnv() != Dv.Getnv() || SValid.Getnh() != Dv.Getnh())
+    ErrExit(where, "Size of SValid does not match");
   if (!(AreaRatio >= 0 && AreaRatio <= 1)) {
     ErrExit(where, "AreaRatio (%g) must be in [0;1]", static_cast<double>(AreaRatio));
   }
@@ -96,7 +100,8 @@ void CheckInputs(const char* where, const iImageR& Dv, const iImageR& Dh, const 
 
 // Valid pixels in row-major order. Any nonzero mask value counts once, so the count and
 // the list always agree (a byte sum would overcount masks holding values above 1).
-void ListValid(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid, std::vector<ValidPixel>& out) {
+void ListValid(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid,
+               std::vector<ValidPixel>& out) {
   const long nv = Dv.Getnv();
   const long nh = Dv.Getnh();
   out.clear();
@@ -154,8 +159,8 @@ void DrawTrials(long K, long n, int m, std::vector<RealDat>& r, std::vector<long
 // Smallest and largest accepted value of each coordinate, merged over chunks. Merging
 // extremes does not depend on the order, so neither does the result.
 struct Extremes {
-  RealDat m_lo[kMaxCoords];
-  RealDat m_hi[kMaxCoords];
+  RealDat m_lo[kMaxCoords] = {};
+  RealDat m_hi[kMaxCoords] = {};
   long m_accepted = 0;
 
   void Update(const RealDat* v, int nCoord) {
@@ -179,7 +184,8 @@ void VoteAll(FitWork& w, int nCoord, const double* start, const double* lo, cons
              RealDat AreaRatio, double* voted) {
   ParallelRows(nCoord, 1, [&](long b, long e) {
     for (long c = b; c < e; ++c) {
-      voted[c] = VoteCoordinate(w.m_values[c], w.m_accepted.data(), start[c], lo[c], hi[c], F, AreaRatio, w.m_vote[c]);
+      voted[c] = VoteCoordinate(w.m_values[c], w.m_accepted.data(), start[c], lo[c], hi[c], F, AreaRatio,
+                                w.m_vote[c]);
     }
   });
 }
@@ -213,8 +219,8 @@ void OrderPolygon(int m, const double* x, const double* y, int* order) {
 }  // namespace
 
 // Four interleaved counters let runs of equal values count without waiting on each other.
-long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat max, RealDat width, double keepLo,
-                   double keepHi, GlobalFitVoteWork& work) {
+long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat max, RealDat width,
+                   double keepLo, double keepHi, GlobalFitVoteWork& work) {
   const double bins = std::floor((static_cast<double>(max) - min) / width + 1e-6) + 1.0;
   // Callers pass some ten to some thousand bins; anything else counts as no histogram.
   const long nb = bins >= 1 && bins <= kMaxBins ? static_cast<long>(bins) : 0;
@@ -224,6 +230,8 @@ long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat 
   const double nd = static_cast<double>(nb);
   const bool unitWidth = std::fabs(static_cast<double>(width) - 1.0) <= 1e-6;
   const RealDat inverse = static_cast<RealDat>(1.0 / width);
+  // src may be work.m_keep itself, which then holds n already and does not move.
+  if (work.m_keep.size() < static_cast<size_t>(n)) work.m_keep.resize(static_cast<size_t>(n));
   RealDat* keep = work.m_keep.data();
   long kept = 0;
   for (long i = 0; i < n; ++i) {
@@ -240,15 +248,15 @@ long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat 
   // A float counter stops at 2^24; the scale is that of the whole vector.
   const RealDat scale = static_cast<RealDat>(1.0 / static_cast<double>(total));
   for (long b = 0; b < nb; ++b) {
-    const uint32_t c = std::min<uint32_t>(sub[b] + sub[nb + b] + sub[2 * nb + b] + sub[3 * nb + b], kFloatCountLimit);
+    const uint32_t c =
+        std::min<uint32_t>(sub[b] + sub[nb + b] + sub[2 * nb + b] + sub[3 * nb + b], kFloatCountLimit);
     counts[b] = static_cast<RealDat>(c) * scale;
   }
   return kept;
 }
 
-
-double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, double start, double lo, double hi,
-                      long nBins, RealDat AreaRatio, GlobalFitVoteWork& work) {
+double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, double start, double lo,
+                      double hi, long nBins, RealDat AreaRatio, GlobalFitVoteWork& work) {
   const long K = values.GetLength();
   const RealDat* v = values.Data();
   long nAccepted = 0;
@@ -295,7 +303,7 @@ double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, dou
     const double slack = kKeepSlack * (std::fabs(lo) + std::fabs(hi));
     // nBins bins centred on lo, lo + w, ..., hi.
     nSrc = CountVoteBins(src, nSrc, K, static_cast<RealDat>(lo - w / 2), static_cast<RealDat>(hi - w / 2),
-                     static_cast<RealDat>(w), lo - 2.5 * d - slack, hi + 2.5 * d + slack, work);
+                         static_cast<RealDat>(w), lo - 2.5 * d - slack, hi + 2.5 * d + slack, work);
     src = work.m_keep.data();
     bool ok = false;
     // The float edges may cost a bin; never fewer than the peak search needs.
@@ -317,7 +325,8 @@ double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, dou
   return g;
 }
 
-iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid, RealDat AreaRatio) {
+iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid,
+                             RealDat AreaRatio) {
   CheckInputs("EstPanZoomRotwPairs", Dv, Dh, SValid, AreaRatio);
   const long nv = Dv.Getnv();
   const long nh = Dv.Getnh();

@@ -28,13 +28,14 @@ void EstPanZoomRotwPolygon(iGlobalTrafo& T, const iImageR& Dv, const iImageR& Dh
 /// Pan along v and h, zoom and rotation (tv, th, a, b), voted from random pairs of valid
 /// pixels: x' = x + tv + a x - b y, y' = y + th + b x + a y. (0, 0, 0, 0) when fewer than 5
 /// pixels are valid.
-iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid, RealDat AreaRatio);
+iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid,
+                             RealDat AreaRatio);
 
 /// Working vectors of one coordinate's vote; kept by the caller so their storage is reused.
 struct GlobalFitVoteWork {
-  iVectorR m_counts;               ///< bin fractions, or the accepted votes for a median
-  std::vector<uint32_t> m_sub;     ///< interleaved bin counters
-  std::vector<RealDat> m_keep;     ///< the votes a later pass can still count
+  iVectorR m_counts;            ///< bin fractions, or the accepted votes for a median
+  std::vector<uint32_t> m_sub;  ///< interleaved bin counters
+  std::vector<RealDat> m_keep;  ///< the votes a later pass can still count
 };
 
 /// The voted value of one recorded coordinate. values holds one entry per trial; entries
@@ -42,13 +43,13 @@ struct GlobalFitVoteWork {
 /// bins it is the median of the accepted entries; otherwise the main histogram peak over
 /// [lo, hi], zoomed in up to 10 times, start when the first pass fails. When all accepted
 /// entries agree within 1e-6 that value is the vote. nBins is odd; no accepted entry gives start.
-double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, double start, double lo, double hi,
-                      long nBins, RealDat AreaRatio, GlobalFitVoteWork& work);
+double VoteCoordinate(const iVectorR& values, const unsigned char* accepted, double start, double lo,
+                      double hi, long nBins, RealDat AreaRatio, GlobalFitVoteWork& work);
 
 /// Bin fractions of src[0..n) into work.m_counts exactly as iVectorR::Hist(counts, bins,
 /// min, max, width) forms them on a vector of total entries of which these are the ones
 /// inside its bins (the same bins, positions and float fractions of total). The values
-/// within [keepLo, keepHi] are copied in order to the front of work.m_keep, which src may
-/// be and which must hold n; returns how many.
-long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat max, RealDat width, double keepLo,
-                   double keepHi, GlobalFitVoteWork& work);
+/// within [keepLo, keepHi] are copied in order to the front of work.m_keep (grown to n
+/// when shorter; src may be its data); returns how many.
+long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat max, RealDat width,
+                   double keepLo, double keepHi, GlobalFitVoteWork& work);

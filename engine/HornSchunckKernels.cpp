@@ -12,28 +12,32 @@ namespace {
 
 // Columns per wavefront block, and rows per group whose serial loops are interleaved so
 // that their independent recurrences overlap in the pipeline.
-constexpr long kBlock = 32;
+constexpr long kBlock = 16;
 constexpr int kGroupRows = 4;
 // Spins before a waiting lane gives its time slice away.
 constexpr int kSpinsBeforeYield = 256;
 
 // ---- The per-pixel arithmetic shared by both forms ----
 
-// Terms of pixel h without its left neighbour: s = (up + down) + right, g = the diagonal
-// sum / 12, o = 0.75 * old. In the first sweep only the visited neighbours count.
+// Terms of pixel h without its left neighbour: s = (up + down) + right, the diagonal part
+// p = (up-left + down-left) + down-right, o = 0.75 * old. The up-right neighbour is added
+// to p last (g = (p + up-right) / 12), so a wavefront may supply it late. In the first
+// sweep only the visited neighbours count.
 template <bool First>
-inline void PrepOne(const RealDat* up, const RealDat* cur, const RealDat* dn, long h, double& s, double& g,
+inline void PrepOne(const RealDat* up, const RealDat* cur, const RealDat* dn, long h, double& s, double& p,
                     double& o) {
   if (First) {
     s = up[h];
-    g = (static_cast<double>(up[h - 1]) + up[h + 1]) / 12.0;
+    p = up[h - 1];
     o = 0.0;
   } else {
     s = (static_cast<double>(up[h]) + dn[h]) + cur[h + 1];
-    g = (((static_cast<double>(up[h - 1]) + up[h + 1]) + dn[h - 1]) + dn[h + 1]) / 12.0;
+    p = (static_cast<double>(up[h - 1]) + dn[h - 1]) + dn[h + 1];
     o = 0.75 * cur[h];
   }
 }
+
+inline double DiagonalTerm(double p, RealDat upRight) { return (p + upRight) / 12.0; }
 
 // The recurrence: the left neighbours lfV, lfH (new values) complete the local means;
 // the new values are stored and become the next pixel's left neighbours.
@@ -77,17 +81,25 @@ void SweepScalarT(const HSSweepArgs& a) {
         lfH = hh[h];
         continue;
       }
-      double sV, gV, oV, sH, gH, oH;
-      PrepOne<First>(vu, v, vd, h, sV, gV, oV);
-      PrepOne<First>(hu, hh, hd, h, sH, gH, oH);
-      UpdatePixel<First>(sV, gV, oV, sH, gH, oH, a.CV[r][h], a.CH[r][h], a.CT[r][h], lfV, lfH, v + h, hh + h);
+      double sV, pV, oV, sH, pH, oH;
+      PrepOne<First>(vu, v, vd, h, sV, pV, oV);
+      PrepOne<First>(hu, hh, hd, h, sH, pH, oH);
+      UpdatePixel<First>(sV, DiagonalTerm(pV, vu[h + 1]), oV, sH, DiagonalTerm(pH, hu[h + 1]), oH, a.CV[r][h],
+                         a.CH[r][h], a.CT[r][h], lfV, lfH, v + h, hh + h);
     }
   }
 }
 
 // ---- Fast form ----
+//
+// A row block is prepared (every term but the left neighbour, in SSE2) and then run
+// through the recurrence. Row k of a group works on block d - k at diagonal d, so the row
+// above has finished the block before and started the block after: every term is ready
+// except the up-right neighbour of the block's last pixel, which is pixel 0 of the row
+// above's next block. The serial loops of all rows of a diagonal run interleaved (their
+// recurrences are independent), and each last pixel takes its up-right neighbour when
+// the loop reaches it, after the row above has passed its pixel 0.
 
-// Terms of one row block, computed before its serial loop.
 struct BlockTerms {
   alignas(16) double sV[kBlock];
   alignas(16) double gV[kBlock];
@@ -95,6 +107,8 @@ struct BlockTerms {
   alignas(16) double sH[kBlock];
   alignas(16) double gH[kBlock];
   alignas(16) double oH[kBlock];
+  double lastPartV;  // diagonal part of the last pixel, still without its up-right neighbour
+  double lastPartH;
 };
 
 inline void Load4(const RealDat* p, __m128d& lo, __m128d& hi) {
@@ -103,10 +117,11 @@ inline void Load4(const RealDat* p, __m128d& lo, __m128d& hi) {
   hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
 }
 
-// PrepOne for columns [c, c + len) of one field into s, g, o (indices from 0), four at a time.
+// Terms of columns [c, c + len) of one field into s, g, o (indices from 0), four at a
+// time; g of the last column is replaced when its up-right neighbour is ready.
 template <bool First>
 void PrepBlockSSE2(const RealDat* up, const RealDat* cur, const RealDat* dn, long c, long len, double* s, double* g,
-                   double* o) {
+                   double* o, double& lastPart) {
   const __m128d twelve = _mm_set1_pd(12.0);
   const __m128d threeQuarters = _mm_set1_pd(0.75);
   long i = 0;
@@ -114,9 +129,9 @@ void PrepBlockSSE2(const RealDat* up, const RealDat* cur, const RealDat* dn, lon
     const long h = c + i;
     __m128d ul0, ul1, u0, u1, ur0, ur1;
     Load4(up + h - 1, ul0, ul1);
+    Load4(up + h, u0, u1);
     Load4(up + h + 1, ur0, ur1);
     if (First) {
-      Load4(up + h, u0, u1);
       _mm_store_pd(s + i, u0);
       _mm_store_pd(s + i + 2, u1);
       _mm_store_pd(g + i, _mm_div_pd(_mm_add_pd(ul0, ur0), twelve));
@@ -125,7 +140,6 @@ void PrepBlockSSE2(const RealDat* up, const RealDat* cur, const RealDat* dn, lon
       _mm_store_pd(o + i + 2, _mm_setzero_pd());
     } else {
       __m128d dl0, dl1, d0, d1, dr0, dr1, c0, c1, r0, r1;
-      Load4(up + h, u0, u1);
       Load4(dn + h - 1, dl0, dl1);
       Load4(dn + h, d0, d1);
       Load4(dn + h + 1, dr0, dr1);
@@ -133,47 +147,33 @@ void PrepBlockSSE2(const RealDat* up, const RealDat* cur, const RealDat* dn, lon
       Load4(cur + h + 1, r0, r1);
       _mm_store_pd(s + i, _mm_add_pd(_mm_add_pd(u0, d0), r0));
       _mm_store_pd(s + i + 2, _mm_add_pd(_mm_add_pd(u1, d1), r1));
-      _mm_store_pd(g + i, _mm_div_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(ul0, ur0), dl0), dr0), twelve));
-      _mm_store_pd(g + i + 2, _mm_div_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(ul1, ur1), dl1), dr1), twelve));
+      const __m128d p0 = _mm_add_pd(_mm_add_pd(ul0, dl0), dr0);
+      const __m128d p1 = _mm_add_pd(_mm_add_pd(ul1, dl1), dr1);
+      _mm_store_pd(g + i, _mm_div_pd(_mm_add_pd(p0, ur0), twelve));
+      _mm_store_pd(g + i + 2, _mm_div_pd(_mm_add_pd(p1, ur1), twelve));
       _mm_store_pd(o + i, _mm_mul_pd(threeQuarters, c0));
       _mm_store_pd(o + i + 2, _mm_mul_pd(threeQuarters, c1));
     }
   }
-  for (; i < len; ++i) PrepOne<First>(up, cur, dn, c + i, s[i], g[i], o[i]);
+  for (; i < len; ++i) {
+    double p;
+    PrepOne<First>(up, cur, dn, c + i, s[i], p, o[i]);
+    g[i] = DiagonalTerm(p, up[c + i + 1]);
+  }
+  double sLast, oLast;
+  PrepOne<First>(up, cur, dn, c + len - 1, sLast, lastPart, oLast);
 }
 
 template <bool First>
 void PrepBlock(const HSSweepArgs& a, long r, long c, long len, BlockTerms& t) {
-  PrepBlockSSE2<First>(a.V[r - 1], a.V[r], a.V[r + 1], c, len, t.sV, t.gV, t.oV);
-  PrepBlockSSE2<First>(a.H[r - 1], a.H[r], a.H[r + 1], c, len, t.sH, t.gH, t.oH);
+  PrepBlockSSE2<First>(a.V[r - 1], a.V[r], a.V[r + 1], c, len, t.sV, t.gV, t.oV, t.lastPartV);
+  PrepBlockSSE2<First>(a.H[r - 1], a.H[r], a.H[r + 1], c, len, t.sH, t.gH, t.oH, t.lastPartH);
 }
 
-// Serial loop of one row block.
-template <bool First, bool Masked>
-void SerialBlock(const HSSweepArgs& a, long r, long c, long len, const BlockTerms& t) {
-  RealDat* v = a.V[r] + c;
-  RealDat* hh = a.H[r] + c;
-  const RealDat* cv = a.CV[r] + c;
-  const RealDat* ch = a.CH[r] + c;
-  const RealDat* ct = a.CT[r] + c;
-  const unsigned char* m = Masked ? a.mask[r] + c : nullptr;
-  double lfV = v[-1];
-  double lfH = hh[-1];
-  for (long i = 0; i < len; ++i) {
-    if (Masked && !m[i]) {
-      lfV = v[i];
-      lfH = hh[i];
-      continue;
-    }
-    UpdatePixel<First>(t.sV[i], t.gV[i], t.oV[i], t.sH[i], t.gH[i], t.oH[i], cv[i], ch[i], ct[i], lfV, lfH, v + i,
-                       hh + i);
-  }
-}
-
-// Serial loops of n (1 .. kGroupRows) full row blocks at once; the rows' recurrences are
-// independent here (each row is two blocks behind the one above), so their latencies overlap.
+// Serial loops of N row blocks of len pixels at once (rows, cols: where each block
+// starts). The rows must be in order from top to bottom.
 template <bool First, bool Masked, int N>
-void SerialBlocksInterleaved(const HSSweepArgs& a, const long* rows, const long* cols, const BlockTerms* const* t) {
+void SerialBlocks(const HSSweepArgs& a, long len, const long* rows, const long* cols, BlockTerms* const* t) {
   RealDat* v[N];
   RealDat* hh[N];
   const RealDat* cv[N];
@@ -192,7 +192,14 @@ void SerialBlocksInterleaved(const HSSweepArgs& a, const long* rows, const long*
     lfV[k] = v[k][-1];
     lfH[k] = hh[k][-1];
   }
-  for (long i = 0; i < kBlock; ++i) {
+  for (long i = 0; i <= len - 1; ++i) {
+    if (i == len - 1) {
+      // Every row above has passed its pixel 0 by now: the up-right neighbours are ready.
+      for (int k = 0; k < N; ++k) {
+        t[k]->gV[i] = DiagonalTerm(t[k]->lastPartV, a.V[rows[k] - 1][cols[k] + len]);
+        t[k]->gH[i] = DiagonalTerm(t[k]->lastPartH, a.H[rows[k] - 1][cols[k] + len]);
+      }
+    }
 #pragma GCC unroll 8
     for (int k = 0; k < N; ++k) {
       if (Masked && !m[k][i]) {
@@ -207,17 +214,17 @@ void SerialBlocksInterleaved(const HSSweepArgs& a, const long* rows, const long*
 }
 
 template <bool First, bool Masked>
-void SerialFullBlocks(const HSSweepArgs& a, int n, const long* rows, const long* cols, const BlockTerms* const* t) {
+void SerialFullBlocks(const HSSweepArgs& a, int n, const long* rows, const long* cols, BlockTerms* const* t) {
   static_assert(kGroupRows <= 8, "one case per row count");
   switch (n) {
-    case 1: SerialBlocksInterleaved<First, Masked, 1>(a, rows, cols, t); break;
-    case 2: SerialBlocksInterleaved<First, Masked, 2>(a, rows, cols, t); break;
-    case 3: SerialBlocksInterleaved<First, Masked, 3>(a, rows, cols, t); break;
-    case 4: SerialBlocksInterleaved<First, Masked, 4>(a, rows, cols, t); break;
-    case 5: SerialBlocksInterleaved<First, Masked, 5>(a, rows, cols, t); break;
-    case 6: SerialBlocksInterleaved<First, Masked, 6>(a, rows, cols, t); break;
-    case 7: SerialBlocksInterleaved<First, Masked, 7>(a, rows, cols, t); break;
-    case 8: SerialBlocksInterleaved<First, Masked, 8>(a, rows, cols, t); break;
+    case 1: SerialBlocks<First, Masked, 1>(a, kBlock, rows, cols, t); break;
+    case 2: SerialBlocks<First, Masked, 2>(a, kBlock, rows, cols, t); break;
+    case 3: SerialBlocks<First, Masked, 3>(a, kBlock, rows, cols, t); break;
+    case 4: SerialBlocks<First, Masked, 4>(a, kBlock, rows, cols, t); break;
+    case 5: SerialBlocks<First, Masked, 5>(a, kBlock, rows, cols, t); break;
+    case 6: SerialBlocks<First, Masked, 6>(a, kBlock, rows, cols, t); break;
+    case 7: SerialBlocks<First, Masked, 7>(a, kBlock, rows, cols, t); break;
+    case 8: SerialBlocks<First, Masked, 8>(a, kBlock, rows, cols, t); break;
     default: break;
   }
 }
@@ -233,53 +240,50 @@ inline void WaitFor(const std::atomic<long>& p, long target) {
   }
 }
 
-// One group of up to kGroupRows rows, in diagonals: row k of the group works on block
-// d - 2k at diagonal d, so every block it reads above is finished and every block it
-// reads below is still old. The group's first row waits for the row above it (the last
-// row of the previous group) to have finished blocks 0 .. b+1.
+// One group of up to kGroupRows rows, in diagonals. The group's first row waits for the
+// row above it (the last row of the previous group, on another lane) to have finished
+// blocks 0 .. b+1; the group publishes the progress of its own last row.
 template <bool First, bool Masked>
 void SweepGroup(const HSSweepArgs& a, long group, long nBlocks, std::atomic<long>* progress) {
   constexpr int R = kGroupRows;
   const long rBegin = a.r0 + group * R;
   const int nRows = static_cast<int>(std::min<long>(R, a.r1 - rBegin));
   const long width = a.c1 - a.c0;
+  const long lastLen = width - (nBlocks - 1) * kBlock;
   BlockTerms terms[R];
-  // Rows of the diagonal with a full block, and the one with the short last block.
   long rows[R];
   long cols[R];
-  const BlockTerms* fullTerms[R];
-  const long nDiagonals = nBlocks + 2 * (nRows - 1);
+  BlockTerms* full[R];
+  const long nDiagonals = nBlocks + nRows - 1;
   for (long d = 0; d < nDiagonals; ++d) {
-    int nFull = 0;
-    long shortRow = -1;
-    long shortCol = 0;
-    long shortLen = 0;
-    long shortTerms = 0;
-    for (int k = 0; k < nRows; ++k) {
-      const long b = d - 2 * k;
-      if (b < 0 || b >= nBlocks) continue;
-      if (k == 0 && group > 0) WaitFor(progress[(group - 1) * kHSProgressStride], std::min(b + 2, nBlocks));
-      const long r = rBegin + k;
-      const long c = a.c0 + b * kBlock;
-      const long len = std::min(kBlock, width - b * kBlock);
-      PrepBlock<First>(a, r, c, len, terms[k]);
-      if (len == kBlock) {
-        rows[nFull] = r;
-        cols[nFull] = c;
-        fullTerms[nFull] = &terms[k];
-        ++nFull;
-      } else {
-        shortRow = r;
-        shortCol = c;
-        shortLen = len;
-        shortTerms = k;
-      }
+    const int kFirst = static_cast<int>(std::max(0L, d - (nBlocks - 1)));
+    const int kEnd = static_cast<int>(std::min<long>(nRows, d + 1));
+    if (kFirst == 0 && group > 0) WaitFor(progress[(group - 1) * kHSProgressStride], std::min(d + 2, nBlocks));
+    for (int k = kFirst; k < kEnd; ++k) {
+      const long b = d - k;
+      PrepBlock<First>(a, rBegin + k, a.c0 + b * kBlock, b == nBlocks - 1 ? lastLen : kBlock, terms[k]);
     }
-    if (nFull > 0) SerialFullBlocks<First, Masked>(a, nFull, rows, cols, fullTerms);
-    if (shortRow >= 0) SerialBlock<First, Masked>(a, shortRow, shortCol, shortLen, terms[shortTerms]);
+    // The short last block belongs to the topmost active row: it runs first, so that its
+    // pixel 0 is ready for the last pixel of the row below.
+    int k0 = kFirst;
+    if (lastLen != kBlock && d - kFirst == nBlocks - 1) {
+      const long r = rBegin + kFirst;
+      const long c = a.c0 + (nBlocks - 1) * kBlock;
+      BlockTerms* t = &terms[kFirst];
+      SerialBlocks<First, Masked, 1>(a, lastLen, &r, &c, &t);
+      ++k0;
+    }
+    int n = 0;
+    for (int k = k0; k < kEnd; ++k) {
+      rows[n] = rBegin + k;
+      cols[n] = a.c0 + (d - k) * kBlock;
+      full[n] = &terms[k];
+      ++n;
+    }
+    if (n > 0) SerialFullBlocks<First, Masked>(a, n, rows, cols, full);
     // Only the next group reads the progress, and only that of this group's last row.
-    const long bLast = d - 2 * (nRows - 1);
-    if (bLast >= 0 && bLast < nBlocks) progress[group * kHSProgressStride].store(bLast + 1, std::memory_order_release);
+    const long bLast = d - (nRows - 1);
+    if (bLast >= 0) progress[group * kHSProgressStride].store(bLast + 1, std::memory_order_release);
   }
 }
 
@@ -300,9 +304,9 @@ void SweepWavefrontT(const HSSweepArgs& a, std::atomic<long>* progress) {
       SweepGroup<First, Masked>(a, g, nBlocks, progress);
     }
   };
-  // A group starts about 2 * kGroupRows blocks behind the one before it; more lanes than
-  // the rows allow in flight would only wait.
-  const long inFlight = std::max(1L, (nBlocks + 2 * kGroupRows) / (2 * kGroupRows));
+  // A group starts kGroupRows + 1 diagonals after the one before it and lasts
+  // nBlocks + kGroupRows - 1: more lanes than fit in that would only wait.
+  const long inFlight = (nBlocks + 2 * kGroupRows) / (kGroupRows + 1);
   const long lanes = std::min<long>({static_cast<long>(ParallelThreadCount()), nGroups, inFlight});
   if (lanes <= 1) {
     lane();

@@ -8,12 +8,15 @@
 
 #include "CorrectionSmoothing.h"
 #include "ErrExit.h"
+#include "FrameOutput.h"
+#include "FrameReading.h"
 #include "VisibilityPolygon.h"
 #include "iEstMovInter.h"
 #include "iException.h"
 #include "iHSVSceCutDet.h"
 #include "iImage.h"
 #include "iSequence.h"
+#include "iXRGB.h"
 
 namespace Korvane {
 
@@ -329,6 +332,428 @@ void iSeqStabilizer::iterateOnPolygon(PointList::const_iterator& pos, const Poin
 
 // ==== Section: per-frame motion ====
 
+namespace {
+
+constexpr const char* kEstWhere = "iSeqStabilizer::estNextCorr";
+// Rows of the pair tables and slots of the corrections added when they are full.
+constexpr long kMotionGrowth = 100;
+// The motion of a pair is measured on the earlier frame's grid (relative position 0), and the
+// dense motion handed back is reduced 2:1.
+constexpr float kPairRelPos = 0.0f;
+constexpr int8_t kPairReduceFact = 2;
+
+// Low-pass of the field mode's reduction to half the columns.
+const iVectorR& FieldReductionMask() {
+  static const iVectorR mask("0.25, 0.5, 0.25");
+  return mask;
+}
+
+// params = the four motion parameters of pair row r.
+void GetPairRow(const iImageR& pairMotion, long r, iVectorR& params) {
+  if (params.GetLength() != N_GLOBAL_PARAMETERS) params.Resize(N_GLOBAL_PARAMETERS);
+  const RealDat* row = pairMotion.Rows()[r];
+  for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) params.SetElement(i, row[i]);
+}
+
+}  // namespace
+
+uint8_t iSeqStabilizer::estNextCorr() {
+  if (input == nullptr) ErrExit(kEstWhere, "Connection to input sequence not established");
+  if (!input->isOpen()) input->open();
+
+  // This frame's correction starts as the identity.
+  const size_t slot = static_cast<size_t>(correctionCount);
+  if (slot >= corrections.capacity()) corrections.reserve(corrections.capacity() + kMotionGrowth);
+  while (corrections.size() <= slot) corrections.emplace_back(iTrafoType::kSimilarity);
+  corrections[slot].SetIdentity(iTrafoType::kSimilarity);
+
+  const long n = currentFrameNumber;
+  long count = 0;
+  if (n == 1) {
+    // A frame that is not buffered yet is not an error: the frame is not ready (status 0)
+    // and the next call reads it again.
+    try {
+      if (!readFirstImage()) return 0;
+    } catch (const iException& e) {
+      if (!IsNotBufferedError(e)) throw;
+      return 0;
+    }
+    try {
+      // A missing second frame shows at the next call.
+      input->readImage(nextImage, count);
+    } catch (const iException& e) {
+      if (!IsNotBufferedError(e)) throw;
+      input->skipImages(-1);
+      reset();
+      return 0;
+    }
+    if (n > correctionCount) ++correctionCount;
+    const long rows = currentImage->Getnv();
+    const long cols = fields == 1 ? currentImage->Getnh() / 2 : currentImage->Getnh();
+    if (rows > INT32_MAX || cols > INT32_MAX) ErrExit(kEstWhere, "frame size %ldx%ld is too large", rows, cols);
+    frameRows = static_cast<int32_t>(rows);
+    frameCols = static_cast<int32_t>(cols);
+    polygon = FrameOutline(frameRows, frameCols);
+    yuvInput = IsYuv420Frame(currentImage) ? 1 : 0;
+    return 2;
+  }
+
+  swapImages();
+  if (currentImage == nullptr) {
+    delete nextImage;
+    nextImage = nullptr;
+    return 0;
+  }
+  bool haveNext = false;
+  try {
+    haveNext = input->readImage(nextImage, count);
+  } catch (const iException& e) {
+    if (!IsNotBufferedError(e)) throw;
+    swapImages();
+    return 0;
+  }
+  if (!haveNext) {
+    // The last frame keeps the identity.
+    delete nextImage;
+    nextImage = nullptr;
+    if (n > correctionCount) ++correctionCount;
+    finishZoomUp();
+    return 2;
+  }
+  if (n <= correctionCount) return 1;
+
+  const long target = n + static_cast<long>(filterLengths.GetMax());
+  if (target > pairCount && !estimatePairsUpTo(target)) {
+    // Frame n is not ready: the input goes back before frame n + 1 and frame n becomes the
+    // frame read ahead again. The image object that held frame n - 1 now holds frame n + 1;
+    // the next call reads into it again.
+    input->skipImages(-1);
+    swapImages();
+    return 0;
+  }
+
+  // Pair n - 2 is the motion from frame n - 1 to frame n; frame n + 1 was read, so it is
+  // known unless the input lost frames on the way.
+  const long r = n - 2;
+  if (r >= pairCount) {
+    ErrExit(kEstWhere, "motion into frame %ld is unknown: %ld pairs estimated", n, static_cast<long>(pairCount));
+  }
+  if (pairContinuous.GetElement(r) == 1) {
+    // P = M x C^-1: the motion into frame n with the previous frame's correction taken out.
+    GetPairRow(pairMotion, r, motionParams);
+    iGlobalTrafo P(Vector2Trafo(motionParams));
+    iGlobalTrafo previousInverse(corrections[slot - 1]);
+    previousInverse.Invert();
+    P.MultRight(previousInverse);
+    motionParams = Trafo2Vector(P.GetTrafoMatrix());
+    corrections[slot].SetTrafoMatrix(getCorrection(n - 1, motionParams));
+    ++correctionCount;
+    // The polygon sees the correction before it is limited.
+    updateIntersectionPolygon(correctionCount - 1);
+    if (limitToWindow == 1) limitCorrection(corrections[slot]);
+    return 1;
+  }
+  // A scene cut lies before frame n: it keeps the identity and the motion history restarts.
+  ++correctionCount;
+  finishZoomUp();
+  return 1;
+}
+
+bool iSeqStabilizer::estimatePairsUpTo(long target) {
+  // The next read becomes frame pairCount + 1; every image moved over or read is counted, so
+  // that the input goes back to frame n + 2 afterwards.
+  long moved = static_cast<long>(pairCount) - currentFrameNumber - 1;
+  input->skipImages(moved);
+  iImageR* lumEarlier = &lumA;
+  iImageR* lumLater = &lumB;
+  try {
+    if (ReadFrameInto(*input, m_pairA)) {
+      ++moved;
+      takeLuminance(*m_pairA, *lumEarlier);
+      while (pairCount < target) {
+        if (!ReadFrameInto(*input, m_pairB)) break;
+        ++moved;
+        takeLuminance(*m_pairB, *lumLater);
+        if (pairMotion.Getnv() <= pairCount) {
+          pairMotion.ModifyBorders(0, kMotionGrowth, 0, 0);
+          pairContinuous.ModifyBorders(0, kMotionGrowth);
+        }
+        const bool cut = estimatePairMotion(m_pairA.get(), m_pairB.get(), *lumEarlier, *lumLater, motionParams);
+        RealDat* row = pairMotion.Rows()[pairCount];
+        for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = motionParams.GetElement(i);
+        pairContinuous.SetElement(pairCount, cut ? 0 : 1);
+        ++pairCount;
+        // The later frame is the earlier one of the next pair; its luminance stays where it is.
+        std::swap(m_pairA, m_pairB);
+        std::swap(lumEarlier, lumLater);
+      }
+    }
+  } catch (const iException& e) {
+    input->skipImages(-moved);
+    if (!IsNotBufferedError(e)) throw;
+    return false;
+  }
+  input->skipImages(-moved);
+  return true;
+}
+
+void iSeqStabilizer::takeLuminance(const iImage& frame, iImageR& lum) {
+  if (fields == 1) {
+    frame.GetYReal(m_lumFull);
+    lum.ReduceHorizontalTo(m_lumFull, FieldReductionMask());
+  } else {
+    frame.GetYReal(lum);
+  }
+}
+
+bool iSeqStabilizer::estimatePairMotion(const iImage* A, const iImage* B, const iImageR& lumEarlier,
+                                        const iImageR& lumLater, iVectorR& params) {
+  if (sceneCutDetector->isSceneCut(A, B)) {
+    // Nothing of this pair carries over to the next one.
+    estimator->invalidate();
+    if (params.GetLength() != N_GLOBAL_PARAMETERS) params.Resize(N_GLOBAL_PARAMETERS);
+    params = 0.0f;
+    return true;
+  }
+  iGlobalTrafo T(iTrafoType::kSimilarity);
+  estimator->estMotion(motionV, motionH, T, lumEarlier, lumLater, kPairRelPos, kPairReduceFact);
+  // B's pyramid serves as the next pair's A.
+  estimator->nextPair();
+  params = Trafo2Vector(T.GetTrafoMatrix());
+  return false;
+}
+
 // ==== Section: frame output ====
+
+namespace {
+
+constexpr const char* kWriteWhere = "iSeqStabilizer::writeNextImage";
+// Neighbours on each side that the filling looks at, at most.
+constexpr long kMaxFillNeighbours = 100;
+// Dilation passes that fill what no neighbour covers.
+constexpr long kFillDilatePasses = 50;
+
+}  // namespace
+
+void iSeqStabilizer::applyCorrection(iGlobalTrafo& T) {
+  constexpr const char* where = "iSeqStabilizer::applyCorrection";
+  if (!stabilized) ErrExit(where, "inconsistency with pIstabilized");
+  const long k = currentFrameNumber - 1;
+  if (currentImage == nullptr || k < 0 || k >= correctionCount) {
+    ErrExit(where, "frame %ld has no correction (%ld computed)", currentFrameNumber,
+            static_cast<long>(correctionCount));
+  }
+  T = corrections[static_cast<size_t>(k)];
+  if (zoomUp == 1 && windowSet == 1) {
+    iGlobalTrafo Z(iTrafoType::kAffine);
+    getZoomingUpTrafo(Z);
+    T.MultLeft(Z);
+  }
+  if (fields == 1) {
+    // From the engine's half columns to the frame's columns: T = A x T x B.
+    iGlobalTrafo A(iTrafoType::kAffine);
+    A.SetElement(1, 1, 2.0f);
+    iGlobalTrafo B(iTrafoType::kAffine);
+    B.SetElement(1, 1, 0.5f);
+    T.MultLeft(A);
+    T.MultRight(B);
+  }
+  // The warp needs output positions to source positions.
+  T.Invert();
+  stabilized->MoveBackGlobalBorderCubic(validMask, currentImage, T, 0, 0, 0, 0);
+}
+
+uint8_t iSeqStabilizer::getNextImage(iImage*& out) {
+  const uint8_t status = estNextCorr();
+  const long n = currentFrameNumber;
+  out = nullptr;
+  if (status != 0) {
+    const long nv = currentImage->Getnv();
+    const long nh = currentImage->Getnh();
+    if (n == 1) {
+      out = currentImage;
+      if (stabilized) {
+        stabilized->Resize(nv, nh);
+      } else {
+        stabilized.reset(currentImage->Clone());
+      }
+      validMask.Resize(nv, nh);
+      validMask = 1;
+    } else if (status == 1) {
+      iGlobalTrafo T(iTrafoType::kSimilarity);
+      applyCorrection(T);
+      if (zoomUp == 0) {
+        if (fill == 1) {
+          fillUncovered(T);
+        } else {
+          blackenUncovered();
+        }
+      }
+      out = stabilized.get();
+    } else {
+      // The last frame goes out as it came in.
+      out = currentImage;
+      validMask.Resize(nv, nh);
+      validMask = 1;
+      if (stabilized) {
+        stabilized->SetEqual(currentImage);
+      } else {
+        stabilized.reset(currentImage->Clone());
+      }
+    }
+    // The first and the last frame are zoomed too, with their identity corrections.
+    if (zoomUp == 1 && status == 2) {
+      iGlobalTrafo T(iTrafoType::kSimilarity);
+      applyCorrection(T);
+      out = stabilized.get();
+    }
+    // The bicubic warp overshoots the source's range; packed colour frames are clamped back
+    // (the zoomed first and last frames as well as the corrected ones).
+    if (out == stabilized.get() && iImageAs<iXRGB>(out) != nullptr) stabilized->Clip();
+    ++currentFrameNumber;
+  }
+  return status;
+}
+
+void iSeqStabilizer::blackenUncovered() {
+  if (validMask.isFull()) return;
+  // Zeros of the warped frame's own class and size (in field mode: full columns).
+  const long nv = stabilized->Getnv();
+  const long nh = stabilized->Getnh();
+  EnsureImageLike(m_black, *stabilized);
+  if (m_black->Getnv() != nv || m_black->Getnh() != nh) m_black->ResizeAndClear(nv, nh);
+  validMask.Not();
+  try {
+    stabilized->SetEqual(m_black.get(), validMask);
+  } catch (...) {
+    validMask.Not();
+    throw;
+  }
+  validMask.Not();
+}
+
+void iSeqStabilizer::fillUncovered(const iGlobalTrafo& T) {
+  if (fields == 1) ErrExit("iSeqStabilizer::getNextImage", "filling for fields not implemented yet");
+  fillMask.Resize(frameRows, frameCols);
+  const long n = currentFrameNumber;
+  const long longest = static_cast<long>(filterLengths.GetMax());
+  const long N = std::max(std::min(longest, kMaxFillNeighbours), std::min(n - 1, kMaxFillNeighbours));
+  iGlobalTrafo forward(T);
+  iGlobalTrafo backward(T);
+  bool forwardOn = true;
+  bool backwardOn = true;
+  EnsureImageLike(m_fillWork, *stabilized);
+  // While filling, validMask marks the pixels still to be filled.
+  validMask.Not();
+  try {
+    for (long j = 1; j < N && !validMask.isEmpty(); ++j) {
+      // Frame n + j, while no cut lies between it and frame n and its motion is known.
+      if (forwardOn && n + j - 2 < pairCount) {
+        if (pairContinuous.GetElement(n + j - 2) == 0) {
+          forwardOn = false;
+        } else {
+          GetPairRow(pairMotion, n + j - 2, motionParams);
+          forward.MultLeft(iGlobalTrafo(Vector2Trafo(motionParams)));
+          if (fillFromNeighbour(n + j, forward) == NeighbourRead::NotBuffered) forwardOn = false;
+        }
+      }
+      // Frame n - j, while no cut lies between it and frame n and it is still buffered.
+      if (n - j - 1 >= 0) {
+        if (!backwardOn || pairContinuous.GetElement(n - j - 1) == 0) {
+          backwardOn = false;
+        } else {
+          GetPairRow(pairMotion, n - j - 1, motionParams);
+          backward.MultLeft(iGlobalTrafo(InvertSimilarityTrafo(Vector2Trafo(motionParams))));
+          if (fillFromNeighbour(n - j, backward) == NeighbourRead::NotBuffered) backwardOn = false;
+        }
+      }
+    }
+  } catch (...) {
+    validMask.Not();
+    throw;
+  }
+  validMask.Not();
+  // What no neighbour covers comes from the valid pixels around it.
+  if (!validMask.isFull()) stabilized->Dilate8(validMask, kFillDilatePasses);
+}
+
+iSeqStabilizer::NeighbourRead iSeqStabilizer::fillFromNeighbour(long frameNo, const iGlobalTrafo& Tn) {
+  // The main reads stand at frame n + 2; the input goes back there whatever the read gives.
+  long moved = frameNo - (currentFrameNumber + 2);
+  input->skipImages(moved);
+  bool read = false;
+  try {
+    read = ReadFrameInto(*input, m_fillFrame);
+  } catch (const iException& e) {
+    input->skipImages(-moved);
+    if (!IsNotBufferedError(e)) throw;
+    return NeighbourRead::NotBuffered;
+  }
+  if (read) ++moved;
+  input->skipImages(-moved);
+  if (!read) return NeighbourRead::NoImage;
+
+  m_fillWork->MoveBackGlobalBorderCubic(fillMask, m_fillFrame.get(), Tn, 0, 0, 0, 0);
+  // Only pixels at least one pixel inside the neighbour's valid area are taken.
+  fillMask.Not();
+  fillMask.Dilate8(1);
+  fillMask.Not();
+  fillMask.And(validMask);
+  stabilized->SetEqual(m_fillWork.get(), fillMask);
+  // Those pixels are filled now.
+  fillMask.Not();
+  validMask.And(fillMask);
+  return NeighbourRead::Used;
+}
+
+bool iSeqStabilizer::writeNextImage() {
+  if (input == nullptr || output == nullptr) {
+    ErrExit(kWriteWhere, "Connection to input and/or output not established");
+  }
+  if (!output->isOpen()) output->open();
+  iImage* out = nullptr;
+  if (getNextImage(out) == 0 || out == nullptr) return false;
+  if (!output->writeImage(composeOutput(*out))) {
+    --currentFrameNumber;
+    return false;
+  }
+  return true;
+}
+
+const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
+  if (crop == 0 && sideBySide == 0) return out;
+  const iImage& incoming = *currentImage;
+  if (crop == 0) {
+    // The incoming frame on the left, the stabilized one on the right.
+    const long nv = incoming.Getnv();
+    const long nh = incoming.Getnh();
+    EnsureImageLike(m_written, incoming);
+    m_written->Resize(nv, 2 * nh);
+    CopyImageBlock(incoming, 0, 0, nv, nh, *m_written, 0, 0);
+    CopyImageBlock(out, 0, 0, nv, nh, *m_written, 0, nh);
+    return *m_written;
+  }
+  const long up = requestedWindow.up;
+  const long down = requestedWindow.down;
+  const long left = requestedWindow.left;
+  const long right = requestedWindow.right;
+  const long rows = out.Getnv() - up - down;
+  const long cols = out.Getnh() - left - right;
+  if (rows < 1 || cols < 1) {
+    ErrExit(kWriteWhere, "window borders (up %ld, down %ld, left %ld, right %ld) leave nothing of a %ldx%ld frame",
+            up, down, left, right, out.Getnv(), out.Getnh());
+  }
+  EnsureImageLike(m_written, out);
+  if (sideBySide == 0) {
+    m_written->Resize(rows, cols);
+    CopyImageBlock(out, up, left, rows, cols, *m_written, 0, 0);
+  } else {
+    // The incoming frame's window on the left, the stabilized frame's window on the right.
+    m_written->Resize(rows, 2 * cols);
+    CopyImageBlock(incoming, up, left, rows, cols, *m_written, 0, 0);
+    CopyImageBlock(out, up, left, rows, cols, *m_written, 0, cols);
+  }
+  return *m_written;
+}
 
 }  // namespace Korvane

@@ -166,7 +166,6 @@ protected:
   iImageR m_lumFull;                    ///< full-width luminance before the field reduction
   std::unique_ptr<iImage> m_black;      ///< zeros of the stabilized frame's class and size
   std::unique_ptr<iImage> m_written;    ///< the cropped or side-by-side frame written
-  std::unique_ptr<iImage> m_cropped;    ///< stabilized window of the side-by-side view
   std::unique_ptr<iImage> m_fillFrame;  ///< neighbour frame read while filling
   std::unique_ptr<iImage> m_fillWork;   ///< neighbour frame warped while filling
 

@@ -1,5 +1,3 @@
-#include "GlobalFit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GlobalFit.h"
 #include "Parallel.h"
 #include "iException.h"
 #include "iGlobalTrafo.h"
@@ -88,12 +87,12 @@ struct FieldSpec {
   long nv = 144;
   long nh = 180;
   Model truth = Similarity(0, 0, 0, 0);
-  double noise = 0;           // uniform noise of this half-width on every vector
-  double outlierShare = 0;    // share of pixels with random vectors of up to outlierRange
+  double noise = 0;         // uniform noise of this half-width on every vector
+  double outlierShare = 0;  // share of pixels with random vectors of up to outlierRange
   double outlierRange = 15;
-  bool outlierMotion = false; // outliers follow outlierModel instead of random vectors
+  bool outlierMotion = false;  // outliers follow outlierModel instead of random vectors
   Model outlierModel = Similarity(0, 0, 0, 0);
-  double validShare = 1;      // share of valid pixels
+  double validShare = 1;  // share of valid pixels
   uint64_t seed = 1;
 };
 
@@ -184,7 +183,9 @@ bool SameBits(const std::vector<RealDat>& a, const std::vector<RealDat>& b) {
 
 // Largest allowed corner error (pixels) of a fit at 144 x 180 with vector noise of +-0.1:
 // the projective model votes over a fixed wide range and is the least precise.
-double CornerTolerance(long type) { return type == 0 ? 0.15 : type == 1 ? 0.3 : 0.8; }
+double CornerTolerance(long type) {
+  return type == 0 ? 0.15 : type == 1 ? 0.3 : 0.8;
+}
 
 struct RecoveryCase {
   const char* name;
@@ -299,8 +300,8 @@ TEST(GlobalFitPairs, UniformShiftIsVoted) {
       s.validShare = validShare;
       const Field f = MakeField(s);
       const iVectorR p = EstPanZoomRotwPairs(f.Dv, f.Dh, f.valid, 0.2f);
-      const std::string what = std::to_string(sh.tv) + ", " + std::to_string(sh.th) + " valid " +
-                               std::to_string(f.valid.Sum());
+      const std::string what =
+          std::to_string(sh.tv) + ", " + std::to_string(sh.th) + " valid " + std::to_string(f.valid.Sum());
       EXPECT_NEAR(p.GetElement(0), sh.tv, 1e-5) << what;
       EXPECT_NEAR(p.GetElement(1), sh.th, 1e-5) << what;
       EXPECT_NEAR(p.GetElement(2), 0.0, 1e-7) << what;
@@ -313,7 +314,7 @@ TEST(GlobalFitPairs, UniformShiftIsVoted) {
   }
 }
 
-TEST(GlobalFitPairs, ProjectiveUniformShiftIsVoted) {
+TEST(GlobalFitPolygon, ProjectiveUniformShiftIsVoted) {
   // The projective votes range over a fixed interval, so a shift lies inside it.
   FieldSpec s;
   s.truth = Similarity(3.0, -2.0, 0, 0);
@@ -492,12 +493,10 @@ TEST(GlobalFitVote, CountsMatchTheHistogramRoutine) {
     float width;
   };
   const Layout layouts[] = {
-      {-0.5f, 9.5f, 1.0f},                  // unit width
-      {-0.5f, 9.5f, 1.00000012f},           // within 1e-6 of 1: also counted without scaling
-      {-73.0f, -71.2f, 0.018f},
-      {101.9375f, 102.0625f, 0.00125f},
-      {-560.0f, 560.0f, 6.5116279f},
-      {3.0f, 3.0f, 0.5f},                   // one bin
+      {-0.5f, 9.5f, 1.0f},         // unit width
+      {-0.5f, 9.5f, 1.00000012f},  // within 1e-6 of 1: also counted without scaling
+      {-73.0f, -71.2f, 0.018f},      {101.9375f, 102.0625f, 0.00125f},
+      {-560.0f, 560.0f, 6.5116279f}, {3.0f, 3.0f, 0.5f},  // one bin
   };
   const RealDat inf = std::numeric_limits<RealDat>::infinity();
   TestRng rng(5);
@@ -534,7 +533,8 @@ TEST(GlobalFitVote, CountsMatchTheHistogramRoutine) {
       const std::string what = "layout " + std::to_string(l.min) + ".." + std::to_string(l.max) + " by " +
                                std::to_string(l.width) + ", n " + std::to_string(n);
       ASSERT_EQ(work.m_counts.GetLength(), counts.GetLength()) << what;
-      EXPECT_EQ(std::memcmp(work.m_counts.Data(), counts.Data(), sizeof(RealDat) * counts.GetLength()), 0) << what;
+      EXPECT_EQ(std::memcmp(work.m_counts.Data(), counts.Data(), sizeof(RealDat) * counts.GetLength()), 0)
+          << what;
       std::vector<RealDat> expectKept;
       for (long i = 0; i < n; ++i) {
         const RealDat x = values.GetElement(i);
@@ -562,7 +562,8 @@ double ReferenceVote(const Votes& votes, double start, double lo, double hi, lon
   if (kept.empty()) return start;
   if (nBins < 10) {
     iVectorR cut(static_cast<long>(kept.size()), iClear::Yes);
-    for (size_t i = 0; i < kept.size(); ++i) cut.SetElement(static_cast<long>(i), static_cast<RealDat>(kept[i]));
+    for (size_t i = 0; i < kept.size(); ++i)
+      cut.SetElement(static_cast<long>(i), static_cast<RealDat>(kept[i]));
     return cut.Median();
   }
   if (accMin <= accMax && accMax - accMin <= 1e-6) return accMin;
@@ -573,7 +574,8 @@ double ReferenceVote(const Votes& votes, double start, double lo, double hi, lon
   for (int pass = 0; pass <= 10; ++pass) {
     const double w = (hi - lo) / (nBins - 1);
     if (!(w >= 0.001) || !std::isfinite(w)) break;
-    values.Hist(counts, bins, static_cast<RealDat>(lo - w / 2), static_cast<RealDat>(hi - w / 2), static_cast<RealDat>(w));
+    values.Hist(counts, bins, static_cast<RealDat>(lo - w / 2), static_cast<RealDat>(hi - w / 2),
+                static_cast<RealDat>(w));
     bool ok = false;
     if (counts.GetLength() >= 10) {
       long lower = 0, peak = 0, upper = 0;
@@ -622,8 +624,9 @@ TEST(GlobalFitVote, CountingMatchesTheHistogramOfTheWholeVector) {
     // Values on the first pass's bin edges, parked values inside the range, and values
     // that are not finite.
     const double w = (hi - lo) / (nBins - 1);
-    for (long k = 0; k < 8; ++k) votes.values.SetElement(k % votes.values.GetLength(),
-                                                           static_cast<RealDat>(lo - w / 2 + w * static_cast<double>(k)));
+    for (long k = 0; k < 8; ++k)
+      votes.values.SetElement(k % votes.values.GetLength(),
+                              static_cast<RealDat>(lo - w / 2 + w * static_cast<double>(k)));
     if (rangeKind == 2 && votes.values.GetLength() > 12) {
       votes.values.SetElement(9, inf);
       votes.values.SetElement(10, -inf);
@@ -631,7 +634,8 @@ TEST(GlobalFitVote, CountingMatchesTheHistogramOfTheWholeVector) {
     }
     const double start = lo + (hi - lo) * rng.Unit();
     for (const RealDat areaRatio : {0.0f, 0.2f, 0.6f}) {
-      const double fast = VoteCoordinate(votes.values, votes.accepted.data(), start, lo, hi, nBins, areaRatio, work);
+      const double fast =
+          VoteCoordinate(votes.values, votes.accepted.data(), start, lo, hi, nBins, areaRatio, work);
       const double ref = ReferenceVote(votes, start, lo, hi, nBins, areaRatio);
       ASSERT_EQ(std::memcmp(&fast, &ref, sizeof fast), 0)
           << "round " << round << " area ratio " << areaRatio << ": " << fast << " vs " << ref;

@@ -1,0 +1,130 @@
+#include "iStabilizer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "ErrExit.h"
+#include "iException.h"
+#include "iImage.h"
+#include "iSeqStabilizer.h"
+#include "iVectorUC.h"
+
+namespace Korvane {
+
+namespace {
+
+constexpr long kLengthCount = 4;
+// Frames held beyond the longest filter length: the frame before the current one, the
+// current one and the one read ahead.
+constexpr long kExtraFrames = 3;
+
+/// Largest of the filter lengths (the engine has checked that there are four).
+long LongestLength(const iVectorUC& lengths) {
+  long m = 0;
+  const long n = std::min(lengths.GetLength(), kLengthCount);
+  for (long i = 0; i < n; ++i) m = std::max(m, static_cast<long>(lengths.GetElement(i)));
+  return m;
+}
+
+/// Input slots for the longest length m. Filling reads back up to m frames, so it keeps 2m;
+/// 2m alone is too few for short lengths (none at all for m = 0), hence at least m + 3.
+long InputCapacity(long m, long fill) {
+  return fill == 1 ? std::max(2 * m, m + kExtraFrames) : m + kExtraFrames;
+}
+
+/// The input buffer's "not yet buffered" error, which here only means that no frame is ready.
+bool IsNotBuffered(const iException& e) {
+  const char* text = e.what();
+  return std::strstr(text, "iSeqImageBuffer::getImage") != nullptr &&
+         std::strstr(text, "last image flag not set") != nullptr;
+}
+
+void CloseQuietly(iSequence& seq) noexcept {
+  if (!seq.isOpen()) return;
+  try {
+    seq.close();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+}
+
+}  // namespace
+
+iStabilizer::iStabilizer(const iVectorUC& filterLengths, long limitToWindow, long crop, long fill,
+                         long zeroRotation, long integerPan, long zoomUp, long keepAspect, long fields,
+                         long quality)
+    : m_engine(std::make_unique<iSeqStabilizer>(filterLengths, limitToWindow, crop, fill, zeroRotation, integerPan,
+                                                zoomUp, keepAspect, fields, 0L, quality)),
+      inputBuffer(InputCapacity(LongestLength(filterLengths), fill), 'r', 0),
+      outputBuffer(1, 'w', 0),
+      m_longest(LongestLength(filterLengths)) {
+  try {
+    m_engine->connectToInput(&inputBuffer);
+    m_engine->connectToOutput(&outputBuffer);
+  } catch (...) {
+    // The members go in reverse order; the engine must not outlive the buffers it points to.
+    CloseQuietly(inputBuffer);
+    CloseQuietly(outputBuffer);
+    m_engine.reset();
+    throw;
+  }
+}
+
+iStabilizer::~iStabilizer() {
+  CloseQuietly(inputBuffer);
+  CloseQuietly(outputBuffer);
+  m_engine.reset();
+}
+
+void iStabilizer::putNextImage(const iImage& img) {
+  if (inputBuffer.isFull()) {
+    const long oldest = nextImageNumber - inputBuffer.getCapacity();
+    if (oldest < 0 || !inputBuffer.removeImage(oldest)) {
+      ErrExit("iSeqStabilizer::putNextImage", "Couldn't remove image %ld from buffer", oldest);
+    }
+  }
+  inputBuffer.putImageToBuffer(img, 0, nextImageNumber);
+  ++nextImageNumber;
+  newImagePending = 1;
+}
+
+long iStabilizer::getNextImage(iImage& out) {
+  if (!inputBuffer.isLastImageFlagged()) {
+    if (newImagePending != 1) return 0;
+    if (getPendingImageCount() > 0) return 0;
+  }
+  try {
+    if (!m_engine->writeNextImage()) return 0;
+    newImagePending = 0;
+
+    iImage* written = nullptr;
+    unsigned char lastFlag = 0;
+    const long number = outputBuffer.getCurrentImageNumber() - 1;
+    if (!outputBuffer.getImage(written, lastFlag, number)) return 0;
+    out.SetEqual(written);
+    outputBuffer.removeImage(number);
+    return 1;
+  } catch (const iException& e) {
+    if (IsNotBuffered(e)) return 0;
+    throw;
+  }
+}
+
+void iStabilizer::setLastImage() { inputBuffer.setLastImageFlag(); }
+
+long iStabilizer::getPendingImageCount() const {
+  if (inputBuffer.isLastImageFlagged()) return 0;
+  // m + 2 frames are needed before the first frame comes out. The capacity is m + 3 without
+  // filling, so this is capacity - 1 - maxFill; with filling the capacity may be 2m, and the
+  // count is written from m directly so that short lengths wait for as many frames.
+  const long pending = m_longest + 2 - inputBuffer.getMaxFill();
+  return pending > 0 ? pending : 0;
+}
+
+long iStabilizer::setVisibilityWindow(const VisibilityWindow& w) { return m_engine->setVisibilityWindow(w); }
+
+void iStabilizer::getBestVisibilityWindow(VisibilityWindow& w) { m_engine->getBestVisibilityWindow(w); }
+
+}  // namespace Korvane

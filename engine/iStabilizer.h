@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include "VisibilityWindow.h"
+#include "iSeqImageBuffer.h"
+
+class iImage;
+class iVectorUC;
+
+namespace Korvane {
+
+class iSeqStabilizer;
+
+/// The one object through which a caller drives the engine: push every frame with
+/// putNextImage, ask for a stabilized frame after each push with getNextImage, mark the end
+/// with setLastImage, drain with getNextImage until it returns 0, then ask for the window that
+/// stayed visible in every frame.
+///
+/// The k-th frame out is the stabilized k-th frame in. The first one comes out once m + 2
+/// frames have been put (m the largest filter length), so the output lags the input by m + 1
+/// frames; frames that are still held when the input ends come out while draining.
+class iStabilizer {
+public:
+  /// Builds the engine (checking the lengths and the flag combinations) and its two buffers.
+  /// filterLengths: vertical pan, horizontal pan, zoom, rotation, in frames. A flag counts
+  /// only when it is exactly 1. quality is the motion estimator's mode, 3 to 7.
+  iStabilizer(const iVectorUC& filterLengths, long limitToWindow, long crop, long fill, long zeroRotation,
+              long integerPan, long zoomUp, long keepAspect, long fields, long quality);
+  /// Closes the buffers and destroys the engine while the buffers still exist; never throws.
+  virtual ~iStabilizer();
+  iStabilizer(const iStabilizer&) = delete;
+  iStabilizer& operator=(const iStabilizer&) = delete;
+
+  /// Stores a copy of the next incoming frame, dropping the oldest one when the buffer is full.
+  void putNextImage(const iImage& img);
+  /// 1 with the next stabilized frame copied into out (which takes its size); 0 when no frame
+  /// can be produced yet, or any more once the end has been marked and everything came out.
+  long getNextImage(iImage& out);
+  /// Marks the end of the input: from now on getNextImage no longer waits for frames.
+  void setLastImage();
+  /// How many more frames must be put before the first stabilized frame can be produced.
+  long getPendingImageCount() const;
+  /// Checks and stores the window the output must keep covered; failures reach the caller.
+  long setVisibilityWindow(const VisibilityWindow& w);
+  /// The window that every corrected frame covers, in the frame's columns.
+  void getBestVisibilityWindow(VisibilityWindow& w);
+
+  /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3.
+  long getInputCapacity() const { return inputBuffer.getCapacity(); }
+
+private:
+  // The engine holds plain pointers to both buffers and closes them when it is destroyed, so
+  // it must go while they still exist; it is therefore held through a pointer and destroyed
+  // first, explicitly, by the destructor.
+  std::unique_ptr<iSeqStabilizer> m_engine;
+  iSeqImageBuffer inputBuffer;   ///< incoming frames, numbered from 1
+  iSeqImageBuffer outputBuffer;  ///< receives each stabilized frame from the engine
+  long nextImageNumber = 1;      ///< number the next incoming frame receives
+  int newImagePending = 0;       ///< 1 after putNextImage, 0 once the engine has produced a frame
+  long m_longest = 0;            ///< largest filter length m
+};
+
+}  // namespace Korvane
