@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "ErrExit.h"
-#include "Point2D.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iRealField.h"
@@ -253,53 +252,65 @@ void LimitCorrectionToWindow(iGlobalTrafo& C, const VisibilityWindow& window, co
     ErrExit("iSeqStabilizer::limitCorrection", "filter length vector has not the correct size: %ld<>N_GLOBAL_PARAMETERS",
             filterLengths.GetLength());
   }
-  const iRealField matrix = C.GetTrafoMatrix();
+  Mat3 M;
+  for (int v = 0; v < 3; ++v) {
+    for (int h = 0; h < 3; ++h) M[v][h] = C.GetElement(v, h);
+  }
   if (filterLengths.GetElement(2) <= 1 && filterLengths.GetElement(3) <= 1) {
-    // A pan by at most the border on that side keeps the window covered.
-    Params v = ToParams(Load(matrix));
+    // A pan of the frame by at most the border on that side keeps the window covered.
+    Params v = ToParams(M);
     v[0] = std::clamp(v[0], -static_cast<double>(window.down), static_cast<double>(window.up));
     v[1] = std::clamp(v[1], -static_cast<double>(window.right), static_cast<double>(window.left));
-    C = iGlobalTrafo(StoreMatrix(ToMatrix(v)));
+    C.SetTrafoMatrix(StoreMatrix(ToMatrix(v)));
     return;
   }
   if (frameRows < 1 || frameCols < 1) ErrExit("iSeqStabilizer::limitCorrection", "have no info about image size");
 
-  const RealDat R2 = static_cast<RealDat>(frameRows / 2.0);
-  const RealDat K2 = static_cast<RealDat>(frameCols / 2.0);
-  const Point2D frame[4] = {{-R2, -K2}, {-R2, K2}, {R2, K2}, {R2, -K2}};
+  const double R2 = static_cast<RealDat>(frameRows / 2.0);
+  const double K2 = static_cast<RealDat>(frameCols / 2.0);
+  const double frame[4][2] = {{-R2, -K2}, {-R2, K2}, {R2, K2}, {R2, -K2}};
   const double H2 = window.height / 2.0;
   const double W2 = window.width / 2.0;
-  const RealDat top = static_cast<RealDat>(window.up - H2);
-  const RealDat bottom = static_cast<RealDat>(H2 - window.down);
-  const RealDat leftEdge = static_cast<RealDat>(window.left - W2);
-  const RealDat rightEdge = static_cast<RealDat>(W2 - window.right);
-  const Point2D corners[4] = {{top, leftEdge}, {top, rightEdge}, {bottom, rightEdge}, {bottom, leftEdge}};
+  const double top = static_cast<RealDat>(window.up - H2);
+  const double bottom = static_cast<RealDat>(H2 - window.down);
+  const double leftEdge = static_cast<RealDat>(window.left - W2);
+  const double rightEdge = static_cast<RealDat>(W2 - window.right);
+  const double corners[4][2] = {{top, leftEdge}, {top, rightEdge}, {bottom, rightEdge}, {bottom, leftEdge}};
 
-  const auto covers = [&](const iRealField& M) {
-    Point2D t[4];
-    for (int i = 0; i < 4; ++i) t[i] = Point2D::GlobalTrafo(frame[i], M);
+  // M holds RealDat values throughout, as a stored matrix would; the moved corners too.
+  const auto covers = [&](const Mat3& m) {
+    double t[4][2];
     for (int i = 0; i < 4; ++i) {
-      const Point2D& a = t[i];
-      const Point2D& b = t[(i + 1) % 4];
-      for (const Point2D& w : corners) {
-        const double s = (static_cast<double>(b.x) - a.x) * (static_cast<double>(w.y) - a.y) -
-                         (static_cast<double>(b.y) - a.y) * (static_cast<double>(w.x) - a.x);
+      t[i][0] = static_cast<RealDat>(m[0][0] * frame[i][0] + m[0][1] * frame[i][1] + m[0][2]);
+      t[i][1] = static_cast<RealDat>(m[1][0] * frame[i][0] + m[1][1] * frame[i][1] + m[1][2]);
+    }
+    for (int i = 0; i < 4; ++i) {
+      const double* a = t[i];
+      const double* b = t[(i + 1) % 4];
+      for (const auto& w : corners) {
+        const double s = (b[0] - a[0]) * (w[1] - a[1]) - (b[1] - a[1]) * (w[0] - a[0]);
         if (!(s <= 0)) return false;
       }
     }
     return true;
   };
+  const auto stored = [](const Mat3& m) {
+    Mat3 r;
+    for (int v = 0; v < 3; ++v) {
+      for (int h = 0; h < 3; ++h) r[v][h] = static_cast<RealDat>(m[v][h]);
+    }
+    return r;
+  };
 
-  iRealField M = matrix;
   for (long steps = 0;; ++steps) {
     if (covers(M)) {
-      C = iGlobalTrafo(M);
+      if (steps > 0) C.SetTrafoMatrix(StoreMatrix(M));
       return;
     }
     if (steps == kLimitSteps) break;
-    M = StoreMatrix(ToMatrix(ScaleMotion(Load(M), kLimitFraction, true)));
+    M = stored(ToMatrix(ScaleMotion(M, kLimitFraction, true)));
   }
   // Fifty scalings leave a motion of 0.5 % that may still uncover a sliver of the window;
   // the identity keeps every window inside the frame covered.
-  C = iGlobalTrafo(iTrafoType::kSimilarity);
+  C.SetIdentity(iTrafoType::kSimilarity);
 }

@@ -68,26 +68,29 @@ void DropCachedWork(const HornSchunckWork* w) {
 
 // ---- Coefficients ----
 
-// Bilinear value of I (nv x nh, both >= 2) at (y, x), the position clamped to the image
-// (a position that is not a number counts as 0).
-inline double InterpClamped(const RealDat* const* I, long nv, long nh, double y, double x) {
-  const double yMax = static_cast<double>(nv - 1);
-  const double xMax = static_cast<double>(nh - 1);
+// One coordinate of a bilinear sample: the position clamped to [0, n-1] (a position that
+// is not a number counts as 0), the two sample indices and the weight of the second.
+struct Tap {
+  long i0;
+  long i1;
+  double f;
+};
+
+inline Tap ClampedTap(double y, long n) {
+  const double yMax = static_cast<double>(n - 1);
   y = y > 0.0 ? y : 0.0;
   y = y < yMax ? y : yMax;
-  x = x > 0.0 ? x : 0.0;
-  x = x < xMax ? x : xMax;
   const long i = static_cast<long>(y);
-  const long j = static_cast<long>(x);
-  const double fy = y - static_cast<double>(i);
-  const double fx = x - static_cast<double>(j);
-  const long i1 = i + 1 < nv ? i + 1 : i;
-  const long j1 = j + 1 < nh ? j + 1 : j;
-  const RealDat* r0 = I[i];
-  const RealDat* r1 = I[i1];
-  const double top = r0[j] + fx * (static_cast<double>(r0[j1]) - r0[j]);
-  const double bottom = r1[j] + fx * (static_cast<double>(r1[j1]) - r1[j]);
-  return top + fy * (bottom - top);
+  return Tap{i, i + 1 < n ? i + 1 : i, y - static_cast<double>(i)};
+}
+
+// Bilinear value of I at the taps (row ty, column tx).
+inline double Bilinear(const RealDat* const* I, const Tap& ty, const Tap& tx) {
+  const RealDat* r0 = I[ty.i0];
+  const RealDat* r1 = I[ty.i1];
+  const double top = r0[tx.i0] + tx.f * (static_cast<double>(r0[tx.i1]) - r0[tx.i0]);
+  const double bottom = r1[tx.i0] + tx.f * (static_cast<double>(r1[tx.i1]) - r1[tx.i0]);
+  return top + ty.f * (bottom - top);
 }
 
 // A cell whose top-left corner lies at (g, k) is inside the image (NaN fails).
@@ -160,29 +163,28 @@ struct ShiftedCorners {
 };
 
 // Corners at rows v .. v + n and columns h .. h + n (n = 1 for one pixel, 2 for a 2 x 2 block).
+// A corner at grid row i lies at i - 0.5 - relpos dv in I1 and i - 0.5 + (1 - relpos) dv in I2.
 void ShiftCorners(const CoeffSetup& s, long v, long h, int n, double dv, double dh, ShiftedCorners& c) {
   const double t1v = s.relpos * dv;
   const double t1h = s.relpos * dh;
   const double t2v = s.rest * dv;
   const double t2h = s.rest * dh;
-  for (int p = 0; p <= n; ++p) {
-    for (int q = 0; q <= n; ++q) {
-      const double y = static_cast<double>(v + p) - 0.5;
-      const double x = static_cast<double>(h + q) - 0.5;
-      if (!s.C1) {
-        const double ya = y - t1v;
-        const double xa = x - t1h;
-        c.a[p][q] = InterpClamped(s.I1, s.nv, s.nh, ya, xa);
-        if (p < n && q < n) c.validA[p][q] = CellValid(ya, xa, s.nv, s.nh);
-      }
-      if (!s.C2) {
-        const double yb = y + t2v;
-        const double xb = x + t2h;
-        c.b[p][q] = InterpClamped(s.I2, s.nv, s.nh, yb, xb);
-        if (p < n && q < n) c.validB[p][q] = CellValid(yb, xb, s.nv, s.nh);
-      }
+  auto image = [&](const RealDat* const* I, double tv, double th, double (*out)[3], bool (*valid)[2]) {
+    double ys[3], xs[3];
+    Tap ty[3], tx[3];
+    for (int p = 0; p <= n; ++p) {
+      ys[p] = (static_cast<double>(v + p) - 0.5) + tv;
+      xs[p] = (static_cast<double>(h + p) - 0.5) + th;
+      ty[p] = ClampedTap(ys[p], s.nv);
+      tx[p] = ClampedTap(xs[p], s.nh);
     }
-  }
+    for (int p = 0; p <= n; ++p)
+      for (int q = 0; q <= n; ++q) out[p][q] = Bilinear(I, ty[p], tx[q]);
+    for (int p = 0; p < n; ++p)
+      for (int q = 0; q < n; ++q) valid[p][q] = CellValid(ys[p], xs[q], s.nv, s.nh);
+  };
+  if (!s.C1) image(s.I1, -t1v, -t1h, c.a, c.validA);
+  if (!s.C2) image(s.I2, t2v, t2h, c.b, c.validB);
 }
 
 // Fills pixel (v, h) of chunk row p at index idx from the corner images or from the
@@ -354,22 +356,32 @@ long Iterate(HornSchunckWork& w, const HSSweepArgs& a, std::vector<Neigh>* list,
 // 0 at the largest |C|.
 void BlurMap(const RealDat* const* C, long nv, long nh, long m, iImageUC& map, bool alongColumns) {
   map.Resize(nv, nh);
-  double largest = 0.0;
-  for (long v = 1; v <= nv; ++v)
-    for (long h = 1; h <= nh; ++h) largest = std::max(largest, static_cast<double>(std::fabs(C[v][h])));
+  // The largest magnitude does not depend on the order of the rows' maxima.
+  std::vector<RealDat> rowMax(static_cast<size_t>(nv));
+  ParallelRows(nv, 16, [&](long v0, long v1) {
+    for (long v = v0; v < v1; ++v) {
+      RealDat largest = 0;
+      for (long h = 1; h <= nh; ++h) largest = std::max(largest, std::fabs(C[v + 1][h]));
+      rowMax[static_cast<size_t>(v)] = largest;
+    }
+  });
+  const double largest = *std::max_element(rowMax.begin(), rowMax.end());
   if (!(largest > 0.001)) {
     map = static_cast<unsigned char>(m);
     return;
   }
   unsigned char* const* out = map.Rows();
   const double top = static_cast<double>(m) + 0.001;
-  for (long v = 0; v < nv; ++v) {
-    for (long h = 0; h < nh; ++h) {
-      const double x = top - (static_cast<double>(m) * std::fabs(C[v + 1][h + 1])) / largest;
-      // x lies in [0.001, m + 0.001] for finite coefficients; anything else gets no blur.
-      out[v][h] = x >= 0.0 ? static_cast<unsigned char>(std::min(std::trunc(x), static_cast<double>(m))) : 0;
+  const double mm = static_cast<double>(m);
+  ParallelRows(nv, 16, [&](long v0, long v1) {
+    for (long v = v0; v < v1; ++v) {
+      for (long h = 0; h < nh; ++h) {
+        const double x = top - (mm * std::fabs(C[v + 1][h + 1])) / largest;
+        // x lies in [0.001, m + 0.001] for finite coefficients; anything else gets no blur.
+        out[v][h] = x >= 0.0 ? static_cast<unsigned char>(static_cast<long>(std::min(x, mm))) : 0;
+      }
     }
-  }
+  });
   if (alongColumns)
     map.DistanceTransformColumns();
   else

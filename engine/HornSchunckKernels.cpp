@@ -13,7 +13,7 @@ namespace {
 // Columns per wavefront block, and rows per group whose serial loops are interleaved so
 // that their independent recurrences overlap in the pipeline.
 constexpr long kBlock = 16;
-constexpr int kGroupRows = 4;
+constexpr int kGroupRows = 8;
 // Spins before a waiting lane gives its time slice away.
 constexpr int kSpinsBeforeYield = 256;
 

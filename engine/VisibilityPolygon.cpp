@@ -87,7 +87,9 @@ bool InsideEdge(const Point2D& a, const Point2D& b, const Point2D& p) {
 void ClipPolygonByFrame(VisibilityPolygon& polygon, const iGlobalTrafo& M, long R, long K) {
   const double a00 = M.GetElement(0, 0), a01 = M.GetElement(0, 1), a02 = M.GetElement(0, 2);
   const double a10 = M.GetElement(1, 0), a11 = M.GetElement(1, 1), a12 = M.GetElement(1, 2);
-  const VisibilityPolygon outline = FrameOutline(R, K);
+  const RealDat R2 = static_cast<RealDat>(R / 2.0);
+  const RealDat K2 = static_cast<RealDat>(K / 2.0);
+  const Point2D outline[4] = {{-R2, -K2}, {R2, -K2}, {R2, K2}, {-R2, K2}};
   Point2D clip[4];
   for (int i = 0; i < 4; ++i) {
     const double v = outline[i].x;

@@ -98,16 +98,21 @@ public:
   const VisibilityWindow& getWindow() const { return window; }
   /// The window as it was given.
   const VisibilityWindow& getRequestedWindow() const { return requestedWindow; }
+  /// True once setVisibilityWindow has accepted a window.
   bool isWindowSet() const { return windowSet == 1; }
-  /// Borders of the area every corrected frame covers; down and right are negated.
+  /// Top border of the area every corrected frame covers (>= 0).
   RealDat getExtentUp() const { return extentUp; }
+  /// Bottom border of that area, negated (<= 0).
   RealDat getExtentDown() const { return extentDown; }
+  /// Right border of that area, negated (<= 0).
   RealDat getExtentRight() const { return extentRight; }
+  /// Left border of that area (>= 0).
   RealDat getExtentLeft() const { return extentLeft; }
   /// The intersection polygon.
   const PointList& getPolygon() const { return polygon; }
-  /// Rows and columns of the frames (columns halved in field mode); -1 before the first.
+  /// Rows of the frames; -1 before the first.
   long getFrameRows() const { return frameRows; }
+  /// Columns of the frames (halved in field mode); -1 before the first.
   long getFrameCols() const { return frameCols; }
   /// Number of frame pairs whose motion is known.
   long getPairCount() const { return pairCount; }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "ErrExit.h"
+#include "FrameReading.h"
 #include "iException.h"
 #include "iImage.h"
 #include "iSeqStabilizer.h"
@@ -16,8 +16,8 @@ namespace Korvane {
 namespace {
 
 constexpr long kLengthCount = 4;
-// Frames held beyond the longest filter length: the frame before the current one, the
-// current one and the one read ahead.
+// Frames held beyond the longest filter length m: while frame n is produced the input holds
+// frames n - 1 to n + m + 1.
 constexpr long kExtraFrames = 3;
 
 /// Largest of the filter lengths (the engine has checked that there are four).
@@ -32,13 +32,6 @@ long LongestLength(const iVectorUC& lengths) {
 /// 2m alone is too few for short lengths (none at all for m = 0), hence at least m + 3.
 long InputCapacity(long m, long fill) {
   return fill == 1 ? std::max(2 * m, m + kExtraFrames) : m + kExtraFrames;
-}
-
-/// The input buffer's "not yet buffered" error, which here only means that no frame is ready.
-bool IsNotBuffered(const iException& e) {
-  const char* text = e.what();
-  return std::strstr(text, "iSeqImageBuffer::getImage") != nullptr &&
-         std::strstr(text, "last image flag not set") != nullptr;
 }
 
 void CloseQuietly(iSequence& seq) noexcept {
@@ -107,7 +100,8 @@ long iStabilizer::getNextImage(iImage& out) {
     outputBuffer.removeImage(number);
     return 1;
   } catch (const iException& e) {
-    if (IsNotBuffered(e)) return 0;
+    // Not buffered yet only means that no frame is ready.
+    if (IsNotBufferedError(e)) return 0;
     throw;
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -933,6 +934,273 @@ TEST(VisibilityWindow, ZoomUpOfAnEmptyWindowIsTheIdentity) {
     EXPECT_TRUE(Z.isIdentity(1e-6f)) << w;
     EXPECT_EQ(Z.GetType(), iTrafoType::kAffine);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Best window and zoom-up over a faked run
+// ---------------------------------------------------------------------------
+
+// A stabilizer whose run is faked: frame size, pair motions and corrections are set directly,
+// as the per-frame step would leave them.
+class StabilizerProbe : public iSeqStabilizer {
+public:
+  using iSeqStabilizer::iSeqStabilizer;
+
+  void FakeRun(long R, long K, const std::vector<std::array<double, 4>>& pairs, long frames) {
+    frameRows = static_cast<int32_t>(R);
+    frameCols = static_cast<int32_t>(K);
+    const long rows = std::max(100L, static_cast<long>(pairs.size()));
+    pairMotion.ResizeAndClear(rows, 4);
+    pairContinuous = iVectorUC(rows, static_cast<unsigned char>(0));
+    for (size_t r = 0; r < pairs.size(); ++r) {
+      for (int i = 0; i < 4; ++i) pairMotion.SetElement(static_cast<long>(r), i, static_cast<RealDat>(pairs[r][i]));
+      pairContinuous.SetElement(static_cast<long>(r), 1);
+    }
+    pairCount = static_cast<int32_t>(pairs.size());
+    polygon = FrameOutline(R, K);
+    corrections.assign(static_cast<size_t>(frames), iGlobalTrafo());
+    correctionCount = static_cast<int32_t>(frames);
+    currentFrameNumber = frames + 1;
+  }
+  void SetCorrection(long k, const iGlobalTrafo& C) { corrections[static_cast<size_t>(k)] = C; }
+  void SetExtents(RealDat up, RealDat down, RealDat right, RealDat left) {
+    extentUp = up;
+    extentDown = down;
+    extentRight = right;
+    extentLeft = left;
+  }
+  void SetFrameNumber(long n) { currentFrameNumber = n; }
+  void Cut(long r) { pairContinuous.SetElement(r, 0); }
+  void SetYuvInput() { yuvInput = 1; }
+  long ZoomSegmentStart() const { return zoomSegmentStart; }
+};
+
+std::unique_ptr<StabilizerProbe> MakeProbe(const iVectorUC& lengths, const Flags& f) {
+  return std::make_unique<StabilizerProbe>(lengths, f.limitToWindow, f.crop, f.fill, f.zeroRotation, f.integerPan,
+                                           f.zoomUp, f.keepAspect, f.fields, f.sideBySide, 3);
+}
+
+// A shaky camera: a slow drift plus a fixed pseudo-random shake in every parameter.
+std::vector<std::array<double, 4>> ShakyPairs(long n, double rotation, double zoom) {
+  iRandom rng(11);
+  const auto u = [&rng] { return rng.Next() / 32767.0 - 0.5; };
+  std::vector<std::array<double, 4>> pairs;
+  for (long r = 0; r < n; ++r) pairs.push_back({0.3 + 6 * u(), -0.2 + 6 * u(), zoom * u(), rotation * u()});
+  return pairs;
+}
+
+// The corrections the recomputation of the best window makes: the chain without limits.
+std::vector<iGlobalTrafo> ChainCorrections(const std::vector<std::array<double, 4>>& pairs, const iVectorUC& lengths,
+                                           long frames) {
+  PairRun run(static_cast<long>(pairs.size()), lengths);
+  for (size_t r = 0; r < pairs.size(); ++r) {
+    run.SetPair(static_cast<long>(r), pairs[r][0], pairs[r][1], pairs[r][2], pairs[r][3]);
+  }
+  std::vector<iGlobalTrafo> out;
+  for (const iVectorR& q : run.Chain(frames)) out.emplace_back(Vector2Trafo(q));
+  return out;
+}
+
+// Like WindowCovered, allowing the window to stick out by tol pixels (float rounding).
+bool WindowCoveredWithin(const iGlobalTrafo& C, const VisibilityWindow& w, long R, long K, double tol) {
+  const RealDat R2 = static_cast<RealDat>(R / 2.0);
+  const RealDat K2 = static_cast<RealDat>(K / 2.0);
+  const Point2D frame[4] = {{-R2, -K2}, {-R2, K2}, {R2, K2}, {R2, -K2}};
+  const double top = w.up - R / 2.0, bottom = R / 2.0 - w.down, left = w.left - K / 2.0, right = K / 2.0 - w.right;
+  const double corners[4][2] = {{top, left}, {top, right}, {bottom, right}, {bottom, left}};
+  const iRealField M = C.GetTrafoMatrix();
+  Point2D t[4];
+  for (int i = 0; i < 4; ++i) t[i] = Point2D::GlobalTrafo(frame[i], M);
+  for (int i = 0; i < 4; ++i) {
+    const Point2D& a = t[i];
+    const Point2D& b = t[(i + 1) % 4];
+    const double len = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+    for (const auto& p : corners) {
+      const double s = (static_cast<double>(b.x) - a.x) * (p[1] - a.y) - (static_cast<double>(b.y) - a.y) * (p[0] - a.x);
+      if (s / len > tol) return false;
+    }
+  }
+  return true;
+}
+
+TEST(VisibilityWindowBest, PansOnlyWindowComesFromTheLargestShifts) {
+  const iVectorUC lengths = Lengths(5, 5, 0, 0);
+  const auto s = MakeProbe(lengths, Flags());
+  const auto pairs = ShakyPairs(30, 0, 0);
+  s->FakeRun(100, 160, pairs, 25);
+  // Extents and window of the engine before: they must be put back.
+  s->SetExtents(1, -2, -3, 4);
+  VisibilityWindow best;
+  s->getBestVisibilityWindow(best);
+
+  double up = 0, down = 0, left = 0, right = 0;
+  for (const iGlobalTrafo& C : ChainCorrections(pairs, lengths, 25)) {
+    up = std::max(up, static_cast<double>(C.GetElement(0, 2)));
+    down = std::max(down, -static_cast<double>(C.GetElement(0, 2)));
+    left = std::max(left, static_cast<double>(C.GetElement(1, 2)));
+    right = std::max(right, -static_cast<double>(C.GetElement(1, 2)));
+  }
+  ASSERT_GT(up + down + left + right, 4.0);  // the shake must move the frames
+  const VisibilityWindow want = Window(static_cast<int32_t>(std::ceil(left - 1e-4)),
+                                       static_cast<int32_t>(std::ceil(right - 1e-4)),
+                                       static_cast<int32_t>(std::ceil(up - 1e-4)),
+                                       static_cast<int32_t>(std::ceil(down - 1e-4)), 160, 100);
+  EXPECT_TRUE(SameWindow(best, want)) << best << " want " << want;
+
+  // The engine's state is unchanged.
+  EXPECT_EQ(s->getExtentUp(), 1.0f);
+  EXPECT_EQ(s->getExtentDown(), -2.0f);
+  EXPECT_EQ(s->getExtentRight(), -3.0f);
+  EXPECT_EQ(s->getExtentLeft(), 4.0f);
+  EXPECT_TRUE(SameWindow(s->getWindow(), VisibilityWindow()));
+  for (long k = 0; k < 25; ++k) EXPECT_TRUE(s->getStoredCorrection(k).isIdentity(1e-9f)) << k;
+  EXPECT_EQ(s->getPolygon().size(), 4u);
+}
+
+TEST(VisibilityWindowBest, EveryCorrectedFrameCoversTheBestWindow) {
+  for (bool keepAspect : {false, true}) {
+    const iVectorUC lengths = Lengths(6, 6, 6, 6);
+    Flags f;
+    f.keepAspect = keepAspect ? 1 : 0;
+    const auto s = MakeProbe(lengths, f);
+    const auto pairs = ShakyPairs(40, 0.02, 0.01);
+    s->FakeRun(120, 160, pairs, 34);
+    VisibilityWindow best;
+    s->getBestVisibilityWindow(best);
+    EXPECT_EQ(best.width, 160);
+    EXPECT_EQ(best.height, 120);
+    const long rows = best.height - best.up - best.down;
+    const long cols = best.width - best.left - best.right;
+    EXPECT_GT(rows, 60) << best;
+    EXPECT_GT(cols, 80) << best;
+    if (keepAspect) {
+      EXPECT_NEAR(static_cast<double>(rows) / cols, 120.0 / 160.0, 0.03) << best;
+    }
+    const std::vector<iGlobalTrafo> chain = ChainCorrections(pairs, lengths, 34);
+    for (size_t k = 0; k < chain.size(); ++k) {
+      EXPECT_TRUE(WindowCoveredWithin(chain[k], best, 120, 160, 1e-3)) << "frame " << k + 1 << " window " << best;
+    }
+    // Asked again, the same window (the search is seeded the same way every time).
+    VisibilityWindow again;
+    s->getBestVisibilityWindow(again);
+    EXPECT_TRUE(SameWindow(best, again));
+  }
+}
+
+TEST(VisibilityWindowBest, SceneCutRestartsTheHistory) {
+  const iVectorUC lengths = Lengths(5, 5, 0, 0);
+  std::vector<std::array<double, 4>> pairs(20, {0, 0, 0, 0});
+  pairs[9] = {40, 0, 0, 0};
+  VisibilityWindow best;
+  // Without a cut the jump shifts the frames around it.
+  const auto s = MakeProbe(lengths, Flags());
+  s->FakeRun(100, 160, pairs, 15);
+  s->getBestVisibilityWindow(best);
+  EXPECT_GT(best.up + best.down, 20) << best;
+  // A jump across a cut is no motion: nothing is shifted.
+  const auto cut = MakeProbe(lengths, Flags());
+  cut->FakeRun(100, 160, pairs, 15);
+  cut->Cut(9);
+  cut->getBestVisibilityWindow(best);
+  EXPECT_TRUE(SameWindow(best, Window(0, 0, 0, 0, 160, 100))) << best;
+}
+
+TEST(VisibilityWindowBest, FieldModeReportsWholeColumnsAfterTheRecomputation) {
+  Flags f;
+  f.fields = 1;
+  const iVectorUC lengths = Lengths(5, 5, 0, 0);
+  const auto s = MakeProbe(lengths, f);
+  std::vector<std::array<double, 4>> pairs(20, {0, 0, 0, 0});
+  pairs[0] = {0, 10, 0, 0};  // 10 half columns to the right between frames 1 and 2
+  s->FakeRun(288, 360, pairs, 15);
+  VisibilityWindow best;
+  s->getBestVisibilityWindow(best);
+  // Frame 2 is moved back by 8 half columns: 8 border half columns on the right.
+  EXPECT_TRUE(SameWindow(best, Window(0, 16, 0, 0, 720, 288))) << best;
+}
+
+TEST(VisibilityWindowBest, YuvFramesNeedEvenWindowValues) {
+  struct Case {
+    VisibilityWindow w;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Window(1, 1, 1, 1, 63, 47), "width needs to be even"},
+      {Window(1, 1, 1, 1, 64, 47), "height needs to be even"},
+      {Window(1, 1, 1, 1, 64, 48), "left needs to be even"},
+      {Window(2, 1, 1, 1, 64, 48), "right needs to be even"},
+      {Window(2, 2, 1, 1, 64, 48), "up needs to be even"},
+      {Window(2, 2, 2, 1, 64, 48), "down needs to be even"},
+  };
+  const auto s = MakeProbe(Lengths(3, 3, 0, 0), Flags());
+  s->SetYuvInput();
+  for (const Case& c : cases) {
+    EXPECT_EQ(ThrownText([&] { s->setVisibilityWindow(c.w); }), Err("iSeqStabilizer::setVisibilityWindow", c.message))
+        << c.w;
+  }
+  EXPECT_FALSE(s->isWindowSet());
+  EXPECT_EQ(s->setVisibilityWindow(Window(2, 2, 2, 2, 64, 48)), 0);
+  EXPECT_TRUE(s->isWindowSet());
+}
+
+TEST(VisibilityWindowBest, LimitCorrectionUsesTheWorkingWindow) {
+  const auto s = MakeProbe(Lengths(5, 5, 0, 0), Flags());
+  s->FakeRun(100, 160, std::vector<std::array<double, 4>>(10, {0, 0, 0, 0}), 3);
+  iGlobalTrafo C(Vector2Trafo(Params(-9, 9, 0, 0)));
+  s->limitCorrection(C);  // no window yet: unchanged
+  EXPECT_FLOAT_EQ(C.GetElement(0, 2), -9.0f);
+  s->setVisibilityWindow(Window(4, 4, 10, 6, 160, 100));
+  s->limitCorrection(C);
+  EXPECT_FLOAT_EQ(C.GetElement(0, 2), -6.0f);
+  EXPECT_FLOAT_EQ(C.GetElement(1, 2), 4.0f);
+}
+
+TEST(VisibilityWindowBest, ZoomUpSegmentRewritesItsCorrections) {
+  Flags f;
+  f.zoomUp = 1;
+  const auto s = MakeProbe(Lengths(5, 5, 0, 0), f);
+  s->FakeRun(100, 160, std::vector<std::array<double, 4>>(10, {0, 0, 0, 0}), 6);
+  for (long k = 0; k < 6; ++k) s->SetCorrection(k, iGlobalTrafo(Vector2Trafo(Params(k - 2.0, 0, 0, 0))));
+  s->SetExtents(4, -2, -8, 8);
+  s->SetFrameNumber(6);  // frames 1 to 5 are done
+  s->finishZoomUp();
+  // The window of the extents, and the zoom that maps it onto the frame.
+  EXPECT_TRUE(SameWindow(s->getWindow(), Window(8, 8, 4, 2, 160, 100))) << s->getWindow();
+  iGlobalTrafo Z;
+  ZoomingUpTrafo(Z, s->getWindow(), 100, 160);
+  for (long k = 0; k < 6; ++k) {
+    iGlobalTrafo want(Vector2Trafo(Params(k - 2.0, 0, 0, 0)));
+    if (k <= 4) want.MultLeft(Z);  // frames 1 to 5 of the segment
+    EXPECT_TRUE(s->getStoredCorrection(k).GetTrafoMatrix().isEqual(want.GetTrafoMatrix(), 1e-5f)) << k;
+  }
+  EXPECT_EQ(s->ZoomSegmentStart(), 5);
+  EXPECT_EQ(s->getExtentUp(), 0.0f);
+  EXPECT_EQ(s->getExtentDown(), 0.0f);
+  EXPECT_EQ(s->getPolygon().size(), 4u);
+
+  // A frame number beyond the corrections is refused.
+  s->SetFrameNumber(8);
+  EXPECT_EQ(ThrownText([&] { s->setZoomUp(); }),
+            Err("iSeqStabilizer::setZoomUp", "nImg=8 is larger than number of estimated corrections 6"));
+}
+
+TEST(VisibilityWindowBest, UpdateIntersectionPolygonClipsByTheStoredCorrection) {
+  const auto s = MakeProbe(Lengths(5, 5, 5, 5), Flags());
+  s->FakeRun(100, 160, std::vector<std::array<double, 4>>(10, {0, 0, 0, 0}), 3);
+  s->updateIntersectionPolygon(1);  // the identity leaves it alone
+  EXPECT_EQ(s->getPolygon().size(), 4u);
+  const iGlobalTrafo C(Vector2Trafo(Params(2, -3, 0, 0.05)));
+  s->SetCorrection(2, C);
+  s->updateIntersectionPolygon(2);
+  VisibilityPolygon want = FrameOutline(100, 160);
+  ClipPolygonByFrame(want, C, 100, 160);
+  ASSERT_EQ(s->getPolygon().size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(s->getPolygon()[i].x, want[i].x);
+    EXPECT_EQ(s->getPolygon()[i].y, want[i].y);
+  }
+  EXPECT_EQ(ThrownText([&] { s->updateIntersectionPolygon(3); }),
+            Err("iSeqStabilizer::updateIntersectionPolygon", "n=3 outsided valid range of [0,3)"));
 }
 
 }  // namespace

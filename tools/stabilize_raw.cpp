@@ -1,0 +1,287 @@
+// Stabilizes raw 24-bit BGR video with the engine, from a file or standard input to a file or
+// standard output, so that the engine runs between any decoder and encoder in a pipe:
+//
+//   ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgr24 - |
+//     stabilize_raw --size 1280x720 |
+//     ffmpeg -f rawvideo -pix_fmt bgr24 -s 1280x720 -r 25 -i - out.mp4
+//
+// The engine's parameters are those the stabilization filter passes, derived from the same
+// choices (edges cropped, zoomed up or filled; target window), and can be overridden.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "../tests/engine/SyntheticClip.h"
+#include "RawVideo.h"
+#include "VisibilityWindow.h"
+#include "iException.h"
+#include "iStabilizer.h"
+#include "iVectorUC.h"
+#include "rgb/iXRGB.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: stabilize_raw --size WxH [options]\n"
+    "Reads raw 24-bit BGR frames (no header, top row first), stabilizes them and writes them\n"
+    "in the same format. Progress goes to standard error, and at the end the best visibility\n"
+    "window: the part of the frame that every stabilized frame covers.\n"
+    "\n"
+    "  --size WxH            input frame size in columns x rows (required)\n"
+    "  -i, --input PATH      input; '-' for standard input (default '-')\n"
+    "  -o, --output PATH     output; '-' for standard output (default '-'). A file is written\n"
+    "                        under a temporary name and renamed when the run succeeds.\n"
+    "  --lengths N|V,H,Z,R   filter lengths in frames for vertical pan, horizontal pan, zoom and\n"
+    "                        rotation, 0 to 80 each; 0 or 1 leaves that motion as it is\n"
+    "                        (default 20). Double them for field material.\n"
+    "  --quality Q           motion estimator mode, 3 (most accurate) to 7 (fastest; default 7)\n"
+    "  --window X,Y,W,H      target window: the part of the frame that must stay covered, and\n"
+    "                        the output size when cropping (default: the whole frame)\n"
+    "  --zoom-up             scale the target window up to the whole frame instead of cropping\n"
+    "  --fill                fill uncovered pixels from neighbouring frames instead of cropping\n"
+    "  --fields              every input image is one field of interlaced video\n"
+    "  --crop 0|1            override: crop every frame to the target window (default: 1 unless\n"
+    "                        zooming up or filling)\n"
+    "  --limit 0|1           override: limit every correction so that the target window stays\n"
+    "                        covered (default: 1, except when filling or when cropping to the\n"
+    "                        whole frame)\n"
+    "  -q, --quiet           no progress\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "The output lags the input by the longest filter length + 1 frames; every frame comes out,\n"
+    "once and in order. Exit status: 0 done, 1 failure while stabilizing, 2 bad options or input.\n";
+
+struct Options {
+  long cols = 0;
+  long rows = 0;
+  std::string input = "-";
+  std::string output = "-";
+  std::vector<long> lengths{20, 20, 20, 20};
+  long quality = 7;
+  bool windowGiven = false;
+  long winX = 0;
+  long winY = 0;
+  long winW = 0;
+  long winH = 0;
+  bool zoomUp = false;
+  bool fill = false;
+  bool fields = false;
+  long crop = -1;   // -1: derived
+  long limit = -1;  // -1: derived
+  bool quiet = false;
+};
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  bool sizeGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if (arg == "--zoom-up") {
+      o.zoomUp = true;
+      continue;
+    }
+    if (arg == "--fill") {
+      o.fill = true;
+      continue;
+    }
+    if (arg == "--fields") {
+      o.fields = true;
+      continue;
+    }
+    if (arg == "-q" || arg == "--quiet") {
+      o.quiet = true;
+      continue;
+    }
+    if (i + 1 >= argc) throw rawvideo::UsageError("unknown option or missing value: '" + arg + "' (see --help)");
+    const std::string value = argv[++i];
+    if (arg == "--size") {
+      rawvideo::ParseSize(value, o.cols, o.rows);
+      sizeGiven = true;
+    } else if (arg == "-i" || arg == "--input") {
+      o.input = value;
+    } else if (arg == "-o" || arg == "--output") {
+      o.output = value;
+    } else if (arg == "--lengths") {
+      o.lengths = rawvideo::ParseList(value, 0, 80, "--lengths");
+      if (o.lengths.size() == 1) o.lengths.assign(4, o.lengths[0]);
+      if (o.lengths.size() != 4) throw rawvideo::UsageError("--lengths takes one number or four (V,H,Z,R)");
+    } else if (arg == "--quality") {
+      o.quality = rawvideo::ParseLong(value, 3, 7, "--quality");
+    } else if (arg == "--window") {
+      const std::vector<long> w = rawvideo::ParseList(value, 0, rawvideo::kMaxSide, "--window");
+      if (w.size() != 4) throw rawvideo::UsageError("--window takes four numbers X,Y,W,H");
+      o.winX = w[0];
+      o.winY = w[1];
+      o.winW = w[2];
+      o.winH = w[3];
+      o.windowGiven = true;
+    } else if (arg == "--crop") {
+      o.crop = rawvideo::ParseLong(value, 0, 1, "--crop");
+    } else if (arg == "--limit") {
+      o.limit = rawvideo::ParseLong(value, 0, 1, "--limit");
+    } else {
+      throw rawvideo::UsageError("unknown option '" + arg + "' (see --help)");
+    }
+  }
+  if (!sizeGiven) throw rawvideo::UsageError("--size WxH is required (see --help)");
+  if (!o.windowGiven) {
+    o.winW = o.cols;
+    o.winH = o.rows;
+  }
+  if (o.winW < 1 || o.winH < 1 || o.winX + o.winW > o.cols || o.winY + o.winH > o.rows)
+    throw rawvideo::UsageError("--window must have a width and a height and lie inside the " +
+                               std::to_string(o.cols) + "x" + std::to_string(o.rows) + " frame");
+  if (o.zoomUp && o.fill) throw rawvideo::UsageError("--zoom-up and --fill exclude each other");
+  // The filter's rules: crop unless zooming up or filling; limit unless filling, or cropping
+  // to the whole frame (where a limit could only cancel the correction).
+  if (o.crop < 0) o.crop = (o.zoomUp || o.fill) ? 0 : 1;
+  const bool wholeFrame = o.winX == 0 && o.winY == 0 && o.winW == o.cols && o.winH == o.rows;
+  if (o.limit < 0) o.limit = (o.fill || (o.crop == 1 && wholeFrame)) ? 0 : 1;
+  return o;
+}
+
+// True while a progress line on the terminal waits for its end.
+bool g_progressLineOpen = false;
+
+/// Prints progress on one line that is rewritten on a terminal, a line now and then otherwise.
+class Progress {
+public:
+  explicit Progress(bool quiet) : m_quiet(quiet), m_tty(isatty(fileno(stderr)) != 0) {}
+  void Update(long in, long out) {
+    if (m_quiet) return;
+    if (m_tty) {
+      std::fprintf(stderr, "\rstabilize_raw: %ld frames in, %ld out", in, out);
+      g_progressLineOpen = true;
+    } else if (out > 0 && out % 100 == 0 && out != m_lastLine) {
+      std::fprintf(stderr, "stabilize_raw: %ld frames in, %ld out\n", in, out);
+      m_lastLine = out;
+    }
+  }
+  void Done() {
+    if (g_progressLineOpen) std::fputc('\n', stderr);
+    g_progressLineOpen = false;
+  }
+
+private:
+  bool m_quiet;
+  bool m_tty;
+  long m_lastLine = -1;
+};
+
+/// Writes every stabilized frame, all of one size.
+class FrameWriter {
+public:
+  explicit FrameWriter(rawvideo::Output& out) : m_out(out) {}
+  void Write(const iXRGB& img) {
+    if (m_frames == 0) {
+      m_rows = img.Getnv();
+      m_cols = img.Getnh();
+      m_bytes.resize(rawvideo::FrameBytes(m_cols, m_rows));
+    } else if (img.Getnv() != m_rows || img.Getnh() != m_cols) {
+      throw std::runtime_error("the engine changed the output size from " + std::to_string(m_cols) + "x" +
+                               std::to_string(m_rows) + " to " + std::to_string(img.Getnh()) + "x" +
+                               std::to_string(img.Getnv()));
+    }
+    synth::XrgbToBgr(img, m_bytes.data());
+    m_out.Write(m_bytes.data(), m_bytes.size());
+    ++m_frames;
+  }
+  long Frames() const { return m_frames; }
+  long Cols() const { return m_cols; }
+  long Rows() const { return m_rows; }
+
+private:
+  rawvideo::Output& m_out;
+  std::vector<unsigned char> m_bytes;
+  long m_frames = 0;
+  long m_rows = 0;
+  long m_cols = 0;
+};
+
+int Run(const Options& o) {
+  iVectorUC lengths(4, iClear::Yes);
+  for (long i = 0; i < 4; ++i) lengths.SetElement(i, static_cast<unsigned char>(o.lengths[static_cast<size_t>(i)]));
+  Korvane::iStabilizer engine(lengths, o.limit, o.crop, o.fill ? 1 : 0, 0, 0, o.zoomUp ? 1 : 0, 0, o.fields ? 1 : 0,
+                              o.quality);
+  VisibilityWindow target;
+  target.left = static_cast<int32_t>(o.winX);
+  target.right = static_cast<int32_t>(o.cols - (o.winX + o.winW));
+  target.up = static_cast<int32_t>(o.winY);
+  target.down = static_cast<int32_t>(o.rows - (o.winY + o.winH));
+  target.width = static_cast<int32_t>(o.cols);
+  target.height = static_cast<int32_t>(o.rows);
+  engine.setVisibilityWindow(target);
+
+  rawvideo::Input input(o.input, rawvideo::FrameBytes(o.cols, o.rows));
+  rawvideo::Output output(o.output);
+  FrameWriter writer(output);
+  Progress progress(o.quiet);
+  std::vector<unsigned char> bytes(rawvideo::FrameBytes(o.cols, o.rows));
+  iXRGB frame(o.rows, o.cols, iClear::Yes);
+  iXRGB stabilized;
+  const auto start = std::chrono::steady_clock::now();
+
+  while (input.Read(bytes.data())) {
+    synth::BgrToXrgb(bytes.data(), o.rows, o.cols, frame);
+    engine.putNextImage(frame);
+    if (engine.getNextImage(stabilized) == 1) writer.Write(stabilized);
+    progress.Update(input.Frames(), writer.Frames());
+  }
+  engine.setLastImage();
+  while (engine.getNextImage(stabilized) == 1) {
+    writer.Write(stabilized);
+    progress.Update(input.Frames(), writer.Frames());
+  }
+  progress.Done();
+  if (writer.Frames() != input.Frames()) {
+    throw std::runtime_error("the engine gave " + std::to_string(writer.Frames()) + " frames for " +
+                             std::to_string(input.Frames()));
+  }
+  VisibilityWindow best;
+  engine.getBestVisibilityWindow(best);
+  output.Commit();
+
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!o.quiet) {
+    std::fprintf(stderr, "stabilize_raw: %ld frames of %ldx%ld stabilized into %ldx%ld frames in %.1f s (%.1f frames/s), "
+                 "written to %s\n",
+                 input.Frames(), o.cols, o.rows, writer.Cols(), writer.Rows(), seconds,
+                 seconds > 0 ? static_cast<double>(input.Frames()) / seconds : 0.0, output.Name().c_str());
+  }
+  // Reported even when quiet: it is the run's result besides the frames.
+  std::fprintf(stderr,
+               "stabilize_raw: best visibility window: x %d, y %d, width %d, height %d "
+               "(borders left %d, right %d, up %d, down %d of %dx%d)\n",
+               best.left, best.up, best.width - best.left - best.right, best.height - best.up - best.down, best.left,
+               best.right, best.up, best.down, best.width, best.height);
+  return 0;
+}
+
+/// A failure on a line of its own, also after a progress line left open on a terminal.
+int Fail(int status, const char* prefix, const char* text) {
+  std::fprintf(stderr, "%sstabilize_raw: %s%s\n", g_progressLineOpen ? "\n" : "", prefix, text);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const rawvideo::UsageError& e) {
+    return Fail(2, "", e.what());
+  } catch (const iException& e) {
+    return Fail(1, "the engine failed: ", e.what());
+  } catch (const std::exception& e) {
+    return Fail(1, "", e.what());
+  }
+}
