@@ -1,0 +1,457 @@
+#include "iStabilizer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PathDistance.h"
+#include "SyntheticClip.h"
+#include "VisibilityWindow.h"
+#include "iException.h"
+#include "iVectorUC.h"
+#include "rgb/iXRGB.h"
+
+namespace {
+
+std::string ErrorText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const iException& e) {
+    return e.what();
+  }
+  return "no iException thrown";
+}
+
+std::string Expected(const std::string& where, const std::string& message) {
+  return "iException: ErrExit\n" + where + "   " + message;
+}
+
+iVectorUC Lengths(long v, long h, long z, long r) {
+  iVectorUC l(4, iClear::Yes);
+  l.SetElement(0, static_cast<unsigned char>(v));
+  l.SetElement(1, static_cast<unsigned char>(h));
+  l.SetElement(2, static_cast<unsigned char>(z));
+  l.SetElement(3, static_cast<unsigned char>(r));
+  return l;
+}
+
+/// Every frame of a clip, shaky and on the smooth path.
+struct Clip {
+  std::vector<iXRGB> shaky;
+  std::vector<iXRGB> smooth;
+};
+
+Clip Render(const synth::ClipSettings& s) {
+  const synth::ClipRenderer renderer(s);
+  std::vector<unsigned char> bytes(static_cast<size_t>(s.rows * s.cols * 3));
+  Clip clip;
+  for (long k = 0; k < s.frames; ++k) {
+    for (bool shaken : {true, false}) {
+      renderer.RenderBGR(k, shaken, bytes.data());
+      iXRGB img(s.rows, s.cols, iClear::No);
+      synth::BgrToXrgb(bytes.data(), s.rows, s.cols, img);
+      (shaken ? clip.shaky : clip.smooth).push_back(img);
+    }
+  }
+  return clip;
+}
+
+/// Engine settings of one run; the defaults are those the filter uses for cropping to the
+/// whole frame.
+struct Settings {
+  long length = 10;  // all four filter lengths
+  long fill = 0;
+  long crop = 1;
+  long limit = 0;
+  long quality = 7;
+};
+
+/// What came out of a run, and how the facade behaved on the way.
+struct RunResult {
+  std::vector<iXRGB> out;
+  long putsBeforeFirst = -1;       // frames put when the first frame came out
+  long streamedPerPut = 0;         // puts after the first output that gave no frame
+  long drained = 0;                // frames that came out after setLastImage
+  long secondGetGaveFrame = 0;     // a second getNextImage without a put gave a frame
+  long pendingMismatches = 0;      // getPendingImageCount differed from m + 2 - puts
+  long framesAfterEnd = 0;         // frames given once everything had come out
+  long capacity = 0;
+  VisibilityWindow best;
+};
+
+/// The filter's calling order: window first, then per frame one put and one get, at the end
+/// setLastImage and gets until 0, then the best window.
+RunResult RunEngine(const std::vector<iXRGB>& frames, const Settings& s) {
+  Korvane::iStabilizer engine(Lengths(s.length, s.length, s.length, s.length), s.limit, s.crop, s.fill, 0, 0, 0, 0,
+                              0, s.quality);
+  RunResult r;
+  r.capacity = engine.getInputCapacity();
+  VisibilityWindow whole;
+  whole.width = static_cast<int32_t>(frames.front().Getnh());
+  whole.height = static_cast<int32_t>(frames.front().Getnv());
+  engine.setVisibilityWindow(whole);
+
+  iXRGB out;
+  long puts = 0;
+  for (const iXRGB& frame : frames) {
+    if (engine.getPendingImageCount() != std::max(0L, s.length + 2 - puts)) ++r.pendingMismatches;
+    engine.putNextImage(frame);
+    ++puts;
+    if (engine.getNextImage(out) == 1) {
+      r.out.push_back(out);
+      if (r.putsBeforeFirst < 0) r.putsBeforeFirst = puts;
+      if (engine.getNextImage(out) == 1) ++r.secondGetGaveFrame;
+    } else if (r.putsBeforeFirst >= 0) {
+      ++r.streamedPerPut;
+    }
+  }
+  engine.setLastImage();
+  while (engine.getNextImage(out) == 1) {
+    r.out.push_back(out);
+    ++r.drained;
+  }
+  // Once everything has come out it stays that way.
+  r.framesAfterEnd = engine.getNextImage(out);
+  engine.getBestVisibilityWindow(r.best);
+  return r;
+}
+
+bool SameBytes(const iXRGB& a, const iXRGB& b) {
+  if (a.Getnv() != b.Getnv() || a.Getnh() != b.Getnh()) return false;
+  for (long i = 0; i < a.Getnv(); ++i) {
+    for (long j = 0; j < a.Getnh(); ++j) {
+      const XRGBPixel& p = a.Rows()[i][j];
+      const XRGBPixel& q = b.Rows()[i][j];
+      if (p.B != q.B || p.G != q.G || p.R != q.R) return false;
+    }
+  }
+  return true;
+}
+
+/// Mean absolute difference of the colour words over the central half of both frames.
+double CentralDifference(const iXRGB& a, const iXRGB& b) {
+  const long nv = a.Getnv();
+  const long nh = a.Getnh();
+  double sum = 0.0;
+  long count = 0;
+  for (long i = nv / 4; i < nv - nv / 4; ++i) {
+    for (long j = nh / 4; j < nh - nh / 4; ++j) {
+      const XRGBPixel& p = a.Rows()[i][j];
+      const XRGBPixel& q = b.Rows()[i][j];
+      sum += std::abs(p.B - q.B) + std::abs(p.G - q.G) + std::abs(p.R - q.R);
+      count += 3;
+    }
+  }
+  return sum / static_cast<double>(count);
+}
+
+/// RMS over frames [from, to) of the corner displacement of frames against the smooth ones.
+double RmsCorners(synth::PathDistance& measure, const std::vector<iXRGB>& frames, const std::vector<iXRGB>& smooth,
+                  long from, long to) {
+  synth::DistanceRms rms;
+  for (long k = from; k < to; ++k) rms.Add(measure.Measure(smooth[static_cast<size_t>(k)], frames[static_cast<size_t>(k)]));
+  return rms.Corners();
+}
+
+// ---- A shaky clip end to end ----
+
+constexpr long kRows = 240;
+constexpr long kCols = 320;
+constexpr long kFrames = 60;
+constexpr long kLength = 10;
+
+class StabilizerEndToEnd : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    synth::ClipSettings s;
+    s.rows = kRows;
+    s.cols = kCols;
+    s.frames = kFrames;
+    s_clip = new Clip(Render(s));
+    Settings e;
+    e.length = kLength;
+    s_run = new RunResult(RunEngine(s_clip->shaky, e));
+  }
+  static void TearDownTestSuite() {
+    delete s_clip;
+    delete s_run;
+    s_clip = nullptr;
+    s_run = nullptr;
+  }
+  static Clip* s_clip;
+  static RunResult* s_run;
+};
+Clip* StabilizerEndToEnd::s_clip = nullptr;
+RunResult* StabilizerEndToEnd::s_run = nullptr;
+
+TEST_F(StabilizerEndToEnd, EveryFrameComesOutAfterTheLatency) {
+  const RunResult& r = *s_run;
+  ASSERT_EQ(kFrames, static_cast<long>(r.out.size()));
+  // Output lags the input by L + 1: the first frame comes with the (L + 2)-th put.
+  EXPECT_EQ(kLength + 2, r.putsBeforeFirst);
+  EXPECT_EQ(0, r.streamedPerPut) << "a put after the first output gave no frame";
+  EXPECT_EQ(kLength + 1, r.drained);
+  EXPECT_EQ(0, r.secondGetGaveFrame);
+  EXPECT_EQ(0, r.pendingMismatches);
+  EXPECT_EQ(0, r.framesAfterEnd);
+  EXPECT_EQ(kLength + 3, r.capacity);
+  for (const iXRGB& f : r.out) {
+    ASSERT_EQ(kRows, f.Getnv());
+    ASSERT_EQ(kCols, f.Getnh());
+  }
+}
+
+TEST_F(StabilizerEndToEnd, FirstAndLastFramesComeOutUnchanged) {
+  const RunResult& r = *s_run;
+  ASSERT_EQ(kFrames, static_cast<long>(r.out.size()));
+  EXPECT_TRUE(SameBytes(s_clip->shaky.front(), r.out.front()));
+  EXPECT_TRUE(SameBytes(s_clip->shaky.back(), r.out.back()));
+  // The frames in between are moved.
+  EXPECT_FALSE(SameBytes(s_clip->shaky[1], r.out[1]));
+  EXPECT_FALSE(SameBytes(s_clip->shaky[kFrames / 2], r.out[kFrames / 2]));
+}
+
+TEST_F(StabilizerEndToEnd, StabilizedClipLiesCloserToTheSmoothPath) {
+  const RunResult& r = *s_run;
+  ASSERT_EQ(kFrames, static_cast<long>(r.out.size()));
+  synth::PathDistance measure(kRows, kCols);
+  // The first and the last frame are left as they are, and the average shortens towards the
+  // ends, so the shake fades out over the first L + 1 frames and in over the last L + 1. In
+  // between the stabilized frames must lie less than 0.4 times as far from the smooth path
+  // as the shaky ones; over the whole clip less than 0.7 times.
+  const long from = kLength + 1;
+  const long to = kFrames - kLength - 1;
+  const double beforeInner = RmsCorners(measure, s_clip->shaky, s_clip->smooth, from, to);
+  const double afterInner = RmsCorners(measure, r.out, s_clip->smooth, from, to);
+  const double beforeAll = RmsCorners(measure, s_clip->shaky, s_clip->smooth, 0, kFrames);
+  const double afterAll = RmsCorners(measure, r.out, s_clip->smooth, 0, kFrames);
+  EXPECT_LT(afterInner, 0.4 * beforeInner) << "frames " << from + 1 << " to " << to << ": RMS corner distance "
+                                           << beforeInner << " px shaky, " << afterInner << " px stabilized";
+  EXPECT_LT(afterAll, 0.7 * beforeAll) << "all frames: RMS corner distance " << beforeAll << " px shaky, " << afterAll
+                                       << " px stabilized";
+  // The shake really is there to remove.
+  EXPECT_GT(beforeInner, 2.0);
+}
+
+TEST_F(StabilizerEndToEnd, BestWindowLiesInsideTheFrame) {
+  const VisibilityWindow& w = s_run->best;
+  EXPECT_EQ(kCols, w.width);
+  EXPECT_EQ(kRows, w.height);
+  EXPECT_GE(w.left, 0);
+  EXPECT_GE(w.right, 0);
+  EXPECT_GE(w.up, 0);
+  EXPECT_GE(w.down, 0);
+  // Corrections of a few pixels leave most of the frame covered.
+  EXPECT_GT(w.width - w.left - w.right, kCols / 2);
+  EXPECT_GT(w.height - w.up - w.down, kRows / 2);
+}
+
+// ---- Order: frames that are easy to tell apart ----
+
+TEST(StabilizerOrder, EveryFrameComesOutOnceAndInOrder) {
+  // No shake and a fast steady pan: the corrections stay near the identity while every frame
+  // differs clearly from its neighbours.
+  synth::ClipSettings s;
+  s.rows = 120;
+  s.cols = 160;
+  s.frames = 24;
+  s.shakePan = 0.0;
+  s.shakeZoom = 0.0;
+  s.shakeRotDeg = 0.0;
+  s.panV = 1.0;
+  s.panH = 5.0;
+  s.zoomRate = 0.0;
+  const Clip clip = Render(s);
+  Settings e;
+  e.length = 4;
+  const RunResult r = RunEngine(clip.shaky, e);
+  ASSERT_EQ(s.frames, static_cast<long>(r.out.size()));
+  EXPECT_EQ(e.length + 2, r.putsBeforeFirst);
+  EXPECT_EQ(e.length + 1, r.drained);
+  for (long k = 0; k < s.frames; ++k) {
+    const size_t i = static_cast<size_t>(k);
+    const double own = CentralDifference(r.out[i], clip.shaky[i]);
+    EXPECT_LT(own, 3.0) << "frame " << k + 1;
+    if (k > 0) {
+      EXPECT_GT(CentralDifference(r.out[i], clip.shaky[i - 1]), 4.0 * own + 5.0) << "frame " << k + 1;
+    }
+    if (k + 1 < s.frames) {
+      EXPECT_GT(CentralDifference(r.out[i], clip.shaky[i + 1]), 4.0 * own + 5.0) << "frame " << k + 1;
+    }
+  }
+}
+
+// ---- Scene cut ----
+
+TEST(StabilizerSceneCut, CutRestartsTheCorrection) {
+  synth::ClipSettings s;
+  s.rows = kRows;
+  s.cols = kCols;
+  s.frames = 36;
+  s.cutFrame = 18;  // 0-based: frame 19 is the first of the second scene
+  const Clip clip = Render(s);
+  Settings e;
+  e.length = 8;
+  const RunResult r = RunEngine(clip.shaky, e);
+  ASSERT_EQ(s.frames, static_cast<long>(r.out.size()));
+  const size_t cut = static_cast<size_t>(s.cutFrame);
+  // The frame after the cut keeps the identity: the motion history starts again there. The
+  // frame before it has no motion to average with beyond the cut, so it keeps its own
+  // motion: its correction is the identity up to rounding.
+  EXPECT_TRUE(SameBytes(clip.shaky[cut], r.out[cut]));
+  EXPECT_LT(CentralDifference(clip.shaky[cut - 1], r.out[cut - 1]), 0.5);
+  // The frames around them are corrected.
+  EXPECT_FALSE(SameBytes(clip.shaky[cut - 2], r.out[cut - 2]));
+  EXPECT_FALSE(SameBytes(clip.shaky[cut + 1], r.out[cut + 1]));
+  // The frames after the cut are corrected from the new scene's motion alone: by no more than
+  // the shake (a motion measured across the cut between unrelated pictures would be anything).
+  synth::PathDistance measure(kRows, kCols);
+  for (size_t k = cut + 1; k < cut + 6; ++k) {
+    const synth::Distance d = measure.Measure(clip.shaky[k], r.out[k]);
+    EXPECT_LT(d.corners, 12.0) << "frame " << k + 1;
+  }
+  // And they move towards the smooth path of the new scene.
+  const double before = RmsCorners(measure, clip.shaky, clip.smooth, static_cast<long>(cut) + 4, s.frames - 9);
+  const double after = RmsCorners(measure, r.out, clip.smooth, static_cast<long>(cut) + 4, s.frames - 9);
+  EXPECT_LT(after, 0.7 * before) << "shaky " << before << " px, stabilized " << after << " px";
+}
+
+// ---- Buffering ----
+
+std::vector<iXRGB> SmallClip(long frames, long rows = 72, long cols = 96) {
+  synth::ClipSettings s;
+  s.rows = rows;
+  s.cols = cols;
+  s.frames = frames;
+  s.shakePan = 1.5;
+  return Render(s).shaky;
+}
+
+TEST(StabilizerBuffering, FirstFrameAfterLongestLengthPlusTwo) {
+  struct Case {
+    long length;
+    long fill;
+    long capacity;
+  };
+  // With filling the input holds 2m frames, but never fewer than m + 3.
+  const Case cases[] = {{0, 0, 3}, {1, 0, 4}, {3, 0, 6}, {0, 1, 3}, {1, 1, 4}, {2, 1, 5}, {3, 1, 6}, {5, 1, 10}};
+  const std::vector<iXRGB> frames = SmallClip(12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + ", fill " + std::to_string(c.fill));
+    Settings e;
+    e.length = c.length;
+    e.fill = c.fill;
+    e.crop = c.fill == 1 ? 0 : 1;
+    const RunResult r = RunEngine(frames, e);
+    EXPECT_EQ(c.capacity, r.capacity);
+    EXPECT_EQ(c.length + 2, r.putsBeforeFirst);
+    EXPECT_EQ(0, r.streamedPerPut);
+    EXPECT_EQ(c.length + 1, r.drained);
+    EXPECT_EQ(0, r.secondGetGaveFrame);
+    EXPECT_EQ(0, r.pendingMismatches);
+    EXPECT_EQ(0, r.framesAfterEnd);
+    ASSERT_EQ(frames.size(), r.out.size());
+    EXPECT_TRUE(SameBytes(frames.front(), r.out.front()));
+    EXPECT_TRUE(SameBytes(frames.back(), r.out.back()));
+  }
+}
+
+TEST(StabilizerBuffering, FewerFramesThanTheLatencyAllComeOutWhileDraining) {
+  const std::vector<iXRGB> frames = SmallClip(3);
+  Korvane::iStabilizer engine(Lengths(3, 3, 3, 3), 0, 1, 0, 0, 0, 0, 0, 0, 7);
+  iXRGB out;
+  for (const iXRGB& f : frames) {
+    engine.putNextImage(f);
+    EXPECT_EQ(0, engine.getNextImage(out));
+  }
+  EXPECT_EQ(2, engine.getPendingImageCount());
+  engine.setLastImage();
+  EXPECT_EQ(0, engine.getPendingImageCount());
+  std::vector<iXRGB> drained;
+  while (engine.getNextImage(out) == 1) drained.push_back(out);
+  ASSERT_EQ(3u, drained.size());
+  // The first and the last frame keep the identity; the middle one is corrected.
+  EXPECT_TRUE(SameBytes(frames[0], drained[0]));
+  EXPECT_FALSE(SameBytes(frames[1], drained[1]));
+  EXPECT_TRUE(SameBytes(frames[2], drained[2]));
+  EXPECT_EQ(0, engine.getNextImage(out));
+}
+
+TEST(StabilizerBuffering, EndMarkedBeforeAnyFrame) {
+  Korvane::iStabilizer engine(Lengths(3, 3, 3, 3), 0, 1, 0, 0, 0, 0, 0, 0, 7);
+  iXRGB out;
+  EXPECT_EQ(0, engine.getNextImage(out));
+  EXPECT_EQ(5, engine.getPendingImageCount());
+  engine.setLastImage();
+  EXPECT_EQ(0, engine.getPendingImageCount());
+  EXPECT_EQ(0, engine.getNextImage(out));
+}
+
+TEST(StabilizerBuffering, DestroyedWhileHoldingFrames) {
+  // Frames still held and a frame half way through: the destructor closes the buffers and
+  // frees everything without complaint.
+  const std::vector<iXRGB> frames = SmallClip(8);
+  for (long fill : {0L, 1L}) {
+    auto engine = std::make_unique<Korvane::iStabilizer>(Lengths(4, 4, 4, 4), 0, fill == 1 ? 0 : 1, fill, 0, 0, 0, 0,
+                                                         0, 7);
+    iXRGB out;
+    for (const iXRGB& f : frames) {
+      engine->putNextImage(f);
+      engine->getNextImage(out);
+    }
+    EXPECT_NO_THROW(engine.reset());
+  }
+}
+
+// ---- Errors ----
+
+TEST(StabilizerErrors, SetUpFailuresReachTheCaller) {
+  EXPECT_EQ(Expected("iSeqStabilizer::initialize", "filter length vector has not the correct size: 3<>N_GLOBAL_PARAMETERS"),
+            ErrorText([] {
+              iVectorUC three(3, iClear::Yes);
+              Korvane::iStabilizer engine(three, 0, 1, 0, 0, 0, 0, 0, 0, 7);
+            }));
+  EXPECT_EQ(Expected("iSeqStabilizer::initialize", "zooming up together with filling makes no sense"),
+            ErrorText([] { Korvane::iStabilizer engine(Lengths(4, 4, 4, 4), 0, 0, 1, 0, 0, 1, 0, 0, 7); }));
+  EXPECT_EQ(Expected("iSeqStabilizer::initialize", "cropping together with filling is waste of time"),
+            ErrorText([] { Korvane::iStabilizer engine(Lengths(4, 4, 4, 4), 0, 1, 1, 0, 0, 0, 0, 0, 7); }));
+}
+
+TEST(StabilizerErrors, WindowFailuresReachTheCaller) {
+  Korvane::iStabilizer engine(Lengths(4, 4, 4, 4), 1, 1, 0, 0, 0, 0, 0, 0, 7);
+  VisibilityWindow w;
+  w.height = 240;
+  EXPECT_EQ(Expected("iSeqStabilizer::setVisibilityWindow", "width needs to be nonzero"),
+            ErrorText([&] { engine.setVisibilityWindow(w); }));
+  w.width = 320;
+  w.left = -1;
+  EXPECT_EQ(Expected("iSeqStabilizer::setVisibilityWindow", "left border needs to be non-negative"),
+            ErrorText([&] { engine.setVisibilityWindow(w); }));
+  w.left = 8;
+  EXPECT_EQ(0, engine.setVisibilityWindow(w));
+}
+
+TEST(StabilizerErrors, EngineFailuresOtherThanNotBufferedPassThrough) {
+  // A frame of another size than the one before it, showing the same scene (so that it is no
+  // scene cut), cannot be compared with it: the engine's failure reaches the caller as it is,
+  // not as "no frame yet".
+  const std::vector<iXRGB> frames = SmallClip(3);
+  Korvane::iStabilizer engine(Lengths(1, 1, 1, 1), 0, 1, 0, 0, 0, 0, 0, 0, 7);
+  iXRGB out;
+  engine.putNextImage(frames[0]);
+  engine.putNextImage(frames[1]);
+  engine.putNextImage(SmallClip(1, 64, 88).front());
+  ASSERT_EQ(1, engine.getNextImage(out));  // the first frame needs no motion
+  engine.putNextImage(frames[2]);
+  const std::string text = ErrorText([&] { engine.getNextImage(out); });
+  EXPECT_EQ(Expected("iEstMovInter::estMotionPre", "Images must have same size"), text);
+}
+
+}  // namespace
