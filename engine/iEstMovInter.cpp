@@ -31,6 +31,18 @@ const char* Enum2String(int id) {
   ErrExit("Enum2String", "Unknown EstMovAlgId");
 }
 
+/// M = M and (not SA) and (not SB), in one pass: the same 0/1 bytes as Not and And.
+void ExcludeStillPixels(iUcharField& M, const iUcharField& SA, const iUcharField& SB) {
+  if (SA.Getnv() != M.Getnv() || SA.Getnh() != M.Getnh() || SB.Getnv() != M.Getnv() || SB.Getnh() != M.Getnh())
+    ErrExit("iUcharField::And", "Dimensions of arrays differ");
+  const size_t n = M.Size();
+  if (n == 0) return;
+  unsigned char* m = M.Data();
+  const unsigned char* a = SA.Data();
+  const unsigned char* b = SB.Data();
+  for (size_t i = 0; i < n; ++i) m[i] = (m[i] != 0 && a[i] == 0 && b[i] == 0) ? 1 : 0;
+}
+
 /// Size after one 2:1 reduction (halves rounded up).
 inline long HalfUp(long n) { return (n + 1) / 2; }
 
@@ -66,7 +78,7 @@ iEstMovInter::iEstMovInter(int algorithm_, int directMode_, int qualityId_) : sm
   setQualityMode(qualityId_);
 }
 
-// Members release themselves; freeAll only states the order of the Part's teardown.
+// Every resource is held by a member; freeAll keeps the teardown order in one place.
 iEstMovInter::~iEstMovInter() { freeAll(); }
 
 void iEstMovInter::setAlgorithm(int id) {
@@ -211,6 +223,7 @@ void iEstMovInter::prepareImgPyramid(ImagePyramid& pyr, uint8_t& state, const iI
       pyr.owned[0]->CopyBlock(I, borders->up, borders->left, nvp, nhp, 0, 0);
       pyr.ref0 = nullptr;
     } else {
+      pyr.owned[0].reset();  // left from a quality with cropping
       pyr.ref0 = &I;
     }
     reducePyramid(pyr);
@@ -498,10 +511,7 @@ int16_t iEstMovInter::estMotion(iImageR& Dv, iImageR& Dh, iGlobalTrafo& T, const
                    static_cast<float>(40 / (r + 1)));
       m_stillA.Dilate8(estmov::kStillDilation);
       m_stillB.Dilate8(estmov::kStillDilation);
-      m_stillA.Not();
-      m_stillB.Not();
-      m_validMask.And(m_stillA);
-      m_validMask.And(m_stillB);
+      ExcludeStillPixels(m_validMask, m_stillA, m_stillB);
     }
     EstPanZoomRotwPolygon(T, motV, *motPyrH.slot[static_cast<size_t>(r)], m_validMask, estmov::kAreaRatio);
     getMotionImgs(Dv, Dh, r);

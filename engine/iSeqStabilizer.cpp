@@ -390,7 +390,8 @@ uint8_t iSeqStabilizer::estNextCorr() {
     if (n > correctionCount) ++correctionCount;
     const long rows = currentImage->Getnv();
     const long cols = fields == 1 ? currentImage->Getnh() / 2 : currentImage->Getnh();
-    if (rows > INT32_MAX || cols > INT32_MAX) ErrExit(kEstWhere, "frame size %ldx%ld is too large", rows, cols);
+    if (rows > INT32_MAX || cols > INT32_MAX)
+      ErrExit(kEstWhere, "frame size %ldx%ld is too large", rows, cols);
     frameRows = static_cast<int32_t>(rows);
     frameCols = static_cast<int32_t>(cols);
     polygon = FrameOutline(frameRows, frameCols);
@@ -433,10 +434,11 @@ uint8_t iSeqStabilizer::estNextCorr() {
   }
 
   // Pair n - 2 is the motion from frame n - 1 to frame n; frame n + 1 was read, so it is
-  // known unless the input lost frames on the way.
+  // known (and frame n - 1 has its correction) unless the input lost frames on the way.
   const long r = n - 2;
-  if (r >= pairCount) {
-    ErrExit(kEstWhere, "motion into frame %ld is unknown: %ld pairs estimated", n, static_cast<long>(pairCount));
+  if (r >= pairCount || slot == 0) {
+    ErrExit(kEstWhere, "motion into frame %ld is unknown: %ld pairs estimated", n,
+            static_cast<long>(pairCount));
   }
   if (pairContinuous.GetElement(r) == 1) {
     // P = M x C^-1: the motion into frame n with the previous frame's correction taken out.
@@ -478,7 +480,8 @@ bool iSeqStabilizer::estimatePairsUpTo(long target) {
           pairMotion.ModifyBorders(0, kMotionGrowth, 0, 0);
           pairContinuous.ModifyBorders(0, kMotionGrowth);
         }
-        const bool cut = estimatePairMotion(m_pairA.get(), m_pairB.get(), *lumEarlier, *lumLater, motionParams);
+        const bool cut =
+            estimatePairMotion(m_pairA.get(), m_pairB.get(), *lumEarlier, *lumLater, motionParams);
         RealDat* row = pairMotion.Rows()[pairCount];
         for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = motionParams.GetElement(i);
         pairContinuous.SetElement(pairCount, cut ? 0 : 1);
@@ -601,15 +604,15 @@ uint8_t iSeqStabilizer::getNextImage(iImage*& out) {
         stabilized.reset(currentImage->Clone());
       }
     }
-    // The first and the last frame are zoomed too, with their identity corrections.
     if (zoomUp == 1 && status == 2) {
+      // The first and the last frame are zoomed too, with their identity corrections.
       iGlobalTrafo T(iTrafoType::kSimilarity);
       applyCorrection(T);
       out = stabilized.get();
+    } else if (status == 1 && iImageAs<iXRGB>(stabilized.get()) != nullptr) {
+      // The bicubic warp may overshoot the source's range.
+      stabilized->Clip();
     }
-    // The bicubic warp overshoots the source's range; packed colour frames are clamped back
-    // (the zoomed first and last frames as well as the corrected ones).
-    if (out == stabilized.get() && iImageAs<iXRGB>(out) != nullptr) stabilized->Clip();
     ++currentFrameNumber;
   }
   return status;
@@ -740,8 +743,9 @@ const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
   const long rows = out.Getnv() - up - down;
   const long cols = out.Getnh() - left - right;
   if (rows < 1 || cols < 1) {
-    ErrExit(kWriteWhere, "window borders (up %ld, down %ld, left %ld, right %ld) leave nothing of a %ldx%ld frame",
-            up, down, left, right, out.Getnv(), out.Getnh());
+    ErrExit(kWriteWhere,
+            "window borders (up %ld, down %ld, left %ld, right %ld) leave nothing of a %ldx%ld frame", up,
+            down, left, right, out.Getnv(), out.Getnh());
   }
   EnsureImageLike(m_written, out);
   if (sideBySide == 0) {

@@ -34,7 +34,10 @@ public:
     std::unique_lock<std::mutex> runLock(m_runMutex);  // one job at a time
     EnsureWorkers(nThreads - 1);
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::unique_lock<std::mutex> lock(m_mutex);
+      // A worker that woke late for the previous job may still be inside Work(); the
+      // counters must not be reset under it, or it could take a chunk of this job twice.
+      m_done.wait(lock, [this] { return m_busy == 0; });
       m_chunk = chunk;
       m_context = context;
       m_nChunks = nChunks;

@@ -888,7 +888,7 @@ void ReduceHaar(const RealDat* const* I, long nv, long nh, RealDat* const* out) 
   const long nvS = nv / 2 + nv % 2;
   const long nhS = nh / 2 + nh % 2;
   const bool scalar = UseScalarPaths();
-  ParallelRows(nvS, RowChunk(4 * nhS), [&](long i0, long i1) {
+  ParallelRows(nvS, RowChunk(nhS), [&](long i0, long i1) {
     if (scalar)
       ReduceHaarRowsScalar(I, nv, nh, out, i0, i1);
     else

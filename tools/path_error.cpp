@@ -24,11 +24,16 @@ constexpr const char* kUsage =
     "Compares every frame of each raw 24-bit BGR CLIP with the frame of the same number of\n"
     "the SMOOTH clip and prints, per clip, the root mean square over the frames of the pan at\n"
     "the frame centre (pixels), the zoom (percent), the rotation (degrees) and the mean\n"
-    "displacement of the frame corners (pixels, with its largest value).\n"
+    "displacement of the frame corners (pixels, with its largest value), and that last figure\n"
+    "as a fraction of the first clip's. One CLIP may be '-' (standard input), so a stabilized\n"
+    "clip can be measured as it is made.\n"
     "\n"
     "  --size WxH            frame size of every clip, columns x rows (required)\n"
     "  --smooth PATH         the clip on the true smooth path (required)\n"
-    "  --skip N              leave out the first N and the last N frames (default 0)\n"
+    "  --names A,B,...       names of the clips in the table (default: their paths)\n"
+    "  --inner N             add a row per clip for the frames without the first N and the\n"
+    "                        last N (a stabilizer leaves the first and the last frame as they\n"
+    "                        are, so its shake fades out and back in near the ends)\n"
     "  --margin F            fraction of each side left out of the comparison (default 0.15)\n"
     "  --frames-csv PATH     also write the distance of every frame of every clip as CSV\n"
     "  -h, --help            this text\n";
@@ -38,7 +43,8 @@ struct Options {
   long rows = 0;
   std::string smooth;
   std::vector<std::string> clips;
-  long skip = 0;
+  std::vector<std::string> names;
+  long inner = 0;
   double margin = 0.15;
   std::string framesCsv;
 };
@@ -60,8 +66,14 @@ Options Parse(int argc, char** argv) {
         sizeGiven = true;
       } else if (arg == "--smooth") {
         o.smooth = value;
-      } else if (arg == "--skip") {
-        o.skip = rawvideo::ParseLong(value, 0, 1000000, "--skip");
+      } else if (arg == "--names") {
+        o.names.clear();
+        size_t start = 0;
+        for (size_t comma; (comma = value.find(',', start)) != std::string::npos; start = comma + 1)
+          o.names.push_back(value.substr(start, comma - start));
+        o.names.push_back(value.substr(start));
+      } else if (arg == "--inner") {
+        o.inner = rawvideo::ParseLong(value, 1, 1000000, "--inner");
       } else if (arg == "--margin") {
         o.margin = rawvideo::ParseDouble(value, 0.0, 0.35, "--margin");
       } else if (arg == "--frames-csv") {
@@ -76,58 +88,83 @@ Options Parse(int argc, char** argv) {
   if (!sizeGiven || o.smooth.empty() || o.clips.empty())
     throw rawvideo::UsageError("--size, --smooth and at least one clip are required (see --help)");
   if (o.smooth == "-") throw rawvideo::UsageError("the smooth clip must be a file");
+  long fromStdin = 0;
+  for (const std::string& c : o.clips) fromStdin += c == "-" ? 1 : 0;
+  if (fromStdin > 1) throw rawvideo::UsageError("only one clip can come from standard input");
+  if (o.names.empty()) o.names = o.clips;
+  if (o.names.size() != o.clips.size())
+    throw rawvideo::UsageError("--names must give one name per clip (" + std::to_string(o.clips.size()) + ")");
   return o;
 }
 
 int Run(const Options& o) {
   const size_t frameBytes = rawvideo::FrameBytes(o.cols, o.rows);
+  const size_t nClips = o.clips.size();
   std::vector<unsigned char> bytes(frameBytes);
+  rawvideo::Input smooth(o.smooth, frameBytes);
+  std::vector<std::unique_ptr<rawvideo::Input>> clips;
+  for (const std::string& path : o.clips) clips.push_back(std::make_unique<rawvideo::Input>(path, frameBytes));
+  synth::PathDistance measure(o.rows, o.cols, o.margin);
+  iXRGB reference;
+  iXRGB frame;
+
+  // All clips are read side by side in one pass, so a clip may be a pipe.
+  std::vector<std::vector<synth::Distance>> distances(nClips);
+  while (smooth.Read(bytes.data())) {
+    synth::BgrToXrgb(bytes.data(), o.rows, o.cols, reference);
+    for (size_t c = 0; c < nClips; ++c) {
+      if (!clips[c]->Read(bytes.data())) {
+        throw rawvideo::UsageError(clips[c]->Name() + " has " + std::to_string(clips[c]->Frames()) +
+                                   " frames, fewer than " + smooth.Name());
+      }
+      synth::BgrToXrgb(bytes.data(), o.rows, o.cols, frame);
+      distances[c].push_back(measure.Measure(reference, frame));
+    }
+  }
+  for (size_t c = 0; c < nClips; ++c) {
+    if (clips[c]->Read(bytes.data()))
+      throw rawvideo::UsageError(clips[c]->Name() + " has more frames than " + smooth.Name());
+  }
+
   std::unique_ptr<rawvideo::Output> csv;
   if (!o.framesCsv.empty()) {
     csv = std::make_unique<rawvideo::Output>(o.framesCsv);
     csv->Print("clip,frame,pan_px,zoom,rotation_deg,corners_px\n");
   }
-  synth::PathDistance measure(o.rows, o.cols, o.margin);
-  iXRGB reference;
-  iXRGB frame;
-
-  std::printf("%-32s %7s %12s %10s %14s %22s\n", "clip", "frames", "pan px", "zoom %", "rotation deg",
-              "corners px (max)");
-  for (const std::string& name : o.clips) {
-    rawvideo::Input smooth(o.smooth, frameBytes);
-    rawvideo::Input clip(name, frameBytes);
-    std::vector<synth::Distance> distances;
-    while (true) {
-      const bool haveSmooth = smooth.Read(bytes.data());
-      if (haveSmooth) synth::BgrToXrgb(bytes.data(), o.rows, o.cols, reference);
-      const bool haveClip = clip.Read(bytes.data());
-      if (haveSmooth != haveClip) {
-        throw rawvideo::UsageError(clip.Name() + " and " + smooth.Name() + " have different frame counts (" +
-                                   std::to_string(clip.Frames()) + " and " + std::to_string(smooth.Frames()) +
-                                   " so far); are both of size " + std::to_string(o.cols) + "x" +
-                                   std::to_string(o.rows) + "?");
-      }
-      if (!haveClip) break;
-      synth::BgrToXrgb(bytes.data(), o.rows, o.cols, frame);
-      distances.push_back(measure.Measure(reference, frame));
-    }
-    synth::DistanceRms rms;
-    const long n = static_cast<long>(distances.size());
-    for (long k = o.skip; k < n - o.skip; ++k) {
-      const synth::Distance& d = distances[static_cast<size_t>(k)];
-      rms.Add(d);
-      if (csv) {
+  std::printf("%-24s %7s %9s %9s %13s %20s %9s\n", "clip", "frames", "pan px", "zoom %", "rotation deg",
+              "corners px (max)", "vs first");
+  if (csv) {
+    for (size_t c = 0; c < nClips; ++c) {
+      long frame = 1;
+      for (const synth::Distance& d : distances[c]) {
         char line[512];
-        std::snprintf(line, sizeof line, "%s,%ld,%.4f,%.6f,%.4f,%.4f\n", name.c_str(), k + 1, d.pan, d.zoom,
+        std::snprintf(line, sizeof line, "%s,%ld,%.4f,%.6f,%.4f,%.4f\n", o.names[c].c_str(), frame++, d.pan, d.zoom,
                       d.rotDeg, d.corners);
         csv->Print(line);
       }
     }
-    if (rms.frames == 0) throw rawvideo::UsageError(clip.Name() + " has no frames to compare");
-    char maxText[32];
-    std::snprintf(maxText, sizeof maxText, "(%.2f)", rms.cornersMax);
-    std::printf("%-32s %7ld %12.3f %10.4f %14.4f %14.3f %7s\n", name.c_str(), rms.frames, rms.Pan(),
-                100.0 * rms.Zoom(), rms.Rot(), rms.Corners(), maxText);
+  }
+  const long n = static_cast<long>(distances[0].size());
+  if (n == 0) throw rawvideo::UsageError("no frames to compare");
+  if (o.inner > 0 && n <= 2 * o.inner)
+    throw rawvideo::UsageError("--inner " + std::to_string(o.inner) + " leaves none of the " + std::to_string(n) +
+                               " frames");
+  // All frames, and with --inner also the frames away from the ends.
+  for (const long skip : {0L, o.inner}) {
+    double first = 0.0;
+    for (size_t c = 0; c < nClips; ++c) {
+      synth::DistanceRms rms;
+      for (long k = skip; k < n - skip; ++k) rms.Add(distances[c][static_cast<size_t>(k)]);
+      if (c == 0) first = rms.Corners();
+      const std::string name = skip > 0 ? o.names[c] + " (" + std::to_string(skip + 1) + ".." +
+                                              std::to_string(n - skip) + ")"
+                                        : o.names[c];
+      char maxText[32];
+      std::snprintf(maxText, sizeof maxText, "(%.2f)", rms.cornersMax);
+      std::printf("%-24s %7ld %9.3f %9.4f %13.4f %12.3f %7s %9.3f\n", name.c_str(), rms.frames, rms.Pan(),
+                  100.0 * rms.Zoom(), rms.Rot(), rms.Corners(), maxText, first > 0 ? rms.Corners() / first : 0.0);
+    }
+    if (o.inner == 0) break;
   }
   if (csv) csv->Commit();
   return 0;

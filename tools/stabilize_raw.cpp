@@ -152,18 +152,22 @@ Options Parse(int argc, char** argv) {
 // True while a progress line on the terminal waits for its end.
 bool g_progressLineOpen = false;
 
-/// Prints progress on one line that is rewritten on a terminal, a line now and then otherwise.
+/// Prints progress on one line that is rewritten on a terminal (a few times a second), or as
+/// a line every few seconds otherwise (a log).
 class Progress {
 public:
   explicit Progress(bool quiet) : m_quiet(quiet), m_tty(isatty(fileno(stderr)) != 0) {}
   void Update(long in, long out) {
     if (m_quiet) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_next) return;
     if (m_tty) {
       std::fprintf(stderr, "\rstabilize_raw: %ld frames in, %ld out", in, out);
       g_progressLineOpen = true;
-    } else if (out > 0 && out % 100 == 0 && out != m_lastLine) {
+      m_next = now + std::chrono::milliseconds(200);
+    } else {
       std::fprintf(stderr, "stabilize_raw: %ld frames in, %ld out\n", in, out);
-      m_lastLine = out;
+      m_next = now + std::chrono::seconds(5);
     }
   }
   void Done() {
@@ -174,7 +178,8 @@ public:
 private:
   bool m_quiet;
   bool m_tty;
-  long m_lastLine = -1;
+  // The first report comes after a second, so short runs stay quiet.
+  std::chrono::steady_clock::time_point m_next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
 };
 
 /// Writes every stabilized frame, all of one size.

@@ -404,6 +404,36 @@ TEST(EstMovInterGrid, MotionIsDeliveredOnTheGridOfTheOutputLevel) {
   }
 }
 
+TEST(EstMovInterGrid, SingleLevelDeliversAtLevelZero) {
+  // A shorter side below 8 gives one level, which stays active in every mode.
+  const iImageR A = Frame(6, 50, synth::Motion(), 15);
+  const iImageR B = Frame(6, 50, Shift(0.0, 1.0), 16);
+  for (int q : {3, 7}) {
+    iEstMovInter est(0, 1, q);
+    const Estimate e = EstimatePair(est, A, B, 0.0f, 2);
+    EXPECT_EQ(1, est.getLevels());
+    EXPECT_EQ(6, e.Dv.Getnv());
+    EXPECT_EQ(50, e.Dv.Getnh());
+  }
+}
+
+TEST(EstMovInterGrid, TinyAndEmptyFramesGiveNoMotion) {
+  const struct {
+    long nv, nh;
+  } sizes[] = {{0, 0}, {0, 5}, {5, 0}, {1, 1}, {3, 3}};
+  for (const auto& s : sizes) {
+    for (int q = 3; q <= 7; ++q) {
+      SCOPED_TRACE(testing::Message() << s.nv << " x " << s.nh << ", quality " << q);
+      iEstMovInter est(0, 1, q);
+      const Estimate e = EstimatePair(est, Flat(s.nv, s.nh, 7.0f), Flat(s.nv, s.nh, 9.0f));
+      EXPECT_EQ(0, e.iterations);
+      EXPECT_TRUE(e.T.isIdentity(1e-6f));
+      EXPECT_EQ(s.nv, e.Dv.Getnv());
+      EXPECT_EQ(s.nh, e.Dv.Getnh());
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Pyramid reuse, determinism and working storage
 
@@ -609,6 +639,22 @@ TEST(EstMovInterBorders, QualityChangesBetweenCroppingAndFullFrames) {
     iEstMovInter fresh(0, 1, q);
     ExpectSameResult(EstimatePair(fresh, A, B), changed);
   }
+}
+
+TEST(EstMovInterBorders, BlackFramesAreCroppedToTheLimit) {
+  // Every line is dark: each border stops at a fifth of its side.
+  iEstMovInter est(0, 1, 6);
+  const iImageR black = Flat(100, 130, 0.0f);
+  const Estimate e = EstimatePair(est, black, black);
+  ASSERT_NE(nullptr, est.getBorders());
+  EXPECT_EQ(20, est.getBorders()->up);
+  EXPECT_EQ(20, est.getBorders()->low);
+  EXPECT_EQ(26, est.getBorders()->left);
+  EXPECT_EQ(26, est.getBorders()->right);
+  EXPECT_EQ(60, est.getImgLevel(1, 0)->Getnv());
+  EXPECT_EQ(78, est.getImgLevel(1, 0)->Getnh());
+  EXPECT_TRUE(e.T.isIdentity(1e-6f));
+  EXPECT_TRUE(e.Dv.isEqual(RealDat(0), 1e-30f));
 }
 
 TEST(EstMovInterStill, StillMasksFollowThePairs) {

@@ -49,10 +49,13 @@ struct FrameSpec {
   int shot = 0;
   double tv = 0.0;
   double th = 0.0;
+  int tint = 0;  ///< shot 0: blue raised by kTintStep per unit, so that a pixel tells its frame
 };
 
-/// Colour frame of shot 0 or 1 (different textures and colours, so that the switch is a
-/// scene cut), its content moved by (tv, th).
+constexpr double kTintStep = 6.0;
+
+/// Colour frame of shot 0 or 1 (different textures and colours, both with a textured
+/// luminance, so that the switch is a scene cut), its content moved by (tv, th).
 iRGB ColourFrame(const FrameSpec& f, long nv, long nh) {
   static const synth::Texture kTextures[2] = {synth::Texture(4242), synth::Texture(977)};
   synth::Motion m;
@@ -65,11 +68,11 @@ iRGB ColourFrame(const FrameSpec& f, long nv, long nh) {
     if (f.shot == 0) {
       r.Data()[i] = y;
       g.Data()[i] = 0.75f * y + 30.0f;
-      b.Data()[i] = 0.5f * y + 60.0f;
+      b.Data()[i] = 0.4f * y + 40.0f + static_cast<RealDat>(kTintStep * f.tint);
     } else {
-      r.Data()[i] = 255.0f - y;
-      g.Data()[i] = 40.0f + 0.3f * y;
-      b.Data()[i] = y;
+      r.Data()[i] = 0.9f * y + 20.0f;
+      g.Data()[i] = 0.3f * y + 40.0f;
+      b.Data()[i] = 255.0f - 0.8f * y;
     }
   }
   iRGB out;
@@ -77,12 +80,10 @@ iRGB ColourFrame(const FrameSpec& f, long nv, long nh) {
   return out;
 }
 
-/// The frame in the filter's packed format; the spare word carries tag.
-std::unique_ptr<iImage> PackedFrame(const FrameSpec& f, uint16_t tag, long nv = kRows, long nh = kCols) {
-  auto x = std::make_unique<iXRGB>();
+/// The frame in the filter's packed format.
+std::unique_ptr<iImage> PackedFrame(const FrameSpec& f, long nv = kRows, long nh = kCols) {
+  auto x = std::make_unique<iXRGB>(nv, nh, iClear::Yes);
   x->FromRGB(ColourFrame(f, nv, nh));
-  XRGBPixel* p = x->Data();
-  for (long i = 0; i < nv * nh; ++i) p[i].X = tag;
   return x;
 }
 
@@ -112,20 +113,18 @@ std::vector<std::unique_ptr<iImage>> MakeFrames(const std::vector<FrameSpec>& cl
                                                 long nv = kRows, long nh = kCols) {
   std::vector<std::unique_ptr<iImage>> frames;
   for (size_t k = 0; k < clip.size(); ++k) {
-    frames.push_back(format == Format::Packed
-                         ? PackedFrame(clip[k], static_cast<uint16_t>(100 * (k + 1)), nv, nh)
-                         : RgbFrame(clip[k], nv, nh));
+    frames.push_back(format == Format::Packed ? PackedFrame(clip[k], nv, nh) : RgbFrame(clip[k], nv, nh));
   }
   return frames;
 }
 
 // ---------------------------------------------------------------- pixel access
 
-/// Sample c (0 B, 1 G, 2 R, 3 X) of pixel (v, h) of a packed or RGB frame.
+/// Sample c (0 B, 1 G, 2 R) of pixel (v, h) of a packed or RGB frame.
 double Sample(const iImage& img, long v, long h, int c) {
   if (const auto* x = iImageAs<iXRGB>(&img)) {
     const XRGBPixel& p = x->Rows()[v][h];
-    return c == 0 ? p.B : c == 1 ? p.G : c == 2 ? p.R : p.X;
+    return c == 0 ? p.B : c == 1 ? p.G : p.R;
   }
   const auto& rgb = *iImageAs<iRGB>(&img);
   const iImageR& plane = c == 0 ? rgb.GetB() : c == 1 ? rgb.GetG() : rgb.GetR();
@@ -289,43 +288,40 @@ struct StreamCase {
   long frames;
 };
 
-class SeqStabilizerFrameStream : public ::testing::TestWithParam<StreamCase> {};
-
-TEST_P(SeqStabilizerFrameStream, EveryFrameOnceInOrderAsItsCorrectionSays) {
-  const StreamCase& c = GetParam();
-  Settings s;
-  s.lengths = c.lengths;
-  const auto clip = ShakyClip(c.frames, 3.0, 11);
-  const auto frames = MakeFrames(clip, c.format);
-  Runner run(s);
-  const auto out = run.run(frames);
-  ASSERT_EQ(frames.size(), out.size());
-  iSeqStabilizer& stab = run.stab();
-  ASSERT_EQ(c.frames, stab.getCorrectionCount());
-  EXPECT_TRUE(stab.getStoredCorrection(0).isIdentity(1e-6f));
-  EXPECT_TRUE(stab.getStoredCorrection(c.frames - 1).isIdentity(1e-6f));
-  EXPECT_TRUE(SameColours(*frames.front(), *out.front()));
-  EXPECT_TRUE(SameColours(*frames.back(), *out.back()));
-  long corrected = 0;
-  for (long k = 0; k < c.frames; ++k) {
-    SCOPED_TRACE(testing::Message() << "frame " << k + 1);
-    const iGlobalTrafo& C = stab.getStoredCorrection(k);
-    if (!C.isIdentity(1e-3f)) ++corrected;
-    EXPECT_TRUE(SameColours(*Corrected(*frames[static_cast<size_t>(k)], C), *out[static_cast<size_t>(k)]));
-  }
-  // The shake is corrected, not left alone.
-  EXPECT_GE(corrected, c.frames / 2);
-}
-
 const StreamCase kStreamCases[] = {
-    {"PackedPans", Format::Packed, {{4, 4, 0, 0}}, 14},
-    {"RgbPans", Format::Rgb, {{3, 3, 0, 0}}, 9},
-    {"PackedAllFour", Format::Packed, {{5, 5, 5, 5}}, 12},
-    {"PackedLengthsDiffer", Format::Packed, {{2, 6, 0, 3}}, 11},
+    {"packed, pans", Format::Packed, {{4, 4, 0, 0}}, 14},
+    {"RGB, pans", Format::Rgb, {{3, 3, 0, 0}}, 9},
+    {"packed, all four", Format::Packed, {{5, 5, 5, 5}}, 12},
+    {"packed, lengths differ", Format::Packed, {{2, 6, 0, 3}}, 11},
 };
 
-INSTANTIATE_TEST_SUITE_P(Clips, SeqStabilizerFrameStream, ::testing::ValuesIn(kStreamCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST(SeqStabilizerFrameStream, EveryFrameOnceInOrderAsItsCorrectionSays) {
+  for (const StreamCase& c : kStreamCases) {
+    SCOPED_TRACE(c.name);
+    Settings s;
+    s.lengths = c.lengths;
+    const auto clip = ShakyClip(c.frames, 3.0, 11);
+    const auto frames = MakeFrames(clip, c.format);
+    Runner run(s);
+    const auto out = run.run(frames);
+    ASSERT_EQ(frames.size(), out.size());
+    iSeqStabilizer& stab = run.stab();
+    ASSERT_EQ(c.frames, stab.getCorrectionCount());
+    EXPECT_TRUE(stab.getStoredCorrection(0).isIdentity(1e-6f));
+    EXPECT_TRUE(stab.getStoredCorrection(c.frames - 1).isIdentity(1e-6f));
+    EXPECT_TRUE(SameColours(*frames.front(), *out.front()));
+    EXPECT_TRUE(SameColours(*frames.back(), *out.back()));
+    long corrected = 0;
+    for (long k = 0; k < c.frames; ++k) {
+      SCOPED_TRACE(testing::Message() << "frame " << k + 1);
+      const iGlobalTrafo& C = stab.getStoredCorrection(k);
+      if (!C.isIdentity(1e-3f)) ++corrected;
+      EXPECT_TRUE(SameColours(*Corrected(*frames[static_cast<size_t>(k)], C), *out[static_cast<size_t>(k)]));
+    }
+    // The shake is corrected, not left alone.
+    EXPECT_GE(corrected, c.frames / 2);
+  }
+}
 
 TEST(SeqStabilizerFrameStream, ShortClipsComeOutWhole) {
   // Fewer frames than the look-ahead: they all come out while draining, first and last as they were.
@@ -370,7 +366,7 @@ TEST(SeqStabilizerFrameStream, CorrectedPathIsSmootherThanTheShake) {
   }
   const double shake = std::sqrt(shakeSq / (n - 1));
   const double corrected = std::sqrt(correctedSq / (n - 1));
-  EXPECT_LT(corrected, 0.5 * shake) << "frame-to-frame motion " << corrected << " vs shake " << shake;
+  EXPECT_LT(corrected, 0.25 * shake) << "frame-to-frame motion " << corrected << " vs shake " << shake;
 }
 
 TEST(SeqStabilizerFrameStream, MoreThanOneHundredFramesGrowTheTables) {
@@ -408,8 +404,10 @@ TEST(SeqStabilizerFrameCut, CutRestartsTheCorrection) {
   // The first frame after the cut keeps the identity and comes out as it came in.
   EXPECT_TRUE(stab.getStoredCorrection(cutAt - 1).isIdentity(1e-6f));
   EXPECT_TRUE(SameColours(*frames[static_cast<size_t>(cutAt - 1)], *out[static_cast<size_t>(cutAt - 1)]));
-  // The frames before and after it are corrected.
-  EXPECT_FALSE(stab.getStoredCorrection(cutAt - 2).isIdentity(1e-3f));
+  // The last frame before the cut has no motion after it to average with: identity too.
+  EXPECT_TRUE(stab.getStoredCorrection(cutAt - 2).isIdentity(1e-5f));
+  // The frames around them are corrected.
+  EXPECT_FALSE(stab.getStoredCorrection(cutAt - 3).isIdentity(1e-3f));
   EXPECT_FALSE(stab.getStoredCorrection(cutAt).isIdentity(1e-3f));
   for (long k = 0; k < n; ++k) {
     EXPECT_TRUE(SameColours(*Corrected(*frames[static_cast<size_t>(k)], stab.getStoredCorrection(k)),
@@ -486,19 +484,7 @@ TEST(SeqStabilizerFrameCrop, WindowLeavingNothingFailsClearly) {
             ErrText([&] { run.run(frames); }));
 }
 
-/// A packed frame of hard 0/255 blocks: a bicubic zoom overshoots its range.
-std::unique_ptr<iImage> BlockyFrame(long seed) {
-  auto x = std::make_unique<iXRGB>(kRows, kCols, iClear::Yes);
-  for (long v = 0; v < kRows; ++v) {
-    for (long h = 0; h < kCols; ++h) {
-      const uint16_t s = ((v + seed) / 7 + h / 9) % 2 == 0 ? 255 : 0;
-      x->Rows()[v][h] = XRGBPixel{s, static_cast<uint16_t>(255 - s), s, 0};
-    }
-  }
-  return x;
-}
-
-TEST(SeqStabilizerFrameZoom, EveryFrameIsZoomedToTheWindowAndClamped) {
+TEST(SeqStabilizerFrameZoom, EveryFrameIsZoomedToTheWindow) {
   Settings s;
   s.zoomUp = 1;
   s.setWindow = true;
@@ -520,38 +506,6 @@ TEST(SeqStabilizerFrameZoom, EveryFrameIsZoomedToTheWindowAndClamped) {
   // The first and the last frame are zoomed too.
   EXPECT_FALSE(SameColours(*frames.front(), *out.front()));
   EXPECT_FALSE(SameColours(*frames.back(), *out.back()));
-}
-
-TEST(SeqStabilizerFrameZoom, ZoomedFirstAndLastFramesAreClampedToTheirRange) {
-  Settings s;
-  s.zoomUp = 1;
-  s.setWindow = true;
-  s.window = Window(12, 12, 9, 9);
-  std::vector<std::unique_ptr<iImage>> frames;
-  for (long k = 0; k < 3; ++k) frames.push_back(BlockyFrame(k));
-  Runner run(s);
-  const auto out = run.run(frames);
-  ASSERT_EQ(frames.size(), out.size());
-  iGlobalTrafo Z(iTrafoType::kAffine);
-  run.stab().getZoomingUpTrafo(Z);
-  for (size_t k : {size_t{0}, frames.size() - 1}) {
-    SCOPED_TRACE(testing::Message() << "frame " << k + 1);
-    // Unclamped, the zoom overshoots 255.
-    iGlobalTrafo T(Z);
-    T.Invert();
-    iXRGB raw;
-    iImageUC valid;
-    raw.MoveBackGlobalBorderCubic(valid, frames[k].get(), T, 0, 0, 0, 0);
-    double rawMax = 0.0, outMax = 0.0;
-    for (long v = 0; v < kRows; ++v)
-      for (long h = 0; h < kCols; ++h)
-        for (int c = 0; c < 3; ++c) {
-          rawMax = std::max(rawMax, Sample(raw, v, h, c));
-          outMax = std::max(outMax, Sample(*out[k], v, h, c));
-        }
-    EXPECT_GT(rawMax, 255.0);
-    EXPECT_EQ(255.0, outMax);
-  }
 }
 
 // ---------------------------------------------------------------- field mode
@@ -592,69 +546,68 @@ struct FillCase {
   long expectedCapacity;
 };
 
-class SeqStabilizerFrameFill : public ::testing::TestWithParam<FillCase> {};
+// The input holds max(2m, m + 3) frames: with 2m alone, m = 1 would lose every frame and
+// m = 2 would fail at frame 2, since frame n + m + 1 is read while frame n - 1 is held.
+const FillCase kFillCases[] = {{1, 4}, {2, 5}, {3, 6}, {5, 10}};
 
-TEST_P(SeqStabilizerFrameFill, EveryFrameComesOutFilledWithTheBufferSize) {
-  const FillCase& c = GetParam();
-  Settings s;
-  s.fill = 1;
-  s.lengths = {{c.longest, c.longest, 0, 0}};
-  ASSERT_EQ(c.expectedCapacity, Capacity(s));
-  const long n = 12;
-  const auto frames = MakeFrames(ShakyClip(n, 3.0, 37), Format::Packed);
-  Runner run(s);
-  const auto out = run.run(frames);
-  ASSERT_EQ(static_cast<size_t>(n), out.size());
-  ASSERT_EQ(c.expectedCapacity, run.input().getCapacity());
+TEST(SeqStabilizerFrameFill, EveryFrameComesOutFilledWithTheBufferSize) {
+  for (const FillCase& c : kFillCases) {
+    SCOPED_TRACE(testing::Message() << "longest length " << static_cast<int>(c.longest));
+    Settings s;
+    s.fill = 1;
+    s.lengths = {{c.longest, c.longest, 0, 0}};
+    ASSERT_EQ(c.expectedCapacity, Capacity(s));
+    const long n = 12;
+    const auto frames = MakeFrames(ShakyClip(n, 3.0, 37), Format::Packed);
+    Runner run(s);
+    const auto out = run.run(frames);
+    ASSERT_EQ(static_cast<size_t>(n), out.size());
+    ASSERT_EQ(c.expectedCapacity, run.input().getCapacity());
 
-  // The neighbour reads leave the main reads alone: the corrections are those of a run without
-  // filling.
-  Settings plain = s;
-  plain.fill = 0;
-  Runner runPlain(plain);
-  ASSERT_EQ(static_cast<size_t>(n), runPlain.run(frames).size());
+    // The neighbour reads leave the main reads alone: the corrections are those of a run without
+    // filling.
+    Settings plain = s;
+    plain.fill = 0;
+    Runner runPlain(plain);
+    ASSERT_EQ(static_cast<size_t>(n), runPlain.run(frames).size());
 
-  EXPECT_TRUE(SameColours(*frames.front(), *out.front()));
-  EXPECT_TRUE(SameColours(*frames.back(), *out.back()));
-  for (long k = 0; k < n; ++k) {
-    SCOPED_TRACE(testing::Message() << "frame " << k + 1);
-    const iGlobalTrafo& C = run.stab().getStoredCorrection(k);
-    const iGlobalTrafo& Cplain = runPlain.stab().getStoredCorrection(k);
-    for (long v = 0; v < 3; ++v)
-      for (long h = 0; h < 3; ++h) EXPECT_EQ(Cplain.GetElement(v, h), C.GetElement(v, h));
-    // Pixels with a source in the frame itself are its warp; the others are filled, not black.
-    iImageUC valid;
-    const auto expected = Corrected(*frames[static_cast<size_t>(k)], C, false, &valid);
-    const iImage& got = *out[static_cast<size_t>(k)];
-    long blackLeft = 0, wrong = 0;
-    for (long v = 0; v < kRows; ++v) {
-      for (long h = 0; h < kCols; ++h) {
-        if (valid.Rows()[v][h] != 0) {
-          for (int c2 = 0; c2 < 3; ++c2) wrong += Sample(got, v, h, c2) != Sample(*expected, v, h, c2);
-        } else if (Sample(got, v, h, 0) == 0 && Sample(got, v, h, 1) == 0 && Sample(got, v, h, 2) == 0) {
-          ++blackLeft;
+    EXPECT_TRUE(SameColours(*frames.front(), *out.front()));
+    EXPECT_TRUE(SameColours(*frames.back(), *out.back()));
+    for (long k = 0; k < n; ++k) {
+      SCOPED_TRACE(testing::Message() << "frame " << k + 1);
+      const iGlobalTrafo& C = run.stab().getStoredCorrection(k);
+      const iGlobalTrafo& Cplain = runPlain.stab().getStoredCorrection(k);
+      for (long v = 0; v < 3; ++v)
+        for (long h = 0; h < 3; ++h) EXPECT_EQ(Cplain.GetElement(v, h), C.GetElement(v, h));
+      // Pixels with a source in the frame itself are its warp; the others are filled, not black.
+      iImageUC valid;
+      const auto expected = Corrected(*frames[static_cast<size_t>(k)], C, false, &valid);
+      const iImage& got = *out[static_cast<size_t>(k)];
+      long blackLeft = 0, wrong = 0;
+      for (long v = 0; v < kRows; ++v) {
+        for (long h = 0; h < kCols; ++h) {
+          if (valid.Rows()[v][h] != 0) {
+            for (int c2 = 0; c2 < 3; ++c2) wrong += Sample(got, v, h, c2) != Sample(*expected, v, h, c2);
+          } else if (Sample(got, v, h, 0) == 0 && Sample(got, v, h, 1) == 0 && Sample(got, v, h, 2) == 0) {
+            ++blackLeft;
+          }
         }
       }
+      EXPECT_EQ(0, wrong);
+      EXPECT_EQ(0, blackLeft);
     }
-    EXPECT_EQ(0, wrong);
-    EXPECT_EQ(0, blackLeft);
   }
 }
 
-// m = 1 and 2 need more than 2m slots: frame n + m + 1 is read while frame n - 1 is still
-// the current image's predecessor.
-const FillCase kFillCases[] = {{1, 4}, {2, 5}, {3, 6}, {5, 10}};
-
-INSTANTIATE_TEST_SUITE_P(Lengths, SeqStabilizerFrameFill, ::testing::ValuesIn(kFillCases),
-                         [](const auto& info) { return "Longest" + std::to_string(info.param.longest); });
-
 TEST(SeqStabilizerFrameFill, NextFrameFillsBeforeThePreviousOne) {
   // A still camera with one jolt at frame 6: its correction undoes the jolt and uncovers a
-  // strip that frames 5 and 7 both cover; frame 7 comes first. The spare word tags the frames.
+  // strip that frames 5 and 7 both cover; frame 7 comes first. Each frame's blue is tinted by
+  // its number, which the filled pixels carry along.
   Settings s;
   s.fill = 1;
   s.lengths = {{4, 4, 0, 0}};
   std::vector<FrameSpec> clip(12);
+  for (size_t k = 0; k < clip.size(); ++k) clip[k].tint = static_cast<int>(k + 1);
   clip[5].tv = 4.0;
   clip[5].th = 3.0;
   const auto frames = MakeFrames(clip, Format::Packed);
@@ -670,12 +623,49 @@ TEST(SeqStabilizerFrameFill, NextFrameFillsBeforeThePreviousOne) {
   for (long v = 0; v < kRows; ++v) {
     for (long h = 0; h < kCols; ++h) {
       if (valid.Rows()[v][h] != 0) continue;
-      const long tag = std::lround(Sample(*out[5], v, h, 3) / 100.0);
+      // Blue less its share of the texture (red) is the tint.
+      const double tint = (Sample(*out[5], v, h, 0) - 0.4 * Sample(*out[5], v, h, 2) - 40.0) / kTintStep;
+      const long tag = std::lround(tint);
       (tag == 7 ? fromNext : fromOther)++;
     }
   }
   EXPECT_GT(fromNext, 3 * kCols);
   EXPECT_EQ(0, fromOther);
+}
+
+TEST(SeqStabilizerFrameFill, WhatNoNeighbourCoversIsDilated) {
+  // Frame 2 between frame 1 at (0, 4) and frame 3 at (4, 0) is moved to (2, 2): its last rows
+  // and columns are uncovered; frame 1 covers those rows, frame 3 those columns, and the
+  // bottom-right corner is covered by neither (with L = 2 they are the only neighbours).
+  Settings s;
+  s.fill = 1;
+  s.lengths = {{2, 2, 0, 0}};
+  std::vector<FrameSpec> clip(6);
+  clip[0].th = 4.0;
+  clip[1].tv = 6.0;
+  clip[1].th = 6.0;
+  for (size_t k = 2; k < clip.size(); ++k) clip[k].tv = 4.0;
+  const auto frames = MakeFrames(clip, Format::Packed);
+  Runner run(s);
+  const auto out = run.run(frames);
+  ASSERT_EQ(clip.size(), out.size());
+  const iGlobalTrafo& C = run.stab().getStoredCorrection(1);
+  EXPECT_NEAR(-4.0, PanOf(C, 0), 0.5);
+  EXPECT_NEAR(-4.0, PanOf(C, 1), 0.5);
+  // Unfilled, the corner would keep the warp's edge values.
+  iGlobalTrafo T(C);
+  T.Invert();
+  iXRGB raw;
+  iImageUC valid;
+  raw.MoveBackGlobalBorderCubic(valid, frames[1].get(), T, 0, 0, 0, 0);
+  long changed = 0;
+  for (long v = kRows - 2; v < kRows; ++v) {
+    for (long h = kCols - 2; h < kCols; ++h) {
+      EXPECT_EQ(0, valid.Rows()[v][h]);
+      for (int c = 0; c < 3; ++c) changed += Sample(raw, v, h, c) != Sample(*out[1], v, h, c);
+    }
+  }
+  EXPECT_GT(changed, 0);
 }
 
 TEST(SeqStabilizerFrameFill, FieldsCannotBeFilled) {

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "FrameReading.h"
+#include "iException.h"
+#include "iImageR.h"
+#include "iRGB.h"
+#include "iSeqImageBuffer.h"
+#include "iXRGB.h"
+
+namespace {
+
+// The exception thrown by call; fails the test when there is none.
+iException Thrown(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const iException& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no iException thrown";
+  return iException("none");
+}
+
+TEST(FrameReadingNotBuffered, OnlyTheBuffersNotBufferedErrorCounts) {
+  iSeqImageBuffer buf(2, 'r', 0);
+  iImage* img = nullptr;
+  unsigned char flag = 0;
+  EXPECT_TRUE(IsNotBufferedError(Thrown([&] { buf.getImage(img, flag, 1); })));
+  // The buffer's other errors and everyone else's are failures.
+  EXPECT_FALSE(IsNotBufferedError(Thrown([&] { buf.getImage(img, flag, -1); })));
+  EXPECT_FALSE(IsNotBufferedError(Thrown([&] { buf.skipImages(-1); })));
+  EXPECT_FALSE(IsNotBufferedError(iException("iException: ErrExit\nOther::place   last image flag not set")));
+  EXPECT_FALSE(IsNotBufferedError(iException("iException: ErrExit\niSeqImageBuffer::getImage   other")));
+}
+
+TEST(FrameReadingRead, ReusesTheHeldImageAndLeavesItAtTheEnd) {
+  iSeqImageBuffer buf(3, 'r', 0);
+  buf.putImageToBuffer(iImageR(2, 3, 1.0f), 0, 1);
+  buf.putImageToBuffer(iImageR(2, 3, 2.0f), 0, 2);
+  buf.setLastImageFlag();
+  buf.open();
+  std::unique_ptr<iImage> img;
+  ASSERT_TRUE(ReadFrameInto(buf, img));
+  ASSERT_NE(nullptr, img);
+  const iImage* first = img.get();
+  EXPECT_EQ(1.0f, iImageAs<iImageR>(first)->Data()[0]);
+  ASSERT_TRUE(ReadFrameInto(buf, img));
+  EXPECT_EQ(first, img.get());
+  EXPECT_EQ(2.0f, iImageAs<iImageR>(img.get())->Data()[0]);
+  EXPECT_FALSE(ReadFrameInto(buf, img));
+  EXPECT_EQ(first, img.get());
+  EXPECT_EQ(2.0f, iImageAs<iImageR>(img.get())->Data()[0]);
+  EXPECT_EQ(3, buf.getCurrentImageNumber());
+  buf.close();
+}
+
+TEST(FrameReadingYuv, FramesOfTheColourClassesAreNotYuv) {
+  const iRGB rgb(2, 2, iClear::Yes);
+  const iXRGB xrgb(2, 2, iClear::Yes);
+  const iImageR grey(2, 2, iClear::Yes);
+  EXPECT_FALSE(IsYuv420Frame(&rgb));
+  EXPECT_FALSE(IsYuv420Frame(&xrgb));
+  EXPECT_FALSE(IsYuv420Frame(&grey));
+  EXPECT_FALSE(IsYuv420Frame(nullptr));
+}
+
+}  // namespace
