@@ -354,10 +354,11 @@ long Iterate(HornSchunckWork& w, const HSSweepArgs& a, std::vector<Neigh>* list,
 
 // Blur map of one direction from the coefficient field C (with margin): m where C vanishes,
 // 0 at the largest |C|.
-void BlurMap(const RealDat* const* C, long nv, long nh, long m, iImageUC& map, bool alongColumns) {
+void BlurMap(const RealDat* const* C, long nv, long nh, long m, iImageUC& map, bool alongColumns,
+             std::vector<RealDat>& rowMax) {
   map.Resize(nv, nh);
   // The largest magnitude does not depend on the order of the rows' maxima.
-  std::vector<RealDat> rowMax(static_cast<size_t>(nv));
+  rowMax.resize(static_cast<size_t>(nv));
   ParallelRows(nv, 16, [&](long v0, long v1) {
     for (long v = v0; v < v1; ++v) {
       RealDat largest = 0;
@@ -474,8 +475,8 @@ int16_t Solve(HornSchunckWork& w, iImageR& Dv, iImageR& Dh, unsigned char& first
   // Blur maps, from the coefficients.
   const long m = std::min(maxBlurRange, kMaxBlurMap);
   if (m >= 1) {
-    BlurMap(w.m_CV.Rows(), nv, nh, m, w.m_mapV, true);
-    BlurMap(w.m_CH.Rows(), nv, nh, m, w.m_mapH, false);
+    BlurMap(w.m_CV.Rows(), nv, nh, m, w.m_mapV, true, w.m_rowMax);
+    BlurMap(w.m_CH.Rows(), nv, nh, m, w.m_mapH, false, w.m_rowMax);
   }
 
   // Output.

@@ -29,7 +29,8 @@ struct HSSweepArgs {
 /// neighbours not yet visited and the old values (all known to be 0).
 void HSSweepScalar(const HSSweepArgs& a, bool firstSweep);
 
-/// Counters of the wavefront sweep sit this many apart, one per cache line.
+/// Counters of the wavefront sweep sit this many apart (a cache line), so lanes do not
+/// contend for one line.
 constexpr long kHSProgressStride = 8;
 
 /// Number of progress counters HSSweepWavefront needs for a sweep over `rows` rows.

@@ -43,6 +43,7 @@ public:
   std::vector<RealDat> m_savedV;
   std::vector<RealDat> m_savedH;
   std::vector<Neigh> m_list;
+  std::vector<RealDat> m_rowMax;  ///< per-row maxima of a coefficient field
 
 private:
   long m_nv = 0;

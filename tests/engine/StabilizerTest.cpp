@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "CpuDispatch.h"
+#include "Parallel.h"
 #include "PathDistance.h"
 #include "SyntheticClip.h"
 #include "VisibilityWindow.h"
@@ -167,6 +169,7 @@ constexpr long kCols = 320;
 constexpr long kFrames = 60;
 constexpr long kLength = 10;
 
+// One clip, stabilized once for all the tests of the suite.
 class StabilizerEndToEnd : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -174,22 +177,20 @@ protected:
     s.rows = kRows;
     s.cols = kCols;
     s.frames = kFrames;
-    s_clip = new Clip(Render(s));
+    s_clip = std::make_unique<Clip>(Render(s));
     Settings e;
     e.length = kLength;
-    s_run = new RunResult(RunEngine(s_clip->shaky, e));
+    s_run = std::make_unique<RunResult>(RunEngine(s_clip->shaky, e));
   }
   static void TearDownTestSuite() {
-    delete s_clip;
-    delete s_run;
-    s_clip = nullptr;
-    s_run = nullptr;
+    s_clip.reset();
+    s_run.reset();
   }
-  static Clip* s_clip;
-  static RunResult* s_run;
+  void SetUp() override { ASSERT_TRUE(s_clip && s_run) << "the clip could not be stabilized"; }
+
+  inline static std::unique_ptr<Clip> s_clip;
+  inline static std::unique_ptr<RunResult> s_run;
 };
-Clip* StabilizerEndToEnd::s_clip = nullptr;
-RunResult* StabilizerEndToEnd::s_run = nullptr;
 
 TEST_F(StabilizerEndToEnd, EveryFrameComesOutAfterTheLatency) {
   const RunResult& r = *s_run;
@@ -284,6 +285,36 @@ TEST(StabilizerOrder, EveryFrameComesOutOnceAndInOrder) {
     }
     if (k + 1 < s.frames) {
       EXPECT_GT(CentralDifference(r.out[i], clip.shaky[i + 1]), 4.0 * own + 5.0) << "frame " << k + 1;
+    }
+  }
+}
+
+// ---- Determinism ----
+
+TEST(StabilizerDeterminism, SameFramesForAnyThreadCountAndKernelPath) {
+  synth::ClipSettings s;
+  s.rows = 120;
+  s.cols = 160;
+  s.frames = 16;
+  const Clip clip = Render(s);
+  for (long quality : {3L, 7L}) {
+    SCOPED_TRACE("quality " + std::to_string(quality));
+    Settings e;
+    e.length = 5;
+    e.quality = quality;
+    const RunResult reference = RunEngine(clip.shaky, e);
+    SetParallelThreadCount(1);
+    const RunResult oneThread = RunEngine(clip.shaky, e);
+    SetParallelThreadCount(0);
+    SetScalarPaths(true);
+    const RunResult scalar = RunEngine(clip.shaky, e);
+    SetScalarPaths(false);
+    ASSERT_EQ(clip.shaky.size(), reference.out.size());
+    ASSERT_EQ(reference.out.size(), oneThread.out.size());
+    ASSERT_EQ(reference.out.size(), scalar.out.size());
+    for (size_t k = 0; k < reference.out.size(); ++k) {
+      EXPECT_TRUE(SameBytes(reference.out[k], oneThread.out[k])) << "frame " << k + 1 << ", one thread";
+      EXPECT_TRUE(SameBytes(reference.out[k], scalar.out[k])) << "frame " << k + 1 << ", scalar paths";
     }
   }
 }
