@@ -80,6 +80,7 @@ private:
         m_wake.wait(lock, [&] { return m_stop || (m_generation != seen && index < m_active); });
         if (m_stop) return;
         seen = m_generation;
+        if (!m_chunk) continue;  // that job ended before this worker woke
         ++m_busy;
       }
       Work();
