@@ -410,6 +410,8 @@ long iEstMovInter::estMotionLevels(float relpos, long r) {
   const long L = levels;
   for (long i = L - 1; i >= 0; --i) {
     const size_t k = static_cast<size_t>(i);
+    // Levels below the output level hold no motion image and take no part.
+    if (!motPyrV.slot[k] || !motPyrH.slot[k]) continue;
     iImageR& mv = *motPyrV.slot[k];
     iImageR& mh = *motPyrH.slot[k];
     if (levelActive.GetElement(i)) {
