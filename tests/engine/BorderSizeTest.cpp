@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "TestSupport.h"
 #include "iBorderSize.h"
-#include "iException.h"
 #include "iImageR.h"
 
 // Sizes in messages of failed checks (found by argument lookup, hence outside the
@@ -17,19 +17,8 @@ static std::ostream& operator<<(std::ostream& os, const iBorderSize& b) {
 
 namespace {
 
-template <class Call>
-std::string ThrownText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Err(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 // The engine's thresholds.
 constexpr RealDat kIntensity = 30;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,24 +11,14 @@
 #include "LibUtil.h"
 #include "Parallel.h"
 #include "SyntheticScene.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 /// Result of one estMotion.
 struct Estimate {
@@ -227,8 +216,8 @@ TEST(EstMovInterQuality, ChangeOfIdReappliesTablesAndMarksPyramidsStale) {
 // Messages and failures
 
 TEST(EstMovInterErrors, Messages) {
-  EXPECT_EQ(Expected("Enum2String", "Unknown EstMovAlgId"), ErrorText([] { iEstMovInter est(1, 1, 3); }));
-  EXPECT_EQ(Expected("Enum2String", "Unknown EstMovAlgId"), ErrorText([] {
+  EXPECT_EQ(Err("Enum2String", "Unknown EstMovAlgId"), ThrownText([] { iEstMovInter est(1, 1, 3); }));
+  EXPECT_EQ(Err("Enum2String", "Unknown EstMovAlgId"), ThrownText([] {
               iEstMovInter est(0, 1, 3);
               est.setAlgorithm(-1);
             }));
@@ -236,14 +225,15 @@ TEST(EstMovInterErrors, Messages) {
   const iImageR I = Flat(40, 60, 90.0f);
   {
     iEstMovInter est(0, 0, 3);
-    EXPECT_EQ(Expected("iEstMovInter::estMotion", "Instance is not in direct mode"), ErrorText([&] { EstimatePair(est, I, I); }));
+    EXPECT_EQ(Err("iEstMovInter::estMotion", "Instance is not in direct mode"),
+              ThrownText([&] { EstimatePair(est, I, I); }));
   }
   for (int bad : {8, 2, 100}) {
     // An unknown id is accepted at construction and reported at the first estimation.
     iEstMovInter est(0, 1, bad);
     EXPECT_EQ(bad, est.getQualityId());
-    EXPECT_EQ(Expected("iEstMovInter::setQualityMode", "unknown quality ID " + std::to_string(bad)),
-              ErrorText([&] { EstimatePair(est, I, I); }));
+    EXPECT_EQ(Err("iEstMovInter::setQualityMode", "unknown quality ID " + std::to_string(bad)),
+              ThrownText([&] { EstimatePair(est, I, I); }));
     EXPECT_FALSE(est.areParamsSet());
   }
 }
@@ -258,8 +248,9 @@ TEST(EstMovInterErrors, RelativePositionOutsideTheRangeLeavesTheEstimatorAsItWas
     const char* text;
   } cases[] = {{-0.0001f, "-0.0001"}, {1.0001f, "1.0001"}, {std::numeric_limits<float>::quiet_NaN(), "nan"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Expected("iEstMovInter::estMotion", std::string("Relative position (") + c.text + ") must be in [0;1]"),
-              ErrorText([&] { EstimatePair(est, A, B, c.relpos); }));
+    EXPECT_EQ(Err("iEstMovInter::estMotion",
+                  std::string("Relative position (") + c.text + ") must be in [0;1]"),
+              ThrownText([&] { EstimatePair(est, A, B, c.relpos); }));
     EXPECT_TRUE(est.areParamsSet());
     EXPECT_EQ(2, est.getStateImg1());
     EXPECT_EQ(2, est.getStateImg2());
@@ -275,8 +266,8 @@ TEST(EstMovInterErrors, FailureInsideAnEstimationFreesEverything) {
   const iImageR small = Frame(60, 79, synth::Motion(), 3);
   iEstMovInter est(0, 1, 5);
   const Estimate before = EstimatePair(est, A, B);
-  EXPECT_EQ(Expected("iEstMovInter::estMotionPre", "Images must have same size"),
-            ErrorText([&] { EstimatePair(est, A, small); }));
+  EXPECT_EQ(Err("iEstMovInter::estMotionPre", "Images must have same size"),
+            ThrownText([&] { EstimatePair(est, A, small); }));
   EXPECT_FALSE(est.areParamsSet());
   EXPECT_FALSE(est.areMotionPyramidsBuilt());
   EXPECT_EQ(0, est.getStateImg1());
@@ -293,7 +284,8 @@ TEST(EstMovInterErrors, RejectedQualityIdKeepsTheTablesInForce) {
   const Estimate before = EstimatePair(est, A, B);
   for (int k = 0; k < 2; ++k) {
     // Reported every time it is given, and nothing changes.
-    EXPECT_EQ(Expected("iEstMovInter::setQualityMode", "unknown quality ID 9"), ErrorText([&] { est.setQualityMode(9); }));
+    EXPECT_EQ(Err("iEstMovInter::setQualityMode", "unknown quality ID 9"),
+              ThrownText([&] { est.setQualityMode(9); }));
     EXPECT_EQ(7, est.getQualityId());
     EXPECT_EQ(2, est.getStateImg1());
   }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "FrameOutput.h"
+#include "TestSupport.h"
 #include "iException.h"
 #include "iImageR.h"
 #include "iRGB.h"
@@ -14,14 +14,7 @@
 
 namespace {
 
-std::string ErrText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
+using testsupport::ThrownText;
 
 // Every sample distinct, so that a block from the wrong place shows.
 void Fill(iImageR& p, long nv, long nh, float base) {
@@ -104,16 +97,16 @@ TEST(FrameOutputBlock, BlocksThatDoNotFitAndMixedClassesFail) {
   const auto other = Make(1, 4, 4, 0.0f);
   const std::string misfit =
       "iException: ErrExit\nCopyImageBlock   block 2x5 from (0,0) of 6x8 to (0,0) of 4x4 does not fit";
-  EXPECT_EQ(misfit, ErrText([&] { CopyImageBlock(*src, 0, 0, 2, 5, *dst, 0, 0); }));
-  EXPECT_EQ(misfit, ErrText([&] { CopyImageBlockGeneric(*src, 0, 0, 2, 5, *dst, 0, 0); }));
+  EXPECT_EQ(misfit, ThrownText([&] { CopyImageBlock(*src, 0, 0, 2, 5, *dst, 0, 0); }));
+  EXPECT_EQ(misfit, ThrownText([&] { CopyImageBlockGeneric(*src, 0, 0, 2, 5, *dst, 0, 0); }));
   EXPECT_EQ("iException: ErrExit\nCopyImageBlock   block 1x1 from (6,0) of 6x8 to (0,0) of 4x4 does not fit",
-            ErrText([&] { CopyImageBlock(*src, 6, 0, 1, 1, *dst, 0, 0); }));
+            ThrownText([&] { CopyImageBlock(*src, 6, 0, 1, 1, *dst, 0, 0); }));
   EXPECT_EQ("iException: ErrExit\nCopyImageBlock   block 0x3 from (0,0) of 6x8 to (0,0) of 4x4 does not fit",
-            ErrText([&] { CopyImageBlock(*src, 0, 0, 0, 3, *dst, 0, 0); }));
+            ThrownText([&] { CopyImageBlock(*src, 0, 0, 0, 3, *dst, 0, 0); }));
   EXPECT_EQ("iException: ErrExit\nCopyImageBlock   block 2x2 from (0,0) of 6x8 to (-1,0) of 4x4 does not fit",
-            ErrText([&] { CopyImageBlock(*src, 0, 0, 2, 2, *dst, -1, 0); }));
+            ThrownText([&] { CopyImageBlock(*src, 0, 0, 2, 2, *dst, -1, 0); }));
   EXPECT_EQ("iException: ErrExit\nCopyImageBlock   source and target must be images of one class",
-            ErrText([&] { CopyImageBlock(*src, 0, 0, 2, 2, *other, 0, 0); }));
+            ThrownText([&] { CopyImageBlock(*src, 0, 0, 2, 2, *other, 0, 0); }));
 }
 
 TEST(FrameOutputBlock, EnsureImageLikeKeepsAnImageOfTheSameClass) {

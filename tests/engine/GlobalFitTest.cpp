@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "GlobalFit.h"
-#include "Parallel.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -20,18 +18,10 @@
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::kNoThrow;
+using testsupport::ThreadCountGuard;
+using testsupport::ThrownText;
 
 // Fixed-seed source of test data (splitmix64), independent of the fit's own generator.
 class TestRng {
@@ -159,13 +149,6 @@ iGlobalTrafo Fit(long type, const Field& f, RealDat areaRatio = 0.2f) {
   EstPanZoomRotwPolygon(T, f.Dv, f.Dh, f.valid, areaRatio);
   return T;
 }
-
-// Fixes the worker count for one scope and restores the default after it.
-class ThreadCountScope {
-public:
-  explicit ThreadCountScope(int n) { SetParallelThreadCount(n); }
-  ~ThreadCountScope() { SetParallelThreadCount(0); }
-};
 
 // Bytes of the nine matrix elements and the type: equal only when the fits are identical.
 std::vector<RealDat> Bits(const iGlobalTrafo& T) {
@@ -673,11 +656,11 @@ TEST(GlobalFitDeterminism, ThreadCountDoesNotChangeTheFit) {
   for (long type : {0L, 1L, 2L}) {
     std::vector<RealDat> one;
     {
-      ThreadCountScope threads(1);
+      ThreadCountGuard threads(1);
       one = Bits(Fit(type, f));
     }
     for (int n : {2, 3, 8}) {
-      ThreadCountScope threads(n);
+      ThreadCountGuard threads(n);
       EXPECT_TRUE(SameBits(one, Bits(Fit(type, f)))) << "type " << type << ", " << n << " threads";
     }
     EXPECT_TRUE(SameBits(one, Bits(Fit(type, f)))) << "type " << type << ", default threads";
@@ -711,22 +694,22 @@ TEST(GlobalFitErrors, Messages) {
       {"AreaRatio NaN", ok, mask, nan, "AreaRatio (nan) must be in [0;1]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorText([&] { EstPanZoomRotwPairs(ok, c.dh, c.valid, c.areaRatio); }),
-              Expected("EstPanZoomRotwPairs", c.message))
+    EXPECT_EQ(ThrownText([&] { EstPanZoomRotwPairs(ok, c.dh, c.valid, c.areaRatio); }),
+              Err("EstPanZoomRotwPairs", c.message))
         << c.what;
     // Type 0 goes through the pairs method and its place; types 1 and 2 check under their own.
     for (long type : {0L, 1L, 2L}) {
       iGlobalTrafo T(type);
-      EXPECT_EQ(ErrorText([&] { EstPanZoomRotwPolygon(T, ok, c.dh, c.valid, c.areaRatio); }),
-                Expected(type == 0 ? "EstPanZoomRotwPairs" : "EstPanZoomRotwPolygon", c.message))
+      EXPECT_EQ(ThrownText([&] { EstPanZoomRotwPolygon(T, ok, c.dh, c.valid, c.areaRatio); }),
+                Err(type == 0 ? "EstPanZoomRotwPairs" : "EstPanZoomRotwPolygon", c.message))
           << c.what << ", type " << type;
     }
   }
   // The ends of [0;1] are allowed.
   for (const RealDat areaRatio : {0.0f, 1.0f}) {
-    EXPECT_EQ(ErrorText([&] { EstPanZoomRotwPairs(ok, ok, mask, areaRatio); }), "") << areaRatio;
+    EXPECT_EQ(ThrownText([&] { EstPanZoomRotwPairs(ok, ok, mask, areaRatio); }), kNoThrow) << areaRatio;
     iGlobalTrafo T(2);
-    EXPECT_EQ(ErrorText([&] { EstPanZoomRotwPolygon(T, ok, ok, mask, areaRatio); }), "") << areaRatio;
+    EXPECT_EQ(ThrownText([&] { EstPanZoomRotwPolygon(T, ok, ok, mask, areaRatio); }), kNoThrow) << areaRatio;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "iException.h"
+#include "TestSupport.h"
 #include "iHSVSceCutDet.h"
 #include "iImageR.h"
 #include "iIntCube.h"
@@ -17,19 +17,9 @@
 
 namespace {
 
-template <class Call>
-std::string ThrownText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Err(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::Lcg;
+using testsupport::ThrownText;
 
 std::vector<float> History(const iHSVSceCutDet& d) {
   const iVectorR& h = d.GetDiffHistory();
@@ -40,15 +30,6 @@ std::vector<float> History(const iHSVSceCutDet& d) {
 iHSVSceCutDet EngineDetector() {
   return iHSVSceCutDet(0.25f, 4, 1.5f, 25344);
 }
-
-struct Lcg {
-  uint32_t state;
-  uint32_t Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  double Uniform() { return (Next() & 0xFFFF) / 65536.0; }
-};
 
 // A textured grey scene: a smooth pattern around a mean brightness with an amplitude,
 // shifted by (dv, dh) pixels, with noise from seed.

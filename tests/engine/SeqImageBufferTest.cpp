@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "iException.h"
 #include "iImageR.h"
 #include "iRGB.h"
@@ -13,20 +14,8 @@
 
 namespace {
 
-// The what() text of the iException thrown by call, or a marker when none was thrown.
-template <class Call>
-std::string ErrText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
-std::string Err(const std::string& place, const std::string& message) {
-  return "iException: ErrExit\n" + place + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 const std::string kNotBuffered =
     Err("iSeqImageBuffer::getImage", "image not buffered and last image flag not set");
@@ -61,7 +50,7 @@ std::unique_ptr<iSeqImageBuffer> ReadBuffer(long capacity, long first, long last
 TEST(SeqImageBufferSequenceTest, ConstructionChecksTheModeAndStartsClosed) {
   for (char mode : {'x', 'R', 'a'}) {
     std::string expected = Err("iSequence::Constructor", "IO-mode (") + mode + ") must be 'r' or 'w'";
-    EXPECT_EQ(ErrText([&] { iSeqImageBuffer b(2, mode, 0); }), expected);
+    EXPECT_EQ(ThrownText([&] { iSeqImageBuffer b(2, mode, 0); }), expected);
   }
   iSeqImageBuffer r(2, 'r', 0), w(2, 'w', 0);
   EXPECT_TRUE(r.isReadMode());
@@ -78,11 +67,11 @@ TEST(SeqImageBufferSequenceTest, ConstructionChecksTheModeAndStartsClosed) {
 
 TEST(SeqImageBufferSequenceTest, OpenAndCloseTakeTurns) {
   iSeqImageBuffer b(2, 'r', 0);
-  EXPECT_EQ(ErrText([&] { b.close(); }), Err("iSequence::close", "Sequence is not open"));
+  EXPECT_EQ(ThrownText([&] { b.close(); }), Err("iSequence::close", "Sequence is not open"));
   EXPECT_EQ(b.open(), 0);
   EXPECT_TRUE(b.isOpen());
   EXPECT_EQ(b.getCurrentImageNumber(), 1);
-  EXPECT_EQ(ErrText([&] { b.open(); }), Err("iSequence::open", "Sequence is already open"));
+  EXPECT_EQ(ThrownText([&] { b.open(); }), Err("iSequence::open", "Sequence is already open"));
   b.skipImages(2);
   b.close();
   EXPECT_FALSE(b.isOpen());
@@ -153,7 +142,7 @@ TEST(SeqImageBufferSlotsTest, FullBufferRefusesUntilASlotIsFreedAndThenReusesIts
   for (long n = 1; n <= 3; ++n) b.putImageToBuffer(Frame(static_cast<RealDat>(n)), 0, n);
   EXPECT_TRUE(b.isFull());
   iImage* slot0 = Buffered(b, 1);
-  EXPECT_EQ(ErrText([&] { b.putImageToBuffer(Frame(4), 0, 4); }),
+  EXPECT_EQ(ThrownText([&] { b.putImageToBuffer(Frame(4), 0, 4); }),
             Err("iSeqImageBuffer::putImageToBuffer", "Buffer is already full"));
   EXPECT_TRUE(b.removeImage(1));
   EXPECT_FALSE(b.isFull());
@@ -178,10 +167,10 @@ TEST(SeqImageBufferSlotsTest, NumbersOutsideTheThirtyTwoBitRangeAreRefused) {
   for (long imgNo : {-1L, -2147483648L, 2147483648L}) {
     SCOPED_TRACE(imgNo);
     const std::string msg = "ImgNo (" + std::to_string(imgNo) + ") exceeds MAX_INT_DAT (2147483647)";
-    EXPECT_EQ(ErrText([&] { b.putImageToBuffer(Frame(1), 0, imgNo); }),
+    EXPECT_EQ(ThrownText([&] { b.putImageToBuffer(Frame(1), 0, imgNo); }),
               Err("iSeqImageBuffer::putImageToBuffer", msg));
-    EXPECT_EQ(ErrText([&] { b.getImage(img, flag, imgNo); }), Err("iSeqImageBuffer::getImage", msg));
-    EXPECT_EQ(ErrText([&] { b.removeImage(imgNo); }), Err("iSeqImageBuffer::removeImage", msg));
+    EXPECT_EQ(ThrownText([&] { b.getImage(img, flag, imgNo); }), Err("iSeqImageBuffer::getImage", msg));
+    EXPECT_EQ(ThrownText([&] { b.removeImage(imgNo); }), Err("iSeqImageBuffer::removeImage", msg));
   }
   EXPECT_EQ(b.getMaxFill(), 0);
   b.putImageToBuffer(Frame(1), 0, 2147483647L);
@@ -198,7 +187,7 @@ TEST(SeqImageBufferSlotsTest, ImagesOfAnotherClassCannotReuseASlotAndChangeNothi
   EXPECT_THROW(b.putImageToBuffer(colour, 1, 2), iException);
   EXPECT_FALSE(b.isFull());
   EXPECT_FALSE(b.isLastImageFlagged());
-  EXPECT_EQ(ErrText([&] { Buffered(b, 2); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { Buffered(b, 2); }), kNotBuffered);
 }
 
 // ---------------------------------------------------------------- last-image flag
@@ -207,8 +196,8 @@ TEST(SeqImageBufferLastFlagTest, AbsentImageIsAnErrorUntilTheEndIsFlagged) {
   iSeqImageBuffer b(4, 'r', 0);
   b.putImageToBuffer(Frame(1), 0, 1);
   b.putImageToBuffer(Frame(3), 0, 3);
-  EXPECT_EQ(ErrText([&] { Buffered(b, 2); }), kNotBuffered);
-  EXPECT_EQ(ErrText([&] { Buffered(b, 4); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { Buffered(b, 2); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { Buffered(b, 4); }), kNotBuffered);
   b.setLastImageFlag();
   EXPECT_TRUE(b.isLastImageFlagged());
   EXPECT_EQ(Buffered(b, 2), nullptr);
@@ -232,7 +221,7 @@ TEST(SeqImageBufferLastFlagTest, FlagOnAnEmptyBufferCountsAndRemovingTheFlaggedI
   b.setLastImageFlag();
   EXPECT_TRUE(b.removeImage(2));
   EXPECT_FALSE(b.isLastImageFlagged());
-  EXPECT_EQ(ErrText([&] { Buffered(b, 2); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { Buffered(b, 2); }), kNotBuffered);
   // A put into the freed slot does not bring the old flag back.
   b.putImageToBuffer(Frame(5), 0, 5);
   EXPECT_FALSE(b.isLastImageFlagged());
@@ -270,7 +259,7 @@ TEST(SeqImageBufferCapacityTest, ClearFreesEverySlotButKeepsTheObjects) {
   EXPECT_EQ(b.getMaxFill(), 0);
   EXPECT_FALSE(b.isFull());
   EXPECT_FALSE(b.isLastImageFlagged());
-  EXPECT_EQ(ErrText([&] { Buffered(b, 1); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { Buffered(b, 1); }), kNotBuffered);
   b.putImageToBuffer(Frame(8), 0, 8);
   b.putImageToBuffer(Frame(9), 0, 9);
   EXPECT_EQ(Buffered(b, 8), first);
@@ -286,11 +275,11 @@ TEST(SeqImageBufferCapacityTest, SetCapacityStartsOverWithEmptySlots) {
   EXPECT_EQ(b.getCapacity(), 4);
   EXPECT_EQ(b.getMaxFill(), 0);
   EXPECT_FALSE(b.isLastImageFlagged());
-  EXPECT_EQ(ErrText([&] { Buffered(b, 1); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { Buffered(b, 1); }), kNotBuffered);
   for (long n = 1; n <= 4; ++n) b.putImageToBuffer(Frame(static_cast<RealDat>(n)), 0, n);
   EXPECT_TRUE(b.isFull());
 
-  EXPECT_EQ(ErrText([&] { b.setCapacity(-1); }),
+  EXPECT_EQ(ThrownText([&] { b.setCapacity(-1); }),
             Err("iSeqImageBuffer::setCapacity", "Capacity (-1) must be in [0,2147483647]"));
   EXPECT_EQ(b.getCapacity(), 4);  // a refused capacity changes nothing
   EXPECT_EQ(TagOf(Buffered(b, 3)), 3.0f);
@@ -301,11 +290,11 @@ TEST(SeqImageBufferCapacityTest, ZeroSlotsAreAlwaysFullAndNeverFlagged) {
   EXPECT_EQ(b.getCapacity(), 0);
   EXPECT_TRUE(b.isFull());
   EXPECT_FALSE(b.removeImage(1));
-  EXPECT_EQ(ErrText([&] { b.putImageToBuffer(Frame(1), 0, 1); }),
+  EXPECT_EQ(ThrownText([&] { b.putImageToBuffer(Frame(1), 0, 1); }),
             Err("iSeqImageBuffer::putImageToBuffer", "Buffer is already full"));
   b.setLastImageFlag();
   EXPECT_FALSE(b.isLastImageFlagged());
-  EXPECT_EQ(ErrText([&] { Buffered(b, 1); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { Buffered(b, 1); }), kNotBuffered);
   b.clear();
 }
 
@@ -329,7 +318,7 @@ TEST(SeqImageBufferCapacityTest, DroppingTheOldestKeepsTheNewestFrames) {
     // Frame n went into the slot of frame n - capacity, reusing its object.
     EXPECT_EQ(img, objects[static_cast<size_t>((n - 1) % kCapacity)]);
   }
-  EXPECT_EQ(ErrText([&] { Buffered(b, 7); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { Buffered(b, 7); }), kNotBuffered);
 }
 
 // ---------------------------------------------------------------- reading and writing
@@ -353,7 +342,7 @@ TEST(SeqImageBufferStreamTest, ReadCopiesAndAdvances) {
   EXPECT_EQ(seq.getCurrentImageNumber(), 3);
 
   // Image 3 is not there yet: the protocol error, and the position stays.
-  EXPECT_EQ(ErrText([&] { seq.readImage(img); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { seq.readImage(img); }), kNotBuffered);
   EXPECT_EQ(seq.getCurrentImageNumber(), 3);
   EXPECT_EQ(TagOf(img), 2.0f);
 
@@ -375,7 +364,7 @@ TEST(SeqImageBufferStreamTest, TakeHandsOutTheBufferedObject) {
   EXPECT_EQ(first, Buffered(*b, 1));
   EXPECT_EQ(seq.takeImage(), Buffered(*b, 2));
   EXPECT_EQ(seq.getCurrentImageNumber(), 3);
-  EXPECT_EQ(ErrText([&] { seq.takeImage(); }), kNotBuffered);
+  EXPECT_EQ(ThrownText([&] { seq.takeImage(); }), kNotBuffered);
   b->setLastImageFlag();
   EXPECT_EQ(seq.takeImage(), nullptr);
   EXPECT_EQ(seq.getCurrentImageNumber(), 3);
@@ -386,7 +375,7 @@ TEST(SeqImageBufferStreamTest, SkipMovesBothWaysButNotInFrontOfTheFirstImage) {
   auto b = ReadBuffer(4, 1, 4);
   iSequence& seq = *b;
   const std::string front = Err("iSeqImageBuffer::skipImages", "you may not skip in front of the first image");
-  EXPECT_EQ(ErrText([&] { seq.skipImages(-1); }), front);
+  EXPECT_EQ(ThrownText([&] { seq.skipImages(-1); }), front);
   EXPECT_EQ(seq.getCurrentImageNumber(), 1);
   seq.skipImage();
   EXPECT_EQ(seq.getCurrentImageNumber(), 2);
@@ -402,9 +391,9 @@ TEST(SeqImageBufferStreamTest, SkipMovesBothWaysButNotInFrontOfTheFirstImage) {
   EXPECT_EQ(TagOf(img), 2.0f);
   seq.skipImages(0);
   EXPECT_EQ(seq.getCurrentImageNumber(), 3);
-  EXPECT_EQ(ErrText([&] { seq.skipImages(-3); }), front);
-  EXPECT_EQ(ErrText([&] { seq.skipImages(-9223372036854775807L - 1); }), front);
-  EXPECT_EQ(ErrText([&] { seq.skipImages(9223372036854775807L); }),
+  EXPECT_EQ(ThrownText([&] { seq.skipImages(-3); }), front);
+  EXPECT_EQ(ThrownText([&] { seq.skipImages(-9223372036854775807L - 1); }), front);
+  EXPECT_EQ(ThrownText([&] { seq.skipImages(9223372036854775807L); }),
             Err("iSeqImageBuffer::skipImages", "you may not skip beyond image MAX_INT_DAT (2147483647)"));
   EXPECT_EQ(seq.getCurrentImageNumber(), 3);
   seq.close();
@@ -426,16 +415,16 @@ TEST(SeqImageBufferStreamTest, WritesAreNumberedFromOne) {
     EXPECT_EQ(TagOf(img), static_cast<RealDat>(9 + n));
     EXPECT_EQ(flag, 0);
   }
-  EXPECT_EQ(ErrText([&] { seq.writeImage(static_cast<const iImage*>(nullptr)); }),
+  EXPECT_EQ(ThrownText([&] { seq.writeImage(static_cast<const iImage*>(nullptr)); }),
             Err("iSequence::writeImage", "img is a null pointer"));
   // Full: the write fails and the position stays.
-  EXPECT_EQ(ErrText([&] { seq.writeImage(Frame(13)); }),
+  EXPECT_EQ(ThrownText([&] { seq.writeImage(Frame(13)); }),
             Err("iSeqImageBuffer::putImageToBuffer", "Buffer is already full"));
   EXPECT_EQ(seq.getCurrentImageNumber(), 4);
   seq.close();
 
   auto r = ReadBuffer(2, 1, 1);
-  EXPECT_EQ(ErrText([&] { r->writeImage(Frame(1)); }),
+  EXPECT_EQ(ThrownText([&] { r->writeImage(Frame(1)); }),
             Err("iSeqImageBuffer::writeImage", "Sequence is not in write mode"));
   EXPECT_EQ(r->getCurrentImageNumber(), 1);
   r->close();
@@ -482,7 +471,7 @@ TEST(SeqMendTest, StartsUnconnected) {
   EXPECT_EQ(m.out(), nullptr);
   EXPECT_EQ(m.current(), nullptr);
   EXPECT_EQ(m.next(), nullptr);
-  EXPECT_EQ(ErrText([&] { m.readFirstImage(); }),
+  EXPECT_EQ(ThrownText([&] { m.readFirstImage(); }),
             Err("iSeqMend::readFirstImage", "Input sequence is not connected"));
 }
 
@@ -492,10 +481,10 @@ TEST(SeqMendTest, ConnectionsCheckTheModeAndOpen) {
     CopyMend m;
     const std::string in = Err("iSeqMend::connectToInput", "Input sequence is not in read mode");
     const std::string out = Err("iSeqMend::connectToOutput", "Output sequence is not in write mode");
-    EXPECT_EQ(ErrText([&] { m.connectToInput(&w); }), in);
-    EXPECT_EQ(ErrText([&] { m.connectToInput(nullptr); }), in);
-    EXPECT_EQ(ErrText([&] { m.connectToOutput(&r); }), out);
-    EXPECT_EQ(ErrText([&] { m.connectToOutput(nullptr); }), out);
+    EXPECT_EQ(ThrownText([&] { m.connectToInput(&w); }), in);
+    EXPECT_EQ(ThrownText([&] { m.connectToInput(nullptr); }), in);
+    EXPECT_EQ(ThrownText([&] { m.connectToOutput(&r); }), out);
+    EXPECT_EQ(ThrownText([&] { m.connectToOutput(nullptr); }), out);
     EXPECT_EQ(m.in(), nullptr);
     EXPECT_EQ(m.resets, 0);
     EXPECT_FALSE(w.isOpen());
@@ -563,7 +552,7 @@ TEST(SeqMendTest, AProcessorCopiesEveryFrameOnceInOrder) {
     in.putImageToBuffer(Frame(static_cast<RealDat>(10 * n)), 0, n);
     EXPECT_TRUE(m.writeNextImage());
     ++produced;
-    EXPECT_EQ(ErrText([&] { m.writeNextImage(); }), kNotBuffered);
+    EXPECT_EQ(ThrownText([&] { m.writeNextImage(); }), kNotBuffered);
   }
   in.setLastImageFlag();
   EXPECT_FALSE(m.writeNextImage());

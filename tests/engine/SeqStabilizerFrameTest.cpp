@@ -4,15 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "SyntheticScene.h"
+#include "TestSupport.h"
 #include "VisibilityWindow.h"
-#include "iException.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -26,21 +25,11 @@ using Korvane::iSeqStabilizer;
 
 namespace {
 
+using testsupport::Err;
+using testsupport::ThrownText;
+
 constexpr long kRows = 96;
 constexpr long kCols = 128;
-
-std::string ErrText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
-std::string Err(const std::string& place, const std::string& message) {
-  return "iException: ErrExit\n" + place + "   " + message;
-}
 
 // ---------------------------------------------------------------- synthetic clips
 
@@ -481,7 +470,7 @@ TEST(SeqStabilizerFrameCrop, WindowLeavingNothingFailsClearly) {
   Runner run(s);
   EXPECT_EQ(Err("iSeqStabilizer::writeNextImage",
                 "window borders (up 0, down 0, left 70, right 60) leave nothing of a 96x128 frame"),
-            ErrText([&] { run.run(frames); }));
+            ThrownText([&] { run.run(frames); }));
 }
 
 TEST(SeqStabilizerFrameZoom, EveryFrameIsZoomedToTheWindow) {
@@ -675,7 +664,7 @@ TEST(SeqStabilizerFrameFill, FieldsCannotBeFilled) {
   const auto frames = MakeFrames(ShakyClip(8, 2.0, 41), Format::Packed);
   Runner run(s);
   EXPECT_EQ(Err("iSeqStabilizer::getNextImage", "filling for fields not implemented yet"),
-            ErrText([&] { run.run(frames); }));
+            ThrownText([&] { run.run(frames); }));
 }
 
 // ---------------------------------------------------------------- frames not buffered yet
@@ -771,17 +760,17 @@ TEST(SeqStabilizerFrameErrors, MissingConnectionsAndState) {
   iVectorUC lengths(4, static_cast<unsigned char>(3));
   iSeqStabilizer stab(lengths, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3);
   EXPECT_EQ(Err("iSeqStabilizer::writeNextImage", "Connection to input and/or output not established"),
-            ErrText([&] { stab.writeNextImage(); }));
+            ThrownText([&] { stab.writeNextImage(); }));
   EXPECT_EQ(Err("iSeqStabilizer::estNextCorr", "Connection to input sequence not established"),
-            ErrText([&] { stab.estNextCorr(); }));
+            ThrownText([&] { stab.estNextCorr(); }));
   iGlobalTrafo T;
   EXPECT_EQ(Err("iSeqStabilizer::applyCorrection", "inconsistency with pIstabilized"),
-            ErrText([&] { stab.applyCorrection(T); }));
+            ThrownText([&] { stab.applyCorrection(T); }));
 
   // Input only: the output is still missing.
   stab.connectToInput(&in);
   EXPECT_EQ(Err("iSeqStabilizer::writeNextImage", "Connection to input and/or output not established"),
-            ErrText([&] { stab.writeNextImage(); }));
+            ThrownText([&] { stab.writeNextImage(); }));
   // An empty input whose end is marked: no frame, no failure.
   in.setLastImageFlag();
   stab.connectToOutput(&out);

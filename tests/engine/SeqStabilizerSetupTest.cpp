@@ -11,9 +11,9 @@
 
 #include "CorrectionSmoothing.h"
 #include "Point2D.h"
+#include "TestSupport.h"
 #include "VisibilityPolygon.h"
 #include "VisibilityWindow.h"
-#include "iException.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iRandom.h"
@@ -30,23 +30,12 @@ static std::ostream& operator<<(std::ostream& os, const VisibilityWindow& w) {
 
 namespace {
 
+using testsupport::Err;
+using testsupport::ThrownText;
+
 using Korvane::iSeqStabilizer;
 
 constexpr double kPi = 3.14159265358979323846;
-
-template <class Call>
-std::string ThrownText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Err(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
 
 iVectorUC Lengths(unsigned char v, unsigned char h, unsigned char zoom, unsigned char rot) {
   iVectorUC l(4, iClear::Yes);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,25 +14,15 @@
 #include "Parallel.h"
 #include "PathDistance.h"
 #include "SyntheticClip.h"
+#include "TestSupport.h"
 #include "VisibilityWindow.h"
-#include "iException.h"
 #include "iVectorUC.h"
 #include "rgb/iXRGB.h"
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 iVectorUC Lengths(long v, long h, long z, long r) {
   iVectorUC l(4, iClear::Yes);
@@ -444,27 +433,28 @@ TEST(StabilizerBuffering, DestroyedWhileHoldingFrames) {
 // ---- Errors ----
 
 TEST(StabilizerErrors, SetUpFailuresReachTheCaller) {
-  EXPECT_EQ(Expected("iSeqStabilizer::initialize", "filter length vector has not the correct size: 3<>N_GLOBAL_PARAMETERS"),
-            ErrorText([] {
+  EXPECT_EQ(Err("iSeqStabilizer::initialize",
+                "filter length vector has not the correct size: 3<>N_GLOBAL_PARAMETERS"),
+            ThrownText([] {
               iVectorUC three(3, iClear::Yes);
               Korvane::iStabilizer engine(three, 0, 1, 0, 0, 0, 0, 0, 0, 7);
             }));
-  EXPECT_EQ(Expected("iSeqStabilizer::initialize", "zooming up together with filling makes no sense"),
-            ErrorText([] { Korvane::iStabilizer engine(Lengths(4, 4, 4, 4), 0, 0, 1, 0, 0, 1, 0, 0, 7); }));
-  EXPECT_EQ(Expected("iSeqStabilizer::initialize", "cropping together with filling is waste of time"),
-            ErrorText([] { Korvane::iStabilizer engine(Lengths(4, 4, 4, 4), 0, 1, 1, 0, 0, 0, 0, 0, 7); }));
+  EXPECT_EQ(Err("iSeqStabilizer::initialize", "zooming up together with filling makes no sense"),
+            ThrownText([] { Korvane::iStabilizer engine(Lengths(4, 4, 4, 4), 0, 0, 1, 0, 0, 1, 0, 0, 7); }));
+  EXPECT_EQ(Err("iSeqStabilizer::initialize", "cropping together with filling is waste of time"),
+            ThrownText([] { Korvane::iStabilizer engine(Lengths(4, 4, 4, 4), 0, 1, 1, 0, 0, 0, 0, 0, 7); }));
 }
 
 TEST(StabilizerErrors, WindowFailuresReachTheCaller) {
   Korvane::iStabilizer engine(Lengths(4, 4, 4, 4), 1, 1, 0, 0, 0, 0, 0, 0, 7);
   VisibilityWindow w;
   w.height = 240;
-  EXPECT_EQ(Expected("iSeqStabilizer::setVisibilityWindow", "width needs to be nonzero"),
-            ErrorText([&] { engine.setVisibilityWindow(w); }));
+  EXPECT_EQ(Err("iSeqStabilizer::setVisibilityWindow", "width needs to be nonzero"),
+            ThrownText([&] { engine.setVisibilityWindow(w); }));
   w.width = 320;
   w.left = -1;
-  EXPECT_EQ(Expected("iSeqStabilizer::setVisibilityWindow", "left border needs to be non-negative"),
-            ErrorText([&] { engine.setVisibilityWindow(w); }));
+  EXPECT_EQ(Err("iSeqStabilizer::setVisibilityWindow", "left border needs to be non-negative"),
+            ThrownText([&] { engine.setVisibilityWindow(w); }));
   w.left = 8;
   EXPECT_EQ(0, engine.setVisibilityWindow(w));
 }
@@ -481,8 +471,8 @@ TEST(StabilizerErrors, EngineFailuresOtherThanNotBufferedPassThrough) {
   engine.putNextImage(SmallClip(1, 64, 88).front());
   ASSERT_EQ(1, engine.getNextImage(out));  // the first frame needs no motion
   engine.putNextImage(frames[2]);
-  const std::string text = ErrorText([&] { engine.getNextImage(out); });
-  EXPECT_EQ(Expected("iEstMovInter::estMotionPre", "Images must have same size"), text);
+  const std::string text = ThrownText([&] { engine.getNextImage(out); });
+  EXPECT_EQ(Err("iEstMovInter::estMotionPre", "Images must have same size"), text);
 }
 
 }  // namespace

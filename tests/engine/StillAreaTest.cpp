@@ -9,25 +9,15 @@
 
 #include "Parallel.h"
 #include "StillArea.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iImageR.h"
 #include "iImageUC.h"
 
 namespace {
 
-template <class Call>
-std::string ThrownText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Err(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::Lcg;
+using testsupport::ThrownText;
 
 using Pattern = std::vector<std::vector<int>>;
 
@@ -50,15 +40,6 @@ std::string Show(const Pattern& p) {
   }
   return s;
 }
-
-// Small deterministic generator for test pictures.
-struct Lcg {
-  uint32_t state;
-  uint32_t Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-};
 
 // The rules written out plainly: the marks before the vote, then the vote with a weight
 // table per region of the image.

@@ -141,8 +141,8 @@ private:
       const double ih = std::floor(fh);
       double wv[4];
       double wh[4];
-      Weights(fv - iv, wv);
-      Weights(fh - ih, wh);
+      CatmullRomWeights(fv - iv, wv);
+      CatmullRomWeights(fh - ih, wh);
       // The grid covers every view with a margin, so the 4x4 neighbourhood is always inside.
       const long r0 = static_cast<long>(iv) - 1;
       const long c0 = static_cast<long>(ih) - 1;
@@ -159,15 +159,6 @@ private:
         g += wv[a] * rg;
         c += wv[a] * rc;
       }
-    }
-
-    static void Weights(double t, double w[4]) {
-      const double t2 = t * t;
-      const double t3 = t2 * t;
-      w[0] = 0.5 * (-t3 + 2.0 * t2 - t);
-      w[1] = 0.5 * (3.0 * t3 - 5.0 * t2 + 2.0);
-      w[2] = 0.5 * (-3.0 * t3 + 4.0 * t2 + t);
-      w[3] = 0.5 * (t3 - t2);
     }
   };
 

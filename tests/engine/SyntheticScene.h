@@ -25,6 +25,16 @@ struct Motion {
 
 constexpr double kPi = 3.14159265358979323846;
 
+/// Catmull-Rom weights of the four lattice points around fraction t.
+inline void CatmullRomWeights(double t, double w[4]) {
+  const double t2 = t * t;
+  const double t3 = t2 * t;
+  w[0] = 0.5 * (-t3 + 2.0 * t2 - t);
+  w[1] = 0.5 * (3.0 * t3 - 5.0 * t2 + 2.0);
+  w[2] = 0.5 * (-3.0 * t3 + 4.0 * t2 + t);
+  w[3] = 0.5 * (t3 - t2);
+}
+
 /// Smooth random texture with grey values roughly in 20..235.
 class Texture {
 public:
@@ -54,16 +64,6 @@ private:
     return static_cast<double>(x) / 2147483647.5 - 1.0;
   }
 
-  /// Catmull-Rom weights of the four lattice points around fraction t.
-  static void Weights(double t, double w[4]) {
-    const double t2 = t * t;
-    const double t3 = t2 * t;
-    w[0] = 0.5 * (-t3 + 2.0 * t2 - t);
-    w[1] = 0.5 * (3.0 * t3 - 5.0 * t2 + 2.0);
-    w[2] = 0.5 * (-3.0 * t3 + 4.0 * t2 + t);
-    w[3] = 0.5 * (t3 - t2);
-  }
-
   double Octave(int o, double v, double h) const {
     const double fv = std::floor(v);
     const double fh = std::floor(h);
@@ -71,8 +71,8 @@ private:
     const int64_t ih = static_cast<int64_t>(fh);
     double wv[4];
     double wh[4];
-    Weights(v - fv, wv);
-    Weights(h - fh, wh);
+    CatmullRomWeights(v - fv, wv);
+    CatmullRomWeights(h - fh, wh);
     double s = 0.0;
     for (int a = 0; a < 4; ++a) {
       double row = 0.0;

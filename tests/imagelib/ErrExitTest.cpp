@@ -4,21 +4,12 @@
 #include <string>
 
 #include "ErrExit.h"
+#include "TestSupport.h"
 #include "iException.h"
 
 namespace {
 
-// Runs ErrExit through a callable and returns the what() text it threw.
-template <class Call>
-std::string ThrownText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no iException thrown";
-  return {};
-}
+using testsupport::ThrownText;
 
 TEST(ErrExitTest, ComposesPrefixPlaceThreeBlanksAndMessage) {
   EXPECT_EQ(ThrownText([] { ErrExit("iRealField::GetElement", "v out of Range"); }),

@@ -5,28 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "iException.h"
+#include "TestSupport.h"
 #include "iRealField.h"
 #include "iUcharField.h"
 
 namespace {
 
+using testsupport::ByteField;
+using testsupport::Err;
+using testsupport::ThrownText;
+
 constexpr RealDat kInf = std::numeric_limits<RealDat>::infinity();
 constexpr RealDat kNaN = std::numeric_limits<RealDat>::quiet_NaN();
-
-template <class Call>
-std::string ErrText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
-std::string Err(const std::string& place, const std::string& message) {
-  return "iException: ErrExit\n" + place + "   " + message;
-}
 
 std::vector<RealDat> Elements(const iRealField& f) { return {f.Data(), f.Data() + f.Size()}; }
 std::vector<int> Elements(const iUcharField& f) { return {f.Data(), f.Data() + f.Size()}; }
@@ -42,12 +32,6 @@ iRealField Grid(long nv, long nh) {
   iRealField f(nv, nh, iClear::No);
   for (long v = 0; v < nv; ++v)
     for (long h = 0; h < nh; ++h) f.SetElement(v, h, RealDat(10 * v + h));
-  return f;
-}
-
-iUcharField Mask(long nv, long nh, const std::vector<int>& values) {
-  iUcharField f(nv, nh, iClear::No);
-  for (size_t i = 0; i < values.size(); ++i) f.Data()[i] = static_cast<unsigned char>(values[i]);
   return f;
 }
 
@@ -95,8 +79,8 @@ TEST(FieldOpsArithmeticTest, NaNUnderZeroFactorAndZeroSummand) {
 
 TEST(FieldOpsArithmeticTest, DivisionByZeroFails) {
   iRealField f = Row({1, 2});
-  EXPECT_EQ(ErrText([&] { f /= 0.0f; }), Err("iRealField::operator/=", "Division by zero"));
-  EXPECT_EQ(ErrText([&] { f /= -0.0f; }), Err("iRealField::operator/=", "Division by zero"));
+  EXPECT_EQ(ThrownText([&] { f /= 0.0f; }), Err("iRealField::operator/=", "Division by zero"));
+  EXPECT_EQ(ThrownText([&] { f /= -0.0f; }), Err("iRealField::operator/=", "Division by zero"));
   EXPECT_EQ(Elements(f), (std::vector<RealDat>{1, 2}));
 }
 
@@ -112,8 +96,8 @@ TEST(FieldOpsArithmeticTest, FieldOperators) {
   EXPECT_EQ(a.GetElement(1, 2), 23.0f);
 
   const iRealField wrong(3, 2, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { a += wrong; }), Err("iRealField::operator+=", "Dimensions of arrays differ"));
-  EXPECT_EQ(ErrText([&] { a -= wrong; }),
+  EXPECT_EQ(ThrownText([&] { a += wrong; }), Err("iRealField::operator+=", "Dimensions of arrays differ"));
+  EXPECT_EQ(ThrownText([&] { a -= wrong; }),
             Err("iRealField::operator-=", "Dimensions of arrays differ: (nvl,nhl)=(2,3), (nvr,nhr)=(3,2)"));
 }
 
@@ -134,9 +118,11 @@ TEST(FieldOpsArithmeticTest, SumAccumulatesInDouble) {
 TEST(FieldOpsArithmeticTest, GetMax) {
   EXPECT_EQ(Row({-5, -2, -7}).GetMax(), -2.0f);
   EXPECT_EQ(Grid(3, 4).GetMax(), 23.0f);
-  EXPECT_EQ(ErrText([] { iRealField().GetMax(); }), Err("iRealField::GetMax", "nv nh must be > 0"));
-  EXPECT_EQ(ErrText([] { iRealField(0, 3, iClear::Yes).GetMax(); }), Err("iRealField::GetMax", "nv nh must be > 0"));
-  EXPECT_EQ(ErrText([] { iRealField(3, 0, iClear::Yes).GetMax(); }), Err("iRealField::GetMax", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([] { iRealField().GetMax(); }), Err("iRealField::GetMax", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([] { iRealField(0, 3, iClear::Yes).GetMax(); }),
+            Err("iRealField::GetMax", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([] { iRealField(3, 0, iClear::Yes).GetMax(); }),
+            Err("iRealField::GetMax", "nv nh must be > 0"));
 }
 
 TEST(FieldOpsArithmeticTest, Clip) {
@@ -199,7 +185,8 @@ TEST(FieldOpsCompareTest, EqualToValueIsStrict) {
   EXPECT_FALSE(Row({2, 2}).isEqual(2.0f, 0.0f));  // a tolerance of 0 never holds
   EXPECT_TRUE(Row({2, 2}).isEqual(2.0f, 0.5f));
   EXPECT_FALSE(Row({kNaN}).isEqual(0.0f, 1e30f));
-  EXPECT_EQ(ErrText([] { iRealField().isEqual(0.0f, 1.0f); }), Err("iRealField::isEqual", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([] { iRealField().isEqual(0.0f, 1.0f); }),
+            Err("iRealField::isEqual", "nv nh must be > 0"));
 }
 
 TEST(FieldOpsCompareTest, EqualFields) {
@@ -208,7 +195,8 @@ TEST(FieldOpsCompareTest, EqualFields) {
   EXPECT_FALSE(a.isEqual(Row({1, 2, 3}), 0.0f));
   EXPECT_FALSE(a.isEqual(Row({1, 2, 3.5f}), 0.5f));  // strict
   EXPECT_TRUE(iRealField().isEqual(iRealField(), 0.0f));
-  EXPECT_EQ(ErrText([&] { a.isEqual(Row({1, 2}), 1.0f); }), Err("iRealField:: isEqual", "Dimensions of arrays differ"));
+  EXPECT_EQ(ThrownText([&] { a.isEqual(Row({1, 2}), 1.0f); }),
+            Err("iRealField:: isEqual", "Dimensions of arrays differ"));
 }
 
 TEST(FieldOpsCompareTest, EqualityMask) {
@@ -221,9 +209,9 @@ TEST(FieldOpsCompareTest, EqualityMask) {
   EXPECT_EQ(iRealField().isEqual(iRealField(), empty, 1.0f), 0);
 
   iUcharField wrongMask(2, 2, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { a.isEqual(Row({1, 2}), wrongMask, 1.0f); }),
+  EXPECT_EQ(ThrownText([&] { a.isEqual(Row({1, 2}), wrongMask, 1.0f); }),
             Err("iRealField:: isEqual", "Dimensions of arrays differ: (1,4)!=(1,2)"));
-  EXPECT_EQ(ErrText([&] { a.isEqual(a, wrongMask, 1.0f); }),
+  EXPECT_EQ(ThrownText([&] { a.isEqual(a, wrongMask, 1.0f); }),
             Err("iRealField:: isEqual", "Dimensions of this and SEqual differ: (1,4)!=(2,2)"));
 }
 
@@ -246,7 +234,7 @@ TEST(FieldOpsCompareTest, SymmetricAndOdd) {
   };
   for (const Case& c : cases) EXPECT_EQ(iRealField(c.mask).isSymmetricAndOdd(), c.expected) << c.mask;
   EXPECT_FALSE(Row({kNaN}).isSymmetricAndOdd());  // compared exactly, NaN equals nothing
-  EXPECT_EQ(ErrText([] { iRealField().isSymmetricAndOdd(); }),
+  EXPECT_EQ(ThrownText([] { iRealField().isSymmetricAndOdd(); }),
             Err("iRealField::isSymmetricAndOdd", "nv nh must be > 0"));
 }
 
@@ -282,7 +270,7 @@ TEST(FieldOpsMatrixTest, MatMulEqual) {
   EXPECT_EQ(r.GetElement(0, 0), 16777218.0f);
 
   iRealField a(2, 3, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { a.MatMulEqual(iRealField(2, 3, iClear::Yes)); }),
+  EXPECT_EQ(ThrownText([&] { a.MatMulEqual(iRealField(2, 3, iClear::Yes)); }),
             Err("iRealField::MatMulEqual", " matrix multiplication not possible!"));
   EXPECT_EQ(a.Getnh(), 3);
 }
@@ -296,7 +284,8 @@ TEST(FieldOpsMatrixTest, ProductLeavesOperands) {
   const iRealField id("1,0,0;0,1,0;0,0,1");
   const iRealField m("2,0,5;0,3,7;0,0,1");
   EXPECT_EQ(Elements(id * m), Elements(m));
-  EXPECT_EQ(ErrText([&] { a * id; }), Err("iRealField::MatMulEqual", " matrix multiplication not possible!"));
+  EXPECT_EQ(ThrownText([&] { a * id; }),
+            Err("iRealField::MatMulEqual", " matrix multiplication not possible!"));
 }
 
 // ---------------------------------------------------------------- blocks
@@ -326,8 +315,8 @@ TEST(FieldOpsBlockTest, BlockPositionChecks) {
   for (const auto& p : positions) {
     const std::string message = "Position (" + std::to_string(p[0]) + "," + std::to_string(p[1]) +
                                 ") out of range (nv,nh)=(4,5)";
-    EXPECT_EQ(ErrText([&] { f.GetBlock(block, p[0], p[1]); }), Err("iRealField::GetBlock", message));
-    EXPECT_EQ(ErrText([&] { f.PutBlock(block, p[0], p[1]); }), Err("iRealField::PutBlock", message));
+    EXPECT_EQ(ThrownText([&] { f.GetBlock(block, p[0], p[1]); }), Err("iRealField::GetBlock", message));
+    EXPECT_EQ(ThrownText([&] { f.PutBlock(block, p[0], p[1]); }), Err("iRealField::PutBlock", message));
   }
   EXPECT_EQ(Elements(f), Elements(Grid(4, 5)));
 }
@@ -396,12 +385,13 @@ TEST(FieldOpsBlockTest, CopyBlockChecksInOrder) {
   iUcharField usrc(4, 5, iClear::Yes);
   iUcharField udst(3, 4, iClear::Yes);
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrText([&] { dst.CopyBlock(src, c.vFrom, c.hFrom, c.nRows, c.nCols, c.vTo, c.hTo); }),
+    EXPECT_EQ(ThrownText([&] { dst.CopyBlock(src, c.vFrom, c.hFrom, c.nRows, c.nCols, c.vTo, c.hTo); }),
               Err("iRealField::CopyBlock", c.message));
-    EXPECT_EQ(ErrText([&] { udst.CopyBlock(usrc, c.vFrom, c.hFrom, c.nRows, c.nCols, c.vTo, c.hTo); }),
+    EXPECT_EQ(ThrownText([&] { udst.CopyBlock(usrc, c.vFrom, c.hFrom, c.nRows, c.nCols, c.vTo, c.hTo); }),
               Err("iUcharField::CopyBlock", c.message));
   }
-  EXPECT_EQ(ErrText([&] { dst.CopyBlock(src, 0, 0, 2, 0); }), Err("iRealField::CopyBlock", "Block sizes must be >0"));
+  EXPECT_EQ(ThrownText([&] { dst.CopyBlock(src, 0, 0, 2, 0); }),
+            Err("iRealField::CopyBlock", "Block sizes must be >0"));
 }
 
 TEST(FieldOpsBlockTest, CopyBlockWithinOneFieldActsAsFromSnapshot) {
@@ -457,9 +447,9 @@ TEST(FieldOpsBlockTest, SetSubFieldChecksInOrder) {
   iRealField f = Grid(3, 8);
   iUcharField u(3, 8, iClear::Yes);
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrText([&] { f.SetSubField(c.v, c.h, c.nRows, c.nCols, 1.0f); }),
+    EXPECT_EQ(ThrownText([&] { f.SetSubField(c.v, c.h, c.nRows, c.nCols, 1.0f); }),
               Err("iRealField::SetSubField", c.message));
-    EXPECT_EQ(ErrText([&] { u.SetSubField(c.v, c.h, c.nRows, c.nCols, 1); }),
+    EXPECT_EQ(ThrownText([&] { u.SetSubField(c.v, c.h, c.nRows, c.nCols, 1); }),
               Err("iUcharField::SetSubField", c.message));
   }
   EXPECT_EQ(Elements(f), Elements(Grid(3, 8)));
@@ -468,37 +458,43 @@ TEST(FieldOpsBlockTest, SetSubFieldChecksInOrder) {
 // ---------------------------------------------------------------- byte masks
 
 TEST(FieldOpsMaskTest, NotSumAnd) {
-  iUcharField m = Mask(1, 3, {0, 1, 2});
+  iUcharField m = ByteField(1, 3, {0, 1, 2});
   EXPECT_EQ(m.Sum(), 3);
   m.Not();
   EXPECT_EQ(Elements(m), (std::vector<int>{1, 0, 0}));
-  iUcharField a = Mask(2, 2, {0, 1, 2, 255});
-  a.And(Mask(2, 2, {3, 0, 7, 1}));
+  iUcharField a = ByteField(2, 2, {0, 1, 2, 255});
+  a.And(ByteField(2, 2, {3, 0, 7, 1}));
   EXPECT_EQ(Elements(a), (std::vector<int>{0, 0, 1, 1}));
-  EXPECT_EQ(Mask(2, 2, {255, 255, 255, 255}).Sum(), 1020);
+  EXPECT_EQ(ByteField(2, 2, {255, 255, 255, 255}).Sum(), 1020);
   EXPECT_EQ(iUcharField().Sum(), 0);
-  EXPECT_EQ(ErrText([&] { a.And(Mask(1, 4, {1, 1, 1, 1})); }), Err("iUcharField::And", "Dimensions of arrays differ"));
+  EXPECT_EQ(ThrownText([&] { a.And(ByteField(1, 4, {1, 1, 1, 1})); }),
+            Err("iUcharField::And", "Dimensions of arrays differ"));
 }
 
 TEST(FieldOpsMaskTest, FullAndEmpty) {
-  EXPECT_TRUE(Mask(1, 3, {1, 2, 255}).isFull());
-  EXPECT_FALSE(Mask(1, 3, {1, 0, 1}).isFull());
-  EXPECT_TRUE(Mask(1, 3, {0, 0, 0}).isEmpty());
-  EXPECT_FALSE(Mask(1, 3, {0, 0, 2}).isEmpty());
-  EXPECT_EQ(ErrText([] { iUcharField().isFull(); }), Err("iUcharField::isFull", "nv,nh must be > 0"));
-  EXPECT_EQ(ErrText([] { iUcharField(2, 0, iClear::Yes).isEmpty(); }), Err("iUcharField::isEmpty", "nv,nh must be > 0"));
+  EXPECT_TRUE(ByteField(1, 3, {1, 2, 255}).isFull());
+  EXPECT_FALSE(ByteField(1, 3, {1, 0, 1}).isFull());
+  EXPECT_TRUE(ByteField(1, 3, {0, 0, 0}).isEmpty());
+  EXPECT_FALSE(ByteField(1, 3, {0, 0, 2}).isEmpty());
+  EXPECT_EQ(ThrownText([] { iUcharField().isFull(); }), Err("iUcharField::isFull", "nv,nh must be > 0"));
+  EXPECT_EQ(ThrownText([] { iUcharField(2, 0, iClear::Yes).isEmpty(); }),
+            Err("iUcharField::isEmpty", "nv,nh must be > 0"));
 }
 
 TEST(FieldOpsMaskTest, Blocks) {
   iUcharField m(3, 4, iClear::Yes);
-  EXPECT_FALSE(m.PutBlock(Mask(2, 2, {1, 2, 3, 4}), 2, 3));
+  EXPECT_FALSE(m.PutBlock(ByteField(2, 2, {1, 2, 3, 4}), 2, 3));
   EXPECT_EQ(m.GetElement(2, 3), 1);
   EXPECT_EQ(m.Sum(), 1);
-  EXPECT_TRUE(m.PutBlock(Mask(2, 2, {1, 2, 3, 4}), 0, 0));
+  EXPECT_TRUE(m.PutBlock(ByteField(2, 2, {1, 2, 3, 4}), 0, 0));
   EXPECT_EQ(Elements(m), (std::vector<int>{1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 0, 1}));
   const iUcharField one(1, 1, static_cast<unsigned char>(1));
-  for (long v : {-1L, 3L}) EXPECT_EQ(ErrText([&] { m.PutBlock(one, v, 0); }), Err("iUcharField::PutBlock", "Position out of range"));
-  for (long h : {-1L, 4L}) EXPECT_EQ(ErrText([&] { m.PutBlock(one, 0, h); }), Err("iUcharField::PutBlock", "Position out of range"));
+  for (long v : {-1L, 3L})
+    EXPECT_EQ(ThrownText([&] { m.PutBlock(one, v, 0); }),
+              Err("iUcharField::PutBlock", "Position out of range"));
+  for (long h : {-1L, 4L})
+    EXPECT_EQ(ThrownText([&] { m.PutBlock(one, 0, h); }),
+              Err("iUcharField::PutBlock", "Position out of range"));
 
   iUcharField dst(3, 4, iClear::Yes);
   EXPECT_FALSE(dst.CopyBlock(m, 0, 0, 3, 3, 1, 2));

@@ -11,7 +11,7 @@
 
 #include "ErrExit.h"
 #include "FieldAlloc.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iField.h"
 #include "iIntField.h"
 #include "iRealField.h"
@@ -20,20 +20,8 @@
 
 namespace {
 
-// The what() text of the iException thrown by call, or a marker when none was thrown.
-template <class Call>
-std::string ErrText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
-std::string Err(const std::string& place, const std::string& message) {
-  return "iException: ErrExit\n" + place + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 std::vector<RealDat> Elements(const iRealField& f) { return {f.Data(), f.Data() + f.Size()}; }
 std::vector<int> Elements(const iUcharField& f) { return {f.Data(), f.Data() + f.Size()}; }
@@ -101,14 +89,14 @@ TEST(FieldAllocTest, ImpossibleSizesFailWithAllocatorName) {
   const long huge = std::numeric_limits<long>::max() / 2;
   const std::string realError = Err("AllocRealField", "Allocation error");
   const std::string fieldError = Err("AllocField", "Allocation error");
-  EXPECT_EQ(ErrText([] { AllocRealField(-1, 2, iClear::No); }), realError);
-  EXPECT_EQ(ErrText([] { AllocRealField(2, -1, iClear::No); }), realError);
-  EXPECT_EQ(ErrText([&] { AllocRealField(huge, huge, iClear::No); }), realError);
-  EXPECT_EQ(ErrText([] { AllocField<uint8_t>(-1, 2, iClear::No); }), fieldError);
-  EXPECT_EQ(ErrText([&] { AllocField<int32_t>(huge, 3, iClear::No); }), fieldError);
+  EXPECT_EQ(ThrownText([] { AllocRealField(-1, 2, iClear::No); }), realError);
+  EXPECT_EQ(ThrownText([] { AllocRealField(2, -1, iClear::No); }), realError);
+  EXPECT_EQ(ThrownText([&] { AllocRealField(huge, huge, iClear::No); }), realError);
+  EXPECT_EQ(ThrownText([] { AllocField<uint8_t>(-1, 2, iClear::No); }), fieldError);
+  EXPECT_EQ(ThrownText([&] { AllocField<int32_t>(huge, 3, iClear::No); }), fieldError);
   // A huge row count with no columns must not wrap the row table size.
-  EXPECT_EQ(ErrText([] { AllocRealField(1L << 61, 0, iClear::No); }), realError);
-  EXPECT_EQ(ErrText([] { AllocField<uint8_t>(1L << 61, 0, iClear::No); }), fieldError);
+  EXPECT_EQ(ThrownText([] { AllocRealField(1L << 61, 0, iClear::No); }), realError);
+  EXPECT_EQ(ThrownText([] { AllocField<uint8_t>(1L << 61, 0, iClear::No); }), fieldError);
 }
 
 // ---------------------------------------------------------------- construction
@@ -136,12 +124,16 @@ TEST(FieldConstructTest, NegativeSizesFailRowsFirst) {
                         {-1, -1, "number of rows must be >= 0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh));
-    EXPECT_EQ(ErrText([&] { iRealField f(c.nv, c.nh, iClear::Yes); }), Err("iRealField::constructor", c.message));
-    EXPECT_EQ(ErrText([&] { iRealField f(c.nv, c.nh, RealDat(2)); }), Err("iRealField::constructor", c.message));
-    EXPECT_EQ(ErrText([&] { iUcharField f(c.nv, c.nh, iClear::No); }), Err("iUcharField::constructor", c.message));
-    EXPECT_EQ(ErrText([&] { iUcharField f(c.nv, c.nh, static_cast<unsigned char>(1)); }),
+    EXPECT_EQ(ThrownText([&] { iRealField f(c.nv, c.nh, iClear::Yes); }),
+              Err("iRealField::constructor", c.message));
+    EXPECT_EQ(ThrownText([&] { iRealField f(c.nv, c.nh, RealDat(2)); }),
+              Err("iRealField::constructor", c.message));
+    EXPECT_EQ(ThrownText([&] { iUcharField f(c.nv, c.nh, iClear::No); }),
               Err("iUcharField::constructor", c.message));
-    EXPECT_EQ(ErrText([&] { iIntField f(c.nv, c.nh, iClear::Yes); }), Err("iIntField::constructor", c.message));
+    EXPECT_EQ(ThrownText([&] { iUcharField f(c.nv, c.nh, static_cast<unsigned char>(1)); }),
+              Err("iUcharField::constructor", c.message));
+    EXPECT_EQ(ThrownText([&] { iIntField f(c.nv, c.nh, iClear::Yes); }),
+              Err("iIntField::constructor", c.message));
   }
 }
 
@@ -177,7 +169,7 @@ TEST(FieldConstructTest, DeletingThroughBaseDestroysWholeField) {
 TEST(FieldConstructTest, BaseFieldCannotPrint) {
   struct Bare : iField {};
   Bare bare;
-  EXPECT_EQ(ErrText([&] { bare.Print(); }), Err("iField::Print", "Not implemented for base class"));
+  EXPECT_EQ(ThrownText([&] { bare.Print(); }), Err("iField::Print", "Not implemented for base class"));
 }
 
 // ---------------------------------------------------------------- text form
@@ -234,9 +226,9 @@ TEST(FieldTextTest, RejectsInvalidTexts) {
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ErrText([&] { iRealField f(text); }), Err("iRealField:constructor", "Invalid input string"));
+    EXPECT_EQ(ThrownText([&] { iRealField f(text); }), Err("iRealField:constructor", "Invalid input string"));
   }
-  EXPECT_EQ(ErrText([] { iRealField f(static_cast<const char*>(nullptr)); }),
+  EXPECT_EQ(ThrownText([] { iRealField f(static_cast<const char*>(nullptr)); }),
             Err("iRealField:constructor", "Invalid input string"));
 }
 
@@ -428,15 +420,15 @@ TEST(FieldElementTest, OutOfRangeFailsVBeforeH) {
   iIntField i(2, 3, iClear::Yes);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.v) + "," + std::to_string(c.h));
-    EXPECT_EQ(ErrText([&] { r.GetElement(c.v, c.h); }), Err("iRealField::GetElement", c.message));
-    EXPECT_EQ(ErrText([&] { r.SetElement(c.v, c.h, 1); }), Err("iRealField::SetElement", c.message));
-    EXPECT_EQ(ErrText([&] { u.GetElement(c.v, c.h); }), Err("iUcharField::GetElement", c.message));
-    EXPECT_EQ(ErrText([&] { u.SetElement(c.v, c.h, 1); }), Err("iUcharField::SetElement", c.message));
-    EXPECT_EQ(ErrText([&] { i.GetElement(c.v, c.h); }), Err("iIntField::GetElement", c.message));
-    EXPECT_EQ(ErrText([&] { i.SetElement(c.v, c.h, 1); }), Err("iIntField::SetElement", c.message));
+    EXPECT_EQ(ThrownText([&] { r.GetElement(c.v, c.h); }), Err("iRealField::GetElement", c.message));
+    EXPECT_EQ(ThrownText([&] { r.SetElement(c.v, c.h, 1); }), Err("iRealField::SetElement", c.message));
+    EXPECT_EQ(ThrownText([&] { u.GetElement(c.v, c.h); }), Err("iUcharField::GetElement", c.message));
+    EXPECT_EQ(ThrownText([&] { u.SetElement(c.v, c.h, 1); }), Err("iUcharField::SetElement", c.message));
+    EXPECT_EQ(ThrownText([&] { i.GetElement(c.v, c.h); }), Err("iIntField::GetElement", c.message));
+    EXPECT_EQ(ThrownText([&] { i.SetElement(c.v, c.h, 1); }), Err("iIntField::SetElement", c.message));
   }
   const iRealField empty;
-  EXPECT_EQ(ErrText([&] { empty.GetElement(0, 0); }), Err("iRealField::GetElement", "v out of Range"));
+  EXPECT_EQ(ThrownText([&] { empty.GetElement(0, 0); }), Err("iRealField::GetElement", "v out of Range"));
 }
 
 TEST(FieldElementTest, RowsGoToAndFromVectors) {
@@ -455,11 +447,11 @@ TEST(FieldElementTest, RowChecksLengthBeforeIndex) {
   iRealField f(3, 4, iClear::Yes);
   iVectorR shortRow(3, iClear::Yes);
   iVectorR row(4, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { f.GetRow(7, shortRow); }), Err("iRealField::GetRow", "Wrong length of vector"));
-  EXPECT_EQ(ErrText([&] { f.PutRow(7, shortRow); }), Err("iRealField::PutRow", "Wrong length of vector"));
+  EXPECT_EQ(ThrownText([&] { f.GetRow(7, shortRow); }), Err("iRealField::GetRow", "Wrong length of vector"));
+  EXPECT_EQ(ThrownText([&] { f.PutRow(7, shortRow); }), Err("iRealField::PutRow", "Wrong length of vector"));
   for (long v : {-1L, 3L}) {
-    EXPECT_EQ(ErrText([&] { f.GetRow(v, row); }), Err("iRealField::GetRow", "Index out of range"));
-    EXPECT_EQ(ErrText([&] { f.PutRow(v, row); }), Err("iRealField::PutRow", "Index out of range"));
+    EXPECT_EQ(ThrownText([&] { f.GetRow(v, row); }), Err("iRealField::GetRow", "Index out of range"));
+    EXPECT_EQ(ThrownText([&] { f.PutRow(v, row); }), Err("iRealField::PutRow", "Index out of range"));
   }
 }
 

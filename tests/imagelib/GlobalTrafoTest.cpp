@@ -2,40 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "Point2D.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iRealField.h"
 #include "iVectorR.h"
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
-
-// A 3x3 field from its nine elements, row by row.
-iRealField Matrix(std::initializer_list<double> e) {
-  iRealField m(3, 3, iClear::Yes);
-  long i = 0;
-  for (double x : e) {
-    m.Rows()[i / 3][i % 3] = static_cast<RealDat>(x);
-    ++i;
-  }
-  return m;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
+using testsupport::TrafoMatrix;
 
 iVectorR Vector(std::initializer_list<double> e) {
   iVectorR v(static_cast<long>(e.size()), iClear::Yes);
@@ -60,9 +39,9 @@ iGlobalTrafo Shift(long type, double v, double h) {
   return t;
 }
 
-const iRealField kSimilarity = Matrix({1, -0.1, 5, 0.1, 1, 3, 0, 0, 1});
-const iRealField kAffine = Matrix({1.2, 0.3, -4, -0.2, 0.9, 7, 0, 0, 1});
-const iRealField kProjective = Matrix({1.1, 0.05, 3, -0.04, 0.95, -2, 0.0004, -0.0003, 1});
+const iRealField kSimilarity = TrafoMatrix({1, -0.1, 5, 0.1, 1, 3, 0, 0, 1});
+const iRealField kAffine = TrafoMatrix({1.2, 0.3, -4, -0.2, 0.9, 7, 0, 0, 1});
+const iRealField kProjective = TrafoMatrix({1.1, 0.05, 3, -0.04, 0.95, -2, 0.0004, -0.0003, 1});
 
 }  // namespace
 
@@ -73,9 +52,11 @@ TEST(GlobalTrafoModel, ConstructorsGiveIdentity) {
     ExpectElements(t, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0);
   }
   EXPECT_EQ(iGlobalTrafo().GetType(), 0);
-  EXPECT_EQ(ErrorText([] { iGlobalTrafo t(3); }), Expected("iGlobalTrafo::iGlobalTrafo", "type (3) must be in [0,2]"));
+  EXPECT_EQ(ThrownText([] { iGlobalTrafo t(3); }),
+            Err("iGlobalTrafo::iGlobalTrafo", "type (3) must be in [0,2]"));
   iGlobalTrafo t(0);
-  EXPECT_EQ(ErrorText([&] { t.SetIdentity(-1); }), Expected("iGlobalTrafo::SetIdentity", "type (-1) must be in [0,2]"));
+  EXPECT_EQ(ThrownText([&] { t.SetIdentity(-1); }),
+            Err("iGlobalTrafo::SetIdentity", "type (-1) must be in [0,2]"));
 }
 
 TEST(GlobalTrafoModel, SetTrafoMatrixDetectsType) {
@@ -84,33 +65,34 @@ TEST(GlobalTrafoModel, SetTrafoMatrixDetectsType) {
     long type;
     std::initializer_list<double> result;
   } cases[] = {
-      {Matrix({1, 0, 0, 0, 1, 0, 0, 0, 1}), 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
-      {Matrix({2, 0, 0, 0, 2, 0, 0, 0, 2}), 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
-      {Matrix({1, 0.5, 0, 0, 1, 0, 0, 0, 1}), 1, {1, 0.5, 0, 0, 1, 0, 0, 0, 1}},
-      {Matrix({1, 0, 0, 0, 1, 0, 0.001, 0, 1}), 2, {1, 0, 0, 0, 1, 0, 0.001, 0, 1}},
+      {TrafoMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1}), 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {TrafoMatrix({2, 0, 0, 0, 2, 0, 0, 0, 2}), 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {TrafoMatrix({1, 0.5, 0, 0, 1, 0, 0, 0, 1}), 1, {1, 0.5, 0, 0, 1, 0, 0, 0, 1}},
+      {TrafoMatrix({1, 0, 0, 0, 1, 0, 0.001, 0, 1}), 2, {1, 0, 0, 0, 1, 0, 0.001, 0, 1}},
       // Below the tolerance, row 2 is cleared and the similarity made exact.
-      {Matrix({1, -0.1, 2, 0.1000002, 1.0000003, 3, 1e-7, -1e-7, 1}), 0, {1, -0.1000002, 2, 0.1000002, 1, 3, 0, 0, 1}},
-      {Matrix({2, 1, 4, -1, 2, 6, 0, 0, 2}), 0, {1, 0.5, 2, -0.5, 1, 3, 0, 0, 1}},
+      {TrafoMatrix({1, -0.1, 2, 0.1000002, 1.0000003, 3, 1e-7, -1e-7, 1}), 0,
+       {1, -0.1000002, 2, 0.1000002, 1, 3, 0, 0, 1}},
+      {TrafoMatrix({2, 1, 4, -1, 2, 6, 0, 0, 2}), 0, {1, 0.5, 2, -0.5, 1, 3, 0, 0, 1}},
   };
   for (const auto& c : cases) {
     iGlobalTrafo t(c.m);
     EXPECT_EQ(t.GetType(), c.type);
     ExpectElements(t, c.result, 1e-7);
   }
-  iGlobalTrafo exact(Matrix({1, -0.1, 2, 0.1000002, 1.0000003, 3, 0, 0, 1}));
+  iGlobalTrafo exact(TrafoMatrix({1, -0.1, 2, 0.1000002, 1.0000003, 3, 0, 0, 1}));
   EXPECT_EQ(exact.GetElement(0, 1), -exact.GetElement(1, 0));
   EXPECT_EQ(exact.GetElement(1, 1), exact.GetElement(0, 0));
 }
 
 TEST(GlobalTrafoModel, SetTrafoMatrixFailures) {
   iGlobalTrafo t(kAffine);
-  EXPECT_EQ(ErrorText([&] { t.SetTrafoMatrix(Matrix({1, 0, 0, 0, 1, 0, 0, 0, 0})); }),
-            Expected("iGlobalTrafo::Normalize", "a33 (0) too small"));
+  EXPECT_EQ(ThrownText([&] { t.SetTrafoMatrix(TrafoMatrix({1, 0, 0, 0, 1, 0, 0, 0, 0})); }),
+            Err("iGlobalTrafo::Normalize", "a33 (0) too small"));
   // A failed set leaves the transform as it was.
   EXPECT_EQ(t.GetType(), 1);
   ExpectElements(t, {1.2, 0.3, -4, -0.2, 0.9, 7, 0, 0, 1}, 1e-7);
-  EXPECT_EQ(ErrorText([&] { t.SetTrafoMatrix(iRealField(2, 3, iClear::Yes)); }),
-            Expected("iGlobalTrafo::SetTrafoMatrix", "Input matrix (2,3) must be a 3x3 matrix"));
+  EXPECT_EQ(ThrownText([&] { t.SetTrafoMatrix(iRealField(2, 3, iClear::Yes)); }),
+            Err("iGlobalTrafo::SetTrafoMatrix", "Input matrix (2,3) must be a 3x3 matrix"));
 }
 
 TEST(GlobalTrafoModel, GetTrafoMatrixCopies) {
@@ -151,8 +133,8 @@ TEST(GlobalTrafoElements, IndexChecks) {
       {2, -1, "h (-1) must be in [0,2]"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ErrorText([&] { t.GetElement(c.v, c.h); }), Expected("iGlobalTrafo::GetElement", c.message));
-    EXPECT_EQ(ErrorText([&] { t.SetElement(c.v, c.h, 1); }), Expected("iGlobalTrafo::SetElement", c.message));
+    EXPECT_EQ(ThrownText([&] { t.GetElement(c.v, c.h); }), Err("iGlobalTrafo::GetElement", c.message));
+    EXPECT_EQ(ThrownText([&] { t.SetElement(c.v, c.h, 1); }), Err("iGlobalTrafo::SetElement", c.message));
   }
 }
 
@@ -176,9 +158,9 @@ TEST(GlobalTrafoElements, SimilarityKeepsItsConstraints) {
   }
   iGlobalTrafo t(0);
   for (long h : {0L, 1L, 2L}) {
-    EXPECT_EQ(ErrorText([&] { t.SetElement(2, h, 1); }),
-              Expected("iGlobalTrafo::SetElement",
-                       "v,h (2," + std::to_string(h) + ") for four parameter model not allowed"));
+    EXPECT_EQ(ThrownText([&] { t.SetElement(2, h, 1); }),
+              Err("iGlobalTrafo::SetElement",
+                  "v,h (2," + std::to_string(h) + ") for four parameter model not allowed"));
   }
 }
 
@@ -187,15 +169,15 @@ TEST(GlobalTrafoElements, AffineAndProjective) {
   affine.SetElement(0, 1, 0.5f);
   affine.SetElement(1, 2, -7.0f);
   ExpectElements(affine, {1, 0.5, 0, 0, 1, -7, 0, 0, 1}, 0);
-  EXPECT_EQ(ErrorText([&] { affine.SetElement(2, 1, 1); }),
-            Expected("iGlobalTrafo::SetElement", "v (2,1) must be <2 for six parameter model (affine)"));
+  EXPECT_EQ(ThrownText([&] { affine.SetElement(2, 1, 1); }),
+            Err("iGlobalTrafo::SetElement", "v (2,1) must be <2 for six parameter model (affine)"));
 
   iGlobalTrafo projective(2);
   projective.SetElement(0, 2, 4.0f);
   projective.SetElement(2, 2, 2.0f);  // normalised at once
   ExpectElements(projective, {0.5, 0, 2, 0, 0.5, 0, 0, 0, 1}, 0);
-  EXPECT_EQ(ErrorText([&] { projective.SetElement(2, 2, 0.0f); }),
-            Expected("iGlobalTrafo::Normalize", "a33 (0) too small"));
+  EXPECT_EQ(ThrownText([&] { projective.SetElement(2, 2, 0.0f); }),
+            Err("iGlobalTrafo::Normalize", "a33 (0) too small"));
   ExpectElements(projective, {0.5, 0, 2, 0, 0.5, 0, 0, 0, 1}, 0);
 }
 
@@ -206,7 +188,7 @@ TEST(GlobalTrafoNormalize, DividesByA22) {
   ExpectElements(t, {3, 0, 0, 0, 1, 0, 0, 0, 1}, 0);
 
   // a22 = 0 reached through a product that does not normalise.
-  iGlobalTrafo a(Matrix({1, 0, 0, 0, 1, 0, 1, 0, 1}));
+  iGlobalTrafo a(TrafoMatrix({1, 0, 0, 0, 1, 0, 1, 0, 1}));
   iGlobalTrafo b = Shift(1, -1, 0);
   iGlobalTrafo product(a);
   EXPECT_FALSE(product *= b);
@@ -214,9 +196,9 @@ TEST(GlobalTrafoNormalize, DividesByA22) {
   EXPECT_EQ(product.GetElement(2, 2), 0.0f);
   EXPECT_EQ(product.TryNormalize(), 0);
   EXPECT_EQ(product.GetElement(0, 2), -1.0f);
-  EXPECT_EQ(ErrorText([&] { product.Normalize(); }), Expected("iGlobalTrafo::Normalize", "a33 (0) too small"));
+  EXPECT_EQ(ThrownText([&] { product.Normalize(); }), Err("iGlobalTrafo::Normalize", "a33 (0) too small"));
   // The throwing form leaves this unchanged.
-  EXPECT_EQ(ErrorText([&] { a.MultRight(b); }), Expected("iGlobalTrafo::Normalize", "a33 (0) too small"));
+  EXPECT_EQ(ThrownText([&] { a.MultRight(b); }), Err("iGlobalTrafo::Normalize", "a33 (0) too small"));
   ExpectElements(a, {1, 0, 0, 0, 1, 0, 1, 0, 1}, 0);
 }
 
@@ -250,9 +232,9 @@ TEST(GlobalTrafoInverse, SingularMatrices) {
     iRealField m;
     long type;
   } cases[] = {
-      {Matrix({0, 0, 5, 0, 0, 3, 0, 0, 1}), 0},
-      {Matrix({1, 2, 5, 2, 4, 3, 0, 0, 1}), 1},
-      {Matrix({1, 2, 0, 2, 4, 0, 0.5, 1, 1}), 2},
+      {TrafoMatrix({0, 0, 5, 0, 0, 3, 0, 0, 1}), 0},
+      {TrafoMatrix({1, 2, 5, 2, 4, 3, 0, 0, 1}), 1},
+      {TrafoMatrix({1, 2, 0, 2, 4, 0, 0.5, 1, 1}), 2},
   };
   for (const auto& c : cases) {
     iGlobalTrafo t(c.m);
@@ -261,9 +243,10 @@ TEST(GlobalTrafoInverse, SingularMatrices) {
     EXPECT_EQ(t.CalcInverse(out), 0);
     EXPECT_EQ(out.GetType(), c.type);
     EXPECT_TRUE(out.isIdentity(1e-12f));
-    EXPECT_EQ(ErrorText([&] { t.GetInverse(out); }), Expected("iGlobalTrafo::GetInverse", "I am not invertible"));
+    EXPECT_EQ(ThrownText([&] { t.GetInverse(out); }), Err("iGlobalTrafo::GetInverse", "I am not invertible"));
     iGlobalTrafo unchanged(t);
-    EXPECT_EQ(ErrorText([&] { unchanged.Invert(); }), Expected("iGlobalTrafo::GetInverse", "I am not invertible"));
+    EXPECT_EQ(ThrownText([&] { unchanged.Invert(); }),
+              Err("iGlobalTrafo::GetInverse", "I am not invertible"));
     EXPECT_EQ(unchanged.TryInvert(), 0);
     EXPECT_TRUE(unchanged.GetTrafoMatrix().isEqual(t.GetTrafoMatrix(), 1e-12f));
   }
@@ -271,14 +254,14 @@ TEST(GlobalTrafoInverse, SingularMatrices) {
 
 TEST(GlobalTrafoInverse, FailedNormalisationKeepsInverse) {
   // Invertible, but its inverse has a22 = 0 and cannot be normalised.
-  const iGlobalTrafo t(Matrix({1, 1, 0, 1, 1, 1, 1, 0, 1}));
+  const iGlobalTrafo t(TrafoMatrix({1, 1, 0, 1, 1, 1, 1, 0, 1}));
   ASSERT_EQ(t.GetType(), 2);
   iGlobalTrafo out(0);
   EXPECT_EQ(t.CalcInverse(out), 0);
   EXPECT_EQ(out.GetType(), 2);
   ExpectElements(out, {1, -1, 1, 0, 1, -1, -1, 1, 0}, 1e-7);
   const iRealField product = t.GetTrafoMatrix() * out.GetTrafoMatrix();
-  EXPECT_TRUE(product.isEqual(Matrix({1, 0, 0, 0, 1, 0, 0, 0, 1}), 1e-6f));
+  EXPECT_TRUE(product.isEqual(TrafoMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1}), 1e-6f));
 }
 
 TEST(GlobalTrafoProduct, ValuesAndOrder) {
@@ -344,33 +327,33 @@ TEST(GlobalTrafoTests, IdentityAndTranslation) {
     EXPECT_FALSE(shift.isIdentity(0.01f));
     EXPECT_TRUE(shift.isTranslation(0.01f)) << "type " << type;
     EXPECT_FALSE(shift.isTranslation(0.0f)) << "type " << type;
-    EXPECT_EQ(ErrorText([&] { shift.isTranslation(-1.0f); }),
-              Expected("iGlobalTrafo::isTranslation", "Tolerance (-1) must be >= 0"));
+    EXPECT_EQ(ThrownText([&] { shift.isTranslation(-1.0f); }),
+              Err("iGlobalTrafo::isTranslation", "Tolerance (-1) must be >= 0"));
   }
   // Each entry of the linear part that the type tests.
   EXPECT_FALSE(iGlobalTrafo(kSimilarity).isTranslation(0.01f));
-  EXPECT_FALSE(iGlobalTrafo(Matrix({1, 0.5, 0, 0, 1, 0, 0, 0, 1})).isTranslation(0.01f));
-  EXPECT_FALSE(iGlobalTrafo(Matrix({1, 0, 0, 0, 1.5, 0, 0, 0, 1})).isTranslation(0.01f));
-  EXPECT_FALSE(iGlobalTrafo(Matrix({1, 0, 0, 0, 1, 0, 0, 0.1, 1})).isTranslation(0.01f));
-  EXPECT_TRUE(iGlobalTrafo(Matrix({1, 0, 4, 0, 1, 0, 0.001, 0, 1})).isTranslation(0.01f));
+  EXPECT_FALSE(iGlobalTrafo(TrafoMatrix({1, 0.5, 0, 0, 1, 0, 0, 0, 1})).isTranslation(0.01f));
+  EXPECT_FALSE(iGlobalTrafo(TrafoMatrix({1, 0, 0, 0, 1.5, 0, 0, 0, 1})).isTranslation(0.01f));
+  EXPECT_FALSE(iGlobalTrafo(TrafoMatrix({1, 0, 0, 0, 1, 0, 0, 0.1, 1})).isTranslation(0.01f));
+  EXPECT_TRUE(iGlobalTrafo(TrafoMatrix({1, 0, 4, 0, 1, 0, 0.001, 0, 1})).isTranslation(0.01f));
 }
 
 TEST(GlobalTrafoTests, ScaleUpByTwo) {
-  iGlobalTrafo affine(Matrix({1.2, 0.3, 5, -0.2, 0.9, 3, 0, 0, 1}));
+  iGlobalTrafo affine(TrafoMatrix({1.2, 0.3, 5, -0.2, 0.9, 3, 0, 0, 1}));
   affine.ScaleUpByTwo();
   ExpectElements(affine, {1.2, 0.3, 10, -0.2, 0.9, 6, 0, 0, 1}, 1e-7);
-  iGlobalTrafo projective(Matrix({1, 0, 5, 0, 1, 3, 0.002, -0.004, 1}));
+  iGlobalTrafo projective(TrafoMatrix({1, 0, 5, 0, 1, 3, 0.002, -0.004, 1}));
   projective.ScaleUpByTwo();
   ExpectElements(projective, {1, 0, 10, 0, 1, 6, 0.001, -0.002, 1}, 1e-9);
 }
 
 TEST(GlobalTrafoTests, FromVector) {
-  iGlobalTrafo t(Matrix({1, 0, 0, 0, 1, 0, 0.1, 0, 1}));
+  iGlobalTrafo t(TrafoMatrix({1, 0, 0, 0, 1, 0, 0.1, 0, 1}));
   t.FromVector(Vector({5, 3, 0.1, 0.02}));
   EXPECT_EQ(t.GetType(), 0);
   ExpectElements(t, {1.1, -0.02, 5, 0.02, 1.1, 3, 0, 0, 1}, 1e-7);
-  EXPECT_EQ(ErrorText([&] { t.FromVector(Vector({1, 2, 3})); }),
-            Expected("iGlobalTrafo::FromVector", "number of input global parameters (3) must be 4"));
+  EXPECT_EQ(ThrownText([&] { t.FromVector(Vector({1, 2, 3})); }),
+            Err("iGlobalTrafo::FromVector", "number of input global parameters (3) must be 4"));
 }
 
 TEST(GlobalTrafoCorners, WarpQuadrilateral) {
@@ -417,27 +400,27 @@ TEST(GlobalTrafoCorners, ExtractInvertsWarp) {
 TEST(GlobalTrafoCorners, Failures) {
   iVectorR out;
   const iGlobalTrafo t(1);
-  EXPECT_EQ(ErrorText([&] { t.WarpQuadrilateral(out, 0, 20); }),
-            Expected("iGlobalTrafo::WarpQuadrilateral", "x (0) and y (20) must not be zero"));
-  EXPECT_EQ(ErrorText([&] { t.WarpQuadrilateral(out, 10, 0); }),
-            Expected("iGlobalTrafo::WarpQuadrilateral", "x (10) and y (0) must not be zero"));
+  EXPECT_EQ(ThrownText([&] { t.WarpQuadrilateral(out, 0, 20); }),
+            Err("iGlobalTrafo::WarpQuadrilateral", "x (0) and y (20) must not be zero"));
+  EXPECT_EQ(ThrownText([&] { t.WarpQuadrilateral(out, 10, 0); }),
+            Err("iGlobalTrafo::WarpQuadrilateral", "x (10) and y (0) must not be zero"));
   iGlobalTrafo back(0);
-  EXPECT_EQ(ErrorText([&] { back.ExtractGlobalTrafoFromCoordinates(Vector({1, 2, 3, 4, 5}), 10, 20); }),
-            Expected("iGlobalTrafo::ExtractGlobalTrafoFromCoordinates",
-                     "number of coordinates must be in {4,6,8}, but not 5"));
-  EXPECT_EQ(ErrorText([&] { back.ExtractGlobalTrafoFromCoordinates(Vector({1, 2, 3, 4}), 10, 0); }),
-            Expected("iGlobalTrafo::ExtractGlobalTrafoFromCoordinates", "x (10) and y (0) must not be zero"));
+  EXPECT_EQ(ThrownText([&] { back.ExtractGlobalTrafoFromCoordinates(Vector({1, 2, 3, 4, 5}), 10, 20); }),
+            Err("iGlobalTrafo::ExtractGlobalTrafoFromCoordinates",
+                "number of coordinates must be in {4,6,8}, but not 5"));
+  EXPECT_EQ(ThrownText([&] { back.ExtractGlobalTrafoFromCoordinates(Vector({1, 2, 3, 4}), 10, 0); }),
+            Err("iGlobalTrafo::ExtractGlobalTrafoFromCoordinates", "x (10) and y (0) must not be zero"));
 }
 
 TEST(GlobalTrafoPoint, MapsWithAffinePart) {
   // Row 2 is not used.
-  const iRealField m = Matrix({2, 0.5, 1, 0.25, 3, -2, 9, 9, 9});
+  const iRealField m = TrafoMatrix({2, 0.5, 1, 0.25, 3, -2, 9, 9, 9});
   const Point2D p = Point2D::GlobalTrafo(Point2D(4, 8), m);
   EXPECT_FLOAT_EQ(p.x, 13.0f);
   EXPECT_FLOAT_EQ(p.y, 23.0f);
   const Point2D origin;
   EXPECT_EQ(origin.x, 0.0f);
   EXPECT_EQ(origin.y, 0.0f);
-  EXPECT_EQ(ErrorText([] { Point2D::GlobalTrafo(Point2D(1, 1), iRealField(3, 2, iClear::Yes)); }),
-            Expected("Point2D::GlobalTrafo", "transformation matrix must be 3x3"));
+  EXPECT_EQ(ThrownText([] { Point2D::GlobalTrafo(Point2D(1, 1), iRealField(3, 2, iClear::Yes)); }),
+            Err("Point2D::GlobalTrafo", "transformation matrix must be 3x3"));
 }

@@ -9,25 +9,14 @@
 #include <vector>
 
 #include "HsvHistogram.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iImageR.h"
 #include "iIntCube.h"
 
 namespace {
 
-template <class Call>
-std::string ThrownText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Err(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FieldAlloc.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iImageI.h"
 #include "iImageR.h"
 #include "iImgArr.h"
@@ -18,27 +18,15 @@
 
 namespace {
 
-// The what() text of the iException thrown by call, or a marker when none was thrown.
-template <class Call>
-std::string ErrText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
-std::string Err(const std::string& place, const std::string& message) {
-  return "iException: ErrExit\n" + place + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 // ---------------------------------------------------------------- owning arrays
 
 TEST(ImgArrBaseTest, LengthMustNotBeNegative) {
   EXPECT_EQ(iImgArr(3).GetLength(), 3);
   EXPECT_EQ(iImgArr(0).GetLength(), 0);
-  EXPECT_EQ(ErrText([] { iImgArr bad(-1); }), Err("iImgArr::Constructor", "Length of array must be >= 0"));
+  EXPECT_EQ(ThrownText([] { iImgArr bad(-1); }), Err("iImgArr::Constructor", "Length of array must be >= 0"));
 }
 
 // The two owning arrays behave alike; the traits give the element type and place prefix.
@@ -97,13 +85,15 @@ TYPED_TEST(ImgArrTest, FailuresLeaveTheArrayAsItWas) {
   array.Enlarge(3);
   typename TypeParam::Element* first = array(0);
   const std::string positive = "n must be positive!";
-  EXPECT_EQ(ErrText([&] { array.Enlarge(0); }), Err(this->Place("Enlarge"), positive));
-  EXPECT_EQ(ErrText([&] { array.Enlarge(-2); }), Err(this->Place("Enlarge"), positive));
-  EXPECT_EQ(ErrText([&] { array.Enlarge(LONG_MAX); }), Err(this->Place("Enlarge"), " not enough memory for the array!"));
-  EXPECT_EQ(ErrText([&] { array.Decrease(0); }), Err(this->Place("Decrease"), positive));
-  EXPECT_EQ(ErrText([&] { array.Decrease(4); }),
+  EXPECT_EQ(ThrownText([&] { array.Enlarge(0); }), Err(this->Place("Enlarge"), positive));
+  EXPECT_EQ(ThrownText([&] { array.Enlarge(-2); }), Err(this->Place("Enlarge"), positive));
+  EXPECT_EQ(ThrownText([&] { array.Enlarge(LONG_MAX); }),
+            Err(this->Place("Enlarge"), " not enough memory for the array!"));
+  EXPECT_EQ(ThrownText([&] { array.Decrease(0); }), Err(this->Place("Decrease"), positive));
+  EXPECT_EQ(ThrownText([&] { array.Decrease(4); }),
             Err(this->Place("Decrease"), "n must be less or equal than the length of the array"));
-  EXPECT_EQ(ErrText([&] { array.Resize(-1); }), Err(this->Place("Resize"), "Length of array must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { array.Resize(-1); }),
+            Err(this->Place("Resize"), "Length of array must be >= 0"));
   const struct {
     const char* operation;
     long index;
@@ -111,7 +101,7 @@ TYPED_TEST(ImgArrTest, FailuresLeaveTheArrayAsItWas) {
   for (const auto& c : outside) {
     SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.index));
     const std::string op = c.operation;
-    EXPECT_EQ(ErrText([&] {
+    EXPECT_EQ(ThrownText([&] {
                 if (op == "Getnv") array.Getnv(c.index);
                 if (op == "Getnh") array.Getnh(c.index);
                 if (op == "operator()") array(c.index);
@@ -161,19 +151,21 @@ TEST(ImgArrPointerTest, GrowsByTheIncrementAndBorrows) {
 }
 
 TEST(ImgArrPointerTest, Failures) {
-  EXPECT_EQ(ErrText([] { iImgPtrArr bad(0); }), Err("iImgPtrArr::Constructor", "Capacity increment (0) must be > 0"));
-  EXPECT_EQ(ErrText([] { iImgPtrArr bad(-3); }),
+  EXPECT_EQ(ThrownText([] { iImgPtrArr bad(0); }),
+            Err("iImgPtrArr::Constructor", "Capacity increment (0) must be > 0"));
+  EXPECT_EQ(ThrownText([] { iImgPtrArr bad(-3); }),
             Err("iImgPtrArr::Constructor", "Capacity increment (-3) must be > 0"));
-  EXPECT_EQ(ErrText([] { iImgPtrArr huge(LONG_MAX); }), Err("iImgPtrArr::Constructor", "Allocation error"));
+  EXPECT_EQ(ThrownText([] { iImgPtrArr huge(LONG_MAX); }),
+            Err("iImgPtrArr::Constructor", "Allocation error"));
 
   iImgPtrArr array(4);
-  EXPECT_EQ(ErrText([&] { array(0); }), Err("iImgPtrArr::operator()", "Index i (0) out of range [0,-1]"));
+  EXPECT_EQ(ThrownText([&] { array(0); }), Err("iImgPtrArr::operator()", "Index i (0) out of range [0,-1]"));
   array.addElement(nullptr);
   array.addElement(nullptr);
-  EXPECT_EQ(ErrText([&] { array(2); }), Err("iImgPtrArr::operator()", "Index i (2) out of range [0,1]"));
-  EXPECT_EQ(ErrText([&] { array(-1); }), Err("iImgPtrArr::operator()", "Index i (-1) out of range [0,1]"));
+  EXPECT_EQ(ThrownText([&] { array(2); }), Err("iImgPtrArr::operator()", "Index i (2) out of range [0,1]"));
+  EXPECT_EQ(ThrownText([&] { array(-1); }), Err("iImgPtrArr::operator()", "Index i (-1) out of range [0,1]"));
   // Capacity beyond the count is not addressable.
-  EXPECT_EQ(ErrText([&] { array.setElement(nullptr, 3); }),
+  EXPECT_EQ(ThrownText([&] { array.setElement(nullptr, 3); }),
             Err("iImgPtrArr::setElement", "Index i (3) out of range [0,1]"));
 }
 
@@ -201,8 +193,9 @@ TEST(IntCubeAllocTest, LayoutIsPlaneRowColumn) {
     EXPECT_NE(c[0][0], nullptr);
     FreeIntCube(c);
   }
-  EXPECT_EQ(ErrText([] { AllocIntCube(-1, 2, 2, iClear::Yes); }), Err("AllocIntCube", "Allocation error"));
-  EXPECT_EQ(ErrText([] { AllocIntCube(LONG_MAX, LONG_MAX, 2, iClear::Yes); }), Err("AllocIntCube", "Allocation error"));
+  EXPECT_EQ(ThrownText([] { AllocIntCube(-1, 2, 2, iClear::Yes); }), Err("AllocIntCube", "Allocation error"));
+  EXPECT_EQ(ThrownText([] { AllocIntCube(LONG_MAX, LONG_MAX, 2, iClear::Yes); }),
+            Err("AllocIntCube", "Allocation error"));
 }
 
 TEST(IntCubeTest, ResizeClearAndSum) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Parallel.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iImageR.h"
 #include "iImageUC.h"
 #include "iShowImage.h"
@@ -22,37 +22,14 @@
 
 namespace {
 
-// The what() text of the iException thrown by call, or a marker when none was thrown.
-template <class Call>
-std::string ErrText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
-std::string Err(const std::string& place, const std::string& message) {
-  return "iException: ErrExit\n" + place + "   " + message;
-}
+using testsupport::ByteField;
+using testsupport::ByteValues;
+using testsupport::Err;
+using testsupport::RealImage;
+using testsupport::Samples;
+using testsupport::ThrownText;
 
 constexpr RealDat kNaN = std::numeric_limits<RealDat>::quiet_NaN();
-
-iImageR Image(long nv, long nh, const std::vector<RealDat>& values) {
-  iImageR image(nv, nh, iClear::No);
-  for (size_t i = 0; i < values.size(); ++i) image.Data()[i] = values[i];
-  return image;
-}
-
-iUcharField Mask(long nv, long nh, const std::vector<int>& values) {
-  iUcharField mask(nv, nh, iClear::No);
-  for (size_t i = 0; i < values.size(); ++i) mask.Data()[i] = static_cast<unsigned char>(values[i]);
-  return mask;
-}
-
-std::vector<RealDat> Samples(const iRealField& f) { return {f.Data(), f.Data() + f.Size()}; }
-std::vector<int> Bytes(const iUcharField& f) { return {f.Data(), f.Data() + f.Size()}; }
 
 // A class derived from iImageR passes every type test of iImageR.
 class DerivedImageR : public iImageR {
@@ -77,27 +54,27 @@ TEST(ImageRConstructTest, SizesValuesAndCopies) {
   EXPECT_EQ(Samples(copy), Samples(filled));
   EXPECT_NE(copy.Data(), filled.Data());
 
-  const iImageR fromBytes(Mask(1, 3, {0, 1, 255}));
+  const iImageR fromBytes(ByteField(1, 3, {0, 1, 255}));
   EXPECT_EQ(Samples(fromBytes), (std::vector<RealDat>{0, 1, 255}));
 
-  EXPECT_EQ(ErrText([] { iImageR bad(-1, 2, iClear::Yes); }),
+  EXPECT_EQ(ThrownText([] { iImageR bad(-1, 2, iClear::Yes); }),
             Err("iRealField::constructor", "number of rows must be >= 0"));
-  EXPECT_EQ(ErrText([] { iImageR bad(1, -2, RealDat(1)); }),
+  EXPECT_EQ(ThrownText([] { iImageR bad(1, -2, RealDat(1)); }),
             Err("iRealField::constructor", "number of columns must be >= 0"));
 }
 
 TEST(ImageRConstructTest, Assignments) {
-  iImageR a = Image(1, 2, {1, 2});
+  iImageR a = RealImage(1, 2, {1, 2});
   const RealDat* block = a.Data();
   a = a;  // self-assignment keeps everything
   EXPECT_EQ(a.Data(), block);
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{1, 2}));
 
-  a = Image(2, 1, {3, 4});
+  a = RealImage(2, 1, {3, 4});
   EXPECT_EQ(a.Getnv(), 2);
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{3, 4}));
 
-  a = Mask(1, 3, {5, 6, 7});
+  a = ByteField(1, 3, {5, 6, 7});
   EXPECT_EQ(a.Getnh(), 3);
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{5, 6, 7}));
 
@@ -109,7 +86,7 @@ TEST(ImageRConstructTest, Assignments) {
 }
 
 TEST(ImageRConstructTest, DeleteThroughInterfaceAndFactories) {
-  std::unique_ptr<iImage> image(new iImageR(Image(2, 2, {1, 2, 3, 4})));
+  std::unique_ptr<iImage> image(new iImageR(RealImage(2, 2, {1, 2, 3, 4})));
   EXPECT_EQ(image->Getnv(), 2);
   EXPECT_EQ(image->Getnh(), 2);
 
@@ -127,16 +104,16 @@ TEST(ImageRConstructTest, DeleteThroughInterfaceAndFactories) {
   std::unique_ptr<iImage> sized(image->GetImage(3, 2, iClear::Yes));
   ASSERT_NE(iImageAs<iImageR>(sized.get()), nullptr);
   EXPECT_EQ(Samples(*iImageAs<iImageR>(sized.get())), std::vector<RealDat>(6, 0));
-  EXPECT_EQ(ErrText([&] { delete image->GetImage(-1, 3, iClear::Yes); }),
+  EXPECT_EQ(ThrownText([&] { delete image->GetImage(-1, 3, iClear::Yes); }),
             Err("iImageR::GetImage", "nv (-1) and nh (3) must be >= 0"));
-  EXPECT_EQ(ErrText([&] { delete image->GetImage(2, -4, iClear::No); }),
+  EXPECT_EQ(ThrownText([&] { delete image->GetImage(2, -4, iClear::No); }),
             Err("iImageR::GetImage", "nv (2) and nh (-4) must be >= 0"));
 }
 
 // ---------------------------------------------------------------- type tests
 
 TEST(ImageRTypeTest, NullPointerFailsWithTheSlotsMessage) {
-  iImageR image = Image(1, 1, {1});
+  iImageR image = RealImage(1, 1, {1});
   iUcharField mask(1, 1, iClear::Yes);
   struct Case {
     const char* place;
@@ -154,9 +131,9 @@ TEST(ImageRTypeTest, NullPointerFailsWithTheSlotsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);
-    EXPECT_EQ(ErrText(c.call), Err(c.place, c.message));
+    EXPECT_EQ(ThrownText(c.call), Err(c.place, c.message));
     EXPECT_EQ(Samples(image), std::vector<RealDat>{1});
-    EXPECT_EQ(Bytes(mask), std::vector<int>{0});
+    EXPECT_EQ(ByteValues(mask), std::vector<int>{0});
   }
 }
 
@@ -175,30 +152,30 @@ TEST(ImageRTypeTest, SameTypeAcceptsDerivedClassesAndRefusesNull) {
 // ---------------------------------------------------------------- simple slots
 
 TEST(ImageRSlotsTest, GetYRealCopiesAndClipClamps) {
-  const iImageR source = Image(1, 3, {-1, 2, 300});
+  const iImageR source = RealImage(1, 3, {-1, 2, 300});
   iImageR y(4, 4, iClear::Yes);
   source.GetYReal(y);
   EXPECT_EQ(y.Getnv(), 1);
   EXPECT_EQ(Samples(y), (std::vector<RealDat>{-1, 2, 300}));
 
-  iImageR clip = Image(1, 6, {-1, kNaN, 300, 100, 0, 255});
+  iImageR clip = RealImage(1, 6, {-1, kNaN, 300, 100, 0, 255});
   clip.Clip();
   EXPECT_EQ(Samples(clip), (std::vector<RealDat>{0, 0, 255, 100, 0, 255}));
 
-  iImageR abs = Image(1, 3, {-1.5f, 0, 2});
+  iImageR abs = RealImage(1, 3, {-1.5f, 0, 2});
   abs.Abs();
   EXPECT_EQ(Samples(abs), (std::vector<RealDat>{1.5f, 0, 2}));
 }
 
 TEST(ImageRSlotsTest, BitmapIsBottomUpGreyWithPaddedRows) {
   // 1 x 1: three bytes, then one padding byte that is skipped, not written.
-  const iImageR one = Image(1, 1, {255.7f});
+  const iImageR one = RealImage(1, 1, {255.7f});
   std::vector<unsigned char> dib(8, 0xAB);
   one.ToBGR(dib.data(), 1);
   EXPECT_EQ(std::vector<int>(dib.begin(), dib.end()), (std::vector<int>{255, 255, 255, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB}));
 
   // 2 x 2: rows of 6 bytes padded to 8, last row first; -3 and NaN give 0.
-  const iImageR two = Image(2, 2, {-3, 17.9f, kNaN, 300});
+  const iImageR two = RealImage(2, 2, {-3, 17.9f, kNaN, 300});
   std::vector<unsigned char> out(16, 0xAB);
   two.ToBGR(out.data(), 0);
   EXPECT_EQ(std::vector<int>(out.begin(), out.end()),
@@ -206,19 +183,19 @@ TEST(ImageRSlotsTest, BitmapIsBottomUpGreyWithPaddedRows) {
 }
 
 TEST(ImageRSlotsTest, CompareWithImageAndMask) {
-  const iImageR a = Image(1, 4, {1, 2, 3, 4});
-  const iImageR b = Image(1, 4, {1, 2.5f, 3.5f, 10});
+  const iImageR a = RealImage(1, 4, {1, 2, 3, 4});
+  const iImageR b = RealImage(1, 4, {1, 2.5f, 3.5f, 10});
   iUcharField equal(1, 4, iClear::Yes);
   EXPECT_EQ(a.isEqual(&b, equal, RealDat(0.5)), 1);  // strict: a difference of 0.5 disagrees
-  EXPECT_EQ(Bytes(equal), (std::vector<int>{1, 0, 0, 0}));
+  EXPECT_EQ(ByteValues(equal), (std::vector<int>{1, 0, 0, 0}));
   EXPECT_EQ(a.isEqual(&b, equal, RealDat(0.6)), 3);
-  EXPECT_EQ(Bytes(equal), (std::vector<int>{1, 1, 1, 0}));
+  EXPECT_EQ(ByteValues(equal), (std::vector<int>{1, 1, 1, 0}));
 
   const iImageR c(2, 4, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { a.isEqual(&c, equal, 1); }),
+  EXPECT_EQ(ThrownText([&] { a.isEqual(&c, equal, 1); }),
             Err("iRealField:: isEqual", "Dimensions of arrays differ: (1,4)!=(2,4)"));
   iUcharField wrong(1, 3, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { a.isEqual(&b, wrong, 1); }),
+  EXPECT_EQ(ThrownText([&] { a.isEqual(&b, wrong, 1); }),
             Err("iRealField:: isEqual", "Dimensions of this and SEqual differ: (1,4)!=(1,3)"));
 
   const iImageR empty;
@@ -227,11 +204,11 @@ TEST(ImageRSlotsTest, CompareWithImageAndMask) {
 }
 
 TEST(ImageRSlotsTest, CompareWithValueAndConstancy) {
-  const iImageR a = Image(1, 3, {5, 5.2f, 4.9f});
+  const iImageR a = RealImage(1, 3, {5, 5.2f, 4.9f});
   EXPECT_TRUE(a.isEqual(iVectorR(1, RealDat(5)), RealDat(0.3)));
   EXPECT_FALSE(a.isEqual(iVectorR(1, RealDat(5)), RealDat(0.15)));
   EXPECT_TRUE(a.isEqual(RealDat(5), RealDat(0.3)));
-  EXPECT_EQ(ErrText([&] { a.isEqual(iVectorR(2, RealDat(5)), 1); }),
+  EXPECT_EQ(ThrownText([&] { a.isEqual(iVectorR(2, RealDat(5)), 1); }),
             Err("iImageR::isEqual", "Input vector must has length one"));
 
   iVectorR value(3, RealDat(0));
@@ -241,13 +218,13 @@ TEST(ImageRSlotsTest, CompareWithValueAndConstancy) {
   EXPECT_FALSE(a.isConstant(value, RealDat(0.15)));
 
   const iImageR empty;
-  EXPECT_EQ(ErrText([&] { empty.isConstant(value, 1); }), Err("iRealField::isEqual", "nv nh must be > 0"));
-  EXPECT_EQ(ErrText([&] { empty.isEqual(iVectorR(1, RealDat(0)), 1); }),
+  EXPECT_EQ(ThrownText([&] { empty.isConstant(value, 1); }), Err("iRealField::isEqual", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([&] { empty.isEqual(iVectorR(1, RealDat(0)), 1); }),
             Err("iRealField::isEqual", "nv nh must be > 0"));
 }
 
 TEST(ImageRSlotsTest, ResizeAndResizeAndClear) {
-  iImageR a = Image(1, 2, {1, 2});
+  iImageR a = RealImage(1, 2, {1, 2});
   a.Resize(1, 2);  // same size keeps the samples
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{1, 2}));
   a.ResizeAndClear(1, 2);  // same size clears
@@ -258,26 +235,27 @@ TEST(ImageRSlotsTest, ResizeAndResizeAndClear) {
   EXPECT_EQ(a.Getnv(), 0);
   EXPECT_EQ(a.Getnh(), 4);
 
-  iImageR b = Image(1, 1, {9});
-  EXPECT_EQ(ErrText([&] { b.ResizeAndClear(-1, 1); }), Err("iImageR::ResizeAndClear", " new size must be >= 0"));
-  EXPECT_EQ(ErrText([&] { b.Resize(1, -1); }), Err("iImageR::Resize", " new size must be >= 0"));
-  EXPECT_EQ(ErrText([&] { b.ResizeAndClear(LONG_MAX, LONG_MAX); }),
+  iImageR b = RealImage(1, 1, {9});
+  EXPECT_EQ(ThrownText([&] { b.ResizeAndClear(-1, 1); }),
+            Err("iImageR::ResizeAndClear", " new size must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { b.Resize(1, -1); }), Err("iImageR::Resize", " new size must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { b.ResizeAndClear(LONG_MAX, LONG_MAX); }),
             Err("iImageR::ResizeAndClear", "allocation error"));
-  EXPECT_EQ(ErrText([&] { b.Resize(LONG_MAX / 2, 4); }), Err("iImageR::Resize", "allocation error"));
+  EXPECT_EQ(ThrownText([&] { b.Resize(LONG_MAX / 2, 4); }), Err("iImageR::Resize", "allocation error"));
   EXPECT_EQ(Samples(b), std::vector<RealDat>{9});  // a failed allocation keeps the old storage
 }
 
 TEST(ImageRSlotsTest, SubtractPasteAndCopy) {
-  iImageR a = Image(1, 3, {5, 6, 7});
-  const iImageR b = Image(1, 3, {1, 2, 3});
+  iImageR a = RealImage(1, 3, {5, 6, 7});
+  const iImageR b = RealImage(1, 3, {1, 2, 3});
   a.Sub(&b);
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{4, 4, 4}));
   const iImageR c(2, 3, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { a.Sub(&c); }),
+  EXPECT_EQ(ThrownText([&] { a.Sub(&c); }),
             Err("iRealField::operator-=", "Dimensions of arrays differ: (nvl,nhl)=(1,3), (nvr,nhr)=(2,3)"));
 
   iImageR big(2, 3, iClear::Yes);
-  const iImageR block = Image(2, 2, {1, 2, 3, 4});
+  const iImageR block = RealImage(2, 2, {1, 2, 3, 4});
   EXPECT_TRUE(big.PutBlock(static_cast<const iImage*>(&block), 0, 1));
   EXPECT_FALSE(big.PutBlock(static_cast<const iImage*>(&block), 1, 2));
   EXPECT_EQ(Samples(big), (std::vector<RealDat>{0, 1, 2, 0, 3, 1}));
@@ -289,24 +267,25 @@ TEST(ImageRSlotsTest, SubtractPasteAndCopy) {
 }
 
 TEST(ImageRSlotsTest, MaskedOperations) {
-  iImageR a = Image(1, 3, {1, 2, 3});
-  const iImageR src = Image(1, 3, {7, 8, 9});
-  const iUcharField mask = Mask(1, 3, {1, 0, 2});
+  iImageR a = RealImage(1, 3, {1, 2, 3});
+  const iImageR src = RealImage(1, 3, {7, 8, 9});
+  const iUcharField mask = ByteField(1, 3, {1, 0, 2});
   a.SetEqual(static_cast<const iImage*>(&src), mask);
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{7, 2, 9}));
-  EXPECT_EQ(a.SetEqual(RealDat(-1), Mask(1, 3, {0, 1, 0})), 3);
+  EXPECT_EQ(a.SetEqual(RealDat(-1), ByteField(1, 3, {0, 1, 0})), 3);
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{7, -1, 9}));
-  EXPECT_EQ(a.ClearInvalidArea(Mask(1, 3, {0, 1, 1})), 3);
+  EXPECT_EQ(a.ClearInvalidArea(ByteField(1, 3, {0, 1, 1})), 3);
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{0, -1, 9}));
 
   const iUcharField wrong(2, 3, iClear::Yes);
   const iImageR other(1, 2, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { a.SetEqual(RealDat(0), wrong); }),
+  EXPECT_EQ(ThrownText([&] { a.SetEqual(RealDat(0), wrong); }),
             Err("iImageR::SetEqual", "Dimensions of fields differ: (1,3)<>(2,3)"));
-  EXPECT_EQ(ErrText([&] { a.SetEqual(src, wrong); }), Err("iImageR::SetEqual", "Dimensions of fields differ"));
-  EXPECT_EQ(ErrText([&] { a.SetEqual(static_cast<const iImage*>(&other), mask); }),
+  EXPECT_EQ(ThrownText([&] { a.SetEqual(src, wrong); }),
             Err("iImageR::SetEqual", "Dimensions of fields differ"));
-  EXPECT_EQ(ErrText([&] { a.ClearInvalidArea(wrong); }),
+  EXPECT_EQ(ThrownText([&] { a.SetEqual(static_cast<const iImage*>(&other), mask); }),
+            Err("iImageR::SetEqual", "Dimensions of fields differ"));
+  EXPECT_EQ(ThrownText([&] { a.ClearInvalidArea(wrong); }),
             Err("iImageR::ClearInvalidArea", "Dimensions of fields differ"));
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{0, -1, 9}));
 }
@@ -317,16 +296,16 @@ TEST(ImageRSlotsTest, ConvertToYAbsTable) {
   } cases[] = {{-100, 200}, {100, 200}, {200, 255}, {-200, 255}, {0, 0}, {-127.5f, 255}, {-127, 254}, {kNaN, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    iImageR image = Image(1, 1, {c.in});
+    iImageR image = RealImage(1, 1, {c.in});
     image.ConvertToYAbs(2);
     EXPECT_EQ(image.Data()[0], c.out);
   }
-  iImageR image = Image(1, 1, {3});
-  EXPECT_EQ(ErrText([&] { image.ConvertToYAbs(0); }),
+  iImageR image = RealImage(1, 1, {3});
+  EXPECT_EQ(ThrownText([&] { image.ConvertToYAbs(0); }),
             Err("iImageR::ConvertToYAbs", "Enhance factor (0) must be > 0"));
-  EXPECT_EQ(ErrText([&] { image.ConvertToYAbs(-1.5f); }),
+  EXPECT_EQ(ThrownText([&] { image.ConvertToYAbs(-1.5f); }),
             Err("iImageR::ConvertToYAbs", "Enhance factor (-1.5) must be > 0"));
-  EXPECT_EQ(ErrText([&] { image.ConvertToYAbs(kNaN); }),
+  EXPECT_EQ(ThrownText([&] { image.ConvertToYAbs(kNaN); }),
             Err("iImageR::ConvertToYAbs", "Enhance factor (nan) must be > 0"));
   EXPECT_EQ(image.Data()[0], 3.0f);
 }
@@ -334,8 +313,8 @@ TEST(ImageRSlotsTest, ConvertToYAbsTable) {
 TEST(ImageRSlotsTest, RootMeanSquare) {
   EXPECT_EQ(iImageR().GetRMS(), 0.0f);
   EXPECT_EQ(iImageR(0, 5, iClear::Yes).GetRMS(), 0.0f);
-  EXPECT_EQ(Image(1, 2, {3, 4}).GetRMS(), static_cast<RealDat>(std::sqrt(12.5)));
-  EXPECT_EQ(Image(2, 1, {-2, 2}).GetRMS(), 2.0f);
+  EXPECT_EQ(RealImage(1, 2, {3, 4}).GetRMS(), static_cast<RealDat>(std::sqrt(12.5)));
+  EXPECT_EQ(RealImage(2, 1, {-2, 2}).GetRMS(), 2.0f);
 }
 
 // ---------------------------------------------------------------- borders
@@ -358,15 +337,15 @@ TEST(ImageRBordersTest, ModifyBordersMovesAndDrops) {
 }
 
 TEST(ImageRBordersTest, ModifyBordersEdgeCases) {
-  iImageR image = Image(2, 2, {1, 2, 3, 4});
+  iImageR image = RealImage(2, 2, {1, 2, 3, 4});
   const RealDat* block = image.Data();
   image.ModifyBorders(0, 0, 0, 0);
   EXPECT_EQ(image.Data(), block);
-  EXPECT_EQ(ErrText([&] { image.ModifyBorders(-1, -1, 0, 0); }),
+  EXPECT_EQ(ThrownText([&] { image.ModifyBorders(-1, -1, 0, 0); }),
             Err("iImageR::ModifyBorders", "number of rows/columns must be > 0"));
-  EXPECT_EQ(ErrText([&] { image.ModifyBorders(0, 0, LONG_MIN, -1); }),
+  EXPECT_EQ(ThrownText([&] { image.ModifyBorders(0, 0, LONG_MIN, -1); }),
             Err("iImageR::ModifyBorders", "number of rows/columns must be > 0"));
-  EXPECT_EQ(ErrText([&] { image.ModifyBorders(LONG_MAX, LONG_MAX, 0, 0); }),
+  EXPECT_EQ(ThrownText([&] { image.ModifyBorders(LONG_MAX, LONG_MAX, 0, 0); }),
             Err("iImageR::ModifyBorders", "allocation error"));
   EXPECT_EQ(Samples(image), (std::vector<RealDat>{1, 2, 3, 4}));
 
@@ -375,7 +354,7 @@ TEST(ImageRBordersTest, ModifyBordersEdgeCases) {
 }
 
 TEST(ImageRBordersTest, ChangeBorder) {
-  iImageR image = Image(2, 2, {1, 2, 3, 4});
+  iImageR image = RealImage(2, 2, {1, 2, 3, 4});
   image.ChangeBorder(1, 1);
   ASSERT_EQ(image.Getnv(), 4);
   ASSERT_EQ(image.Getnh(), 4);
@@ -385,7 +364,7 @@ TEST(ImageRBordersTest, ChangeBorder) {
   image.ChangeBorder(0, 0);
   EXPECT_EQ(image.Getnv(), 2);
 
-  EXPECT_EQ(ErrText([&] { image.ChangeBorder(-2, 0); }),
+  EXPECT_EQ(ThrownText([&] { image.ChangeBorder(-2, 0); }),
             Err("iImageR::ChangeBorder", "number of rows/columns must be >= 0"));
   image.ChangeBorder(-1, 0);  // a result of 0 rows is allowed
   EXPECT_EQ(image.Getnv(), 0);
@@ -395,34 +374,34 @@ TEST(ImageRBordersTest, ChangeBorder) {
 // ---------------------------------------------------------------- blend
 
 TEST(ImageRBlendTest, BlendsAndChecksFirst) {
-  const iImageR a = Image(1, 3, {0, 10, 100});
-  const iImageR b = Image(1, 3, {10, 10, 0});
+  const iImageR a = RealImage(1, 3, {0, 10, 100});
+  const iImageR b = RealImage(1, 3, {10, 10, 0});
   iImageR out(4, 4, iClear::Yes);
   out.Blend(static_cast<const iImage*>(&a), &b, RealDat(0.25));
   EXPECT_EQ(Samples(out), (std::vector<RealDat>{2.5f, 10, 75}));
 
-  iImageR keep = Image(1, 1, {42});
+  iImageR keep = RealImage(1, 1, {42});
   const iImageR wrong(2, 3, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { keep.Blend(a, wrong, RealDat(0.5)); }),
+  EXPECT_EQ(ThrownText([&] { keep.Blend(a, wrong, RealDat(0.5)); }),
             Err("iImageR::Blend", "Size of image 1 (1 x 3) does not match size of image 2(2 x 3)"));
   const struct {
     RealDat b;
     const char* text;
   } bad[] = {{-0.5f, "-0.5"}, {1.5f, "1.5"}, {kNaN, "nan"}};
   for (const auto& c : bad) {
-    EXPECT_EQ(ErrText([&] { keep.Blend(a, b, c.b); }),
+    EXPECT_EQ(ThrownText([&] { keep.Blend(a, b, c.b); }),
               Err("iImageR::Blend", std::string("Blend value (") + c.text + ") must be in [0;1]"));
   }
   // Size test before the value test.
-  EXPECT_EQ(ErrText([&] { keep.Blend(a, wrong, RealDat(2)); }),
+  EXPECT_EQ(ThrownText([&] { keep.Blend(a, wrong, RealDat(2)); }),
             Err("iImageR::Blend", "Size of image 1 (1 x 3) does not match size of image 2(2 x 3)"));
   EXPECT_EQ(keep.Getnv(), 1);
   EXPECT_EQ(Samples(keep), std::vector<RealDat>{42});
 }
 
 TEST(ImageRBlendTest, OutputMayBeEitherSource) {
-  const iImageR a = Image(1, 2, {0, 8});
-  const iImageR b = Image(1, 2, {4, 0});
+  const iImageR a = RealImage(1, 2, {0, 8});
+  const iImageR b = RealImage(1, 2, {4, 0});
   const std::vector<RealDat> expected = {1, 6};
 
   iImageR first(a);
@@ -441,11 +420,11 @@ TEST(ImageRBlendTest, OutputMayBeEitherSource) {
 // ---------------------------------------------------------------- dilation
 
 TEST(ImageRDilateTest, CentreInvalidTakesMeanOfEightNeighbours) {
-  iImageR image = Image(3, 3, {1, 2, 3, 4, 100, 6, 7, 8, 9});
-  iUcharField mask = Mask(3, 3, {1, 1, 1, 1, 0, 1, 1, 1, 1});
+  iImageR image = RealImage(3, 3, {1, 2, 3, 4, 100, 6, 7, 8, 9});
+  iUcharField mask = ByteField(3, 3, {1, 1, 1, 1, 0, 1, 1, 1, 1});
   Dilate8(image, mask, 1);
   EXPECT_EQ(image.GetElement(1, 1), 5.0f);
-  EXPECT_EQ(Bytes(mask), std::vector<int>(9, 1));
+  EXPECT_EQ(ByteValues(mask), std::vector<int>(9, 1));
 }
 
 TEST(ImageRDilateTest, OnlyCentreValidFillsAllInOnePass) {
@@ -453,10 +432,10 @@ TEST(ImageRDilateTest, OnlyCentreValidFillsAllInOnePass) {
     SCOPED_TRACE(n);
     iImageR image(3, 3, RealDat(-1));
     image.SetElement(1, 1, 7);
-    iUcharField mask = Mask(3, 3, {0, 0, 0, 0, 1, 0, 0, 0, 0});
+    iUcharField mask = ByteField(3, 3, {0, 0, 0, 0, 1, 0, 0, 0, 0});
     Dilate8(image, mask, n);
     EXPECT_EQ(Samples(image), std::vector<RealDat>(9, 7));
-    EXPECT_EQ(Bytes(mask), std::vector<int>(9, 1));
+    EXPECT_EQ(ByteValues(mask), std::vector<int>(9, 1));
   }
 }
 
@@ -464,8 +443,8 @@ TEST(ImageRDilateTest, EachPassGrowsByOnePixel) {
   // 1 x 5 with only the left end valid: pass k fills column k, from the pixel filled before.
   for (short n = 1; n <= 5; ++n) {
     SCOPED_TRACE(n);
-    iImageR image = Image(1, 5, {3, 0, 0, 0, 0});
-    iUcharField mask = Mask(1, 5, {1, 0, 0, 0, 0});
+    iImageR image = RealImage(1, 5, {3, 0, 0, 0, 0});
+    iUcharField mask = ByteField(1, 5, {1, 0, 0, 0, 0});
     Dilate8(image, mask, n);
     for (long h = 0; h < 5; ++h) {
       EXPECT_EQ(mask.GetElement(0, h), h <= n ? 1 : 0);
@@ -473,8 +452,8 @@ TEST(ImageRDilateTest, EachPassGrowsByOnePixel) {
     }
   }
   // 5 x 1 with both ends valid: the inner pixels take their one or two valid neighbours.
-  iImageR column = Image(5, 1, {2, 0, 0, 0, 10});
-  iUcharField mask = Mask(5, 1, {1, 0, 0, 0, 1});
+  iImageR column = RealImage(5, 1, {2, 0, 0, 0, 10});
+  iUcharField mask = ByteField(5, 1, {1, 0, 0, 0, 1});
   Dilate8(column, mask, 1);
   EXPECT_EQ(Samples(column), (std::vector<RealDat>{2, 2, 0, 10, 10}));
   Dilate8(column, mask, 1);
@@ -482,39 +461,41 @@ TEST(ImageRDilateTest, EachPassGrowsByOnePixel) {
 }
 
 TEST(ImageRDilateTest, NothingToDoAndFailures) {
-  iImageR one = Image(1, 1, {5});
-  iUcharField oneMask = Mask(1, 1, {0});
+  iImageR one = RealImage(1, 1, {5});
+  iUcharField oneMask = ByteField(1, 1, {0});
   Dilate8(one, oneMask, 3);
-  EXPECT_EQ(Bytes(oneMask), std::vector<int>{0});
+  EXPECT_EQ(ByteValues(oneMask), std::vector<int>{0});
 
-  iImageR none = Image(2, 2, {1, 2, 3, 4});
+  iImageR none = RealImage(2, 2, {1, 2, 3, 4});
   iUcharField noneMask(2, 2, iClear::Yes);
   Dilate8(none, noneMask, 3);
   EXPECT_EQ(Samples(none), (std::vector<RealDat>{1, 2, 3, 4}));
-  EXPECT_EQ(Bytes(noneMask), std::vector<int>(4, 0));
+  EXPECT_EQ(ByteValues(noneMask), std::vector<int>(4, 0));
 
   iUcharField wrong(2, 3, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { Dilate8(none, wrong, 1); }), Err("Dilate8", "nv,nh of I and S field are not consistent"));
+  EXPECT_EQ(ThrownText([&] { Dilate8(none, wrong, 1); }),
+            Err("Dilate8", "nv,nh of I and S field are not consistent"));
   iImageR other(2, 2, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { Dilate8(none, other, wrong, 1, true); }),
+  EXPECT_EQ(ThrownText([&] { Dilate8(none, other, wrong, 1, true); }),
             Err("Dilate8", "nv,nh of I1, I2 and S field are not consistent"));
   iImageR empty;
   iUcharField emptyMask;
-  EXPECT_EQ(ErrText([&] { Dilate8(empty, emptyMask, 1); }), Err("iUcharField::isEmpty", "nv,nh must be > 0"));
-  EXPECT_EQ(ErrText([&] { Dilate8(empty, empty, emptyMask, 1, false); }),
+  EXPECT_EQ(ThrownText([&] { Dilate8(empty, emptyMask, 1); }),
+            Err("iUcharField::isEmpty", "nv,nh must be > 0"));
+  EXPECT_EQ(ThrownText([&] { Dilate8(empty, empty, emptyMask, 1, false); }),
             Err("iUcharField::isEmpty", "nv,nh must be > 0"));
 }
 
 TEST(ImageRDilateTest, SlotKeepsTheCallersMask) {
-  iImageR image = Image(1, 3, {4, 0, 8});
-  const iUcharField mask = Mask(1, 3, {1, 0, 1});
+  iImageR image = RealImage(1, 3, {4, 0, 8});
+  const iUcharField mask = ByteField(1, 3, {1, 0, 1});
   image.Dilate8(mask, 1L);
   EXPECT_EQ(Samples(image), (std::vector<RealDat>{4, 6, 8}));
-  EXPECT_EQ(Bytes(mask), (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(ByteValues(mask), (std::vector<int>{1, 0, 1}));
 
   // A pass count beyond the counter's range still fills everything it can reach.
-  iImageR wide = Image(1, 4, {1, 0, 0, 0});
-  wide.Dilate8(Mask(1, 4, {1, 0, 0, 0}), 100000L);
+  iImageR wide = RealImage(1, 4, {1, 0, 0, 0});
+  wide.Dilate8(ByteField(1, 4, {1, 0, 0, 0}), 100000L);
   EXPECT_EQ(Samples(wide), std::vector<RealDat>(4, 1));
 }
 
@@ -529,7 +510,7 @@ TEST(ImageRDilateTest, TwoImagesWithAndWithoutBorders) {
     iImageR b(4, 4, iClear::Yes);
     a.SetElement(1, 1, 3);
     b.SetElement(1, 1, 30);
-    iUcharField mask = Mask(4, 4, maskValues);
+    iUcharField mask = ByteField(4, 4, maskValues);
     Dilate8(a, b, mask, 10, borders);
     for (long v = 0; v < 4; ++v) {
       for (long h = 0; h < 4; ++h) {
@@ -568,8 +549,8 @@ TEST(ImageRDilateTest, SameResultForAnyThreadCount) {
     iUcharField s2(mask);
     Dilate8(a, b, s2, 6, false);
     results.push_back(Samples(b));
-    masks.push_back(Bytes(s));
-    masks.push_back(Bytes(s2));
+    masks.push_back(ByteValues(s));
+    masks.push_back(ByteValues(s2));
   }
   SetParallelThreadCount(0);
   for (size_t i = 2; i < results.size(); ++i) {
@@ -581,7 +562,7 @@ TEST(ImageRDilateTest, SameResultForAnyThreadCount) {
 // ---------------------------------------------------------------- display
 
 TEST(ImageRDisplayTest, ScaleWithClip) {
-  iImageR image = Image(1, 4, {0, 5, 10, 2});
+  iImageR image = RealImage(1, 4, {0, 5, 10, 2});
   unsigned char flags = 99;
   image.ScaleWithClip2uchar(flags, 0, 10);
   EXPECT_EQ(flags, 0);
@@ -592,32 +573,33 @@ TEST(ImageRDisplayTest, ScaleWithClip) {
     unsigned char flags;
   } cases[] = {{{-1, 5}, 1}, {{5, 10.1f}, 2}, {{-1, 11}, 3}, {{-0.01f, 10.01f}, 0}};
   for (const auto& c : cases) {
-    iImageR clipped = Image(1, 2, c.in);
+    iImageR clipped = RealImage(1, 2, c.in);
     clipped.ScaleWithClip2uchar(flags, 0, 10);
     EXPECT_EQ(flags, c.flags);
   }
-  iImageR low = Image(1, 2, {-1, 11});
+  iImageR low = RealImage(1, 2, {-1, 11});
   low.ScaleWithClip2uchar(flags, 0, 10);
   EXPECT_EQ(Samples(low), (std::vector<RealDat>{0, 255}));
 
-  EXPECT_EQ(ErrText([&] { image.ScaleWithClip2uchar(flags, 1, 1); }),
+  EXPECT_EQ(ThrownText([&] { image.ScaleWithClip2uchar(flags, 1, 1); }),
             Err("iImageR::ScaleWithClip2uchar", "rmax <= rmin not allowed"));
-  EXPECT_EQ(ErrText([&] { image.ScaleWithClip2uchar(flags, 0, kNaN); }),
+  EXPECT_EQ(ThrownText([&] { image.ScaleWithClip2uchar(flags, 0, kNaN); }),
             Err("iImageR::ScaleWithClip2uchar", "rmax <= rmin not allowed"));
 }
 
 TEST(ImageRDisplayTest, EveryDisplayPathIsNotImplemented) {
-  iImageR image = Image(1, 2, {0, 300});
-  EXPECT_EQ(ErrText([&] { image.Show("t", 0, 0); }), Err("iImageR::Show", "rmax <= rmin not allowed"));
-  EXPECT_EQ(ErrText([&] { image.Show("t", 0, 255); }), Err("iShowImage::iShowImage", "Not implemented"));
-  EXPECT_EQ(ErrText([&] { static_cast<iImage&>(image).Show("t"); }),
+  iImageR image = RealImage(1, 2, {0, 300});
+  EXPECT_EQ(ThrownText([&] { image.Show("t", 0, 0); }), Err("iImageR::Show", "rmax <= rmin not allowed"));
+  EXPECT_EQ(ThrownText([&] { image.Show("t", 0, 255); }), Err("iShowImage::iShowImage", "Not implemented"));
+  EXPECT_EQ(ThrownText([&] { static_cast<iImage&>(image).Show("t"); }),
             Err("iShowImage::iShowImage", "Not implemented"));
   EXPECT_EQ(Samples(image), (std::vector<RealDat>{0, 300}));  // Show scales a copy
 
   const iImageR r(2, 2, iClear::Yes);
   const iImageR g(2, 3, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { ShowColor(r, g, r, "t"); }), Err("ShowColor", "R,G,B do not have the same size"));
-  EXPECT_EQ(ErrText([&] { ShowColor(r, r, r, "t"); }), Err("iShowImage::iShowImage", "Not implemented"));
+  EXPECT_EQ(ThrownText([&] { ShowColor(r, g, r, "t"); }),
+            Err("ShowColor", "R,G,B do not have the same size"));
+  EXPECT_EQ(ThrownText([&] { ShowColor(r, r, r, "t"); }), Err("iShowImage::iShowImage", "Not implemented"));
 }
 
 // ---------------------------------------------------------------- motion vector plot
@@ -700,15 +682,15 @@ TEST(ImageRPlotFlowTest, Failures) {
   iImageR image(2, 2, iClear::Yes);
   const iRealField a(2, 2, iClear::Yes);
   const iRealField b(2, 3, iClear::Yes);
-  EXPECT_EQ(ErrText([&] { image.PlotFlow(a, b, RealDat(1), RealDat(1), 2L); }),
+  EXPECT_EQ(ThrownText([&] { image.PlotFlow(a, b, RealDat(1), RealDat(1), 2L); }),
             Err("PlotFlow", "The motion fields must have equal dimensions"));
-  EXPECT_EQ(ErrText([&] { image.PlotFlow(a, a, RealDat(1), RealDat(1), 1L); }),
+  EXPECT_EQ(ThrownText([&] { image.PlotFlow(a, a, RealDat(1), RealDat(1), 1L); }),
             Err("PlotFlow", "grid (1) must be > 1"));
-  EXPECT_EQ(ErrText([&] { image.PlotFlow(a, a, 256, 0, 0, 1, 2); }),
+  EXPECT_EQ(ThrownText([&] { image.PlotFlow(a, a, 256, 0, 0, 1, 2); }),
             Err("iImageR::PlotFlow", "r (256) must be in [0;255]"));
-  EXPECT_EQ(ErrText([&] { image.PlotFlow(a, a, 0, kNaN, 0, 1, 2); }),
+  EXPECT_EQ(ThrownText([&] { image.PlotFlow(a, a, 0, kNaN, 0, 1, 2); }),
             Err("iImageR::PlotFlow", "g (nan) must be in [0;255]"));
-  EXPECT_EQ(ErrText([&] { image.PlotFlow(a, a, 0, 0, -1, 1, 2); }),
+  EXPECT_EQ(ThrownText([&] { image.PlotFlow(a, a, 0, 0, -1, 1, 2); }),
             Err("iImageR::PlotFlow", "b (-1) must be in [0;255]"));
   image.PlotFlow(a, a, 255, 255, 255, 1, 2);  // the ends of the range are accepted
 }
@@ -821,7 +803,7 @@ TEST(ImageRLaterSlotsTest, FailUntilBuilt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);
-    EXPECT_EQ(ErrText(c.call), Err(c.place, "not built yet"));
+    EXPECT_EQ(ThrownText(c.call), Err(c.place, "not built yet"));
   }
 }
 

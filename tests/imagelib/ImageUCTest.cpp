@@ -7,52 +7,27 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "iException.h"
+#include "TestSupport.h"
 #include "iImageI.h"
 #include "iImageUC.h"
 
 namespace {
 
+using testsupport::ByteImage;
+using testsupport::ByteValues;
+using testsupport::Err;
+using testsupport::RandomByteImage;
+using testsupport::ReadBytes;
+using testsupport::ThrownText;
+using testsupport::WriteBytes;
+
 // ---------------------------------------------------------------------------------------
 // Helpers
-
-template <class Call>
-std::string ThrownText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Err(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
-
-iImageUC MakeImage(long nv, long nh, const std::vector<int>& values) {
-  iImageUC img(nv, nh, iClear::Yes);
-  EXPECT_EQ(values.size(), img.Size());
-  for (size_t i = 0; i < values.size() && i < img.Size(); ++i) img.Data()[i] = static_cast<unsigned char>(values[i]);
-  return img;
-}
-
-std::vector<int> Values(const iImageUC& img) { return std::vector<int>(img.Data(), img.Data() + img.Size()); }
-
-iImageUC RandomImage(long nv, long nh, int maxValue, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> dist(0, maxValue);
-  iImageUC img(nv, nh, iClear::Yes);
-  for (size_t i = 0; i < img.Size(); ++i) img.Data()[i] = static_cast<unsigned char>(dist(gen));
-  return img;
-}
 
 // Random mask with about one pixel in `sparsity` set, values 1 or 2 (any nonzero counts).
 iImageUC RandomMask(long nv, long nh, int sparsity, unsigned seed) {
@@ -86,8 +61,7 @@ public:
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = Path(name);
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    WriteBytes(path, bytes);
     return path;
   }
 
@@ -95,11 +69,6 @@ private:
   std::string m_dir;
   std::vector<std::string> m_files;
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 long OpenDescriptors() {
   long n = 0;
@@ -119,33 +88,33 @@ TEST(ImageUCConstruct, SizesAndValues) {
   EXPECT_EQ(empty.Getnh(), 0);
 
   iImageUC cleared(2, 3, iClear::Yes);
-  EXPECT_EQ(Values(cleared), std::vector<int>(6, 0));
+  EXPECT_EQ(ByteValues(cleared), std::vector<int>(6, 0));
 
   iImageUC sevens(2, 3, static_cast<unsigned char>(7));
   EXPECT_EQ(sevens.Getnv(), 2);
   EXPECT_EQ(sevens.Getnh(), 3);
-  EXPECT_EQ(Values(sevens), std::vector<int>(6, 7));
+  EXPECT_EQ(ByteValues(sevens), std::vector<int>(6, 7));
 
   sevens = static_cast<unsigned char>(1);
-  EXPECT_EQ(Values(sevens), std::vector<int>(6, 1));
+  EXPECT_EQ(ByteValues(sevens), std::vector<int>(6, 1));
 }
 
 TEST(ImageUCConstruct, CopyAndMove) {
-  const iImageUC src = MakeImage(2, 2, {1, 2, 3, 4});
+  const iImageUC src = ByteImage(2, 2, {1, 2, 3, 4});
   iImageUC copy(src);
   EXPECT_EQ(copy.Getnv(), 2);
-  EXPECT_EQ(Values(copy), Values(src));
+  EXPECT_EQ(ByteValues(copy), ByteValues(src));
 
   iImageUC assigned(5, 1, iClear::Yes);
   assigned = src;
   EXPECT_EQ(assigned.Getnv(), 2);
   EXPECT_EQ(assigned.Getnh(), 2);
-  EXPECT_EQ(Values(assigned), Values(src));
+  EXPECT_EQ(ByteValues(assigned), ByteValues(src));
   assigned = assigned;
-  EXPECT_EQ(Values(assigned), Values(src));
+  EXPECT_EQ(ByteValues(assigned), ByteValues(src));
 
   iImageUC moved(std::move(copy));
-  EXPECT_EQ(Values(moved), Values(src));
+  EXPECT_EQ(ByteValues(moved), ByteValues(src));
   EXPECT_EQ(copy.Getnv(), 0);
   EXPECT_EQ(copy.Getnh(), 0);
 }
@@ -156,16 +125,16 @@ TEST(ImageUCConstruct, NegativeSizesFail) {
 }
 
 TEST(ImageUCResize, ResizeAndClearAndResize) {
-  iImageUC img = MakeImage(2, 2, {1, 2, 3, 4});
+  iImageUC img = ByteImage(2, 2, {1, 2, 3, 4});
   img.Resize(2, 2);
-  EXPECT_EQ(Values(img), (std::vector<int>{1, 2, 3, 4}));  // same size: untouched
+  EXPECT_EQ(ByteValues(img), (std::vector<int>{1, 2, 3, 4}));  // same size: untouched
   img.ResizeAndClear(2, 2);
-  EXPECT_EQ(Values(img), std::vector<int>(4, 0));
+  EXPECT_EQ(ByteValues(img), std::vector<int>(4, 0));
   img = static_cast<unsigned char>(9);
   img.ResizeAndClear(3, 1);
   EXPECT_EQ(img.Getnv(), 3);
   EXPECT_EQ(img.Getnh(), 1);
-  EXPECT_EQ(Values(img), std::vector<int>(3, 0));
+  EXPECT_EQ(ByteValues(img), std::vector<int>(3, 0));
   img.Resize(4, 5);
   EXPECT_EQ(img.Getnv(), 4);
   EXPECT_EQ(img.Getnh(), 5);
@@ -183,7 +152,7 @@ TEST(ImageUCResize, NegativeSizesFail) {
 }
 
 TEST(ImageUCSum, CountsBytes) {
-  EXPECT_EQ(MakeImage(2, 3, {1, 0, 1, 1, 0, 250}).Sum(), 253);
+  EXPECT_EQ(ByteImage(2, 3, {1, 0, 1, 1, 0, 250}).Sum(), 253);
   EXPECT_EQ(iImageUC().Sum(), 0);
 }
 
@@ -222,11 +191,11 @@ TEST(ImageUCPgm, GoodHeadersTable) {
     img.ReadPGM(path.c_str());
     EXPECT_EQ(img.Getnv(), c.nv);
     EXPECT_EQ(img.Getnh(), c.nh);
-    EXPECT_EQ(Values(img), (std::vector<int>{1, 2, 255, 0, 10, 35}));
+    EXPECT_EQ(ByteValues(img), (std::vector<int>{1, 2, 255, 0, 10, 35}));
 
     iImageUC constructed("PGM", path.c_str());
     EXPECT_EQ(constructed.Getnv(), c.nv);
-    EXPECT_EQ(Values(constructed), Values(img));
+    EXPECT_EQ(ByteValues(constructed), ByteValues(img));
   }
 }
 
@@ -292,11 +261,11 @@ TEST(ImageUCPgm, BadFilesTableKeepImage) {
   for (const PgmBadCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("bad.pgm", c.bytes);
-    iImageUC img = MakeImage(1, 2, {7, 8});
+    iImageUC img = ByteImage(1, 2, {7, 8});
     EXPECT_EQ(ThrownText([&] { img.ReadPGM(path.c_str()); }), Err(c.where, c.message));
     EXPECT_EQ(img.Getnv(), 1);
     EXPECT_EQ(img.Getnh(), 2);
-    EXPECT_EQ(Values(img), (std::vector<int>{7, 8}));
+    EXPECT_EQ(ByteValues(img), (std::vector<int>{7, 8}));
     EXPECT_EQ(ThrownText([&] { iImageUC constructed("PGM", path.c_str()); }), Err(c.where, c.message));
   }
   // Every failure path closed its file.
@@ -327,23 +296,23 @@ TEST(ImageUCPgm, OpenFailuresAndKind) {
 TEST(ImageUCPgm, WriteHeaderAndRoundTrip) {
   TempDir dir;
   const std::string path = dir.Path("out.pgm");
-  const iImageUC img = MakeImage(2, 3, {0, 1, 2, 253, 254, 255});
+  const iImageUC img = ByteImage(2, 3, {0, 1, 2, 253, 254, 255});
   img.WritePGM(path.c_str());
-  EXPECT_EQ(ReadAll(path), std::string("P5\n3 2\n255\n") + std::string("\x00\x01\x02\xfd\xfe\xff", 6));
+  EXPECT_EQ(ReadBytes(path), std::string("P5\n3 2\n255\n") + std::string("\x00\x01\x02\xfd\xfe\xff", 6));
 
   iImageUC back(5, 5, iClear::Yes);
   back.ReadPGM(path.c_str());
   EXPECT_EQ(back.Getnv(), 2);
   EXPECT_EQ(back.Getnh(), 3);
-  EXPECT_EQ(Values(back), Values(img));
+  EXPECT_EQ(ByteValues(back), ByteValues(img));
 
   // Larger than a stdio buffer, odd sizes.
-  const iImageUC big = RandomImage(131, 257, 255, 5);
+  const iImageUC big = RandomByteImage(131, 257, 255, 5);
   big.WritePGM(path.c_str());
   iImageUC bigBack("PGM", path.c_str());
   EXPECT_EQ(bigBack.Getnv(), 131);
   EXPECT_EQ(bigBack.Getnh(), 257);
-  EXPECT_EQ(Values(bigBack), Values(big));
+  EXPECT_EQ(ByteValues(bigBack), ByteValues(big));
 }
 
 TEST(ImageUCPgm, WriteFailures) {
@@ -379,7 +348,7 @@ TEST(ImageUCPgm, CharDataShortRead) {
   std::rewind(f);
   iImageUC three(1, 3, iClear::Yes);
   three.ReadCharData(f);
-  EXPECT_EQ(Values(three), (std::vector<int>{'a', 'b', 'c'}));
+  EXPECT_EQ(ByteValues(three), (std::vector<int>{'a', 'b', 'c'}));
   iImageUC empty;
   empty.ReadCharData(f);  // nothing to read at end of file is no error
   std::fclose(f);
@@ -436,9 +405,9 @@ TEST(ImageUCDilate8, Table) {
   };
   for (const DilateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    iImageUC img = MakeImage(c.nv, c.nh, c.in);
+    iImageUC img = ByteImage(c.nv, c.nh, c.in);
     img.Dilate8(c.n);
-    EXPECT_EQ(Values(img), c.out);
+    EXPECT_EQ(ByteValues(img), c.out);
   }
 }
 
@@ -452,7 +421,7 @@ TEST(ImageUCDilate8, MatchesDefinitionOnRandomMasks) {
       iImageUC expected(img);
       ReferenceDilate8(expected, n);
       img.Dilate8(static_cast<short>(n));
-      EXPECT_EQ(Values(img), Values(expected));
+      EXPECT_EQ(ByteValues(img), ByteValues(expected));
     }
 }
 
@@ -508,19 +477,19 @@ TEST(ImageUCReduce, Table) {
   };
   for (const ReduceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const iImageUC src = MakeImage(c.nv, c.nh, c.in);
+    const iImageUC src = ByteImage(c.nv, c.nh, c.in);
     iImageUC orImg(7, 7, static_cast<unsigned char>(9));
     orImg.ReduceOr(src);
     EXPECT_EQ(orImg.Getnv(), c.outNv);
     EXPECT_EQ(orImg.Getnh(), c.outNh);
-    EXPECT_EQ(Values(orImg), c.orOut);
+    EXPECT_EQ(ByteValues(orImg), c.orOut);
     iImageUC andImg(c.outNv, c.outNh, static_cast<unsigned char>(9));  // same size: storage reused
     andImg.ReduceAnd(src);
     EXPECT_EQ(andImg.Getnv(), c.outNv);
-    EXPECT_EQ(Values(andImg), c.andOut);
+    EXPECT_EQ(ByteValues(andImg), c.andOut);
     iImageUC inPlace(src);
     inPlace.ReduceOr();
-    EXPECT_EQ(Values(inPlace), c.orOut);
+    EXPECT_EQ(ByteValues(inPlace), c.orOut);
   }
 }
 
@@ -545,7 +514,7 @@ TEST(ImageUCReduce, MatchesDefinitionOnRandomMasks) {
             out.ReduceAnd(*in);
           EXPECT_EQ(out.Getnv(), expected.Getnv());
           EXPECT_EQ(out.Getnh(), expected.Getnh());
-          EXPECT_EQ(Values(out), Values(expected));
+          EXPECT_EQ(ByteValues(out), ByteValues(expected));
         }
     }
 }
@@ -555,7 +524,7 @@ TEST(ImageUCReduce, ReduceFromItself) {
   iImageUC expected;
   ReferenceReduce(img, expected, false);
   img.ReduceAnd(img);
-  EXPECT_EQ(Values(img), Values(expected));
+  EXPECT_EQ(ByteValues(img), ByteValues(expected));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -581,7 +550,7 @@ TEST(ImageUCBoundingBox, Table) {
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const iImageUC img = MakeImage(c.nv, c.nh, c.in);
+    const iImageUC img = ByteImage(c.nv, c.nh, c.in);
     long vFirst = 99, vLast = 99, hFirst = 99, hLast = 99;
     img.GetBoundingBox(vFirst, vLast, hFirst, hLast);
     EXPECT_EQ(vFirst, c.vFirst);
@@ -667,9 +636,9 @@ TEST(ImageUCDistance, RowsTable) {
   };
   for (const DistanceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    iImageUC img = MakeImage(c.nv, c.nh, c.in);
+    iImageUC img = ByteImage(c.nv, c.nh, c.in);
     img.DistanceTransformRows();
-    EXPECT_EQ(Values(img), c.out);
+    EXPECT_EQ(ByteValues(img), c.out);
   }
 }
 
@@ -682,9 +651,9 @@ TEST(ImageUCDistance, ColumnsTable) {
   };
   for (const DistanceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    iImageUC img = MakeImage(c.nv, c.nh, c.in);
+    iImageUC img = ByteImage(c.nv, c.nh, c.in);
     img.DistanceTransformColumns();
-    EXPECT_EQ(Values(img), c.out);
+    EXPECT_EQ(ByteValues(img), c.out);
   }
 }
 
@@ -702,9 +671,9 @@ TEST(ImageUCDistance, ChessboardTable) {
   for (const DistanceCase& c : cases)
     for (bool track : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (track ? " tracked" : ""));
-      iImageUC img = MakeImage(c.nv, c.nh, c.in);
+      iImageUC img = ByteImage(c.nv, c.nh, c.in);
       img.DistanceTransform(track);
-      EXPECT_EQ(Values(img), c.out);
+      EXPECT_EQ(ByteValues(img), c.out);
     }
 }
 
@@ -715,7 +684,7 @@ TEST(ImageUCDistance, MatchesDefinitionOnRandomImages) {
     for (int mode = 0; mode < 3; ++mode) {
       SCOPED_TRACE(std::to_string(s.first) + "x" + std::to_string(s.second) + " mode " + std::to_string(mode));
       // Few small sources in a sea of large values, high values near 255, and random bytes.
-      iImageUC img = RandomImage(s.first, s.second, 255, ++seed);
+      iImageUC img = RandomByteImage(s.first, s.second, 255, ++seed);
       for (size_t i = 0; i < img.Size(); ++i) {
         unsigned char& b = img.Data()[i];
         if (mode == 0) b = b < 8 ? b : 255;
@@ -733,10 +702,10 @@ TEST(ImageUCDistance, MatchesDefinitionOnRandomImages) {
       ReferencePropagate(eEight, s.first == 1   ? Neighbours::Row
                                  : s.second == 1 ? Neighbours::Column
                                                  : Neighbours::Eight);
-      EXPECT_EQ(Values(rows), Values(eRows));
-      EXPECT_EQ(Values(cols), Values(eCols));
-      EXPECT_EQ(Values(eight), Values(eEight));
-      EXPECT_EQ(Values(tracked), Values(eEight));
+      EXPECT_EQ(ByteValues(rows), ByteValues(eRows));
+      EXPECT_EQ(ByteValues(cols), ByteValues(eCols));
+      EXPECT_EQ(ByteValues(eight), ByteValues(eEight));
+      EXPECT_EQ(ByteValues(tracked), ByteValues(eEight));
     }
 }
 
@@ -785,11 +754,11 @@ TEST(ImageUCBorders, ModifyBordersTable) {
   };
   for (const BorderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    iImageUC img = MakeImage(c.nv, c.nh, c.in);
+    iImageUC img = ByteImage(c.nv, c.nh, c.in);
     img.ModifyBorders(c.top, c.bottom, c.left, c.right);
     EXPECT_EQ(img.Getnv(), c.outNv);
     EXPECT_EQ(img.Getnh(), c.outNh);
-    EXPECT_EQ(Values(img), c.out);
+    EXPECT_EQ(ByteValues(img), c.out);
   }
 }
 
@@ -802,7 +771,7 @@ TEST(ImageUCBorders, ModifyBordersRefusesEmptyOrNegative) {
                            {0, 0, LONG_MIN, LONG_MIN}};
   for (const Amounts& a : cases) {
     SCOPED_TRACE(std::to_string(a.top) + " " + std::to_string(a.left));
-    iImageUC img = MakeImage(2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+    iImageUC img = ByteImage(2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(ThrownText([&] { img.ModifyBorders(a.top, a.bottom, a.left, a.right); }), expected);
     EXPECT_EQ(img.Getnv(), 2);
     EXPECT_EQ(img.Getnh(), 4);
@@ -821,33 +790,33 @@ TEST(ImageUCBorders, ChangeBorderTable) {
   };
   for (const BorderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    iImageUC img = MakeImage(c.nv, c.nh, c.in);
+    iImageUC img = ByteImage(c.nv, c.nh, c.in);
     img.ChangeBorder(c.top, c.left);
     EXPECT_EQ(img.Getnv(), c.outNv);
     EXPECT_EQ(img.Getnh(), c.outNh);
-    EXPECT_EQ(Values(img), c.out);
+    EXPECT_EQ(ByteValues(img), c.out);
   }
 }
 
 TEST(ImageUCBorders, ChangeBorderFailures) {
   const std::string negative = Err("iImageUC::ChangeBorder", "number of rows/columns must be >= 0");
-  iImageUC img = MakeImage(2, 3, {1, 2, 3, 4, 5, 6});
+  iImageUC img = ByteImage(2, 3, {1, 2, 3, 4, 5, 6});
   EXPECT_EQ(ThrownText([&] { img.ChangeBorder(-2, 0); }), negative);
   EXPECT_EQ(ThrownText([&] { img.ChangeBorder(0, -2); }), negative);
   EXPECT_EQ(ThrownText([&] { img.ChangeBorder(LONG_MIN, 0); }), negative);
   EXPECT_EQ(ThrownText([&] { img.ChangeBorder(LONG_MAX, 0); }), Err("AllocField", "Allocation error"));
-  EXPECT_EQ(Values(img), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(ByteValues(img), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 // ---------------------------------------------------------------------------------------
 // Masked copy
 
 TEST(ImageUCSetEqual, CopiesWhereMaskIsSet) {
-  iImageUC img = MakeImage(2, 3, {1, 2, 3, 4, 5, 6});
-  const iImageUC src = MakeImage(2, 3, {10, 20, 30, 40, 50, 60});
-  const iImageUC mask = MakeImage(2, 3, {0, 1, 7, 0, 0, 255});
+  iImageUC img = ByteImage(2, 3, {1, 2, 3, 4, 5, 6});
+  const iImageUC src = ByteImage(2, 3, {10, 20, 30, 40, 50, 60});
+  const iImageUC mask = ByteImage(2, 3, {0, 1, 7, 0, 0, 255});
   img.SetEqual(src, mask);
-  EXPECT_EQ(Values(img), (std::vector<int>{1, 20, 30, 4, 5, 60}));
+  EXPECT_EQ(ByteValues(img), (std::vector<int>{1, 20, 30, 4, 5, 60}));
 }
 
 TEST(ImageUCSetEqual, SizesMustAgree) {
@@ -860,7 +829,7 @@ TEST(ImageUCSetEqual, SizesMustAgree) {
     const iImageUC src(s.srcNv, s.srcNh, static_cast<unsigned char>(2));
     const iImageUC mask(s.maskNv, s.maskNh, static_cast<unsigned char>(1));
     EXPECT_EQ(ThrownText([&] { img.SetEqual(src, mask); }), Err("iImageUC::SetEqual", "Dimensions of fields differ"));
-    EXPECT_EQ(Values(img), std::vector<int>(6, 1));
+    EXPECT_EQ(ByteValues(img), std::vector<int>(6, 1));
   }
 }
 

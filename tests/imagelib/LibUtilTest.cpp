@@ -6,29 +6,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "iException.h"
+#include "TestSupport.h"
 #include "iRandom.h"
 #include "VersionRecord.h"
 
 namespace {
 
-// The text that a failing call throws, or "" when it does not fail.
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 // A fresh directory per test, removed afterwards.
 class LibUtilFiles : public ::testing::Test {
@@ -69,10 +57,10 @@ TEST(LibUtilPowers, ToPowerOf2) {
 }
 
 TEST(LibUtilPowers, ExponentOutOfRangeFails) {
-  const std::string expected = Expected("::ToPowerOf2", " Input >= 0 required!!!");
+  const std::string expected = Err("::ToPowerOf2", " Input >= 0 required!!!");
   for (long n : {-1L, 32L, 1000L}) {
-    EXPECT_EQ(ErrorText([n] { ToPowerOf2(n); }), expected) << "n = " << n;
-    EXPECT_EQ(ErrorText([n] { ReducedSize(100, n); }), expected) << "r = " << n;
+    EXPECT_EQ(ThrownText([n] { ToPowerOf2(n); }), expected) << "n = " << n;
+    EXPECT_EQ(ThrownText([n] { ReducedSize(100, n); }), expected) << "r = " << n;
   }
 }
 
@@ -112,8 +100,8 @@ TEST(LibUtilRedFact, FindsExponent) {
 }
 
 TEST(LibUtilRedFact, Failures) {
-  const std::string mismatch = Expected("CalcRedFact", "Sizes does not match");
-  const std::string smaller = Expected("CalcRedFact", "Big smaller than Small not allowed");
+  const std::string mismatch = Err("CalcRedFact", "Sizes does not match");
+  const std::string smaller = Err("CalcRedFact", "Big smaller than Small not allowed");
   const struct {
     long nvBig, nhBig, nvSmall, nhSmall;
     const std::string& expected;
@@ -127,7 +115,7 @@ TEST(LibUtilRedFact, Failures) {
       {480, 320, 240, 640, smaller},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ErrorText([&c] { CalcRedFact(c.nvBig, c.nhBig, c.nvSmall, c.nhSmall); }), c.expected)
+    EXPECT_EQ(ThrownText([&c] { CalcRedFact(c.nvBig, c.nhBig, c.nvSmall, c.nhSmall); }), c.expected)
         << c.nvBig << "x" << c.nhBig << " -> " << c.nvSmall << "x" << c.nhSmall;
   }
 }
@@ -140,8 +128,9 @@ TEST_F(LibUtilFiles, FileSizeOfFiles) {
 TEST_F(LibUtilFiles, FileSizeFailures) {
   // The path is message text, never a format: '%' must come through unchanged.
   const std::string missing = m_dir + "/no%sfile%d";
-  EXPECT_EQ(ErrorText([&] { FileSize(missing.c_str()); }), Expected("FileSize", "File " + missing + " not existing"));
-  EXPECT_EQ(ErrorText([&] { FileSize(m_dir.c_str()); }), Expected("FileSize", "File " + m_dir + " not existing"));
+  EXPECT_EQ(ThrownText([&] { FileSize(missing.c_str()); }),
+            Err("FileSize", "File " + missing + " not existing"));
+  EXPECT_EQ(ThrownText([&] { FileSize(m_dir.c_str()); }), Err("FileSize", "File " + m_dir + " not existing"));
 }
 
 TEST_F(LibUtilFiles, FrameCount) {
@@ -155,17 +144,17 @@ TEST_F(LibUtilFiles, FrameCount) {
 TEST_F(LibUtilFiles, FrameCountFailures) {
   const long frame576 = 576 * 720 * 3 / 2;
   const std::string path = WriteFile("twoplus", 2 * frame576 + 1);
-  EXPECT_EQ(ErrorText([&] { GetLastFrameYuv420(path.c_str(), 576, 720); }),
-            Expected("GetLastFrameYuv420", "FileSize does not match Frame Size"));
-  EXPECT_EQ(ErrorText([&] { GetLastFrameYuv420(path.c_str(), 0, 720); }),
-            Expected("GetLastFrameYuv420", "Frame size (0,720) must be positive"));
-  EXPECT_EQ(ErrorText([&] { GetLastFrameYuv420(path.c_str(), 576, -2); }),
-            Expected("GetLastFrameYuv420", "Frame size (576,-2) must be positive"));
-  EXPECT_EQ(ErrorText([&] { GetLastFrameYuv420(path.c_str(), 1L << 40, 1L << 40); }),
-            Expected("GetLastFrameYuv420", "Frame size (1099511627776,1099511627776) too large"));
+  EXPECT_EQ(ThrownText([&] { GetLastFrameYuv420(path.c_str(), 576, 720); }),
+            Err("GetLastFrameYuv420", "FileSize does not match Frame Size"));
+  EXPECT_EQ(ThrownText([&] { GetLastFrameYuv420(path.c_str(), 0, 720); }),
+            Err("GetLastFrameYuv420", "Frame size (0,720) must be positive"));
+  EXPECT_EQ(ThrownText([&] { GetLastFrameYuv420(path.c_str(), 576, -2); }),
+            Err("GetLastFrameYuv420", "Frame size (576,-2) must be positive"));
+  EXPECT_EQ(ThrownText([&] { GetLastFrameYuv420(path.c_str(), 1L << 40, 1L << 40); }),
+            Err("GetLastFrameYuv420", "Frame size (1099511627776,1099511627776) too large"));
   const std::string missing = m_dir + "/missing.yuv";
-  EXPECT_EQ(ErrorText([&] { GetLastFrameYuv420(missing.c_str(), 576, 720); }),
-            Expected("FileSize", "File " + missing + " not existing"));
+  EXPECT_EQ(ThrownText([&] { GetLastFrameYuv420(missing.c_str(), 576, 720); }),
+            Err("FileSize", "File " + missing + " not existing"));
 }
 
 TEST_F(LibUtilFiles, OpenFileUsesPathAsGiven) {

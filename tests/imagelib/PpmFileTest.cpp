@@ -4,54 +4,21 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "PpmFile.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iImageR.h"
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
-
-// A file path of this test, removed when the test ends.
-class TempPath {
- public:
-  explicit TempPath(const std::string& name)
-      : m_path(testing::TempDir() + "ppm_" + std::to_string(getpid()) + "_" + name) {}
-  ~TempPath() { std::remove(m_path.c_str()); }
-  const char* c_str() const { return m_path.c_str(); }
-  const std::string& str() const { return m_path; }
-
- private:
-  std::string m_path;
-};
-
-void WriteBytes(const TempPath& path, const std::string& bytes) {
-  std::ofstream out(path.str(), std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadBytes(const TempPath& path) {
-  std::ifstream in(path.str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::Err;
+using testsupport::ReadBytes;
+using testsupport::TempPath;
+using testsupport::ThrownText;
+using testsupport::WriteBytes;
 
 iImageR Plane(long nv, long nh, std::initializer_list<double> values) {
   iImageR img(nv, nh, iClear::Yes);
@@ -71,7 +38,7 @@ TEST(PpmFiles, WriteClampsAndTruncatesThenReadsBack) {
   iImageR B = Plane(1, 3, {0, 1e30, 0});
   B.Data()[2] = nan;
   WritePPM(path.c_str(), R, G, B);
-  EXPECT_EQ(ReadBytes(path),
+  EXPECT_EQ(ReadBytes(path.str()),
             std::string("P6\n3 1\n255\n") + std::string("\x00\x00\x00\x11\xff\xff\xff\xfe\x00", 9));
 
   iImageR r;
@@ -119,8 +86,8 @@ TEST(PpmFiles, HeaderWithCommentsLongLinesAndCarriageReturns) {
   TempPath path("comments.ppm");
   // A comment far longer than any line buffer must not turn into a size line.
   const std::string longComment = "#" + std::string(600, 'x') + " 9 9\n";
-  WriteBytes(path, "P6 trailing text\n# first\n" + longComment + "2   1\r\n255\r\n" +
-                       std::string("\x01\x02\x03\x04\x05\x06", 6));
+  WriteBytes(path.str(), "P6 trailing text\n# first\n" + longComment + "2   1\r\n255\r\n" +
+                             std::string("\x01\x02\x03\x04\x05\x06", 6));
   iImageR r;
   iImageR g;
   iImageR b;
@@ -134,7 +101,7 @@ TEST(PpmFiles, HeaderWithCommentsLongLinesAndCarriageReturns) {
 
 TEST(PpmFiles, HeaderLeavesFileAtFirstPixel) {
   TempPath path("header.ppm");
-  WriteBytes(path, std::string("P6\n4 3\n200\nXYZ", 14));
+  WriteBytes(path.str(), std::string("P6\n4 3\n200\nXYZ", 14));
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   long nv = -1;
@@ -178,11 +145,11 @@ TEST(PpmFiles, BadHeadersFailAndLeaveThePlanes) {
   };
   for (const Case& c : cases) {
     TempPath path("bad.ppm");
-    WriteBytes(path, c.bytes);
+    WriteBytes(path.str(), c.bytes);
     iImageR r(1, 2, RealDat(7));
     iImageR g(1, 2, RealDat(8));
     iImageR b(1, 2, RealDat(9));
-    EXPECT_EQ(ErrorText([&] { ReadPPM(path.c_str(), r, g, b); }), Expected(c.where, c.message)) << c.name;
+    EXPECT_EQ(ThrownText([&] { ReadPPM(path.c_str(), r, g, b); }), Err(c.where, c.message)) << c.name;
     EXPECT_EQ(r.Getnv(), 1) << c.name;
     EXPECT_EQ(r.Getnh(), 2) << c.name;
     EXPECT_EQ(r.Data()[0], 7) << c.name;
@@ -193,7 +160,7 @@ TEST(PpmFiles, BadHeadersFailAndLeaveThePlanes) {
 
 TEST(PpmFiles, EmptyPictureReadsAsEmptyPlanes) {
   TempPath path("empty.ppm");
-  WriteBytes(path, "P6\n0 0\n255\n");
+  WriteBytes(path.str(), "P6\n0 0\n255\n");
   iImageR r(2, 2, iClear::Yes);
   iImageR g(2, 2, iClear::Yes);
   iImageR b(2, 2, iClear::Yes);
@@ -208,12 +175,12 @@ TEST(PpmFiles, OpenFailuresNameThePathAsText) {
   iImageR r;
   iImageR g;
   iImageR b;
-  EXPECT_EQ(ErrorText([&] { ReadPPM(missing.c_str(), r, g, b); }),
-            Expected("ReadPPM", "could not open file " + missing));
-  EXPECT_EQ(ErrorText([&] { ReadPPM(nullptr, r, g, b); }), Expected("ReadPPM", "could not open file "));
+  EXPECT_EQ(ThrownText([&] { ReadPPM(missing.c_str(), r, g, b); }),
+            Err("ReadPPM", "could not open file " + missing));
+  EXPECT_EQ(ThrownText([&] { ReadPPM(nullptr, r, g, b); }), Err("ReadPPM", "could not open file "));
   iImageR one(1, 1, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { WritePPM(missing.c_str(), one, one, one); }),
-            Expected("WritePPM", "could not open file " + missing));
+  EXPECT_EQ(ThrownText([&] { WritePPM(missing.c_str(), one, one, one); }),
+            Err("WritePPM", "could not open file " + missing));
 }
 
 TEST(PpmFiles, WriteChecksSizesBeforeOpening) {
@@ -222,23 +189,23 @@ TEST(PpmFiles, WriteChecksSizesBeforeOpening) {
   iImageR wide(2, 4, iClear::Yes);
   iImageR tall(3, 3, iClear::Yes);
   iImageR empty(0, 3, iClear::Yes);
-  const std::string inconsistent = Expected("WritePPM", "Size of R, G, B not consistent");
-  EXPECT_EQ(ErrorText([&] { WritePPM(path.c_str(), a, wide, a); }), inconsistent);
-  EXPECT_EQ(ErrorText([&] { WritePPM(path.c_str(), a, a, tall); }), inconsistent);
-  EXPECT_EQ(ErrorText([&] { WritePPM(path.c_str(), empty, empty, empty); }),
-            Expected("WritePPM", "Size must be at least 1x1"));
-  EXPECT_TRUE(ReadBytes(path).empty());
+  const std::string inconsistent = Err("WritePPM", "Size of R, G, B not consistent");
+  EXPECT_EQ(ThrownText([&] { WritePPM(path.c_str(), a, wide, a); }), inconsistent);
+  EXPECT_EQ(ThrownText([&] { WritePPM(path.c_str(), a, a, tall); }), inconsistent);
+  EXPECT_EQ(ThrownText([&] { WritePPM(path.c_str(), empty, empty, empty); }),
+            Err("WritePPM", "Size must be at least 1x1"));
+  EXPECT_TRUE(ReadBytes(path.str()).empty());
 }
 
 TEST(PpmFiles, WriteFailureIsReported) {
   // /dev/full accepts the open and fails every write that reaches it.
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   iImageR big(300, 300, RealDat(5));
-  EXPECT_EQ(ErrorText([&] { WritePPM("/dev/full", big, big, big); }),
-            Expected("iImageUC::WriteCharData", "Write Error"));
+  EXPECT_EQ(ThrownText([&] { WritePPM("/dev/full", big, big, big); }),
+            Err("iImageUC::WriteCharData", "Write Error"));
   iImageR one(1, 1, RealDat(5));
-  EXPECT_EQ(ErrorText([&] { WritePPM("/dev/full", one, one, one); }),
-            Expected("iImageUC::WriteCharData", "Write Error"));
+  EXPECT_EQ(ThrownText([&] { WritePPM("/dev/full", one, one, one); }),
+            Err("iImageUC::WriteCharData", "Write Error"));
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "CpuDispatch.h"
 #include "Parallel.h"
 #include "RealExpand.h"
+#include "TestSupport.h"
 #include "iException.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -19,29 +19,16 @@
 
 namespace {
 
+using testsupport::Err;
+using testsupport::KernelDefaultsGuard;
+using testsupport::RandomRealImage;
+using testsupport::RealImage;
+using testsupport::SameBits;
+using testsupport::Samples;
+using testsupport::ThrownText;
+
 // ---------------------------------------------------------------------------------------
 // Helpers
-
-template <class Call>
-std::string ThrownText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no iException thrown";
-}
-
-std::string Err(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
-
-iImageR MakeImage(long nv, long nh, const std::vector<RealDat>& values) {
-  iImageR img(nv, nh, iClear::Yes);
-  EXPECT_EQ(values.size(), img.Size());
-  for (size_t i = 0; i < values.size() && i < img.Size(); ++i) img.Data()[i] = values[i];
-  return img;
-}
 
 // Sample (v, h) = 100 v + h + 0.5: every row and column tells where it came from.
 iImageR CodedImage(long nv, long nh) {
@@ -51,32 +38,9 @@ iImageR CodedImage(long nv, long nh) {
   return img;
 }
 
-iImageR RandomImage(long nv, long nh, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> dist(-300.0f, 300.0f);
-  iImageR img(nv, nh, iClear::No);
-  for (size_t i = 0; i < img.Size(); ++i) img.Data()[i] = dist(gen);
-  return img;
-}
-
-std::vector<RealDat> Values(const iRealField& img) { return {img.Data(), img.Data() + img.Size()}; }
-
 std::vector<RealDat> Row(const iRealField& img, long v) {
   return {img.Rows()[v], img.Rows()[v] + img.Getnh()};
 }
-
-bool SameBytes(const iRealField& a, const iRealField& b) {
-  return a.Getnv() == b.Getnv() && a.Getnh() == b.Getnh() &&
-         std::memcmp(a.Data(), b.Data(), a.Size() * sizeof(RealDat)) == 0;
-}
-
-// Restores the default thread count and the packed paths after a test that changes them.
-struct KernelSettings {
-  ~KernelSettings() {
-    SetParallelThreadCount(0);
-    SetScalarPaths(false);
-  }
-};
 
 constexpr RealDat kOld = -7.0f;  // marks samples that an operation must leave alone
 
@@ -143,7 +107,7 @@ TEST(RealExpandFieldsTest, MismatchedSizesFailWithTheirPlaces) {
   const iImageR shortField(2, 4, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { frameCopy.PutEvenField(shortField); }),
             Err("iImageR::PutEvenField", "image sizes do not match: (nv,nh)=(6,4), EvenField=(2,4)"));
-  EXPECT_TRUE(SameBytes(frameCopy, frame));
+  EXPECT_TRUE(SameBits(frameCopy, frame));
 }
 
 TEST(RealExpandFieldsTest, FieldSlotsResizeTheTarget) {
@@ -168,7 +132,7 @@ TEST(RealExpandFieldsTest, EvenFieldSlotOfAnOddFrameFailsAndKeepsTheTarget) {
   const iImageR before(target);
   EXPECT_EQ(ThrownText([&] { frame.GetEvenField(static_cast<iImage*>(&target)); }),
             Err("iImageR::GetEvenField", "image sizes do not match: (nv,nh)=(5,3), EvenField=(2,3)"));
-  EXPECT_TRUE(SameBytes(target, before));
+  EXPECT_TRUE(SameBits(target, before));
 }
 
 TEST(RealExpandFieldsTest, FieldSlotsTestTheTargetType) {
@@ -195,9 +159,9 @@ TEST(RealExpandFieldsTest, FieldSlotsIntoTheFrameItself) {
   EXPECT_EQ(Row(even, 0), Row(original, 0));
   EXPECT_EQ(Row(even, 1), Row(original, 2));
 
-  iImageR up = MakeImage(2, 1, {2.0f, 6.0f});
+  iImageR up = RealImage(2, 1, {2.0f, 6.0f});
   up.GetVerticalUpsampledEven(&up);
-  EXPECT_EQ(Values(up), (std::vector<RealDat>{2.0f, 4.0f, 6.0f, 6.0f}));
+  EXPECT_EQ(Samples(up), (std::vector<RealDat>{2.0f, 4.0f, 6.0f, 6.0f}));
 
   // A two-row frame is its own taller even field: the second row repeats the first.
   iImageR two = CodedImage(2, 3);
@@ -209,14 +173,14 @@ TEST(RealExpandFieldsTest, FieldSlotsIntoTheFrameItself) {
 // Interpolated odd field and vertical upsampling
 
 TEST(RealExpandFieldsTest, InterpolatedOddFieldMeansNeighbourRows) {
-  const iImageR field = MakeImage(3, 2, {1.0f, 2.0f, 3.0f, 6.0f, -5.0f, 10.0f});
+  const iImageR field = RealImage(3, 2, {1.0f, 2.0f, 3.0f, 6.0f, -5.0f, 10.0f});
   iImageR out(3, 2, iClear::Yes);
   field.GetInterpolatedOddField(out);
-  EXPECT_EQ(Values(out), (std::vector<RealDat>{2.0f, 4.0f, -1.0f, 8.0f, -5.0f, 10.0f}));
+  EXPECT_EQ(Samples(out), (std::vector<RealDat>{2.0f, 4.0f, -1.0f, 8.0f, -5.0f, 10.0f}));
 
   iImageR inPlace(field);
   inPlace.GetInterpolatedOddField(inPlace);
-  EXPECT_TRUE(SameBytes(inPlace, out));
+  EXPECT_TRUE(SameBits(inPlace, out));
 
   iImageR wrongRows(2, 2, iClear::Yes);
   iImageR wrongCols(3, 4, iClear::Yes);
@@ -243,12 +207,12 @@ TEST(RealExpandFieldsTest, VerticalUpsampledEvenInterleavesMeans) {
   };
   for (const UpsampleCase& c : cases) {
     SCOPED_TRACE(c.nv);
-    const iImageR field = MakeImage(c.nv, 1, c.field);
+    const iImageR field = RealImage(c.nv, 1, c.field);
     iImageR frame(1, 9, iClear::Yes);
     field.GetVerticalUpsampledEven(&frame);
     EXPECT_EQ(frame.Getnv(), 2 * c.nv);
     EXPECT_EQ(frame.Getnh(), 1);
-    EXPECT_EQ(Values(frame), c.expected);
+    EXPECT_EQ(Samples(frame), c.expected);
   }
 }
 
@@ -256,10 +220,10 @@ TEST(RealExpandFieldsTest, VerticalUpsampledEvenInterleavesMeans) {
 // Pixel replication
 
 TEST(RealExpandHaarTest, TwoByTwoToThreeByThreeRepeatsTheLastPairs) {
-  const iImageR s = MakeImage(2, 2, {1.0f, 2.0f, 3.0f, 4.0f});
+  const iImageR s = RealImage(2, 2, {1.0f, 2.0f, 3.0f, 4.0f});
   iImageR big;
   big.ExpandHaarTo(s, 3, 3);
-  EXPECT_EQ(Values(big), (std::vector<RealDat>{1, 1, 2, 1, 1, 2, 3, 3, 4}));
+  EXPECT_EQ(Samples(big), (std::vector<RealDat>{1, 1, 2, 1, 1, 2, 3, 3, 4}));
 }
 
 struct HaarCase {
@@ -292,7 +256,7 @@ TEST(RealExpandHaarTest, BigSizesAcceptedAndRefused) {
       });
       if (c.error) {
         EXPECT_EQ(text, Err(motion ? "iImageR::ExpandMotionHaarTo" : "iImageR::ExpandHaarTo", c.error));
-        EXPECT_EQ(Values(big), std::vector<RealDat>(4, kOld));
+        EXPECT_EQ(Samples(big), std::vector<RealDat>(4, kOld));
         continue;
       }
       ASSERT_EQ(text, "no iException thrown");
@@ -310,15 +274,15 @@ TEST(RealExpandHaarTest, BigSizesAcceptedAndRefused) {
 }
 
 TEST(RealExpandHaarTest, MotionValuesDouble) {
-  const iImageR s = MakeImage(1, 1, {1.5f});
+  const iImageR s = RealImage(1, 1, {1.5f});
   iImageR big;
   big.ExpandMotionHaarTo(s, 2, 2);
-  EXPECT_EQ(Values(big), std::vector<RealDat>(4, 3.0f));
+  EXPECT_EQ(Samples(big), std::vector<RealDat>(4, 3.0f));
 
   // A 1 x 1 picture expanded onto itself keeps its size and doubles.
-  iImageR self = MakeImage(1, 1, {-0.75f});
+  iImageR self = RealImage(1, 1, {-0.75f});
   self.ExpandMotionHaarTo(self, 1, 1);
-  EXPECT_EQ(Values(self), std::vector<RealDat>{-1.5f});
+  EXPECT_EQ(Samples(self), std::vector<RealDat>{-1.5f});
 }
 
 TEST(RealExpandHaarTest, EmptySmallPictureGivesZeros) {
@@ -326,12 +290,12 @@ TEST(RealExpandHaarTest, EmptySmallPictureGivesZeros) {
   iImageR big(4, 4, kOld);
   big.ExpandHaarTo(s, 1, 6);
   EXPECT_EQ(big.Getnv(), 1);
-  EXPECT_EQ(Values(big), std::vector<RealDat>(6, 0.0f));
+  EXPECT_EQ(Samples(big), std::vector<RealDat>(6, 0.0f));
 
   // At the same size nothing is written.
   iImageR same(1, 6, kOld);
   same.ExpandMotionHaarTo(s, 1, 6);
-  EXPECT_EQ(Values(same), std::vector<RealDat>(6, kOld));
+  EXPECT_EQ(Samples(same), std::vector<RealDat>(6, kOld));
 }
 
 TEST(RealExpandHaarTest, PackedRowsMatchScalarRows) {
@@ -358,10 +322,10 @@ TEST(RealExpandHaarTest, PackedRowsMatchScalarRows) {
 }
 
 TEST(RealExpandHaarTest, SameBytesForEveryPathAndThreadCount) {
-  KernelSettings restore;
+  KernelDefaultsGuard restore;
   const long sizes[][2] = {{1, 1}, {3, 1}, {1, 5}, {17, 9}, {145, 97}, {360, 641}};
   for (const auto& size : sizes) {
-    const iImageR s = RandomImage(size[0], size[1], 11);
+    const iImageR s = RandomRealImage(size[0], size[1], -300.0f, 300.0f, 11);
     for (const long dv : {-1L, 0L, 1L}) {
       const long nvB = 2 * size[0] + dv;
       const long nhB = 2 * size[1] + (dv == 0 ? 1 : 0);
@@ -376,11 +340,11 @@ TEST(RealExpandHaarTest, SameBytesForEveryPathAndThreadCount) {
       SetParallelThreadCount(0);
       iImageR packed;
       packed.ExpandMotionHaarTo(s, nvB, nhB);
-      EXPECT_TRUE(SameBytes(packed, reference));
+      EXPECT_TRUE(SameBits(packed, reference));
       SetParallelThreadCount(3);
       iImageR three(nvB, nhB, kOld);  // same size: rows are overwritten in place
       three.ExpandMotionHaarTo(s, nvB, nhB);
-      EXPECT_TRUE(SameBytes(three, reference));
+      EXPECT_TRUE(SameBits(three, reference));
     }
   }
 }
@@ -389,7 +353,7 @@ TEST(RealExpandHaarTest, SameBytesForEveryPathAndThreadCount) {
 // Quarter-position grid
 
 TEST(RealExpandIntermedGridTest, QuarterPositionsAndUntouchedLastRow) {
-  const iImageR s = MakeImage(3, 2, {0.0f, 4.0f, 8.0f, -4.0f, 16.0f, 0.0f});
+  const iImageR s = RealImage(3, 2, {0.0f, 4.0f, 8.0f, -4.0f, 16.0f, 0.0f});
   iImageR out(6, 2, kOld);
   out.ExpandIntermedGrid(s);
   const std::vector<RealDat> expected = {
@@ -400,7 +364,7 @@ TEST(RealExpandIntermedGridTest, QuarterPositionsAndUntouchedLastRow) {
       14.0f, -1.0f,  // 0.25 r1 + 0.75 r2
       kOld, kOld,    // not written
   };
-  EXPECT_EQ(Values(out), expected);
+  EXPECT_EQ(Samples(out), expected);
 }
 
 TEST(RealExpandIntermedGridTest, SizeMismatchNamesBothSizes) {
@@ -413,7 +377,7 @@ TEST(RealExpandIntermedGridTest, SizeMismatchNamesBothSizes) {
   EXPECT_EQ(ThrownText([&] { wide.ExpandIntermedGrid(s); }),
             Err("iImageR::ExpandIntermedGrid",
                 "current instance does not match size\n;nv = 6, nh = 3;  nvExpected = 3,  nhExpected = 2\n"));
-  EXPECT_EQ(Values(out), std::vector<RealDat>(10, kOld));
+  EXPECT_EQ(Samples(out), std::vector<RealDat>(10, kOld));
 
   iImageR empty(0, 2, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { empty.ExpandIntermedGrid(iImageR(0, 2, iClear::Yes)); }), "no iException thrown");
@@ -457,18 +421,18 @@ iImageR ReferenceExpandVertical(const iImageR& small, const std::vector<double>&
 }
 
 TEST(RealExpandVerticalTest, ConstantRowGivesTwoEqualRows) {
-  const iImageR s = MakeImage(1, 4, {7.0f, 7.0f, 7.0f, 7.0f});
+  const iImageR s = RealImage(1, 4, {7.0f, 7.0f, 7.0f, 7.0f});
   iImageR out;
   out.ExpandVerticalTo(s, iVectorR("1,2,1"));
-  EXPECT_EQ(Values(out), std::vector<RealDat>(8, 7.0f));
+  EXPECT_EQ(Samples(out), std::vector<RealDat>(8, 7.0f));
 }
 
 TEST(RealExpandVerticalTest, SourceRowsOnEvenRowsAndMeansBetween) {
-  const iImageR s = MakeImage(3, 1, {2.0f, 6.0f, -4.0f});
+  const iImageR s = RealImage(3, 1, {2.0f, 6.0f, -4.0f});
   iImageR out;
   out.ExpandVerticalTo(s, iVectorR("0.25,0.5,0.25"));
   // The last row mixes the last source row with its smoothed replica (itself for one column).
-  EXPECT_EQ(Values(out), (std::vector<RealDat>{2.0f, 4.0f, 6.0f, 1.0f, -4.0f, -4.0f}));
+  EXPECT_EQ(Samples(out), (std::vector<RealDat>{2.0f, 4.0f, 6.0f, 1.0f, -4.0f, -4.0f}));
 }
 
 TEST(RealExpandVerticalTest, MatchesTheStepByStepExpansion) {
@@ -481,17 +445,17 @@ TEST(RealExpandVerticalTest, MatchesTheStepByStepExpansion) {
     iVectorR filter(text.c_str());
     for (const auto& size : sizes) {
       SCOPED_TRACE(text + " on " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
-      const iImageR s = RandomImage(size[0], size[1], 5);
+      const iImageR s = RandomRealImage(size[0], size[1], -300.0f, 300.0f, 5);
       iImageR out(3, 3, kOld);
       out.ExpandVerticalTo(s, filter);
-      EXPECT_TRUE(SameBytes(out, ReferenceExpandVertical(s, raw)));
+      EXPECT_TRUE(SameBits(out, ReferenceExpandVertical(s, raw)));
     }
   }
 }
 
 TEST(RealExpandVerticalTest, SameBytesForEveryThreadCount) {
-  KernelSettings restore;
-  const iImageR s = RandomImage(97, 61, 9);
+  KernelDefaultsGuard restore;
+  const iImageR s = RandomRealImage(97, 61, -300.0f, 300.0f, 9);
   const iVectorR filter("1,4,6,4,1");
   SetParallelThreadCount(1);
   iImageR one;
@@ -499,13 +463,13 @@ TEST(RealExpandVerticalTest, SameBytesForEveryThreadCount) {
   SetParallelThreadCount(4);
   iImageR four;
   four.ExpandVerticalTo(s, filter);
-  EXPECT_TRUE(SameBytes(one, four));
+  EXPECT_TRUE(SameBits(one, four));
 }
 
 TEST(RealExpandVerticalTest, SmoothedReplicaIsOneFillPass) {
   for (const long nh : {1L, 2L, 3L, 8L}) {
     SCOPED_TRACE(nh);
-    const iImageR row = RandomImage(1, nh, 3);
+    const iImageR row = RandomRealImage(1, nh, -300.0f, 300.0f, 3);
     iImageR pair(2, nh, iClear::Yes);
     std::memcpy(pair.Rows()[0], row.Data(), nh * sizeof(RealDat));
     iImageUC valid(2, nh, iClear::Yes);
@@ -518,10 +482,10 @@ TEST(RealExpandVerticalTest, SmoothedReplicaIsOneFillPass) {
 }
 
 TEST(RealExpandVerticalTest, ExpandsItsOwnPicture) {
-  iImageR s = RandomImage(4, 5, 21);
+  iImageR s = RandomRealImage(4, 5, -300.0f, 300.0f, 21);
   const iImageR expected = ReferenceExpandVertical(s, {1, 2, 1});
   s.ExpandVerticalTo(s, iVectorR("1,2,1"));
-  EXPECT_TRUE(SameBytes(s, expected));
+  EXPECT_TRUE(SameBits(s, expected));
 }
 
 TEST(RealExpandVerticalTest, RefusedFiltersLeaveThePictureAlone) {
@@ -531,7 +495,7 @@ TEST(RealExpandVerticalTest, RefusedFiltersLeaveThePictureAlone) {
             Err("iImageR::ExpandVerticalTo", "Only defined for odd filter size"));
   EXPECT_EQ(ThrownText([&] { out.ExpandVerticalTo(s, iVectorR("1,-2,1")); }),
             Err("iVectorR::operator/=", "Divison by zero"));
-  EXPECT_EQ(Values(out), std::vector<RealDat>{kOld});
+  EXPECT_EQ(Samples(out), std::vector<RealDat>{kOld});
 }
 
 TEST(RealExpandVerticalTest, EmptySourceGivesEmptyOrClearedPicture) {
@@ -567,11 +531,11 @@ TEST(RealExpandToTest, SizeChecks) {
   iImageR kept(1, 1, kOld);
   EXPECT_EQ(ThrownText([&] { kept.ExpandTo(I, Mask(2, 3, 1), Mask(4, 6, 1), iRealField("1,1;1,1")); }),
             Err("iImageR::Filt", "Only symmetric filters are allowed"));
-  EXPECT_EQ(Values(kept), std::vector<RealDat>{kOld});
+  EXPECT_EQ(Samples(kept), std::vector<RealDat>{kOld});
 
   // No small samples: nothing happens.
   kept.ExpandTo(iImageR(0, 3, iClear::Yes), Mask(0, 3, 1), Mask(0, 6, 1), iRealField("0.25,0.5,0.25"));
-  EXPECT_EQ(Values(kept), std::vector<RealDat>{kOld});
+  EXPECT_EQ(Samples(kept), std::vector<RealDat>{kOld});
 }
 
 TEST(RealExpandToTest, ConstantPictureStaysConstant) {
@@ -586,12 +550,12 @@ TEST(RealExpandToTest, ConstantPictureStaysConstant) {
       out.ExpandTo(iImageR(s[0], s[1], 8.0f), Mask(s[0], s[1], 1), Mask(s[2], s[3], 1), m);
       ASSERT_EQ(out.Getnv(), s[2]);
       ASSERT_EQ(out.Getnh(), s[3]);
-      for (const RealDat x : Values(out)) EXPECT_NEAR(x, 8.0f, 1e-5f);
+      for (const RealDat x : Samples(out)) EXPECT_NEAR(x, 8.0f, 1e-5f);
     }
 }
 
 TEST(RealExpandToTest, SamplesLandOnOddPositionsAndMeansBetween) {
-  const iImageR small = MakeImage(3, 3, {0, 4, 8, 12, 16, 20, 24, 28, 32});
+  const iImageR small = RealImage(3, 3, {0, 4, 8, 12, 16, 20, 24, 28, 32});
   iImageUC sBig = Mask(6, 6, 1);
   sBig.Rows()[5][0] = 0;
   iImageR out;
@@ -606,15 +570,15 @@ TEST(RealExpandToTest, SamplesLandOnOddPositionsAndMeansBetween) {
   // The radius form of the same tent gives the same picture, and IField may be the target.
   iImageR radius;
   radius.ExpandTo(small, Mask(3, 3, 1), sBig, iRealField("1"));
-  EXPECT_TRUE(SameBytes(radius, out));
+  EXPECT_TRUE(SameBits(radius, out));
   iImageR self(small);
   self.ExpandTo(self, Mask(3, 3, 1), sBig, iRealField("0.25,0.5,0.25"));
-  EXPECT_TRUE(SameBytes(self, out));
+  EXPECT_TRUE(SameBits(self, out));
 }
 
 TEST(RealExpandToTest, InvalidSmallSamplesAreFilledFromValidOnes) {
   // The invalid centre takes the mean of its eight valid neighbours before the expansion.
-  const iImageR small = MakeImage(3, 3, {1, 2, 3, 4, 999, 6, 7, 8, 9});
+  const iImageR small = RealImage(3, 3, {1, 2, 3, 4, 999, 6, 7, 8, 9});
   iImageUC sSmall = Mask(3, 3, 1);
   sSmall.Rows()[1][1] = 0;
   iImageR out;
@@ -626,11 +590,11 @@ TEST(RealExpandToTest, InvalidSmallSamplesAreFilledFromValidOnes) {
 TEST(RealExpandToTest, ZeroRadiusScalesTheInsertedSamples) {
   // A tent of radius 0 is the single weight 1, doubled for each direction: the inserted
   // samples are scaled by 4 and the positions between them stay 0.
-  const iImageR small = MakeImage(2, 2, {1, 2, 3, 4});
+  const iImageR small = RealImage(2, 2, {1, 2, 3, 4});
   iImageR out;
   out.ExpandTo(small, Mask(2, 2, 1), Mask(4, 4, 1), iRealField("0"));
   const std::vector<RealDat> expected = {0, 0, 0, 0, 0, 4, 0, 8, 0, 0, 0, 0, 0, 12, 0, 16};
-  EXPECT_EQ(Values(out), expected);
+  EXPECT_EQ(Samples(out), expected);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "CpuDispatch.h"
 #include "Parallel.h"
 #include "RealFilters.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iImageR.h"
 #include "iImageUC.h"
 #include "iRealField.h"
@@ -21,42 +21,21 @@
 
 namespace {
 
-// The what() text of the iException thrown by call, or a marker when none was thrown.
-template <class Call>
-std::string ErrText(Call call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
-std::string Err(const std::string& place, const std::string& message) {
-  return "iException: ErrExit\n" + place + "   " + message;
-}
-
-iImageR Image(long nv, long nh, const std::vector<RealDat>& values) {
-  iImageR image(nv, nh, iClear::Yes);
-  for (size_t i = 0; i < values.size(); ++i) image.Data()[i] = values[i];
-  return image;
-}
-
-// I(v, h) = a v + b h.
-iImageR Ramp(long nv, long nh, RealDat a, RealDat b) {
-  iImageR image(nv, nh, iClear::No);
-  for (long v = 0; v < nv; ++v)
-    for (long h = 0; h < nh; ++h) image.Rows()[v][h] = a * static_cast<RealDat>(v) + b * static_cast<RealDat>(h);
-  return image;
-}
+using testsupport::ByteField;
+using testsupport::ByteValues;
+using testsupport::Err;
+using testsupport::KernelDefaultsGuard;
+using testsupport::kNoThrow;
+using testsupport::Ramp;
+using testsupport::RandomByteImage;
+using testsupport::RandomRealImage;
+using testsupport::RealImage;
+using testsupport::Samples;
+using testsupport::ThrownText;
 
 // Reproducible picture with fractional grey values, some negative, so that rounding shows.
 iImageR Noise(long nv, long nh, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> dist(-20.0f, 280.0f);
-  iImageR image(nv, nh, iClear::No);
-  for (size_t i = 0; i < image.Size(); ++i) image.Data()[i] = dist(gen);
-  return image;
+  return RandomRealImage(nv, nh, -20.0f, 280.0f, seed);
 }
 
 // Half the samples +-2^60, the others small: in double, 2^60 + x - 2^60 is 0 or x
@@ -73,14 +52,6 @@ iImageR WideNoise(long nv, long nh, unsigned seed) {
   return image;
 }
 
-iImageUC RandomMap(long nv, long nh, int maxValue, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> dist(0, maxValue);
-  iImageUC map(nv, nh, iClear::No);
-  for (size_t i = 0; i < map.Size(); ++i) map.Data()[i] = static_cast<unsigned char>(dist(gen));
-  return map;
-}
-
 iRealField Field(long nv, long nh, const std::vector<RealDat>& values) {
   iRealField f(nv, nh, iClear::Yes);
   for (size_t i = 0; i < values.size(); ++i) f.Data()[i] = values[i];
@@ -93,15 +64,6 @@ iVectorR Vec(const std::vector<RealDat>& values) {
   return v;
 }
 
-iUcharField Bytes(long nv, long nh, const std::vector<int>& values) {
-  iUcharField f(nv, nh, iClear::Yes);
-  for (size_t i = 0; i < values.size(); ++i) f.Data()[i] = static_cast<unsigned char>(values[i]);
-  return f;
-}
-
-std::vector<RealDat> Samples(const iRealField& f) { return {f.Data(), f.Data() + f.Size()}; }
-std::vector<int> ByteValues(const iUcharField& f) { return {f.Data(), f.Data() + f.Size()}; }
-
 // The raw bytes of a field, for bit-for-bit comparisons.
 std::string Raw(const iRealField& f) {
   return std::string(reinterpret_cast<const char*>(f.Data()), f.Size() * sizeof(RealDat));
@@ -112,11 +74,8 @@ std::pair<long, long> SizeOf(const iImageR& f) { return {f.Getnv(), f.Getnh()}; 
 
 // Restores the default paths and thread count after each test.
 class RealFiltersPaths : public ::testing::Test {
-protected:
-  void TearDown() override {
-    SetScalarPaths(false);
-    SetParallelThreadCount(0);
-  }
+private:
+  KernelDefaultsGuard m_defaults;
 };
 
 // ---------------------------------------------------------------- Haar pyramid
@@ -168,7 +127,7 @@ TEST(RealFiltersHaar, BlockMeansPairsAndCorner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh));
     iImageR out;
-    out.ReduceHaar(Image(c.nv, c.nh, c.in));
+    out.ReduceHaar(RealImage(c.nv, c.nh, c.in));
     EXPECT_EQ(Samples(out), c.out);
   }
 }
@@ -213,7 +172,7 @@ TEST(RealFiltersFilt2D, MirrorPaddedCorrelation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    iImageR image = Image(c.nv, c.nh, c.in);
+    iImageR image = RealImage(c.nv, c.nh, c.in);
     image.Filt(Field(c.mnv, c.mnh, c.mask));
     EXPECT_EQ(Samples(image), c.out);
   }
@@ -222,13 +181,13 @@ TEST(RealFiltersFilt2D, MirrorPaddedCorrelation) {
 TEST(RealFiltersFilt2D, OddDimensionsRequired) {
   iImageR image = Noise(4, 4, 1);
   const std::string expected = Err("iImageR::Filt", "Mask must have odd dimensions");
-  EXPECT_EQ(ErrText([&] { image.Filt(iRealField(3, 2, iClear::Yes)); }), expected);
-  EXPECT_EQ(ErrText([&] { image.Filt(iRealField(2, 3, iClear::Yes)); }), expected);
-  EXPECT_EQ(ErrText([&] { image.Filt(iRealField()); }), expected);
+  EXPECT_EQ(ThrownText([&] { image.Filt(iRealField(3, 2, iClear::Yes)); }), expected);
+  EXPECT_EQ(ThrownText([&] { image.Filt(iRealField(2, 3, iClear::Yes)); }), expected);
+  EXPECT_EQ(ThrownText([&] { image.Filt(iRealField()); }), expected);
 }
 
 TEST(RealFiltersFilt2D, MaskMayBeTheImage) {
-  iImageR image = Image(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0});
+  iImageR image = RealImage(3, 3, {0, 0, 0, 0, 2, 0, 0, 0, 0});
   const iRealField mask(image);
   iImageR expected(image);
   expected.Filt(mask);
@@ -264,7 +223,7 @@ iImageR FiltFastReference(const iImageR& in, const iVectorR& mask) {
 }
 
 TEST(RealFiltersFilt1D, OneRowPictureIsHalvedByEmptyPadding) {
-  iImageR image = Image(1, 4, {0, 4, 8, 4});
+  iImageR image = RealImage(1, 4, {0, 4, 8, 4});
   image.Filt(Vec({0.25f, 0.5f, 0.25f}));
   EXPECT_EQ(Samples(image), (std::vector<RealDat>{1, 2, 3, 3}));
 }
@@ -282,8 +241,9 @@ TEST(RealFiltersFilt1D, InteriorOfARampIsKept) {
 TEST(RealFiltersFilt1D, MaskMustBeSymmetricAndOdd) {
   iImageR image = Noise(5, 5, 2);
   for (const iVectorR& mask : {Vec({1, 2}), Vec({1, 2, 3}), Vec({})}) {
-    EXPECT_EQ(ErrText([&] { image.Filt(mask); }), Err("iImageR::Filt", "Filter must be symmetric"));
-    EXPECT_EQ(ErrText([&] { image.FiltFast(mask); }), Err("iImageR::FiltFast", "Filter must be symmetric"));
+    EXPECT_EQ(ThrownText([&] { image.Filt(mask); }), Err("iImageR::Filt", "Filter must be symmetric"));
+    EXPECT_EQ(ThrownText([&] { image.FiltFast(mask); }),
+              Err("iImageR::FiltFast", "Filter must be symmetric"));
   }
 }
 
@@ -320,8 +280,8 @@ TEST(RealFiltersFiltFast, SmallPicturesUseThePaddedFilter) {
 
 TEST(RealFiltersMasked, InvalidPixelsAreFilledThenValidOnesFiltered) {
   // The tent of radius 1 is (0.25, 0.5, 0.25); the hole is filled with 20 before filtering.
-  iImageR image = Image(1, 3, {10, 99, 30});
-  image.Filt(Bytes(1, 3, {1, 0, 1}), Field(1, 1, {1}));
+  iImageR image = RealImage(1, 3, {10, 99, 30});
+  image.Filt(ByteField(1, 3, {1, 0, 1}), Field(1, 1, {1}));
   EXPECT_EQ(Samples(image), (std::vector<RealDat>{12.5f, 99, 27.5f}));
 }
 
@@ -337,7 +297,7 @@ TEST(RealFiltersMasked, PixelsOutsideTheMaskKeepTheirValues) {
       {"two-dimensional", Field(3, 3, {1, 2, 1, 2, 4, 2, 1, 2, 1})},
   };
   const iImageR source = Noise(9, 11, 4);
-  const iImageUC valid = RandomMap(9, 11, 1, 8);
+  const iImageUC valid = RandomByteImage(9, 11, 1, 8);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     iImageR image(source);
@@ -362,8 +322,8 @@ TEST(RealFiltersMasked, FullyValidConstantPictureStaysConstant) {
 }
 
 TEST(RealFiltersMasked, MaskMayBeTheImage) {
-  iImageR image = Image(3, 3, {0, 0.125f, 0, 0.125f, 0.5f, 0.125f, 0, 0.125f, 0});
-  const iUcharField valid = Bytes(3, 3, {1, 1, 1, 1, 0, 1, 1, 1, 1});
+  iImageR image = RealImage(3, 3, {0, 0.125f, 0, 0.125f, 0.5f, 0.125f, 0, 0.125f, 0});
+  const iUcharField valid = ByteField(3, 3, {1, 1, 1, 1, 0, 1, 1, 1, 1});
   const iRealField mask(image);
   iImageR expected(image);
   expected.Filt(valid, mask);
@@ -374,15 +334,15 @@ TEST(RealFiltersMasked, MaskMayBeTheImage) {
 TEST(RealFiltersMasked, Errors) {
   iImageR image = Noise(4, 5, 1);
   const iUcharField valid(4, 5, static_cast<unsigned char>(1));
-  EXPECT_EQ(ErrText([&] { image.Filt(iUcharField(4, 4, iClear::Yes), Field(1, 1, {1})); }),
+  EXPECT_EQ(ThrownText([&] { image.Filt(iUcharField(4, 4, iClear::Yes), Field(1, 1, {1})); }),
             Err("iImageR::Filt", "Dimensions of IField and SField must be equal"));
   const std::string notSymmetric = Err("iImageR::Filt", "Only symmetric filters are allowed");
-  EXPECT_EQ(ErrText([&] { image.Filt(valid, iRealField(3, 2, iClear::Yes)); }), notSymmetric);
-  EXPECT_EQ(ErrText([&] { image.Filt(valid, iRealField(1, 2, iClear::Yes)); }), notSymmetric);
-  EXPECT_EQ(ErrText([&] { image.Filt(valid, iRealField(4, 1, iClear::Yes)); }), notSymmetric);
+  EXPECT_EQ(ThrownText([&] { image.Filt(valid, iRealField(3, 2, iClear::Yes)); }), notSymmetric);
+  EXPECT_EQ(ThrownText([&] { image.Filt(valid, iRealField(1, 2, iClear::Yes)); }), notSymmetric);
+  EXPECT_EQ(ThrownText([&] { image.Filt(valid, iRealField(4, 1, iClear::Yes)); }), notSymmetric);
   // An empty picture is left alone before the mask is looked at.
   iImageR empty;
-  EXPECT_EQ(ErrText([&] { empty.Filt(iUcharField(), iRealField(3, 2, iClear::Yes)); }), "<no exception>");
+  EXPECT_EQ(ThrownText([&] { empty.Filt(iUcharField(), iRealField(3, 2, iClear::Yes)); }), kNoThrow);
 }
 
 // ---------------------------------------------------------------- FiltLocal
@@ -441,9 +401,9 @@ TEST(RealFiltersLocal, ZeroMapsLeaveThePictureUnchanged) {
 
 TEST(RealFiltersLocal, EdgeRepeatedOrReflected) {
   // Half-width 1 at the last column only: the tent (0.25, 0.5, 0.25) reaches one past the end.
-  const iImageR source = Image(1, 5, {0, 0, 0, 0, 10});
+  const iImageR source = RealImage(1, 5, {0, 0, 0, 0, 10});
   const iImageUC mapV(1, 5, iClear::Yes);
-  const iUcharField mapH = Bytes(1, 5, {0, 0, 0, 0, 1});
+  const iUcharField mapH = ByteField(1, 5, {0, 0, 0, 0, 1});
   iImageR clamped(source), mirrored(source);
   clamped.FiltLocal(mapV, mapH, false, 1);
   mirrored.FiltLocal(mapV, mapH, true, 1);
@@ -463,8 +423,8 @@ TEST(RealFiltersLocal, MatchesItsDefinition) {
     for (bool mirror : {false, true}) {
       SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh) + (mirror ? " mirror" : " clamp"));
       const iImageR source = Noise(c.nv, c.nh, 12);
-      const iImageUC mapV = RandomMap(c.nv, c.nh, c.maxV, 13);
-      const iImageUC mapH = RandomMap(c.nv, c.nh, c.maxH, 14);
+      const iImageUC mapV = RandomByteImage(c.nv, c.nh, c.maxV, 13);
+      const iImageUC mapH = RandomByteImage(c.nv, c.nh, c.maxH, 14);
       iImageR image(source);
       image.FiltLocal(mapV, mapH, mirror, 0);
       EXPECT_EQ(Raw(image), Raw(FiltLocalReference(source, mapV, mapH, mirror)));
@@ -475,19 +435,19 @@ TEST(RealFiltersLocal, Errors) {
   iImageR image = Noise(4, 5, 1);
   const iImageUC map(4, 5, static_cast<unsigned char>(2));
   const std::string sizes = Err("iImageR::FiltLocal", "nv or nh of all input fields must be equal");
-  EXPECT_EQ(ErrText([&] { image.FiltLocal(iImageUC(4, 4, iClear::Yes), map, false, 6); }), sizes);
-  EXPECT_EQ(ErrText([&] { image.FiltLocal(map, iImageUC(5, 5, iClear::Yes), false, 6); }), sizes);
+  EXPECT_EQ(ThrownText([&] { image.FiltLocal(iImageUC(4, 4, iClear::Yes), map, false, 6); }), sizes);
+  EXPECT_EQ(ThrownText([&] { image.FiltLocal(map, iImageUC(5, 5, iClear::Yes), false, 6); }), sizes);
   // A half-width above the bound has no weights: refused before anything is written.
   iImageUC wide(map);
   wide.Rows()[3][4] = 7;
   const iImageR before(image);
-  EXPECT_EQ(ErrText([&] { image.FiltLocal(map, wide, false, 6); }),
+  EXPECT_EQ(ThrownText([&] { image.FiltLocal(map, wide, false, 6); }),
             Err("iImageR::FiltLocal", "map value (7) exceeds the bound (6)"));
   EXPECT_EQ(Raw(image), Raw(before));
   // Without a bound the largest map value sets the table.
-  EXPECT_EQ(ErrText([&] { image.FiltLocal(map, wide, false, 0); }), "<no exception>");
+  EXPECT_EQ(ThrownText([&] { image.FiltLocal(map, wide, false, 0); }), kNoThrow);
   iImageR empty;
-  EXPECT_EQ(ErrText([&] { empty.FiltLocal(iImageUC(), iImageUC(), false, 1); }), "<no exception>");
+  EXPECT_EQ(ThrownText([&] { empty.FiltLocal(iImageUC(), iImageUC(), false, 1); }), kNoThrow);
 }
 
 // ---------------------------------------------------------------- blur range
@@ -519,18 +479,18 @@ TEST(RealFiltersBlurRange, StepGivesZeroAtTheEdgeGrowingAway) {
     std::vector<RealDat> values;
     for (int v = 0; v < 5; ++v) values.insert(values.end(), row.begin(), row.end());
     iImageUC mapV, mapH;
-    Image(5, 8, values).EstBlurRange(mapV, mapH, c.range);
+    RealImage(5, 8, values).EstBlurRange(mapV, mapH, c.range);
     std::vector<int> acrossAll;
     for (int v = 0; v < 5; ++v) acrossAll.insert(acrossAll.end(), c.across.begin(), c.across.end());
     EXPECT_EQ(ByteValues(mapH), acrossAll);
     EXPECT_EQ(ByteValues(mapV), std::vector<int>(40, static_cast<int>(c.range)));
     // The same edge along a single row goes through the 3 x 3 derivative filter.
     iImageUC rowV, rowH;
-    Image(1, 8, row).EstBlurRange(rowV, rowH, c.range);
+    RealImage(1, 8, row).EstBlurRange(rowV, rowH, c.range);
     EXPECT_EQ(ByteValues(rowH), c.across);
     EXPECT_EQ(ByteValues(rowV), std::vector<int>(8, static_cast<int>(c.range)));
     // And transposed, along a single column.
-    Image(8, 1, row).EstBlurRange(rowV, rowH, c.range);
+    RealImage(8, 1, row).EstBlurRange(rowV, rowH, c.range);
     EXPECT_EQ(ByteValues(rowV), c.across);
     EXPECT_EQ(ByteValues(rowH), std::vector<int>(8, static_cast<int>(c.range)));
   }
@@ -540,27 +500,27 @@ TEST(RealFiltersBlurRange, SideOfTwoCountsMissingGradientsAsZero) {
   // Two columns: no horizontal gradient is formed, so the horizontal map is flat. The
   // vertical activity weighs the first column 3 + 1 and the last 2 + 1 (200 and 150 here).
   iImageUC mapV, mapH;
-  Image(4, 2, {0, 0, 0, 0, 0, 0, 50, 50}).EstBlurRange(mapV, mapH, 5);
+  RealImage(4, 2, {0, 0, 0, 0, 0, 0, 50, 50}).EstBlurRange(mapV, mapH, 5);
   EXPECT_EQ(ByteValues(mapH), std::vector<int>(8, 5));
   EXPECT_EQ(ByteValues(mapV), (std::vector<int>{2, 3, 1, 2, 0, 1, 0, 1}));
   // Two rows: the vertical map is flat; the horizontal one spreads along the rows.
-  Image(2, 5, {0, 0, 0, 50, 50, 0, 0, 0, 50, 50}).EstBlurRange(mapV, mapH, 5);
+  RealImage(2, 5, {0, 0, 0, 50, 50, 0, 0, 0, 50, 50}).EstBlurRange(mapV, mapH, 5);
   EXPECT_EQ(ByteValues(mapV), std::vector<int>(10, 5));
   EXPECT_EQ(ByteValues(mapH), (std::vector<int>{2, 1, 0, 0, 0, 2, 1, 0, 0, 0}));
 }
 
 TEST(RealFiltersBlurRange, Errors) {
   iImageUC mapV, mapH;
-  EXPECT_EQ(ErrText([&] { iImageR().EstBlurRange(mapV, mapH, 3); }),
+  EXPECT_EQ(ThrownText([&] { iImageR().EstBlurRange(mapV, mapH, 3); }),
             Err("iImageR::EstBlurRange", "image must be at least of size 1x1"));
-  EXPECT_EQ(ErrText([&] { EstBlurRange(mapV, mapH, iImageR(0, 3, iClear::Yes), 3); }),
+  EXPECT_EQ(ThrownText([&] { EstBlurRange(mapV, mapH, iImageR(0, 3, iClear::Yes), 3); }),
             Err("EstBlurRange", "image must be at least of size 1x1"));
   const iImageR image(3, 3, RealDat(1));
-  EXPECT_EQ(ErrText([&] { image.EstBlurRange(mapV, mapH, -1); }),
+  EXPECT_EQ(ThrownText([&] { image.EstBlurRange(mapV, mapH, -1); }),
             Err("EstBlurRange", "MaxBlurRange (-1) must be in [0,255]"));
-  EXPECT_EQ(ErrText([&] { image.EstBlurRange(mapV, mapH, 256); }),
+  EXPECT_EQ(ThrownText([&] { image.EstBlurRange(mapV, mapH, 256); }),
             Err("EstBlurRange", "MaxBlurRange (256) must be in [0,255]"));
-  EXPECT_EQ(ErrText([&] { EstBlurRange(mapV, mapH, iImageR(1, 3, iClear::Yes), 300); }),
+  EXPECT_EQ(ThrownText([&] { EstBlurRange(mapV, mapH, iImageR(1, 3, iClear::Yes), 300); }),
             Err("EstBlurRange", "MaxBlurRange (300) must be in [0,255]"));
   EXPECT_EQ(mapV.Getnv(), 0);  // nothing resized before the checks
 }
@@ -578,7 +538,7 @@ TEST(RealFiltersBlurRange, FlatRowKeepsTheSizeOfTheImage) {
 TEST(RealFiltersStructure, ThresholdAndLastRowAndColumn) {
   // Lower difference + right difference must exceed 15: 15 at (0, 0) is not enough; the
   // last row and column stay 0 whatever their differences.
-  const iImageR image = Image(3, 3, {0, 10, 16, 5, 0, 0, 30, 15.5f, 0});
+  const iImageR image = RealImage(3, 3, {0, 10, 16, 5, 0, 0, 30, 15.5f, 0});
   iImageUC S(3, 3, static_cast<unsigned char>(7));  // right size: cleared all the same
   image.GetStructureMask(S);
   EXPECT_EQ(ByteValues(S), (std::vector<int>{0, 1, 0, 1, 1, 0, 0, 0, 0}));
@@ -614,7 +574,7 @@ TEST(RealFiltersReduce, CentredOnEvenPixels) {
   iImageR self(big);
   self.ReduceTo(self, Field(3, 3, {0, 0, 0, 0, 1, 0, 0, 0, 0}));
   EXPECT_EQ(Raw(self), Raw(small));
-  iImageR one = Image(1, 1, {1});
+  iImageR one = RealImage(1, 1, {1});
   iImageR expected;
   expected.ReduceTo(big, iRealField(one));
   one.ReduceTo(big, one);
@@ -625,7 +585,7 @@ TEST(RealFiltersReduce, MaskMustBeSymmetricWithOddSizes) {
   iImageR small(2, 2, RealDat(1));
   const std::string expected = Err("iImageR::ReduceTo", "Filter must be symmetric");
   for (const iRealField& mask : {Field(1, 3, {1, 2, 3}), Field(1, 2, {1, 1}), Field(2, 1, {1, 1}), iRealField()})
-    EXPECT_EQ(ErrText([&] { small.ReduceTo(Noise(4, 4, 1), mask); }), expected);
+    EXPECT_EQ(ThrownText([&] { small.ReduceTo(Noise(4, 4, 1), mask); }), expected);
   EXPECT_EQ(Samples(small), std::vector<RealDat>(4, 1));
 }
 
@@ -633,15 +593,15 @@ TEST(RealFiltersReduce, ValidityFormSamplesTheFilledPicture) {
   // The tent of radius 0 keeps the samples; the hole at (0, 0) is filled by one dilation
   // pass with the mean of its three valid neighbours (1 + 3 + 4) / 3.
   const iImageR big = Ramp(3, 3, 3, 1);
-  const iUcharField sBig = Bytes(3, 3, {0, 1, 1, 1, 1, 1, 1, 1, 1});
+  const iUcharField sBig = ByteField(3, 3, {0, 1, 1, 1, 1, 1, 1, 1, 1});
   iImageR small;
-  small.ReduceTo(big, sBig, Bytes(2, 2, {1, 1, 1, 0}), Field(1, 1, {0}));
+  small.ReduceTo(big, sBig, ByteField(2, 2, {1, 1, 1, 0}), Field(1, 1, {0}));
   EXPECT_EQ(Samples(small), (std::vector<RealDat>{static_cast<RealDat>(8.0f / 3.0f), 2, 6, 0}));
 }
 
 TEST(RealFiltersReduce, ValidityFormSourceMayBeTheTarget) {
   const iImageR big = Noise(7, 6, 15);
-  const iImageUC sBig = RandomMap(7, 6, 1, 16);
+  const iImageUC sBig = RandomByteImage(7, 6, 1, 16);
   const iUcharField sSmall(4, 3, static_cast<unsigned char>(1));
   const iRealField mask = Field(3, 3, {1, 2, 1, 2, 4, 2, 1, 2, 1});
   iImageR expected, self(big);
@@ -654,11 +614,16 @@ TEST(RealFiltersReduce, ValidityFormErrorsComeBeforeAnyChange) {
   iImageR small(1, 1, RealDat(5));
   const iImageR big = Noise(3, 4, 1);
   const iUcharField sBig(3, 4, static_cast<unsigned char>(1));
-  EXPECT_EQ(ErrText([&] { small.ReduceTo(big, iUcharField(3, 3, iClear::Yes), iUcharField(2, 2, iClear::Yes), Field(1, 1, {1})); }),
+  EXPECT_EQ(ThrownText([&] {
+              small.ReduceTo(big, iUcharField(3, 3, iClear::Yes), iUcharField(2, 2, iClear::Yes),
+                             Field(1, 1, {1}));
+            }),
             Err("iImageR::ReduceTo", "IBig and SBig must have the same size"));
-  EXPECT_EQ(ErrText([&] { small.ReduceTo(big, sBig, iUcharField(2, 3, iClear::Yes), Field(1, 1, {1})); }),
+  EXPECT_EQ(ThrownText([&] { small.ReduceTo(big, sBig, iUcharField(2, 3, iClear::Yes), Field(1, 1, {1})); }),
             Err("iImageR::ReduceTo", "SSmall does not match output requirements in size"));
-  EXPECT_EQ(ErrText([&] { small.ReduceTo(big, sBig, iUcharField(2, 2, iClear::Yes), iRealField(3, 2, iClear::Yes)); }),
+  EXPECT_EQ(ThrownText([&] {
+              small.ReduceTo(big, sBig, iUcharField(2, 2, iClear::Yes), iRealField(3, 2, iClear::Yes));
+            }),
             Err("iImageR::Filt", "Only symmetric filters are allowed"));
   EXPECT_EQ(Samples(small), std::vector<RealDat>{5});
 }
@@ -691,12 +656,12 @@ TEST(RealFiltersReduce, VerticalSymmetricOddAndEvenMasks) {
   }
   iImageR small;
   for (const iVectorR& mask : {Vec({1, 2}), Vec({1, 2, 3}), Vec({})})
-    EXPECT_EQ(ErrText([&] { small.ReduceVerticalSymTo(big, mask); }),
+    EXPECT_EQ(ThrownText([&] { small.ReduceVerticalSymTo(big, mask); }),
               Err("iImageR::ReduceVerticalSymTo", "OneDMask must be symmetric"));
 }
 
 TEST(RealFiltersReduce, HorizontalHalvesTheColumns) {
-  const iImageR big = Image(1, 5, {0, 4, 8, 12, 16});
+  const iImageR big = RealImage(1, 5, {0, 4, 8, 12, 16});
   iImageR small;
   small.ReduceHorizontalTo(big, Vec({0.25f, 0.5f, 0.25f}));
   EXPECT_EQ(Samples(small), (std::vector<RealDat>{2, 8, 14}));
@@ -710,7 +675,7 @@ TEST(RealFiltersReduce, HorizontalHalvesTheColumns) {
   self.ReduceHorizontal(Vec({0.25f, 0.5f, 0.25f}));
   EXPECT_EQ(SizeOf(self), (std::pair<long, long>(6, 5)));
   EXPECT_EQ(Raw(self), Raw(expected));
-  EXPECT_EQ(ErrText([&] { small.ReduceHorizontalTo(big, Vec({0.5f, 0.5f})); }),
+  EXPECT_EQ(ThrownText([&] { small.ReduceHorizontalTo(big, Vec({0.5f, 0.5f})); }),
             Err("iImageR::ReduceHorizontalTo", "OneDMask must be odd in size "));
 }
 
@@ -763,19 +728,19 @@ std::vector<Kernel> Kernels() {
       {"FiltLocal clamp",
        [](long nv, long nh) {
          iImageR image = Noise(nv, nh, 24);
-         image.FiltLocal(RandomMap(nv, nh, 6, 25), RandomMap(nv, nh, 6, 26), false, 6);
+         image.FiltLocal(RandomByteImage(nv, nh, 6, 25), RandomByteImage(nv, nh, 6, 26), false, 6);
          return Raw(image);
        }},
       {"FiltLocal wide range",
        [](long nv, long nh) {
          iImageR image = WideNoise(nv, nh, 36);
-         image.FiltLocal(RandomMap(nv, nh, 4, 37), RandomMap(nv, nh, 4, 38), false, 4);
+         image.FiltLocal(RandomByteImage(nv, nh, 4, 37), RandomByteImage(nv, nh, 4, 38), false, 4);
          return Raw(image);
        }},
       {"FiltLocal mirror",
        [](long nv, long nh) {
          iImageR image = Noise(nv, nh, 27);
-         image.FiltLocal(RandomMap(nv, nh, 3, 28), RandomMap(nv, nh, 5, 29), true, 0);
+         image.FiltLocal(RandomByteImage(nv, nh, 3, 28), RandomByteImage(nv, nh, 5, 29), true, 0);
          return Raw(image);
        }},
       {"GetStructureMask",
@@ -795,7 +760,7 @@ std::vector<Kernel> Kernels() {
       {"masked Filt",
        [](long nv, long nh) {
          iImageR image = Noise(nv, nh, 32);
-         image.Filt(RandomMap(nv, nh, 1, 33), Field(3, 3, {1, 2, 1, 2, 4, 2, 1, 2, 1}));
+         image.Filt(RandomByteImage(nv, nh, 1, 33), Field(3, 3, {1, 2, 1, 2, 4, 2, 1, 2, 1}));
          return Raw(image);
        }},
       {"ReduceVerticalSymTo",
@@ -830,7 +795,7 @@ TEST_F(RealFiltersPaths, PackedAndThreadedPathsGiveTheScalarBytes) {
 TEST(RealFiltersTwins, RowKernelsAgreeOnEveryRange) {
   // The twins called directly on partial row ranges, as the thread chunks call them.
   const iImageR source = Noise(13, 29, 40);
-  const iImageUC mapV = RandomMap(13, 29, 6, 41), mapH = RandomMap(13, 29, 6, 42);
+  const iImageUC mapV = RandomByteImage(13, 29, 6, 41), mapH = RandomByteImage(13, 29, 6, 42);
   const double half[3] = {0.5, 0.2, 0.05};
   for (long v0 = 0; v0 < 13; v0 += 5) {
     const long v1 = std::min(13L, v0 + 5);

@@ -8,13 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "CpuDispatch.h"
-#include "Parallel.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -22,18 +19,20 @@
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Affine;
+using testsupport::Borders;
+using testsupport::Err;
+using testsupport::FromMatrix;
+using testsupport::LcgImage;
+using testsupport::Projective;
+using testsupport::Ramp;
+using testsupport::RotZoom;
+using testsupport::SameBits;
+using testsupport::SameBytes;
+using testsupport::ScalarPathsGuard;
+using testsupport::Shift;
+using testsupport::ThreadCountGuard;
+using testsupport::ThrownText;
 
 iImageR MakeImage(long nv, long nh, const std::function<double(long, long)>& f) {
   iImageR img(nv, nh, iClear::Yes);
@@ -42,58 +41,7 @@ iImageR MakeImage(long nv, long nh, const std::function<double(long, long)>& f) 
   return img;
 }
 
-// Reproducible pseudo-random samples in [0, 256) with fractions.
-iImageR RandomImage(long nv, long nh, uint32_t seed) {
-  uint32_t state = seed;
-  return MakeImage(nv, nh, [&state](long, long) {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<double>(state >> 8) / 65536.0;
-  });
-}
-
-// Ramp whose value tells the sample's position: 100 per row, 1 per column.
-iImageR Ramp(long nv, long nh) {
-  return MakeImage(nv, nh, [](long v, long h) { return 100.0 * v + h; });
-}
-
-iGlobalTrafo FromMatrix(std::initializer_list<double> e) {
-  iRealField m(3, 3, iClear::Yes);
-  long i = 0;
-  for (double x : e) {
-    m.Rows()[i / 3][i % 3] = static_cast<RealDat>(x);
-    ++i;
-  }
-  iGlobalTrafo t;
-  t.SetTrafoMatrix(m);
-  return t;
-}
-
-iGlobalTrafo Shift(double v, double h) {
-  iGlobalTrafo t(0);
-  t.SetElement(0, 2, static_cast<RealDat>(v));
-  t.SetElement(1, 2, static_cast<RealDat>(h));
-  return t;
-}
-
-iGlobalTrafo RotZoom(double degrees, double zoom, double v, double h) {
-  const double a = degrees * 3.14159265358979323846 / 180.0;
-  return FromMatrix(
-      {zoom * std::cos(a), -zoom * std::sin(a), v, zoom * std::sin(a), zoom * std::cos(a), h, 0, 0, 1});
-}
-
-iGlobalTrafo Affine() {
-  return FromMatrix({1.02, 0.03, 0.4, -0.05, 0.97, -1.3, 0, 0, 1});
-}
-
-iGlobalTrafo Projective() {
-  return FromMatrix({1.01, 0.02, 0.7, -0.01, 0.99, 0.2, 0.0004, -0.0003, 1});
-}
-
 enum class Slot { Bilinear, Cubic };
-
-struct Borders {
-  long upper, lower, left, right;
-};
 
 void Warp(Slot slot, iImageR& out, iImageUC& S, const iImage* src, const iGlobalTrafo& T,
           Borders b = {0, 0, 0, 0}) {
@@ -104,16 +52,6 @@ void Warp(Slot slot, iImageR& out, iImageUC& S, const iImage* src, const iGlobal
   }
 }
 
-bool SameBits(const iImageR& a, const iImageR& b) {
-  return a.Getnv() == b.Getnv() && a.Getnh() == b.Getnh() &&
-         (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size() * sizeof(RealDat)) == 0);
-}
-
-bool SameBytes(const iImageUC& a, const iImageUC& b) {
-  return a.Getnv() == b.Getnv() && a.Getnh() == b.Getnh() &&
-         (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
-}
-
 RealDat At(const iImageR& img, long v, long h) {
   return img.Rows()[v][h];
 }
@@ -121,28 +59,18 @@ unsigned At(const iImageUC& S, long v, long h) {
   return S.Rows()[v][h];
 }
 
-// Forces a path for the lifetime of the guard, restoring the default after.
-struct ScalarPathsGuard {
-  explicit ScalarPathsGuard(bool scalar) { SetScalarPaths(scalar); }
-  ~ScalarPathsGuard() { SetScalarPaths(false); }
-};
-struct ThreadCountGuard {
-  explicit ThreadCountGuard(int n) { SetParallelThreadCount(n); }
-  ~ThreadCountGuard() { SetParallelThreadCount(0); }
-};
-
 // ---- Checks and failures ----
 
 TEST(RealWarpChecks, SourceMustBeARealImage) {
   iImageR out;
   iImageUC S;
   const iGlobalTrafo T = Shift(1, 0);
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobalBorder(S, nullptr, T, 0, 0, 0, 0); }),
-            Expected("iImageR::MoveBackGlobalBorder", "pImage must point to an iImageR object"));
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobalBorderCubic(S, nullptr, T, 0, 0, 0, 0); }),
-            Expected("iImageR::MoveBackGlobalBorderCubic", "pImage must point to an iImgaeR object"));
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(nullptr, T, 2, 2, 0, 0); }),
-            Expected("iImageR::MoveBackGlobal", "pImage must point to an iImageR object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobalBorder(S, nullptr, T, 0, 0, 0, 0); }),
+            Err("iImageR::MoveBackGlobalBorder", "pImage must point to an iImageR object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobalBorderCubic(S, nullptr, T, 0, 0, 0, 0); }),
+            Err("iImageR::MoveBackGlobalBorderCubic", "pImage must point to an iImgaeR object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(nullptr, T, 2, 2, 0, 0); }),
+            Err("iImageR::MoveBackGlobal", "pImage must point to an iImageR object"));
 }
 
 TEST(RealWarpChecks, BorderWarpArgumentsFailBeforeAnythingIsWritten) {
@@ -174,11 +102,11 @@ TEST(RealWarpChecks, BorderWarpArgumentsFailBeforeAnythingIsWritten) {
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.message) + (slot == Slot::Cubic ? " cubic" : " bilinear"));
-      const iImageR src = RandomImage(c.nv, c.nh, 3);
+      const iImageR src = LcgImage(c.nv, c.nh, 3);
       const iGlobalTrafo T = c.identity ? iGlobalTrafo(0) : Shift(0.5, 0.25);
       iImageR out(2, 3, RealDat(7));
       iImageUC S(3, 2, static_cast<unsigned char>(9));
-      EXPECT_EQ(ErrorText([&] { Warp(slot, out, S, &src, T, c.b); }), Expected(c.where, c.message));
+      EXPECT_EQ(ThrownText([&] { Warp(slot, out, S, &src, T, c.b); }), Err(c.where, c.message));
       EXPECT_TRUE(SameBits(out, iImageR(2, 3, RealDat(7))));
       EXPECT_TRUE(SameBytes(S, iImageUC(3, 2, static_cast<unsigned char>(9))));
     }
@@ -199,10 +127,10 @@ TEST(RealWarpChecks, MoveBackGlobalArgumentsFailBeforeAnythingIsWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const iImageR src = RandomImage(c.srcNv, c.srcNh, 5);
+    const iImageR src = LcgImage(c.srcNv, c.srcNh, 5);
     iImageR out(2, 3, RealDat(7));
-    EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(&src, Shift(0.5, 0), c.nv, c.nh, 0, 0); }),
-              Expected(where, c.message));
+    EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&src, Shift(0.5, 0), c.nv, c.nh, 0, 0); }),
+              Err(where, c.message));
     EXPECT_TRUE(SameBits(out, iImageR(2, 3, RealDat(7))));
   }
 }
@@ -210,7 +138,7 @@ TEST(RealWarpChecks, MoveBackGlobalArgumentsFailBeforeAnythingIsWritten) {
 // ---- Border warps (slots 32 and 34) ----
 
 TEST(RealWarpBorder, IdentityWithinToleranceCopiesWhateverTheBorders) {
-  const iImageR src = RandomImage(6, 7, 11);
+  const iImageR src = LcgImage(6, 7, 11);
   const Borders borders[] = {{0, 0, 0, 0}, {1, 2, 3, 1}, {5, 5, 6, 6}, {3, 3, 2, 0}};
   // Within 1e-6 of the identity in a translation and in a linear element.
   const iGlobalTrafo near1 = Shift(5e-7, -5e-7);
@@ -254,7 +182,7 @@ TEST(RealWarpBorder, HalfPixelShiftAveragesAndKeepsLinearEdges) {
 }
 
 TEST(RealWarpBorder, ShiftBeyondTheLastRowClearsTheMask) {
-  const iImageR src = RandomImage(5, 4, 2);
+  const iImageR src = LcgImage(5, 4, 2);
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
     iImageR out;
     iImageUC S;
@@ -280,7 +208,7 @@ TEST(RealWarpBorder, ValidityRuleAtTheEdgesOfTheInnerArea) {
       {1.0, 5, 5, 0},    // one row beyond the last: invalid
       {-0.5, 0, 0, 1},   // truncation toward zero keeps r = 0
   };
-  const iImageR src = Ramp(6, 5);
+  const iImageR src = Ramp(6, 5, 100, 1);
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.shift);
@@ -311,7 +239,7 @@ TEST(RealWarpBorder, ValidityRuleHoldsOnTheLinearAndProjectiveRoads) {
       {"projective -1.01", -1.01, true, 0},
   };
   const long nv = 7, nh = 9;  // vc = 3, hc = 4
-  const iImageR src = Ramp(nv, nh);
+  const iImageR src = Ramp(nv, nh, 100, 1);
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -332,7 +260,7 @@ TEST(RealWarpBorder, ValidityRuleHoldsOnTheLinearAndProjectiveRoads) {
 TEST(RealWarpBorder, StripsKeepTheSourceAndAreValid) {
   const long nv = 8, nh = 9;
   const Borders b{2, 1, 1, 3};
-  const iImageR src = RandomImage(nv, nh, 7);
+  const iImageR src = LcgImage(nv, nh, 7);
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
     iImageR out;
     iImageUC S;
@@ -350,7 +278,7 @@ TEST(RealWarpBorder, StripsKeepTheSourceAndAreValid) {
 }
 
 TEST(RealWarpBorder, BelowAndLeftOfTheInnerAreaTakesTheLowerLeftCorner) {
-  const iImageR src = RandomImage(6, 6, 9);
+  const iImageR src = LcgImage(6, 6, 9);
   const Borders b{1, 1, 1, 1};  // inner rows 1..4, columns 1..4
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
     iImageR out;
@@ -366,7 +294,7 @@ TEST(RealWarpBorder, BelowAndLeftOfTheInnerAreaTakesTheLowerLeftCorner) {
 }
 
 TEST(RealWarpBorder, WholeSourceCopiedWhenTheBordersMeetWithoutSideStrips) {
-  const iImageR src = RandomImage(4, 5, 13);
+  const iImageR src = LcgImage(4, 5, 13);
   for (const Borders b : {Borders{2, 2, 0, 0}, Borders{3, 3, 0, 0}}) {
     for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
       iImageR out;
@@ -382,7 +310,7 @@ TEST(RealWarpBorder, LinearPartActsAboutTheCentreOfTheInnerArea) {
   // A half turn maps (i, j) to (upper + eV - 1 - i, left + eH - 1 - j): integer positions,
   // so both slots reproduce samples exactly.
   const long nv = 9, nh = 10;
-  const iImageR src = RandomImage(nv, nh, 21);
+  const iImageR src = LcgImage(nv, nh, 21);
   const iGlobalTrafo T = FromMatrix({-1, 0, 0, 0, -1, 0, 0, 0, 1});
   for (const Borders b : {Borders{0, 0, 0, 0}, Borders{1, 2, 3, 1}}) {
     for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
@@ -402,7 +330,7 @@ TEST(RealWarpBorder, LinearPartActsAboutTheCentreOfTheInnerArea) {
 
 TEST(RealWarpBorder, KnownShiftMovesARampExactly) {
   const long nv = 7, nh = 8;
-  const iImageR src = Ramp(nv, nh);
+  const iImageR src = Ramp(nv, nh, 100, 1);
   struct Case {
     double dv, dh;
     Slot slot;
@@ -432,7 +360,7 @@ TEST(RealWarpBorder, CubicFollowsTheConvolutionWeights) {
                                t * t * t - t * t};
   };
   const long nv = 10, nh = 11;
-  const iImageR src = RandomImage(nv, nh, 17);
+  const iImageR src = LcgImage(nv, nh, 17);
   const double dv = 0.3, dh = 0.7;
   iImageR out;
   iImageUC S;
@@ -461,7 +389,7 @@ TEST(RealWarpBorder, CubicOvershootIsKept) {
 
 TEST(RealWarpBorder, CubicMatchesBilinearWhereTheNeighbourhoodLeavesTheArea) {
   const long nv = 9, nh = 10;
-  const iImageR src = RandomImage(nv, nh, 19);
+  const iImageR src = LcgImage(nv, nh, 19);
   const Borders b{1, 1, 2, 1};  // inner rows 1..7, columns 2..8
   iImageR lin, cub;
   iImageUC sLin, sCub;
@@ -485,7 +413,7 @@ TEST(RealWarpBorder, CubicMatchesBilinearWhereTheNeighbourhoodLeavesTheArea) {
 
 TEST(RealWarpBorder, NearZeroDenominatorSendsThePixelFarOutside) {
   // 5 x 5, vc = hc = 2; a20 = -0.5 makes d = 0 on row 4, where the row numerator is 2.
-  const iImageR src = RandomImage(5, 5, 23);
+  const iImageR src = LcgImage(5, 5, 23);
   iGlobalTrafo T(2);
   T.SetElement(2, 0, -0.5f);
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
@@ -503,7 +431,7 @@ TEST(RealWarpBorder, NearZeroDenominatorSendsThePixelFarOutside) {
 }
 
 TEST(RealWarpBorder, PositionsOutsideThe32BitRangeCountAsOutside) {
-  const iImageR src = RandomImage(4, 4, 29);
+  const iImageR src = LcgImage(4, 4, 29);
   struct Case {
     double dv, dh;
     long k, m;  // the corner sample taken
@@ -530,7 +458,7 @@ TEST(RealWarpBorder, PositionsOutsideThe32BitRangeCountAsOutside) {
 }
 
 TEST(RealWarpBorder, InfiniteAndNotANumberElementsStayInsideTheRules) {
-  const iImageR src = RandomImage(5, 6, 31);
+  const iImageR src = LcgImage(5, 6, 31);
   const iGlobalTrafo inf = Shift(INFINITY, 0);
   const iGlobalTrafo nan = Shift(NAN, NAN);
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
@@ -550,7 +478,7 @@ TEST(RealWarpBorder, InfiniteAndNotANumberElementsStayInsideTheRules) {
 }
 
 TEST(RealWarpBorder, MaskIsWrittenEverywhereWithZeroOrOne) {
-  const iImageR src = RandomImage(13, 11, 37);
+  const iImageR src = LcgImage(13, 11, 37);
   for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
     iImageR out(13, 11, RealDat(0));
     iImageUC S(13, 11, static_cast<unsigned char>(7));
@@ -570,7 +498,7 @@ TEST(RealWarpBorder, MaskIsWrittenEverywhereWithZeroOrOne) {
 // ---- Output equal to the source ----
 
 TEST(RealWarpAliasing, OutputMayBeTheSource) {
-  const iImageR src = RandomImage(23, 19, 41);
+  const iImageR src = LcgImage(23, 19, 41);
   const iGlobalTrafo transforms[] = {Shift(0.3, -1.7), RotZoom(3, 1.05, 0.5, 0.2), Affine(), Projective()};
   for (const iGlobalTrafo& T : transforms) {
     for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
@@ -616,7 +544,7 @@ std::vector<iGlobalTrafo> PathTransforms() {
 
 TEST(RealWarpPaths, ScalarAndPackedGiveTheSameBytes) {
   for (const PathCase& c : kPathCases) {
-    const iImageR src = RandomImage(c.nv, c.nh, static_cast<uint32_t>(c.nv * 1000 + c.nh));
+    const iImageR src = LcgImage(c.nv, c.nh, static_cast<uint32_t>(c.nv * 1000 + c.nh));
     for (const iGlobalTrafo& T : PathTransforms()) {
       for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
         SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh));
@@ -635,7 +563,7 @@ TEST(RealWarpPaths, ScalarAndPackedGiveTheSameBytes) {
 }
 
 TEST(RealWarpPaths, OneThreadGivesTheSameBytesAsTheDefault) {
-  const iImageR src = RandomImage(203, 317, 43);
+  const iImageR src = LcgImage(203, 317, 43);
   for (const iGlobalTrafo& T : PathTransforms()) {
     for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
       iImageR one, many;
@@ -661,7 +589,7 @@ TEST(RealWarpPaths, OneThreadGivesTheSameBytesAsTheDefault) {
 // ---- MoveBackGlobal (slot 35) ----
 
 TEST(RealWarpGlobal, EmptyOutputSizeGivesAnEmptyImage) {
-  const iImageR src = RandomImage(3, 4, 47);
+  const iImageR src = LcgImage(3, 4, 47);
   const long sizes[][2] = {{0, 5}, {5, 0}, {0, 0}};
   for (const auto& size : sizes) {
     iImageR out(2, 2, RealDat(1));
@@ -672,7 +600,7 @@ TEST(RealWarpGlobal, EmptyOutputSizeGivesAnEmptyImage) {
 }
 
 TEST(RealWarpGlobal, IdentityGivesTheWindowAtTheOffset) {
-  const iImageR src = RandomImage(6, 7, 53);
+  const iImageR src = LcgImage(6, 7, 53);
   struct Case {
     long nv, nh, offV, offH;
   };
@@ -724,7 +652,7 @@ TEST(RealWarpGlobal, SamplesBilinearlyAndAlongTheEdges) {
 TEST(RealWarpGlobal, LinearPartActsAboutTheOutputCentre) {
   // A half turn of a 5 x 7 output about its centre (2, 3), moved by the offset (1, 2):
   // output (i, j) takes source (1 + 4 - i, 2 + 6 - j).
-  const iImageR src = RandomImage(8, 9, 59);
+  const iImageR src = LcgImage(8, 9, 59);
   const iGlobalTrafo T = FromMatrix({-1, 0, 0, 0, -1, 0, 0, 0, 1});
   iImageR out;
   out.MoveBackGlobal(&src, T, 5, 7, 1, 2);
@@ -734,7 +662,7 @@ TEST(RealWarpGlobal, LinearPartActsAboutTheOutputCentre) {
 
 TEST(RealWarpGlobal, MatchesTheBorderWarpWithoutBorders) {
   // Same size, offset 0 and no borders: the same centre, rules and values as slot 32.
-  const iImageR src = RandomImage(21, 18, 61);
+  const iImageR src = LcgImage(21, 18, 61);
   for (const iGlobalTrafo& T : PathTransforms()) {
     iImageR global, border;
     iImageUC S;

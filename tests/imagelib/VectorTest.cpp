@@ -4,7 +4,6 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -13,25 +12,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "TestSupport.h"
 #include "iVectorI.h"
 #include "iVectorR.h"
 #include "iVectorUC.h"
 
 namespace {
 
-// The text a failed check throws, or "no error".
-std::string ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
+using testsupport::Err;
+using testsupport::ThrownText;
 
 iVectorR MakeR(const std::vector<RealDat>& values) {
   iVectorR v(static_cast<long>(values.size()), iClear::No);
@@ -104,7 +93,7 @@ TEST(VectorConstruction, NegativeOrImpossibleSizesFail) {
       {[] { iVectorI v; v.Resize(LONG_MAX); }, "iVectorI::Resize", "Allocation error"},
       {[] { iVectorUC v; v.Resize(-5); }, "iVectorUC::Resize", "Allocation error"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorText(c.action), Expected(c.where, c.message));
+  for (const Case& c : cases) EXPECT_EQ(ThrownText(c.action), Err(c.where, c.message));
 }
 
 TEST(VectorConstruction, CopiesAreIndependent) {
@@ -199,8 +188,8 @@ TEST(VectorConstruction, SetDataAdoptsTheArray) {
   EXPECT_EQ(Values(u), (std::vector<unsigned char>{8, 9}));
 
   // Adopting no array would leave the vector without storage.
-  EXPECT_EQ(ErrorText([&] { r.SetData(2, nullptr); }), Expected("iVectorR::SetData", "Invalid data"));
-  EXPECT_EQ(ErrorText([&] { u.SetData(-1, u.Data()); }), Expected("iVectorUC::SetData", "Invalid data"));
+  EXPECT_EQ(ThrownText([&] { r.SetData(2, nullptr); }), Err("iVectorR::SetData", "Invalid data"));
+  EXPECT_EQ(ThrownText([&] { u.SetData(-1, u.Data()); }), Err("iVectorUC::SetData", "Invalid data"));
   EXPECT_EQ(Values(r), (std::vector<RealDat>{4, 5, 6}));
 }
 
@@ -224,7 +213,7 @@ TEST(VectorConstruction, IndexOutOfRangeFails) {
       {[&] { u.SetElement(3, 0); }, "iVectorUC::SetElement", "i out of Range"},
       {[] { iVectorR().GetElement(0); }, "iVectorR::GetElement", "i out of Range"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorText(c.action), Expected(c.where, c.message));
+  for (const Case& c : cases) EXPECT_EQ(ThrownText(c.action), Err(c.where, c.message));
   EXPECT_EQ(r.GetElement(2), 3);
   EXPECT_EQ(i.GetElement(0), 1);
   EXPECT_EQ(u.GetElement(1), 2);
@@ -263,7 +252,7 @@ TEST(VectorText, RefusesCharactersOutsideTheSet) {
   const char* refused[] = {"", "1;2", "1, 2; 3", "1e3", "1\t2", "0.5, x", "1,2\n", nullptr};
   for (const char* text : refused) {
     SCOPED_TRACE(text ? text : "(null)");
-    EXPECT_EQ(ErrorText([&] { iVectorR v(text); }), Expected("iVectorR::constructor", "Invalid input string"));
+    EXPECT_EQ(ThrownText([&] { iVectorR v(text); }), Err("iVectorR::constructor", "Invalid input string"));
   }
 }
 
@@ -309,11 +298,11 @@ TEST(VectorRArithmetic, ScaleSumMeanShift) {
 TEST(VectorRArithmetic, FailuresLeaveTheVectorUnchanged) {
   iVectorR v = MakeR({1, 2});
   iVectorR empty;
-  EXPECT_EQ(ErrorText([&] { v /= 0.0f; }), Expected("iVectorR::operator/=", "Divison by zero"));
+  EXPECT_EQ(ThrownText([&] { v /= 0.0f; }), Err("iVectorR::operator/=", "Divison by zero"));
   EXPECT_EQ(Values(v), (std::vector<RealDat>{1, 2}));
-  EXPECT_EQ(ErrorText([&] { empty.Sum(); }), Expected("iVectorR::Sum", "Vector has length 0"));
-  EXPECT_EQ(ErrorText([&] { empty.Mean(); }), Expected("iVectorR::Mean", "Vector has length 0"));
-  EXPECT_EQ(ErrorText([&] { empty.ShiftLeft(1); }), Expected("iVectorR::ShiftLeft", "Length of vector is zero"));
+  EXPECT_EQ(ThrownText([&] { empty.Sum(); }), Err("iVectorR::Sum", "Vector has length 0"));
+  EXPECT_EQ(ThrownText([&] { empty.Mean(); }), Err("iVectorR::Mean", "Vector has length 0"));
+  EXPECT_EQ(ThrownText([&] { empty.ShiftLeft(1); }), Err("iVectorR::ShiftLeft", "Length of vector is zero"));
 }
 
 TEST(VectorRArithmetic, Symmetry) {
@@ -383,7 +372,8 @@ TEST(VectorBorders, RealVector) {
   }
   for (const BorderFailure& f : kBorderFailures) {
     iVectorR v = MakeR({1, 2, 3});
-    EXPECT_EQ(ErrorText([&] { v.ModifyBorders(f.front, f.back); }), Expected("iVectorR::ModifyBorders", f.message))
+    EXPECT_EQ(ThrownText([&] { v.ModifyBorders(f.front, f.back); }),
+              Err("iVectorR::ModifyBorders", f.message))
         << f.front << ", " << f.back;
     EXPECT_EQ(Values(v), (std::vector<RealDat>{1, 2, 3}));
   }
@@ -398,7 +388,8 @@ TEST(VectorBorders, ByteVector) {
   }
   for (const BorderFailure& f : kBorderFailures) {
     iVectorUC v = MakeUC({1, 2, 3});
-    EXPECT_EQ(ErrorText([&] { v.ModifyBorders(f.front, f.back); }), Expected("iVectorUC::ModifyBorders", f.message))
+    EXPECT_EQ(ThrownText([&] { v.ModifyBorders(f.front, f.back); }),
+              Err("iVectorUC::ModifyBorders", f.message))
         << f.front << ", " << f.back;
     EXPECT_EQ(Values(v), (std::vector<unsigned char>{1, 2, 3}));
   }
@@ -451,10 +442,10 @@ TEST(VectorRange2Mask, KeepsStorageOfTheSameLength) {
 
 TEST(VectorRange2Mask, ImpossibleRadiusFails) {
   iVectorR v;
-  EXPECT_EQ(ErrorText([&] { v.Range2Mask(1e30f); }), Expected("iVectorR::Range2Mask", "Allocation error"));
-  EXPECT_EQ(ErrorText([&] { v.Range2Mask(std::numeric_limits<RealDat>::infinity()); }),
-            Expected("iVectorR::Range2Mask", "Allocation error"));
-  EXPECT_EQ(ErrorText([&] { v.Range2Mask(LONG_MAX); }), Expected("iVectorR::Range2Mask", "Allocation error"));
+  EXPECT_EQ(ThrownText([&] { v.Range2Mask(1e30f); }), Err("iVectorR::Range2Mask", "Allocation error"));
+  EXPECT_EQ(ThrownText([&] { v.Range2Mask(std::numeric_limits<RealDat>::infinity()); }),
+            Err("iVectorR::Range2Mask", "Allocation error"));
+  EXPECT_EQ(ThrownText([&] { v.Range2Mask(LONG_MAX); }), Err("iVectorR::Range2Mask", "Allocation error"));
   EXPECT_EQ(v.GetLength(), 0);
 }
 
@@ -525,7 +516,7 @@ TEST(VectorHist, Failures) {
       {[&] { v.Hist(counts, bins, 0, inf, 1); }, "iVectorR::= Hist", "Allocation error"},
       {[&] { v.Hist(counts, bins, -3e38f, 3e38f, 1e-30f); }, "iVectorR::= Hist", "Allocation error"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorText(c.action), Expected(c.where, c.message));
+  for (const Case& c : cases) EXPECT_EQ(ThrownText(c.action), Err(c.where, c.message));
   EXPECT_EQ(counts.GetLength(), 0);
   EXPECT_EQ(bins.GetLength(), 0);
 }
@@ -577,12 +568,12 @@ TEST(VectorMainPeak, Failures) {
   iVectorR negative(10, 1.0f);
   negative.SetElement(4, -0.5f);
   const iVectorR ok(10, 1.0f);
-  EXPECT_EQ(ErrorText([&] { shortHist.MainPeakOfHist(lower, peak, upper, mass, 2); }),
-            Expected("iVectorR::MainPeakOfHist", "Instance too short!"));
-  EXPECT_EQ(ErrorText([&] { ok.MainPeakOfHist(lower, peak, upper, mass, 0); }),
-            Expected("iVectorR::MainPeakOfHist", "MaxHalfWidth 0 must be larger than zero"));
-  EXPECT_EQ(ErrorText([&] { negative.MainPeakOfHist(lower, peak, upper, mass, 2); }),
-            Expected("iVectorR::MainPeakOfHist", "Negative data in histogram"));
+  EXPECT_EQ(ThrownText([&] { shortHist.MainPeakOfHist(lower, peak, upper, mass, 2); }),
+            Err("iVectorR::MainPeakOfHist", "Instance too short!"));
+  EXPECT_EQ(ThrownText([&] { ok.MainPeakOfHist(lower, peak, upper, mass, 0); }),
+            Err("iVectorR::MainPeakOfHist", "MaxHalfWidth 0 must be larger than zero"));
+  EXPECT_EQ(ThrownText([&] { negative.MainPeakOfHist(lower, peak, upper, mass, 2); }),
+            Err("iVectorR::MainPeakOfHist", "Negative data in histogram"));
   EXPECT_EQ(lower, -1);
   EXPECT_EQ(peak, -1);
   EXPECT_EQ(upper, -1);
@@ -631,9 +622,12 @@ TEST(VectorSelect, NotANumberRanksLast) {
 
 TEST(VectorSelect, RankOutOfRangeFails) {
   const iVectorR v = MakeR({1, 2, 3});
-  EXPECT_EQ(ErrorText([&] { v.GetSmallest(3); }), Expected("iVectorR::GetSmallest", "Index k (3) must be in [0;2]"));
-  EXPECT_EQ(ErrorText([&] { v.GetSmallest(-1); }), Expected("iVectorR::GetSmallest", "Index k (-1) must be in [0;2]"));
-  EXPECT_EQ(ErrorText([] { iVectorR().Median(); }), Expected("iVectorR::GetSmallest", "Index k (-1) must be in [0;-1]"));
+  EXPECT_EQ(ThrownText([&] { v.GetSmallest(3); }),
+            Err("iVectorR::GetSmallest", "Index k (3) must be in [0;2]"));
+  EXPECT_EQ(ThrownText([&] { v.GetSmallest(-1); }),
+            Err("iVectorR::GetSmallest", "Index k (-1) must be in [0;2]"));
+  EXPECT_EQ(ThrownText([] { iVectorR().Median(); }),
+            Err("iVectorR::GetSmallest", "Index k (-1) must be in [0;-1]"));
 }
 
 TEST(VectorMedian, MiddleValues) {
@@ -673,7 +667,7 @@ TEST(VectorI, MaxPosAndFind) {
   EXPECT_EQ(v.Find(4), 5);
   EXPECT_EQ(v.Find(5L + (1L << 32)), 5);  // not truncated to 32 bits before comparing
   EXPECT_EQ(iVectorI().Find(0), 0);
-  EXPECT_EQ(ErrorText([] { iVectorI().GetMaxPos(); }), Expected("iVectorI::GetMaxPos", "Vector has length zero"));
+  EXPECT_EQ(ThrownText([] { iVectorI().GetMaxPos(); }), Err("iVectorI::GetMaxPos", "Vector has length zero"));
 }
 
 // ---------------------------------------------------------------- byte vector
@@ -684,8 +678,8 @@ TEST(VectorUC, MaxSumFirstNonZero) {
   EXPECT_EQ(v.Sum(), 462);
   EXPECT_EQ(v.FirstNonZero(), 2);
   EXPECT_EQ(iVectorUC(3, iClear::Yes).FirstNonZero(), 3);
-  EXPECT_EQ(ErrorText([] { iVectorUC().GetMax(); }), Expected("iVectorUC::GetMax", "Length of vector is zero"));
-  EXPECT_EQ(ErrorText([] { iVectorUC().Sum(); }), Expected("iVectorUC::Sum", "Vector has length 0"));
+  EXPECT_EQ(ThrownText([] { iVectorUC().GetMax(); }), Err("iVectorUC::GetMax", "Length of vector is zero"));
+  EXPECT_EQ(ThrownText([] { iVectorUC().Sum(); }), Err("iVectorUC::Sum", "Vector has length 0"));
 }
 
 TEST(VectorUC, ResizeAndClear) {
@@ -698,9 +692,10 @@ TEST(VectorUC, ResizeAndClear) {
   EXPECT_EQ(Values(v), (std::vector<unsigned char>(5, 0)));
   v.ResizeAndClear(0);
   EXPECT_EQ(v.GetLength(), 0);
-  EXPECT_EQ(ErrorText([&] { v.ResizeAndClear(-1); }),
-            Expected("iVectorUC::ResizeAndClear", "New length (-1) must be equal or larger than 0"));
-  EXPECT_EQ(ErrorText([&] { v.ResizeAndClear(LONG_MAX); }), Expected("iVectorUC::ResizeAndClear", "Allocation error"));
+  EXPECT_EQ(ThrownText([&] { v.ResizeAndClear(-1); }),
+            Err("iVectorUC::ResizeAndClear", "New length (-1) must be equal or larger than 0"));
+  EXPECT_EQ(ThrownText([&] { v.ResizeAndClear(LONG_MAX); }),
+            Err("iVectorUC::ResizeAndClear", "Allocation error"));
 }
 
 TEST(VectorUC, GreaterEqual) {
@@ -717,10 +712,10 @@ TEST(VectorUC, GreaterEqual) {
   iVectorUC three(3, iClear::No);
   iVectorUC two(2, iClear::No);
   const iVectorI a3 = MakeI({1, 2, 3});
-  EXPECT_EQ(ErrorText([&] { three.GreaterEqual(a3, b); }),
-            Expected("iVectorUC::GreaterEqual", "Lengths of vectors differ"));
-  EXPECT_EQ(ErrorText([&] { two.GreaterEqual(a3, b); }),
-            Expected("iVectorUC::GreaterEqual", "Lengths of vectors differ"));
-  EXPECT_EQ(ErrorText([&] { two.GreaterEqual(a3, a3); }),
-            Expected("iVectorUC::GreaterEqual", "Lengths of vectors do not match"));
+  EXPECT_EQ(ThrownText([&] { three.GreaterEqual(a3, b); }),
+            Err("iVectorUC::GreaterEqual", "Lengths of vectors differ"));
+  EXPECT_EQ(ThrownText([&] { two.GreaterEqual(a3, b); }),
+            Err("iVectorUC::GreaterEqual", "Lengths of vectors differ"));
+  EXPECT_EQ(ThrownText([&] { two.GreaterEqual(a3, a3); }),
+            Err("iVectorUC::GreaterEqual", "Lengths of vectors do not match"));
 }

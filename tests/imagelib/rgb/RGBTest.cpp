@@ -2,23 +2,19 @@
 // PPM files and the global warps (slots 32, 34 and 35).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "CpuDispatch.h"
-#include "Parallel.h"
 #include "RgbConvert.h"
-#include "iException.h"
+#include "TestSupport.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -30,33 +26,25 @@
 
 namespace {
 
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
-
-// Reproducible pseudo-random samples in [0, 256) with fractions.
-iImageR RandomPlane(long nv, long nh, uint32_t seed) {
-  iImageR img(nv, nh, iClear::Yes);
-  uint32_t state = seed;
-  for (size_t i = 0; i < img.Size(); ++i) {
-    state = state * 1664525u + 1013904223u;
-    img.Data()[i] = static_cast<RealDat>(static_cast<double>(state >> 8) / 65536.0);
-  }
-  return img;
-}
+using testsupport::Affine;
+using testsupport::Borders;
+using testsupport::Err;
+using testsupport::FromMatrix;
+using testsupport::kNoThrow;
+using testsupport::LcgImage;
+using testsupport::Projective;
+using testsupport::RotZoom;
+using testsupport::SameBits;
+using testsupport::SameBytes;
+using testsupport::ScalarPathsGuard;
+using testsupport::Shift;
+using testsupport::TempPath;
+using testsupport::ThreadCountGuard;
+using testsupport::ThrownText;
 
 iRGB RandomRGB(long nv, long nh, uint32_t seed) {
   iRGB img;
-  img.SetRGB(RandomPlane(nv, nh, seed), RandomPlane(nv, nh, seed + 1), RandomPlane(nv, nh, seed + 2));
+  img.SetRGB(LcgImage(nv, nh, seed), LcgImage(nv, nh, seed + 1), LcgImage(nv, nh, seed + 2));
   return img;
 }
 
@@ -75,78 +63,9 @@ void SetPixel(iRGB& img, long v, long h, RealDat r, RealDat g, RealDat b) {
   img.GetB().Rows()[v][h] = b;
 }
 
-bool SameBits(const iImageR& a, const iImageR& b) {
-  return a.Getnv() == b.Getnv() && a.Getnh() == b.Getnh() &&
-         (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size() * sizeof(RealDat)) == 0);
-}
-
 bool SameBits(const iRGB& a, const iRGB& b) {
   return SameBits(a.GetR(), b.GetR()) && SameBits(a.GetG(), b.GetG()) && SameBits(a.GetB(), b.GetB());
 }
-
-bool SameBytes(const iImageUC& a, const iImageUC& b) {
-  return a.Getnv() == b.Getnv() && a.Getnh() == b.Getnh() &&
-         (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
-}
-
-iGlobalTrafo FromMatrix(std::initializer_list<double> e) {
-  iRealField m(3, 3, iClear::Yes);
-  long i = 0;
-  for (double x : e) {
-    m.Rows()[i / 3][i % 3] = static_cast<RealDat>(x);
-    ++i;
-  }
-  iGlobalTrafo t;
-  t.SetTrafoMatrix(m);
-  return t;
-}
-
-iGlobalTrafo Shift(double v, double h) {
-  iGlobalTrafo t(0);
-  t.SetElement(0, 2, static_cast<RealDat>(v));
-  t.SetElement(1, 2, static_cast<RealDat>(h));
-  return t;
-}
-
-iGlobalTrafo RotZoom(double degrees, double zoom, double v, double h) {
-  const double a = degrees * 3.14159265358979323846 / 180.0;
-  return FromMatrix(
-      {zoom * std::cos(a), -zoom * std::sin(a), v, zoom * std::sin(a), zoom * std::cos(a), h, 0, 0, 1});
-}
-
-iGlobalTrafo Affine() {
-  return FromMatrix({1.02, 0.03, 0.4, -0.05, 0.97, -1.3, 0, 0, 1});
-}
-
-iGlobalTrafo Projective() {
-  return FromMatrix({1.01, 0.02, 0.7, -0.01, 0.99, 0.2, 0.0004, -0.0003, 1});
-}
-
-struct Borders {
-  long upper, lower, left, right;
-};
-
-// Forces a path or a thread count for the lifetime of the guard, restoring the default after.
-struct ScalarPathsGuard {
-  explicit ScalarPathsGuard(bool scalar) { SetScalarPaths(scalar); }
-  ~ScalarPathsGuard() { SetScalarPaths(false); }
-};
-struct ThreadCountGuard {
-  explicit ThreadCountGuard(int n) { SetParallelThreadCount(n); }
-  ~ThreadCountGuard() { SetParallelThreadCount(0); }
-};
-
-// A file path of this test, removed when the test ends.
-class TempPath {
- public:
-  explicit TempPath(const std::string& name)
-      : m_path(testing::TempDir() + "rgb_" + std::to_string(getpid()) + "_" + name) {}
-  ~TempPath() { std::remove(m_path.c_str()); }
-  const char* c_str() const { return m_path.c_str(); }
-
- private:
-  std::string m_path;
-};
 
 // ---- Construction and planes ----
 
@@ -170,8 +89,8 @@ TEST(RGBImage, ConstructionSizesAndCopies) {
   copy.GetG().Rows()[1][1] = -1;  // the copy owns its planes
   EXPECT_NE(original.GetG().Rows()[1][1], -1);
 
-  EXPECT_EQ(ErrorText([] { iRGB bad(-1, 2, iClear::No); }),
-            Expected("iRealField::constructor", "number of rows must be >= 0"));
+  EXPECT_EQ(ThrownText([] { iRGB bad(-1, 2, iClear::No); }),
+            Err("iRealField::constructor", "number of rows must be >= 0"));
 }
 
 TEST(RGBImage, AssignmentCopiesPlanesAndTakesTheSize) {
@@ -193,10 +112,10 @@ TEST(RGBImage, SetRGBRefusesPlanesOfDifferentSizes) {
   const iRGB before(img);
   const iImageR a(4, 6, RealDat(1));
   const iImageR narrow(4, 5, RealDat(3));
-  EXPECT_EQ(ErrorText([&] { img.SetRGB(a, a, narrow); }),
-            Expected("iRGB::SetRGB", "Input images R G B must have same size"));
-  EXPECT_EQ(ErrorText([&] { img.SetRGB(narrow, a, a); }),
-            Expected("iRGB::SetRGB", "Input images R G B must have same size"));
+  EXPECT_EQ(ThrownText([&] { img.SetRGB(a, a, narrow); }),
+            Err("iRGB::SetRGB", "Input images R G B must have same size"));
+  EXPECT_EQ(ThrownText([&] { img.SetRGB(narrow, a, a); }),
+            Err("iRGB::SetRGB", "Input images R G B must have same size"));
   EXPECT_TRUE(SameBits(img, before));
 
   img.SetRGB(a, iImageR(4, 6, RealDat(2)), iImageR(4, 6, RealDat(3)));
@@ -345,17 +264,17 @@ TEST(RGBSlots, BlendPerPlaneWithAliasedOutputs) {
   EXPECT_TRUE(SameBits(both, a));
 
   iImageR notColour;
-  EXPECT_EQ(ErrorText([&] { first.Blend(&a, &notColour, 0.5f); }),
-            Expected("iRGB::Blend", "pI1 and pI2 must point to iRGB objects"));
-  EXPECT_EQ(ErrorText([&] { first.Blend(nullptr, &a, 0.5f); }),
-            Expected("iRGB::Blend", "pI1 and pI2 must point to iRGB objects"));
+  EXPECT_EQ(ThrownText([&] { first.Blend(&a, &notColour, 0.5f); }),
+            Err("iRGB::Blend", "pI1 and pI2 must point to iRGB objects"));
+  EXPECT_EQ(ThrownText([&] { first.Blend(nullptr, &a, 0.5f); }),
+            Err("iRGB::Blend", "pI1 and pI2 must point to iRGB objects"));
   iRGB kept = Plain(1, 1, 1, 2, 3);
   const iRGB before(kept);
-  EXPECT_EQ(ErrorText([&] { kept.Blend(&a, &b, 1.5f); }),
-            Expected("iImageR::Blend", "Blend value (1.5) must be in [0;1]"));
+  EXPECT_EQ(ThrownText([&] { kept.Blend(&a, &b, 1.5f); }),
+            Err("iImageR::Blend", "Blend value (1.5) must be in [0;1]"));
   const iRGB wide(3, 5, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { kept.Blend(&a, &wide, 0.5f); }),
-            Expected("iImageR::Blend", "Size of image 1 (3 x 4) does not match size of image 2(3 x 5)"));
+  EXPECT_EQ(ThrownText([&] { kept.Blend(&a, &wide, 0.5f); }),
+            Err("iImageR::Blend", "Size of image 1 (3 x 4) does not match size of image 2(3 x 5)"));
   EXPECT_TRUE(SameBits(kept, before));
 }
 
@@ -375,14 +294,14 @@ TEST(RGBSlots, PixelComparisonIsStrictPerChannel) {
   EXPECT_EQ(S.Rows()[0][0], 0);
 
   const iImageR grey(2, 2, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { a.isEqual(&grey, S, 1); }),
-            Expected("iRGB::isEqual", "pImg must point to an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { a.isEqual(&grey, S, 1); }),
+            Err("iRGB::isEqual", "pImg must point to an iRGB object"));
   const iRGB wide(2, 3, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { a.isEqual(&wide, S, 1); }),
-            Expected("iRGB:: isEqual", "Size of input RGB does not match: (2,2)!=(2,3)"));
+  EXPECT_EQ(ThrownText([&] { a.isEqual(&wide, S, 1); }),
+            Err("iRGB:: isEqual", "Size of input RGB does not match: (2,2)!=(2,3)"));
   iImageUC small(1, 2, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { a.isEqual(&b, small, 1); }),
-            Expected("iRGB:: isEqual", "Dimensions of this and SEqual differ: (2,2)!=(1,2)"));
+  EXPECT_EQ(ThrownText([&] { a.isEqual(&b, small, 1); }),
+            Err("iRGB:: isEqual", "Dimensions of this and SEqual differ: (2,2)!=(1,2)"));
   const iRGB empty;
   iImageUC none;
   EXPECT_EQ(empty.isEqual(&empty, none, 1), 0);
@@ -392,8 +311,8 @@ TEST(RGBSlots, ColourTestsAgainstAVector) {
   iRGB img = Plain(2, 3, 10, 20, 30);
   EXPECT_TRUE(img.isEqual(iVectorR("10,20,30"), 0.5f));
   EXPECT_FALSE(img.isEqual(iVectorR("10,30,20"), 0.5f));
-  EXPECT_EQ(ErrorText([&] { img.isEqual(iVectorR("10,20"), 1); }),
-            Expected("iRGB::isEqual", "Input vector must has length three"));
+  EXPECT_EQ(ThrownText([&] { img.isEqual(iVectorR("10,20"), 1); }),
+            Err("iRGB::isEqual", "Input vector must has length three"));
 
   iVectorR value;
   EXPECT_TRUE(img.isConstant(value, 0.5f));
@@ -406,10 +325,9 @@ TEST(RGBSlots, ColourTestsAgainstAVector) {
   EXPECT_TRUE(img.isConstant(value, 1.5f));
 
   const iRGB empty;
-  EXPECT_EQ(ErrorText([&] { empty.isEqual(iVectorR("1,2,3"), 1); }),
-            Expected("iRealField::isEqual", "nv nh must be > 0"));
-  EXPECT_EQ(ErrorText([&] { empty.isConstant(value, 1); }),
-            Expected("iRealField::isEqual", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([&] { empty.isEqual(iVectorR("1,2,3"), 1); }),
+            Err("iRealField::isEqual", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([&] { empty.isConstant(value, 1); }), Err("iRealField::isEqual", "nv nh must be > 0"));
 }
 
 TEST(RGBSlots, TypeTestAndFactories) {
@@ -429,8 +347,8 @@ TEST(RGBSlots, TypeTestAndFactories) {
   ASSERT_NE(dynamic_cast<iRGB*>(sized.get()), nullptr);
   EXPECT_EQ(sized->Getnv(), 4);
   EXPECT_EQ(sized->Getnh(), 5);
-  EXPECT_EQ(ErrorText([&] { delete img.GetImage(2, -1, iClear::No); }),
-            Expected("iRGB::GetImage", "nv (2) and nh (-1) must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { delete img.GetImage(2, -1, iClear::No); }),
+            Err("iRGB::GetImage", "nv (2) and nh (-1) must be >= 0"));
 }
 
 TEST(RGBSlots, ResizeKeepsAndClearClears) {
@@ -446,9 +364,9 @@ TEST(RGBSlots, ResizeKeepsAndClearClears) {
   img.ResizeAndClear(1, 6);
   EXPECT_EQ(img.GetG().Getnh(), 6);
   EXPECT_TRUE(img.isEqual(iVectorR(3, RealDat(0)), 0.5f));
-  EXPECT_EQ(ErrorText([&] { img.Resize(-1, 2); }), Expected("iRGB::Resize", "New size must be >= 0"));
-  EXPECT_EQ(ErrorText([&] { img.ResizeAndClear(1, -2); }),
-            Expected("iRGB::ResizeAndClear", "New size must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { img.Resize(-1, 2); }), Err("iRGB::Resize", "New size must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { img.ResizeAndClear(1, -2); }),
+            Err("iRGB::ResizeAndClear", "New size must be >= 0"));
   EXPECT_EQ(img.Getnv(), 1);
 }
 
@@ -464,8 +382,8 @@ TEST(RGBSlots, ConvertToYAbsStoresAThirdOfTheLuminance) {
 
   iRGB kept = Plain(1, 2, 1, 2, 3);
   const iRGB before(kept);
-  EXPECT_EQ(ErrorText([&] { kept.ConvertToYAbs(0); }),
-            Expected("iImageR::ConvertToYAbs", "Enhance factor (0) must be > 0"));
+  EXPECT_EQ(ThrownText([&] { kept.ConvertToYAbs(0); }),
+            Err("iImageR::ConvertToYAbs", "Enhance factor (0) must be > 0"));
   EXPECT_TRUE(SameBits(kept, before));
 }
 
@@ -477,13 +395,12 @@ TEST(RGBSlots, PutBlockChecksItsPosition) {
   EXPECT_FALSE(img.PutBlock(&block, 3, 4));  // cut at the corner
   EXPECT_EQ(img.GetG().Rows()[3][4], 2);
   for (const long v : {-1L, 4L})
-    EXPECT_EQ(ErrorText([&] { img.PutBlock(&block, v, 0); }),
-              Expected("iRGB::PutBlock", "Position out of range"));
-  EXPECT_EQ(ErrorText([&] { img.PutBlock(&block, 0, 5); }),
-            Expected("iRGB::PutBlock", "Position out of range"));
+    EXPECT_EQ(ThrownText([&] { img.PutBlock(&block, v, 0); }),
+              Err("iRGB::PutBlock", "Position out of range"));
+  EXPECT_EQ(ThrownText([&] { img.PutBlock(&block, 0, 5); }), Err("iRGB::PutBlock", "Position out of range"));
   const iImageR grey(1, 1, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { img.PutBlock(&grey, 0, 0); }),
-            Expected("iRGB::PutBlock", "pI must point to an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { img.PutBlock(&grey, 0, 0); }),
+            Err("iRGB::PutBlock", "pI must point to an iRGB object"));
 }
 
 TEST(RGBSlots, SetEqualWholeAndMasked) {
@@ -502,10 +419,10 @@ TEST(RGBSlots, SetEqualWholeAndMasked) {
   EXPECT_EQ(masked.GetG().Rows()[0][0], 0);
 
   const iImageR grey;
-  EXPECT_EQ(ErrorText([&] { img.SetEqual(&grey); }),
-            Expected("iRGB::SetEqual", "pI must point to an iRGB object"));
-  EXPECT_EQ(ErrorText([&] { img.SetEqual(nullptr, S); }),
-            Expected("iRGB::SetEqual", "pImg must point to an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { img.SetEqual(&grey); }),
+            Err("iRGB::SetEqual", "pI must point to an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { img.SetEqual(nullptr, S); }),
+            Err("iRGB::SetEqual", "pImg must point to an iRGB object"));
 }
 
 TEST(RGBSlots, SubtractsPlanesAndReportsUnderTheRealImagesPlace) {
@@ -514,17 +431,17 @@ TEST(RGBSlots, SubtractsPlanesAndReportsUnderTheRealImagesPlace) {
   a.Sub(&b);
   EXPECT_TRUE(a.isEqual(iVectorR("9,18,27"), 0.01f));
   const iImageR grey(2, 2, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { a.Sub(&grey); }), Expected("iImageR::Sub", "pI must point to an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { a.Sub(&grey); }), Err("iImageR::Sub", "pI must point to an iRGB object"));
 }
 
 TEST(RGBSlots, ModifyBordersChecksTheNewSize) {
   iRGB img = Plain(4, 3, 1, 2, 3);
   img.ModifyBorders(0, 0, 0, 0);
   EXPECT_EQ(img.Getnv(), 4);
-  EXPECT_EQ(ErrorText([&] { img.ModifyBorders(-2, -2, 0, 0); }),
-            Expected("iRGB::ModifyBorders", "number of rows/columns must be > 0"));
-  EXPECT_EQ(ErrorText([&] { img.ModifyBorders(0, 0, -1, -2); }),
-            Expected("iRGB::ModifyBorders", "number of rows/columns must be > 0"));
+  EXPECT_EQ(ThrownText([&] { img.ModifyBorders(-2, -2, 0, 0); }),
+            Err("iRGB::ModifyBorders", "number of rows/columns must be > 0"));
+  EXPECT_EQ(ThrownText([&] { img.ModifyBorders(0, 0, -1, -2); }),
+            Err("iRGB::ModifyBorders", "number of rows/columns must be > 0"));
   EXPECT_EQ(img.Getnv(), 4);
 
   // Growing and cutting agree with the plane operation on each plane.
@@ -545,14 +462,14 @@ TEST(RGBSlots, PlotFlowChecksEachColourValue) {
   iRGB img = Plain(2, 3, 50, 50, 50);  // another size than the fields: cleared to theirs
   const iRealField DV(6, 6, iClear::Yes);
   const iRealField DH(6, 6, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { img.PlotFlow(DV, DH, 256, 0, 0, 1, 2); }),
-            Expected("iRGB::PlotFlow", "r (256) must be in [0;255]"));
-  EXPECT_EQ(ErrorText([&] { img.PlotFlow(DV, DH, 0, -1, 0, 1, 2); }),
-            Expected("iRGB::PlotFlow", "g (-1) must be in [0;255]"));
-  EXPECT_EQ(ErrorText([&] { img.PlotFlow(DV, DH, 0, 0, std::numeric_limits<RealDat>::quiet_NaN(), 1, 2); }),
-            Expected("iRGB::PlotFlow", "b (nan) must be in [0;255]"));
-  EXPECT_EQ(ErrorText([&] { img.PlotFlow(DV, DH, 1, 1, 1, 1, 1); }),
-            Expected("PlotFlow", "grid (1) must be > 1"));
+  EXPECT_EQ(ThrownText([&] { img.PlotFlow(DV, DH, 256, 0, 0, 1, 2); }),
+            Err("iRGB::PlotFlow", "r (256) must be in [0;255]"));
+  EXPECT_EQ(ThrownText([&] { img.PlotFlow(DV, DH, 0, -1, 0, 1, 2); }),
+            Err("iRGB::PlotFlow", "g (-1) must be in [0;255]"));
+  EXPECT_EQ(ThrownText([&] { img.PlotFlow(DV, DH, 0, 0, std::numeric_limits<RealDat>::quiet_NaN(), 1, 2); }),
+            Err("iRGB::PlotFlow", "b (nan) must be in [0;255]"));
+  EXPECT_EQ(ThrownText([&] { img.PlotFlow(DV, DH, 1, 1, 1, 1, 1); }),
+            Err("PlotFlow", "grid (1) must be > 1"));
   EXPECT_EQ(img.GetB().Getnv(), 2);
   img.PlotFlow(DV, DH, 255, 100, 7, 1, 2);
   EXPECT_EQ(img.GetG().Getnv(), 6);
@@ -575,7 +492,7 @@ TEST(RGBSlots, FieldsAndUpsamplingPerPlane) {
   EXPECT_EQ(odd.GetB().Rows()[0][0], -1);
   // An odd number of rows has no even field of floor(nv / 2) rows.
   iRGB even;
-  EXPECT_NE(ErrorText([&] { frame.GetEvenField(&even); }), "no failure");
+  EXPECT_NE(ThrownText([&] { frame.GetEvenField(&even); }), kNoThrow);
   iRGB evenFrame(4, 2, iClear::Yes);
   evenFrame.GetR().Rows()[2][0] = 9;
   evenFrame.GetEvenField(&evenFrame);  // the target may be the frame itself
@@ -591,12 +508,12 @@ TEST(RGBSlots, FieldsAndUpsamplingPerPlane) {
 
   const iImageR grey;
   iImageR target;
-  EXPECT_EQ(ErrorText([&] { frame.GetOddField(&target); }),
-            Expected("iRGB::GetOddField", "OddField must be an iRGB object"));
-  EXPECT_EQ(ErrorText([&] { frame.GetEvenField(nullptr); }),
-            Expected("iRGB::GetEvenField", "EvenField must be an iRGB object"));
-  EXPECT_EQ(ErrorText([&] { frame.GetVerticalUpsampledEven(&target); }),
-            Expected("iRGB::GetVerticalUpsampledEven", "pUpsampledEven must be an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { frame.GetOddField(&target); }),
+            Err("iRGB::GetOddField", "OddField must be an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { frame.GetEvenField(nullptr); }),
+            Err("iRGB::GetEvenField", "EvenField must be an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { frame.GetVerticalUpsampledEven(&target); }),
+            Err("iRGB::GetVerticalUpsampledEven", "pUpsampledEven must be an iRGB object"));
 }
 
 TEST(RGBSlots, RootMeanSquareOfTheLuminance) {
@@ -634,19 +551,19 @@ TEST(RGBSlots, HistogramUsesTheColourRule) {
   }
   const iRGB small(3, 4, iClear::Yes);
   iIntCube hist;
-  EXPECT_EQ(ErrorText([&] { small.SubHistHSV(hist, 7, 7, 7, 4); }),
-            Expected("RGB::SubHist", "Step length (4)  than image size (3 x 4)"));
-  EXPECT_EQ(ErrorText([&] { small.SubHistHSV(hist, 7, 7, 7, 0); }),
-            Expected("iRGB::SubHistHSV", "Step length (0) must be > 0"));
-  EXPECT_EQ(ErrorText([&] { img.SubHistHSV(hist, 7, 7, 7, 1); }),
-            Expected("iRGB::SubHistHSV", "No histogram on empty image"));
+  EXPECT_EQ(ThrownText([&] { small.SubHistHSV(hist, 7, 7, 7, 4); }),
+            Err("RGB::SubHist", "Step length (4)  than image size (3 x 4)"));
+  EXPECT_EQ(ThrownText([&] { small.SubHistHSV(hist, 7, 7, 7, 0); }),
+            Err("iRGB::SubHistHSV", "Step length (0) must be > 0"));
+  EXPECT_EQ(ThrownText([&] { img.SubHistHSV(hist, 7, 7, 7, 1); }),
+            Err("iRGB::SubHistHSV", "No histogram on empty image"));
 }
 
 TEST(RGBSlots, DisplayAndBitmapAreNotAvailable) {
   iRGB img(2, 2, iClear::Yes);
   unsigned char dib[16] = {};
-  EXPECT_EQ(ErrorText([&] { img.ToBGR(dib, 0); }), Expected("iImage::ToBGR", "Not implemented"));
-  EXPECT_EQ(ErrorText([&] { img.Show("x"); }), Expected("iShowImage::iShowImage", "Not implemented"));
+  EXPECT_EQ(ThrownText([&] { img.ToBGR(dib, 0); }), Err("iImage::ToBGR", "Not implemented"));
+  EXPECT_EQ(ThrownText([&] { img.Show("x"); }), Err("iShowImage::iShowImage", "Not implemented"));
 }
 
 TEST(RGBSlots, SlotsOfLaterWorkSayTheyAreNotBuilt) {
@@ -678,7 +595,7 @@ TEST(RGBSlots, SlotsOfLaterWorkSayTheyAreNotBuilt) {
       {"iRGB::Combine", [&] { img.Combine(S, &other, S, &other, S, field); }},
       {"iRGB::DirectIntPolB", [&] { img.DirectIntPolB(&other, &other, DV, DV, 0.5f, 1, 1, 1); }},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorText(c.call), Expected(c.where, "not built yet")) << c.where;
+  for (const Case& c : cases) EXPECT_EQ(ThrownText(c.call), Err(c.where, "not built yet")) << c.where;
 }
 
 // ---- Files ----
@@ -700,11 +617,11 @@ TEST(RGBFiles, PpmRoundTripThroughTheSlots) {
 
   // A file that cannot be read leaves the image as it was.
   const iRGB before(back);
-  EXPECT_EQ(ErrorText([&] { back.ReadPPM("/nonexistent/dir/x.ppm", 0); }),
-            Expected("ReadPPM", "could not open file /nonexistent/dir/x.ppm"));
+  EXPECT_EQ(ThrownText([&] { back.ReadPPM("/nonexistent/dir/x.ppm", 0); }),
+            Err("ReadPPM", "could not open file /nonexistent/dir/x.ppm"));
   EXPECT_TRUE(SameBits(back, before));
-  EXPECT_EQ(ErrorText([&] { iRGB().WritePPM(path.c_str(), 0); }),
-            Expected("WritePPM", "Size must be at least 1x1"));
+  EXPECT_EQ(ThrownText([&] { iRGB().WritePPM(path.c_str(), 0); }),
+            Err("WritePPM", "Size must be at least 1x1"));
 }
 
 // ---- Global warps ----
@@ -728,12 +645,12 @@ TEST(RGBWarpChecks, SourceMustBeAColourImage) {
   iImageUC S;
   const iImageR grey(3, 3, iClear::Yes);
   const iGlobalTrafo T = Shift(1, 0);
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobalBorder(S, &grey, T, 0, 0, 0, 0); }),
-            Expected("iRGB::MoveBackGlobalBorder", "pImage must point to an iRGB object"));
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobalBorderCubic(S, nullptr, T, 0, 0, 0, 0); }),
-            Expected("iRGB::MoveBackGlobalBorderCubic", "pImage must point to an iRGB object"));
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(&grey, T, 2, 2, 0, 0); }),
-            Expected("iRGB::MoveBackTrafo", "pImage must point to an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobalBorder(S, &grey, T, 0, 0, 0, 0); }),
+            Err("iRGB::MoveBackGlobalBorder", "pImage must point to an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobalBorderCubic(S, nullptr, T, 0, 0, 0, 0); }),
+            Err("iRGB::MoveBackGlobalBorderCubic", "pImage must point to an iRGB object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&grey, T, 2, 2, 0, 0); }),
+            Err("iRGB::MoveBackTrafo", "pImage must point to an iRGB object"));
 }
 
 TEST(RGBWarpChecks, ArgumentsFailBeforeAnythingIsWritten) {
@@ -761,7 +678,7 @@ TEST(RGBWarpChecks, ArgumentsFailBeforeAnythingIsWritten) {
       iRGB out = Plain(2, 3, 7, 8, 9);
       const iRGB before(out);
       iImageUC S(3, 2, static_cast<unsigned char>(9));
-      EXPECT_EQ(ErrorText([&] { WarpColour(cubic, out, S, &src, T, c.b); }), Expected(c.where, c.message));
+      EXPECT_EQ(ThrownText([&] { WarpColour(cubic, out, S, &src, T, c.b); }), Err(c.where, c.message));
       EXPECT_TRUE(SameBits(out, before));
       EXPECT_TRUE(SameBytes(S, iImageUC(3, 2, static_cast<unsigned char>(9))));
     }
@@ -770,10 +687,10 @@ TEST(RGBWarpChecks, ArgumentsFailBeforeAnythingIsWritten) {
   iRGB out = Plain(2, 3, 7, 8, 9);
   const iRGB empty(0, 3, iClear::Yes);
   const iRGB src = RandomRGB(3, 3, 4);
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(&empty, Shift(0.5, 0), 2, 2, 0, 0); }),
-            Expected(where, "Image with size zero not allowed"));
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(&src, Shift(0.5, 0), 4, -5, 0, 0); }),
-            Expected(where, "Output image size (4,-5) must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&empty, Shift(0.5, 0), 2, 2, 0, 0); }),
+            Err(where, "Image with size zero not allowed"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&src, Shift(0.5, 0), 4, -5, 0, 0); }),
+            Err(where, "Output image size (4,-5) must be >= 0"));
   EXPECT_EQ(out.Getnv(), 2);
 }
 

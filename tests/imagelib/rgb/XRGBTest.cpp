@@ -3,7 +3,6 @@
 // conversion of motion, and the global warps (slots 32, 34 and 35).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "CpuFeatures.h"
 #include "FixedPoint.h"
 #include "Parallel.h"
+#include "TestSupport.h"
 #include "XrgbPixelOps.h"
 #include "XrgbWarps.h"
 #include "iException.h"
@@ -32,21 +32,14 @@
 
 namespace {
 
+using testsupport::Err;
+using testsupport::Lcg;
+using testsupport::SameBytes;
+using testsupport::TempPath;
+using testsupport::ThrownText;
+
 // ---------------------------------------------------------------------------------------
 // Helpers
-
-std::string ErrorText(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const iException& e) {
-    return e.what();
-  }
-  return "no failure";
-}
-
-std::string Expected(const std::string& where, const std::string& message) {
-  return "iException: ErrExit\n" + where + "   " + message;
-}
 
 XRGBPixel Px(uint16_t b, uint16_t g, uint16_t r, uint16_t x) {
   return XRGBPixel{b, g, r, x};
@@ -57,14 +50,6 @@ bool SamePixel(const XRGBPixel& a, const XRGBPixel& b) {
 }
 
 // Reproducible words; limit 256 gives samples, 65536 any word.
-struct Lcg {
-  uint32_t m_state;
-  uint32_t Next() {
-    m_state = m_state * 1664525u + 1013904223u;
-    return m_state >> 8;
-  }
-};
-
 iXRGB RandomXRGB(long nv, long nh, uint32_t seed, uint32_t limit = 256) {
   iXRGB img(nv, nh, iClear::Yes);
   Lcg rng{seed};
@@ -110,11 +95,6 @@ bool SameBGR(const iXRGB& a, const iXRGB& b) {
   return true;
 }
 
-bool SameBytes(const iImageUC& a, const iImageUC& b) {
-  return a.Getnv() == b.Getnv() && a.Getnh() == b.Getnh() &&
-         (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
-}
-
 iGlobalTrafo Trafo(double a00, double a01, double a02, double a10, double a11, double a12, double a20 = 0,
                    double a21 = 0) {
   iRealField m(3, 3, iClear::Yes);
@@ -143,22 +123,6 @@ class SwitchGuard {
   }
 };
 
-class TempFile {
- public:
-  explicit TempFile(const std::string& name)
-      : m_path(testing::TempDir() + "xrgb_" + std::to_string(getpid()) + "_" + name) {}
-  ~TempFile() { std::remove(m_path.c_str()); }
-  const char* c_str() const { return m_path.c_str(); }
-  bool Exists() const {
-    FILE* f = std::fopen(m_path.c_str(), "rb");
-    if (f) std::fclose(f);
-    return f != nullptr;
-  }
-
- private:
-  std::string m_path;
-};
-
 constexpr RealDat kNaN = std::numeric_limits<RealDat>::quiet_NaN();
 constexpr RealDat kInf = std::numeric_limits<RealDat>::infinity();
 
@@ -172,10 +136,10 @@ TEST(XRGBStorage, SizesClearAndAlignment) {
   const iXRGB noRows(0, 5, iClear::Yes);
   EXPECT_EQ(noRows.Getnv(), 0);
   EXPECT_EQ(noRows.Getnh(), 5);
-  EXPECT_EQ(ErrorText([] { iXRGB bad(-1, 5, iClear::Yes); }),
-            Expected("iXRGB::iXRGB", "nv, nh (-1, 5) must be > 0"));
-  EXPECT_EQ(ErrorText([] { iXRGB bad(3, -2, iClear::No); }),
-            Expected("iXRGB::iXRGB", "nv, nh (3, -2) must be > 0"));
+  EXPECT_EQ(ThrownText([] { iXRGB bad(-1, 5, iClear::Yes); }),
+            Err("iXRGB::iXRGB", "nv, nh (-1, 5) must be > 0"));
+  EXPECT_EQ(ThrownText([] { iXRGB bad(3, -2, iClear::No); }),
+            Err("iXRGB::iXRGB", "nv, nh (3, -2) must be > 0"));
 
   const iXRGB img(7, 5, iClear::Yes);
   // One 32-byte aligned run, rows one after another.
@@ -209,8 +173,8 @@ TEST(XRGBStorage, CopiesKeepEveryWord) {
   EXPECT_EQ(made->Getnv(), 2);
   EXPECT_EQ(made->Getnh(), 3);
   delete made;
-  EXPECT_EQ(ErrorText([&] { delete src.GetImage(-1, 3, iClear::No); }),
-            Expected("iXRGB::GetImage", "nv (-1) and nh (3) must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { delete src.GetImage(-1, 3, iClear::No); }),
+            Err("iXRGB::GetImage", "nv (-1) and nh (3) must be >= 0"));
   const iImageR real(2, 2, iClear::Yes);
   EXPECT_FALSE(src.isSameType(&real));
   EXPECT_FALSE(src.isSameType(nullptr));
@@ -230,10 +194,9 @@ TEST(XRGBStorage, ResizeKeepsAndClearClears) {
   for (long i = 0; i < 10; ++i) EXPECT_TRUE(SamePixel(img.Data()[i], Px(0, 0, 0, 0)));
   img.Resize(0, 0);
   EXPECT_EQ(img.Getnv(), 0);
-  EXPECT_EQ(ErrorText([&] { img.Resize(-1, 2); }),
-            Expected("iXRGB::Resize", "New size (-1, 2) must be >= 0"));
-  EXPECT_EQ(ErrorText([&] { img.ResizeAndClear(2, -3); }),
-            Expected("iXRGB::ResizeAndClear", "New size (2, -3) must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { img.Resize(-1, 2); }), Err("iXRGB::Resize", "New size (-1, 2) must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { img.ResizeAndClear(2, -3); }),
+            Err("iXRGB::ResizeAndClear", "New size (2, -3) must be >= 0"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -446,10 +409,10 @@ TEST(XRGBPixelOps, SubRulesAgreeOnSamplesAndDifferAboveThem) {
   }
   const iImageR real(1, 4, iClear::Yes);
   const iXRGB small(1, 3, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { a.Sub(&real); }), Expected("iXRGB::Sub", "pI must point to an iXRGB object"));
-  EXPECT_EQ(ErrorText([&] { a.Sub(&small); }),
-            Expected("iXRGB::Sub",
-                     "Dimensions of images differ: Minuend: (nv, nh)=(1, 4), Subtr: (nv, nh)=(1, 3)"));
+  EXPECT_EQ(ThrownText([&] { a.Sub(&real); }), Err("iXRGB::Sub", "pI must point to an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { a.Sub(&small); }),
+            Err("iXRGB::Sub",
+                "Dimensions of images differ: Minuend: (nv, nh)=(1, 4), Subtr: (nv, nh)=(1, 3)"));
 }
 
 TEST(XRGBPixelOps, BlendRoundsHalfUpAndKeepsTheFirstSpareWord) {
@@ -480,15 +443,15 @@ TEST(XRGBPixelOps, BlendRoundsHalfUpAndKeepsTheFirstSpareWord) {
 
   const iXRGB small(1, 1, iClear::Yes);
   const iImageR real(1, 2, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { out.Blend(&a, &b, 1.5f); }),
-            Expected("iXRGB::Blend", "Blend value (1.5) must be in [0; 1]"));
-  EXPECT_EQ(ErrorText([&] { out.Blend(&a, &b, kNaN); }),
-            Expected("iXRGB::Blend", "Blend value (nan) must be in [0; 1]"));
-  EXPECT_EQ(ErrorText([&] { out.Blend(&a, &real, 0.5f); }),
-            Expected("iXRGB::Blend", "pI1 and pI2 must point to iXRGB objects"));
-  EXPECT_EQ(ErrorText([&] { out.Blend(&a, &small, 0.5f); }),
-            Expected("iXRGB::Blend",
-                     "Size of input images differ: Image 1: (nv, nh)=(1, 2), Image 2: (nv, nh)=(1, 1)"));
+  EXPECT_EQ(ThrownText([&] { out.Blend(&a, &b, 1.5f); }),
+            Err("iXRGB::Blend", "Blend value (1.5) must be in [0; 1]"));
+  EXPECT_EQ(ThrownText([&] { out.Blend(&a, &b, kNaN); }),
+            Err("iXRGB::Blend", "Blend value (nan) must be in [0; 1]"));
+  EXPECT_EQ(ThrownText([&] { out.Blend(&a, &real, 0.5f); }),
+            Err("iXRGB::Blend", "pI1 and pI2 must point to iXRGB objects"));
+  EXPECT_EQ(ThrownText([&] { out.Blend(&a, &small, 0.5f); }),
+            Err("iXRGB::Blend",
+                "Size of input images differ: Image 1: (nv, nh)=(1, 2), Image 2: (nv, nh)=(1, 1)"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -508,12 +471,12 @@ TEST(XRGBCompare, PixelComparisonSumsTheChannels) {
   const iXRGB small(1, 2, iClear::Yes);
   iImageUC wrongMask(2, 3, iClear::Yes);
   const iImageR real(1, 3, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { a.isEqual(&real, S, 1.0f); }),
-            Expected("iXRGB::isEqual", "pImg must point to an iXRGB object"));
-  EXPECT_EQ(ErrorText([&] { a.isEqual(&small, S, 1.0f); }),
-            Expected("iXRGB:: isEqual", "Dimensions of arrays differ: (1,3)!=(1,2)"));
-  EXPECT_EQ(ErrorText([&] { a.isEqual(&b, wrongMask, 1.0f); }),
-            Expected("iXRGB:: isEqual", "Dimensions of this and SEqual differ: (1,3)!=(2,3)"));
+  EXPECT_EQ(ThrownText([&] { a.isEqual(&real, S, 1.0f); }),
+            Err("iXRGB::isEqual", "pImg must point to an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { a.isEqual(&small, S, 1.0f); }),
+            Err("iXRGB:: isEqual", "Dimensions of arrays differ: (1,3)!=(1,2)"));
+  EXPECT_EQ(ThrownText([&] { a.isEqual(&b, wrongMask, 1.0f); }),
+            Err("iXRGB:: isEqual", "Dimensions of this and SEqual differ: (1,3)!=(2,3)"));
   const iXRGB empty(0, 3, iClear::Yes), empty2(0, 3, iClear::Yes);
   iImageUC emptyMask(0, 3, iClear::Yes);
   EXPECT_EQ(empty.isEqual(&empty2, emptyMask, 1.0f), 0);
@@ -543,14 +506,14 @@ TEST(XRGBCompare, ColourTestsAgainstAVector) {
   EXPECT_TRUE(img.isConstant(got, 1.5f));
 
   const iVectorR two(2, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { img.isEqual(two, 1.0f); }),
-            Expected("iXRGB::isEqual", "Input vector must have length 3, but has length 2"));
+  EXPECT_EQ(ThrownText([&] { img.isEqual(two, 1.0f); }),
+            Err("iXRGB::isEqual", "Input vector must have length 3, but has length 2"));
   const iXRGB empty(0, 4, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { empty.isEqual(value, 1.0f); }),
-            Expected("iXRGB::isEqual", "nv, nh (0, 4) must be > 0"));
+  EXPECT_EQ(ThrownText([&] { empty.isEqual(value, 1.0f); }),
+            Err("iXRGB::isEqual", "nv, nh (0, 4) must be > 0"));
   // An empty image has no first pixel to read: the same refusal.
-  EXPECT_EQ(ErrorText([&] { empty.isConstant(got, 1.0f); }),
-            Expected("iXRGB::isEqual", "nv, nh (0, 4) must be > 0"));
+  EXPECT_EQ(ThrownText([&] { empty.isConstant(got, 1.0f); }),
+            Err("iXRGB::isEqual", "nv, nh (0, 4) must be > 0"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -569,15 +532,15 @@ TEST(XRGBBlocks, PutBlockClipsAndChecksThePosition) {
   EXPECT_TRUE(SamePixel(img.Rows()[4][5], Px(1, 0, 0, 1)));
   EXPECT_FALSE(img.PutBlock(block, 7, 6));
   EXPECT_TRUE(SamePixel(img.Rows()[7][7], Px(1, 0, 0, 1)));
-  EXPECT_EQ(ErrorText([&] { img.PutBlock(block, -4, 0); }),
-            Expected("iXRGB::PutBlock",
-                     "v, h (-4, 0) out of range, size of image is (8, 8), size of block is (4, 4)"));
-  EXPECT_EQ(ErrorText([&] { img.PutBlock(block, 0, 8); }),
-            Expected("iXRGB::PutBlock",
-                     "v, h (0, 8) out of range, size of image is (8, 8), size of block is (4, 4)"));
+  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, -4, 0); }),
+            Err("iXRGB::PutBlock",
+                "v, h (-4, 0) out of range, size of image is (8, 8), size of block is (4, 4)"));
+  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, 0, 8); }),
+            Err("iXRGB::PutBlock",
+                "v, h (0, 8) out of range, size of image is (8, 8), size of block is (4, 4)"));
   const iImageR real(2, 2, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { img.PutBlock(static_cast<const iImage*>(&real), 0, 0); }),
-            Expected("iXRGB::PutBlockTo", "pI must point to an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { img.PutBlock(static_cast<const iImage*>(&real), 0, 0); }),
+            Err("iXRGB::PutBlockTo", "pI must point to an iXRGB object"));
   // A block pasted into itself at an offset reads the old pixels.
   iXRGB self = RandomXRGB(5, 6, 11, 65536);
   const iXRGB before(self);
@@ -607,8 +570,8 @@ TEST(XRGBBlocks, CopyBlockCutsToBothImages) {
       {0, 0, 2, 2, 8, 0, "To-position out of range"},   {0, 0, 2, 2, 0, -1, "To-position out of range"},
       {8, 0, 2, 2, 0, 0, "From-position out of range"}, {0, -1, 2, 2, 0, 0, "From-position out of range"}};
   for (const Case& c : cases)
-    EXPECT_EQ(ErrorText([&] { dst.CopyBlock(src, c.fromV, c.fromH, c.nv, c.nh, c.toV, c.toH); }),
-              Expected("iXRGB::CopyBlock", c.message));
+    EXPECT_EQ(ThrownText([&] { dst.CopyBlock(src, c.fromV, c.fromH, c.nv, c.nh, c.toV, c.toH); }),
+              Err("iXRGB::CopyBlock", c.message));
 }
 
 TEST(XRGBBlocks, ModifyBordersAddsZerosAndRemovesEdges) {
@@ -633,8 +596,8 @@ TEST(XRGBBlocks, ModifyBordersAddsZerosAndRemovesEdges) {
   EXPECT_EQ(img.Getnv(), 1);
   EXPECT_TRUE(SamePixel(img.Rows()[0][0], Px(0, 0, 0, 0)));
   iXRGB two(2, 3, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { two.ModifyBorders(-1, -1, 0, 0); }),
-            Expected("iXRGB::ModifyBorders", "Number of rows, columns (0, 3) must be > 0"));
+  EXPECT_EQ(ThrownText([&] { two.ModifyBorders(-1, -1, 0, 0); }),
+            Err("iXRGB::ModifyBorders", "Number of rows, columns (0, 3) must be > 0"));
   EXPECT_EQ(two.Getnv(), 2);
 }
 
@@ -654,10 +617,10 @@ TEST(XRGBBlocks, FieldsMaskedCopyAndUpsampling) {
   EXPECT_TRUE(SameWords(self, odd));
   const iImageR real(1, 1, iClear::Yes);
   iImageR realTarget;
-  EXPECT_EQ(ErrorText([&] { src.GetOddField(&realTarget); }),
-            Expected("iXRGB::GetOddField", "OddField must be an iXRGB object"));
-  EXPECT_EQ(ErrorText([&] { src.GetEvenField(&realTarget); }),
-            Expected("iXRGB::GetEvenField", "EvenField must be an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { src.GetOddField(&realTarget); }),
+            Err("iXRGB::GetOddField", "OddField must be an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { src.GetEvenField(&realTarget); }),
+            Err("iXRGB::GetEvenField", "EvenField must be an iXRGB object"));
 
   iXRGB masked(5, 3, iClear::Yes);
   iImageUC S(5, 3, iClear::Yes);
@@ -666,12 +629,12 @@ TEST(XRGBBlocks, FieldsMaskedCopyAndUpsampling) {
   EXPECT_TRUE(SamePixel(masked.Data()[4], src.Data()[4]));
   EXPECT_TRUE(SamePixel(masked.Data()[5], Px(0, 0, 0, 0)));
   iImageUC wrong(5, 2, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { masked.SetEqual(static_cast<const iImage*>(&src), wrong); }),
-            Expected("iXRGB::SetEqual", "Dimensions of fields differ"));
-  EXPECT_EQ(ErrorText([&] { masked.SetEqual(static_cast<const iImage*>(&real), S); }),
-            Expected("iXRGB::SetEqual", "pImg must point to an iXRGB object"));
-  EXPECT_EQ(ErrorText([&] { masked.SetEqual(static_cast<const iImage*>(&real)); }),
-            Expected("iXRGB::SetEqual", "pI must point to an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { masked.SetEqual(static_cast<const iImage*>(&src), wrong); }),
+            Err("iXRGB::SetEqual", "Dimensions of fields differ"));
+  EXPECT_EQ(ThrownText([&] { masked.SetEqual(static_cast<const iImage*>(&real), S); }),
+            Err("iXRGB::SetEqual", "pImg must point to an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { masked.SetEqual(static_cast<const iImage*>(&real)); }),
+            Err("iXRGB::SetEqual", "pI must point to an iXRGB object"));
 
   iXRGB col(2, 1, iClear::Yes);
   col.Data()[0] = Px(10, 20, 30, 0);
@@ -689,8 +652,8 @@ TEST(XRGBBlocks, FieldsMaskedCopyAndUpsampling) {
   }()));
   col.GetVerticalUpsampledEven(&col);
   EXPECT_TRUE(SameBGR(col, up));
-  EXPECT_EQ(ErrorText([&] { col.GetVerticalUpsampledEven(&realTarget); }),
-            Expected("iXRGB::GetVerticalUpsampledEven", "pUpsampledEven must be an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { col.GetVerticalUpsampledEven(&realTarget); }),
+            Err("iXRGB::GetVerticalUpsampledEven", "pUpsampledEven must be an iXRGB object"));
 }
 
 TEST(XRGBBlocks, HistogramUsesTheColourRuleOnTheWords) {
@@ -708,10 +671,10 @@ TEST(XRGBBlocks, HistogramUsesTheColourRuleOnTheWords) {
   EXPECT_EQ(hist[5][5][6], 1);
   EXPECT_EQ(hist[1][5][6], 1);
   EXPECT_EQ(hist.Sum(), 2);
-  EXPECT_EQ(ErrorText([&] { img.SubHistHSV(hist, 7, 7, 7, 2); }),
-            Expected("iXRGB::SubHistHSV", "Step length (2) can't be larger than image size (1, 3)"));
-  EXPECT_EQ(ErrorText([&] { img.SubHistHSV(hist, 7, 7, 7, 0); }),
-            Expected("iXRGB::SubHistHSV", "Step length (0) must be > 0"));
+  EXPECT_EQ(ThrownText([&] { img.SubHistHSV(hist, 7, 7, 7, 2); }),
+            Err("iXRGB::SubHistHSV", "Step length (2) can't be larger than image size (1, 3)"));
+  EXPECT_EQ(ThrownText([&] { img.SubHistHSV(hist, 7, 7, 7, 0); }),
+            Err("iXRGB::SubHistHSV", "Step length (0) must be > 0"));
 }
 
 TEST(XRGBBlocks, SlotsOfLaterWorkSayTheyAreNotBuilt) {
@@ -741,14 +704,14 @@ TEST(XRGBBlocks, SlotsOfLaterWorkSayTheyAreNotBuilt) {
       {"iXRGB::DirectIntPolB", [&] { img.DirectIntPolB(&other, &other, rf, rf, 0.5f, 1, 1, 1); }},
   };
   for (const auto& c : calls)
-    EXPECT_EQ(ErrorText(c.second), "iException: ErrExit\n" + std::string(c.first) + tail);
+    EXPECT_EQ(ThrownText(c.second), "iException: ErrExit\n" + std::string(c.first) + tail);
 }
 
 // ---------------------------------------------------------------------------------------
 // Files
 
 TEST(XRGBFiles, PpmRoundTripLowBytesAndShortFiles) {
-  TempFile file("round.ppm");
+  TempPath file("round.ppm");
   iXRGB img = RandomXRGB(3, 5, 21, 256);
   img.Data()[0].R = 0x1FF;  // written as its low byte
   img.WritePPM(file.c_str(), 0);
@@ -768,19 +731,18 @@ TEST(XRGBFiles, PpmRoundTripLowBytesAndShortFiles) {
     std::fclose(f);
   }
   const iXRGB before(back);
-  EXPECT_EQ(ErrorText([&] { back.ReadPPM(file.c_str(), 0); }),
-            Expected("iImageUC::ReadCharData", "Read Error"));
+  EXPECT_EQ(ThrownText([&] { back.ReadPPM(file.c_str(), 0); }), Err("iImageUC::ReadCharData", "Read Error"));
   EXPECT_TRUE(SameWords(back, before));
 
-  TempFile missing("none.ppm");
-  EXPECT_EQ(ErrorText([&] { back.ReadPPM(missing.c_str(), 0); }),
-            Expected("ReadPPM", std::string("Could not open file ") + missing.c_str()));
+  TempPath missing("none.ppm");
+  EXPECT_EQ(ThrownText([&] { back.ReadPPM(missing.c_str(), 0); }),
+            Err("ReadPPM", std::string("Could not open file ") + missing.c_str()));
   const iXRGB empty(0, 4, iClear::Yes);
-  EXPECT_EQ(ErrorText([&] { empty.WritePPM(missing.c_str(), 0); }),
-            Expected("iXRGB::WritePPM", "Size can't be 0"));
+  EXPECT_EQ(ThrownText([&] { empty.WritePPM(missing.c_str(), 0); }),
+            Err("iXRGB::WritePPM", "Size can't be 0"));
   EXPECT_FALSE(missing.Exists());
-  EXPECT_EQ(ErrorText([&] { img.WritePPM("/nonexistent-dir/x.ppm", 0); }),
-            Expected("WritePPM", "Could not open file /nonexistent-dir/x.ppm"));
+  EXPECT_EQ(ThrownText([&] { img.WritePPM("/nonexistent-dir/x.ppm", 0); }),
+            Err("WritePPM", "Could not open file /nonexistent-dir/x.ppm"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -932,12 +894,12 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
   iImageUC S(1, 1, iClear::Yes);
   const iImageR real(6, 5, iClear::Yes);
   const iGlobalTrafo T = Shift(0.3, 0.2);
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobalBorder(S, &real, T, 0, 0, 0, 0); }),
-            Expected("iXRGB::MoveBackGlobalBorder", "pImage must point to an iXRGB object"));
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobalBorderCubic(S, nullptr, T, 0, 0, 0, 0); }),
-            Expected("iXRGB::MoveBackGlobalBorderCubic", "pImage must point to an iXRGB object"));
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(&real, T, 2, 2, 0, 0); }),
-            Expected("iXRGB::MoveBackGlobal", "pImage must point to an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobalBorder(S, &real, T, 0, 0, 0, 0); }),
+            Err("iXRGB::MoveBackGlobalBorder", "pImage must point to an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobalBorderCubic(S, nullptr, T, 0, 0, 0, 0); }),
+            Err("iXRGB::MoveBackGlobalBorderCubic", "pImage must point to an iXRGB object"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&real, T, 2, 2, 0, 0); }),
+            Err("iXRGB::MoveBackGlobal", "pImage must point to an iXRGB object"));
 
   const std::string where = "iXRGB::MoveBackGlobalBorder*";
   const iXRGB empty(0, 5, iClear::Yes);
@@ -950,26 +912,25 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
     bool cubicToo;
   };
   const Case cases[] = {
-      {&empty, T, 0, 0, 0, 0, Expected(where, "Image with size zero not allowed"), true},
-      {&src, T, 6, 0, 0, 0, Expected(where, "Upper border size (6) must be in [0,5]"), true},
-      {&src, T, 0, -1, 0, 0, Expected(where, "Lower border size (-1) must be in [0,5]"), true},
-      {&src, T, 0, 0, 5, 0, Expected(where, "Left border size (5) must be in [0,4]"), true},
-      {&src, T, 0, 0, 0, 7, Expected(where, "Right border size (7) must be in [0,4]"), true},
+      {&empty, T, 0, 0, 0, 0, Err(where, "Image with size zero not allowed"), true},
+      {&src, T, 6, 0, 0, 0, Err(where, "Upper border size (6) must be in [0,5]"), true},
+      {&src, T, 0, -1, 0, 0, Err(where, "Lower border size (-1) must be in [0,5]"), true},
+      {&src, T, 0, 0, 5, 0, Err(where, "Left border size (5) must be in [0,4]"), true},
+      {&src, T, 0, 0, 0, 7, Err(where, "Right border size (7) must be in [0,4]"), true},
       // Slot 32 refuses big sources even for the identity; slot 34 warps them in floating point.
-      {&tall, iGlobalTrafo(), 0, 0, 0, 0, Expected(where, "(nv,nh)=(1025,10) may not be larger than 1024"),
-       false},
-      {&src, Trafo(2.5, 0, 0, 0, 2.5, 0), 0, 0, 0, 0, Expected(where, "Matrix overflow error"), false},
-      {&src, Trafo(1, 0, 0, 0, 1, 0, 2.01, 0), 0, 0, 0, 0, Expected(where, "Matrix overflow error"), false},
+      {&tall, iGlobalTrafo(), 0, 0, 0, 0, Err(where, "(nv,nh)=(1025,10) may not be larger than 1024"), false},
+      {&src, Trafo(2.5, 0, 0, 0, 2.5, 0), 0, 0, 0, 0, Err(where, "Matrix overflow error"), false},
+      {&src, Trafo(1, 0, 0, 0, 1, 0, 2.01, 0), 0, 0, 0, 0, Err(where, "Matrix overflow error"), false},
       // A side strip without rows fails before anything is written.
-      {&src, T, 3, 3, 1, 0, Expected("iXRGB::CopyBlock", "Block sizes must be >0"), true},
+      {&src, T, 3, 3, 1, 0, Err("iXRGB::CopyBlock", "Block sizes must be >0"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(
-        ErrorText([&] { out.MoveBackGlobalBorder(S, c.src, c.trafo, c.upper, c.lower, c.left, c.right); }),
+        ThrownText([&] { out.MoveBackGlobalBorder(S, c.src, c.trafo, c.upper, c.lower, c.left, c.right); }),
         c.message);
     if (c.cubicToo) {
-      EXPECT_EQ(ErrorText([&] {
+      EXPECT_EQ(ThrownText([&] {
                   out.MoveBackGlobalBorderCubic(S, c.src, c.trafo, c.upper, c.lower, c.left, c.right);
                 }),
                 c.message);
@@ -979,13 +940,13 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
   }
   // The floating-point road reports under the real-plane class's place.
   EXPECT_EQ(
-      ErrorText([&] { out.MoveBackGlobalBorderCubic(S, &src, Trafo(2.5, 0, 0, 0, 2.5, 0), 6, 0, 0, 0); }),
-      Expected("iRGB::MoveBackGlobalBorder*", "Upper border size (6) must be in [0,5]"));
+      ThrownText([&] { out.MoveBackGlobalBorderCubic(S, &src, Trafo(2.5, 0, 0, 0, 2.5, 0), 6, 0, 0, 0); }),
+      Err("iRGB::MoveBackGlobalBorder*", "Upper border size (6) must be in [0,5]"));
   // Slot 35 with a negative size cannot create its temporary.
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(&src, T, -1, 2, 0, 0); }),
-            Expected("iRealField::constructor", "number of rows must be >= 0"));
-  EXPECT_EQ(ErrorText([&] { out.MoveBackGlobal(&empty, T, 2, 2, 0, 0); }),
-            Expected("iRGB::MoveBackGlobal", "Image with size zero not allowed"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&src, T, -1, 2, 0, 0); }),
+            Err("iRealField::constructor", "number of rows must be >= 0"));
+  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&empty, T, 2, 2, 0, 0); }),
+            Err("iRGB::MoveBackGlobal", "Image with size zero not allowed"));
 }
 
 TEST(XRGBWarp, IdentityCopiesEveryWordAndWarpKeepsTheSpareWords) {
