@@ -6,10 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 #include "../tests/engine/SyntheticScene.h"
-#include "Parallel.h"
+#include "BenchSupport.h"
 #include "iEstMovInter.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
@@ -23,18 +21,16 @@ struct FramePair {
 };
 
 const FramePair& Frames(long nv, long nh) {
-  static std::vector<std::pair<long, FramePair>> cache;
-  for (const auto& entry : cache)
-    if (entry.first == nv * 100000 + nh) return entry.second;
-  const synth::Texture tex(777);
-  synth::Motion m;
-  m.tv = 2.6;
-  m.th = -3.3;
-  m.zoom = 1.006;
-  m.rotDeg = 0.4;
-  FramePair p{synth::RenderFrame(tex, nv, nh, synth::Motion(), 2.0, 11), synth::RenderFrame(tex, nv, nh, m, 2.0, 12)};
-  cache.emplace_back(nv * 100000 + nh, std::move(p));
-  return cache.back().second;
+  return bench::CachedForSize<FramePair>(nv, nh, [nv, nh] {
+    const synth::Texture tex(777);
+    synth::Motion m;
+    m.tv = 2.6;
+    m.th = -3.3;
+    m.zoom = 1.006;
+    m.rotDeg = 0.4;
+    return FramePair{synth::RenderFrame(tex, nv, nh, synth::Motion(), 2.0, 11),
+                     synth::RenderFrame(tex, nv, nh, m, 2.0, 12)};
+  });
 }
 
 // Arguments: columns, rows, quality, threads (0: default).
@@ -42,7 +38,7 @@ void BM_EstMotion(benchmark::State& state) {
   const long nh = state.range(0);
   const long nv = state.range(1);
   const int quality = static_cast<int>(state.range(2));
-  SetParallelThreadCount(static_cast<int>(state.range(3)));
+  bench::UseThreads(state, state.range(3));
   const FramePair& f = Frames(nv, nh);
   iEstMovInter est(0, 1, quality);
   iImageR Dv;
@@ -66,15 +62,12 @@ void BM_EstMotion(benchmark::State& state) {
     ++pairs;
     benchmark::DoNotOptimize(T);
   }
-  SetParallelThreadCount(0);
+  bench::RestoreKernelPaths();
   state.counters["solver_iter"] = pairs ? static_cast<double>(iterations) / static_cast<double>(pairs) : 0.0;
-  state.SetLabel(state.range(3) == 1 ? "one thread" : "threads");
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int threads : {0, 1})
-    for (const auto& size : {std::pair<long, long>{640, 360}, std::pair<long, long>{1280, 720}})
-      for (int q = 3; q <= 7; ++q) b->Args({size.first, size.second, q, threads});
+  bench::QualityArgs(b, {3, 4, 5, 6, 7});
 }
 
 }  // namespace

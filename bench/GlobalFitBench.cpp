@@ -4,11 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
+#include <utility>
 
+#include "BenchSupport.h"
 #include "GlobalFit.h"
-#include "Parallel.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -25,11 +25,8 @@ struct Field {
 // pixels and about 10% of the pixels masked out.
 Field MakeField(long nv, long nh) {
   Field f{iImageR(nv, nh, iClear::Yes), iImageR(nv, nh, iClear::Yes), iImageUC(nv, nh, iClear::Yes)};
-  uint32_t state = 12345;
-  auto unit = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<double>(state >> 8) / 16777216.0;
-  };
+  uint32_t noise = bench::kNoiseSeed;
+  auto unit = [&noise] { return static_cast<double>(bench::NextNoise(noise) >> 8) / 16777216.0; };
   for (long i = 0; i < nv; ++i) {
     for (long j = 0; j < nh; ++j) {
       const double x = i - (nv - 1) * 0.5;
@@ -53,14 +50,14 @@ void BM_GlobalFit(benchmark::State& state) {
   const long nv = state.range(0);
   const long nh = state.range(1);
   const long type = state.range(2);
-  SetParallelThreadCount(static_cast<int>(state.range(3)));
+  bench::UseKernelPaths(false, state.range(3));
   const Field f = MakeField(nv, nh);
   for (auto _ : state) {
     iGlobalTrafo T(type);
     EstPanZoomRotwPolygon(T, f.Dv, f.Dh, f.valid, 0.2f);
     benchmark::DoNotOptimize(T);
   }
-  SetParallelThreadCount(0);
+  bench::RestoreKernelPaths();
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -8,12 +8,11 @@
 #include <cmath>
 #include <random>
 
-#include "CpuDispatch.h"
+#include "BenchSupport.h"
 #include "HornSchunck.h"
 #include "HornSchunckWork.h"
-#include "iImageR.h"
 #include "LibUtil.h"
-#include "Parallel.h"
+#include "iImageR.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ iImageR Frame(long nv, long nh, double dv, double dh, unsigned seed) {
   iImageR I(nv, nh, iClear::No);
   for (long v = 0; v < nv; ++v)
     for (long h = 0; h < nh; ++h)
-      I.Rows()[v][h] = static_cast<RealDat>(Texture(static_cast<double>(v) - dv, static_cast<double>(h) - dh) +
-                                            noise(gen));
+      I.Rows()[v][h] = static_cast<RealDat>(
+          Texture(static_cast<double>(v) - dv, static_cast<double>(h) - dh) + noise(gen));
   return I;
 }
 
@@ -42,8 +41,7 @@ void BM_EstMovHS_inter(benchmark::State& state) {
   const long nv = state.range(1);
   const Path path = static_cast<Path>(state.range(2));
   const bool held = state.range(3) != 0;
-  SetScalarPaths(path == kScalar);
-  SetParallelThreadCount(path == kFast ? 0 : 1);
+  bench::UseKernelPaths(path == kScalar, path == kFast ? 0 : 1);
   const iImageR I1 = Frame(nv, nh, 0.0, 0.0, 1);
   const iImageR I2 = Frame(nv, nh, 1.4, -2.2, 2);
   // The coarser level found most of the motion.
@@ -60,14 +58,14 @@ void BM_EstMovHS_inter(benchmark::State& state) {
     Dh.ExpandMotionHaarTo(PH, nv, nh);
     state.ResumeTiming();
     unsigned char first = 0;
-    iterations = EstMovHS_inter(Dv, Dh, first, PV, PH, 1, I1, I2, 0.0f, 25.0f, 100, 1, held ? 1e-9f : 0.1f, 3, &work);
+    iterations =
+        EstMovHS_inter(Dv, Dh, first, PV, PH, 1, I1, I2, 0.0f, 25.0f, 100, 1, held ? 1e-9f : 0.1f, 3, &work);
     benchmark::DoNotOptimize(Dv.Data());
   }
   state.counters["iterations"] = static_cast<double>(iterations);
   state.counters["Mpixel_sweeps/s"] = benchmark::Counter(static_cast<double>(nv * nh) * iterations * 1e-6,
                                                          benchmark::Counter::kIsIterationInvariantRate);
-  SetScalarPaths(false);
-  SetParallelThreadCount(0);
+  bench::RestoreKernelPaths();
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

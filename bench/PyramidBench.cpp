@@ -7,40 +7,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
-#include "CpuDispatch.h"
-#include "Parallel.h"
+#include "BenchSupport.h"
 #include "iImageR.h"
 #include "iImageUC.h"
 #include "iVectorR.h"
 
 namespace {
 
-enum Mode : int64_t { kDefault = 0, kScalar = 1, kOneThread = 2, kScalarOneThread = 3 };
-
-// A smooth picture with some fine texture, values in 0..255.
-iImageR Frame(long nv, long nh) {
-  iImageR img(nv, nh, iClear::No);
-  uint32_t state = 12345;
-  for (long v = 0; v < nv; ++v) {
-    for (long h = 0; h < nh; ++h) {
-      state = state * 1664525u + 1013904223u;
-      const double smooth = 128.0 + 60.0 * std::sin(v * 0.05) * std::cos(h * 0.03);
-      img.Rows()[v][h] = static_cast<RealDat>(smooth + static_cast<double>(state >> 24) / 8.0);
-    }
-  }
-  return img;
-}
-
 // Half-widths 0..6 in smooth patches, as the blur maps of the solver look.
 iImageUC BlurMap(long nv, long nh, int phase) {
   iImageUC map(nv, nh, iClear::No);
   for (long v = 0; v < nv; ++v)
     for (long h = 0; h < nh; ++h)
-      map.Rows()[v][h] = static_cast<unsigned char>(3.5 + 3.49 * std::sin((v + phase) * 0.02) * std::cos(h * 0.015));
+      map.Rows()[v][h] =
+          static_cast<unsigned char>(3.5 + 3.49 * std::sin((v + phase) * 0.02) * std::cos(h * 0.015));
   return map;
 }
 
@@ -54,83 +38,54 @@ long PyramidLevels(long nv, long nh) {
   return 10;
 }
 
-void SetMode(benchmark::State& state, int64_t mode) {
-  SetScalarPaths(mode == kScalar || mode == kScalarOneThread);
-  SetParallelThreadCount(mode == kOneThread || mode == kScalarOneThread ? 1 : 0);
-  const char* labels[] = {"packed, threads", "scalar, threads", "packed, one thread", "scalar, one thread"};
-  state.SetLabel(labels[mode]);
-}
-
-void RestoreMode() {
-  SetScalarPaths(false);
-  SetParallelThreadCount(0);
-}
-
 void BM_HaarPyramid(benchmark::State& state) {
   const long nv = static_cast<long>(state.range(0));
   const long nh = static_cast<long>(state.range(1));
-  const iImageR frame = Frame(nv, nh);
+  const iImageR frame = bench::TexturedFrame(nv, nh);
   std::vector<iImageR> levels(static_cast<size_t>(PyramidLevels(nv, nh)));
-  SetMode(state, state.range(2));
-  for (auto _ : state) {
+  bench::TimeInMode(state, nv, nh, [&] {
     levels[1].ReduceHaar(frame);
     for (size_t i = 2; i < levels.size(); ++i) levels[i].ReduceHaar(levels[i - 1]);
     benchmark::DoNotOptimize(levels.back().Data());
-  }
-  RestoreMode();
-  state.SetItemsProcessed(state.iterations() * nv * nh);
+  });
 }
 
 void BM_FiltFast(benchmark::State& state) {
   const long nv = static_cast<long>(state.range(0));
   const long nh = static_cast<long>(state.range(1));
-  const iImageR frame = Frame(nv, nh);
-  iImageR image(frame);
+  iImageR image = bench::TexturedFrame(nv, nh);
   const iVectorR mask("0.25, 0.5, 0.25");
-  SetMode(state, state.range(2));
-  for (auto _ : state) {
+  bench::TimeInMode(state, nv, nh, [&] {
     image.FiltFast(mask);
     benchmark::DoNotOptimize(image.Data());
-  }
-  RestoreMode();
-  state.SetItemsProcessed(state.iterations() * nv * nh);
+  });
 }
 
 void BM_FiltLocal(benchmark::State& state) {
   const long nv = static_cast<long>(state.range(0));
   const long nh = static_cast<long>(state.range(1));
-  iImageR image = Frame(nv, nh);
+  iImageR image = bench::TexturedFrame(nv, nh);
   const iImageUC mapV = BlurMap(nv, nh, 0);
   const iImageUC mapH = BlurMap(nv, nh, 40);
-  SetMode(state, state.range(2));
-  for (auto _ : state) {
+  bench::TimeInMode(state, nv, nh, [&] {
     image.FiltLocal(mapV, mapH, false, 6);
     benchmark::DoNotOptimize(image.Data());
-  }
-  RestoreMode();
-  state.SetItemsProcessed(state.iterations() * nv * nh);
+  });
 }
 
 void BM_StructureMask(benchmark::State& state) {
   const long nv = static_cast<long>(state.range(0));
   const long nh = static_cast<long>(state.range(1));
-  const iImageR frame = Frame(nv, nh);
+  const iImageR frame = bench::TexturedFrame(nv, nh);
   iImageUC S;
-  SetMode(state, state.range(2));
-  for (auto _ : state) {
+  bench::TimeInMode(state, nv, nh, [&] {
     frame.GetStructureMask(S);
     benchmark::DoNotOptimize(S.Data());
-  }
-  RestoreMode();
-  state.SetItemsProcessed(state.iterations() * nv * nh);
+  });
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int64_t mode : {kDefault, kScalar, kOneThread, kScalarOneThread}) {
-    b->Args({720, 1280, mode});
-    b->Args({1080, 1920, mode});
-  }
-  b->ArgNames({"rows", "cols", "mode"})->Unit(benchmark::kMillisecond)->UseRealTime();
+  bench::ModeArgs(b, {{720, 1280}, {1080, 1920}}, {"rows", "cols", "mode"});
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CpuDispatch.h"
-#include "Parallel.h"
+#include "BenchSupport.h"
 #include "iImageR.h"
 
 namespace {
@@ -12,8 +11,7 @@ namespace {
 void BM_ExpandMotionHaarTo(benchmark::State& state) {
   const long nvBig = state.range(0);
   const long nhBig = state.range(1);
-  SetParallelThreadCount(static_cast<int>(state.range(2)));
-  SetScalarPaths(state.range(3) != 0);
+  bench::UseKernelPaths(state.range(3) != 0, state.range(2));
   iImageR small((nvBig + 1) / 2, (nhBig + 1) / 2, iClear::No);
   for (size_t i = 0; i < small.Size(); ++i) small.Data()[i] = static_cast<RealDat>(i % 97) * 0.25f;
   iImageR big(nvBig, nhBig, iClear::Yes);
@@ -23,8 +21,7 @@ void BM_ExpandMotionHaarTo(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(big.Size()) *
                           static_cast<int64_t>(sizeof(RealDat)));
-  SetParallelThreadCount(0);
-  SetScalarPaths(false);
+  bench::RestoreKernelPaths();
 }
 
 BENCHMARK(BM_ExpandMotionHaarTo)

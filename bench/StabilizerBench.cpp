@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../tests/engine/SyntheticClip.h"
-#include "Parallel.h"
+#include "BenchSupport.h"
 #include "VisibilityWindow.h"
 #include "iStabilizer.h"
 #include "iVectorUC.h"
@@ -24,25 +24,23 @@ constexpr long kClipFrames = 40;
 constexpr long kLength = 20;
 
 const std::vector<iXRGB>& Clip(long rows, long cols) {
-  static std::vector<std::pair<long, std::vector<iXRGB>>> cache;
-  for (const auto& entry : cache)
-    if (entry.first == rows * 100000 + cols) return entry.second;
-  synth::ClipSettings s;
-  s.rows = rows;
-  s.cols = cols;
-  s.frames = kClipFrames;
-  s.shakePan = 3.0 * static_cast<double>(cols) / 720.0;
-  const synth::ClipRenderer renderer(s);
-  std::vector<unsigned char> bytes(static_cast<size_t>(rows * cols * 3));
-  std::vector<iXRGB> frames;
-  for (long k = 0; k < kClipFrames; ++k) {
-    renderer.RenderBGR(k, true, bytes.data());
-    iXRGB img(rows, cols, iClear::No);
-    synth::BgrToXrgb(bytes.data(), rows, cols, img);
-    frames.push_back(std::move(img));
-  }
-  cache.emplace_back(rows * 100000 + cols, std::move(frames));
-  return cache.back().second;
+  return bench::CachedForSize<std::vector<iXRGB>>(rows, cols, [rows, cols] {
+    synth::ClipSettings s;
+    s.rows = rows;
+    s.cols = cols;
+    s.frames = kClipFrames;
+    s.shakePan = 3.0 * static_cast<double>(cols) / 720.0;
+    const synth::ClipRenderer renderer(s);
+    std::vector<unsigned char> bytes(static_cast<size_t>(rows * cols * 3));
+    std::vector<iXRGB> frames;
+    for (long k = 0; k < kClipFrames; ++k) {
+      renderer.RenderBGR(k, true, bytes.data());
+      iXRGB img(rows, cols, iClear::No);
+      synth::BgrToXrgb(bytes.data(), rows, cols, img);
+      frames.push_back(std::move(img));
+    }
+    return frames;
+  });
 }
 
 /// Index of the n-th frame when the clip is played forwards, backwards, forwards, ...
@@ -57,7 +55,7 @@ void BM_Stabilizer(benchmark::State& state) {
   const long cols = state.range(0);
   const long rows = state.range(1);
   const long quality = state.range(2);
-  SetParallelThreadCount(static_cast<int>(state.range(3)));
+  bench::UseThreads(state, state.range(3));
   const std::vector<iXRGB>& frames = Clip(rows, cols);
 
   iVectorUC lengths(4, static_cast<unsigned char>(kLength));
@@ -81,16 +79,13 @@ void BM_Stabilizer(benchmark::State& state) {
     produced += engine.getNextImage(out);
     benchmark::DoNotOptimize(out);
   }
-  SetParallelThreadCount(0);
+  bench::RestoreKernelPaths();
   if (produced != static_cast<long>(state.iterations())) state.SkipWithError("a frame did not come out");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.SetLabel(state.range(3) == 1 ? "one thread" : "threads");
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int threads : {0, 1})
-    for (const auto& size : {std::pair<long, long>{640, 360}, std::pair<long, long>{1280, 720}})
-      for (int q : {3, 7}) b->Args({size.first, size.second, q, threads});
+  bench::QualityArgs(b, {3, 7});
 }
 
 }  // namespace

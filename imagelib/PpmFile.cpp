@@ -2,68 +2,21 @@
 
 #include <sys/types.h>
 
-#include <cstdlib>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "ErrExit.h"
 #include "LibUtil.h"
+#include "NetpbmHeader.h"
 #include "iImageR.h"
 
 namespace {
-
-/// Characters kept of one header line; the rest of a longer line is read and dropped, so a
-/// long comment is never split into a fake size line.
-constexpr size_t kMaxKeptLine = 4096;
-
-/// Reads one text line without its line feed, keeping at most kMaxKeptLine characters;
-/// false at end of file before any character.
-bool ReadHeaderLine(FILE* f, std::string& line) {
-  line.clear();
-  int c = std::getc(f);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (line.size() < kMaxKeptLine) line.push_back(static_cast<char>(c));
-    c = std::getc(f);
-  }
-  return true;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
-}
-
-/// Next blank-separated token of line from pos on; false when there is none.
-bool NextToken(const std::string& line, size_t& pos, std::string& token) {
-  while (pos < line.size() && IsBlank(line[pos])) ++pos;
-  if (pos >= line.size()) return false;
-  const size_t start = pos;
-  while (pos < line.size() && !IsBlank(line[pos])) ++pos;
-  token.assign(line, start, pos - start);
-  return true;
-}
-
-/// Leading decimal number of text; out-of-range values saturate and then fail the checks.
-long ParseLong(const std::string& text) {
-  return std::strtol(text.c_str(), nullptr, 10);
-}
 
 [[noreturn]] void ReadError() {
   ErrExit("iImageUC::ReadCharData", "Read Error");
 }
 [[noreturn]] void WriteError() {
   ErrExit("iImageUC::WriteCharData", "Write Error");
-}
-
-/// Fails as a short read when a seekable f holds fewer than count bytes after its position,
-/// so that a truncated file is refused before its pixel buffer is allocated.
-void CheckRemaining(FILE* f, size_t count) {
-  const off_t here = ftello(f);
-  if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return;  // not seekable: the read tells
-  const off_t end = ftello(f);
-  if (fseeko(f, here, SEEK_SET) != 0) ReadError();
-  if (end < here || static_cast<unsigned long long>(end - here) < count) ReadError();
 }
 
 /// A sample as a PPM byte: above 255 gives 255, below 0 or not a number 0, else truncated.
@@ -76,32 +29,10 @@ inline unsigned char PpmByte(RealDat x) {
 }  // namespace
 
 void ReadPPMheader(FILE* f, long* nv, long* nh) {
-  constexpr const char* kWhere = "ReadPPMheader";
-  std::string line;
-  if (!f || !ReadHeaderLine(f, line) || line.compare(0, 2, "P6") != 0)
-    ErrExit(kWhere, "File is not a PPMheader with header P6 (0-255)");
-
-  // At end of file the line stays empty and fails as a missing size.
-  while (ReadHeaderLine(f, line) && !line.empty() && line[0] == '#') {
-  }
-
-  size_t pos = 0;
-  std::string token;
-  if (!NextToken(line, pos, token)) ErrExit(kWhere, "Could not read nh");
-  const long newNh = ParseLong(token);
-  if (!NextToken(line, pos, token)) ErrExit(kWhere, "Could not read nv");
-  const long newNv = ParseLong(token);
-  // The sizes decide how much is allocated and read, so they are checked before use.
-  if (newNh < 0 || newNv < 0 || newNh > ppm::kMaxSide || newNv > ppm::kMaxSide ||
-      newNh * newNv > ppm::kMaxPixels)
-    ErrExit(kWhere, "Image size out of range: nh = %ld, nv = %ld", newNh, newNv);
-
-  ReadHeaderLine(f, line);
-  const long maxval = ParseLong(line);
-  if (maxval < 0 || maxval > 255) ErrExit(kWhere, "Range must be within 0 .. 255 for P6");
-
-  *nv = newNv;
-  *nh = newNh;
+  static constexpr netpbm::HeaderKind kPpm = {"P6", "ReadPPMheader",
+                                              "File is not a PPMheader with header P6 (0-255)",
+                                              "Range must be within 0 .. 255 for P6"};
+  netpbm::ReadHeader(f, kPpm, nv, nh);
 }
 
 void ReadPPM(const char* path, iImageR& R, iImageR& G, iImageR& B) {
@@ -116,7 +47,7 @@ void ReadPPM(const char* path, iImageR& R, iImageR& G, iImageR& B) {
   const size_t count = pixels * 3;
   std::vector<unsigned char> bytes;
   if (count > 0) {
-    CheckRemaining(file.get(), count);
+    netpbm::CheckRemaining(file.get(), count);
     try {
       bytes.resize(count);
     } catch (const std::bad_alloc&) {

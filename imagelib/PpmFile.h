@@ -7,15 +7,8 @@
 
 class iImageR;
 
-namespace ppm {
-/// Largest number of rows or columns accepted from a PPM header.
-constexpr long kMaxSide = 1L << 20;
-/// Largest number of pixels accepted from a PPM header.
-constexpr long kMaxPixels = 1L << 30;
-}  // namespace ppm
-
 /// Parses a P6 header and leaves f at the first pixel; nv and nh are set only on success.
-/// The caller owns f and closes it.
+/// Sizes beyond the limits of netpbm::ReadHeader are refused. The caller owns f and closes it.
 void ReadPPMheader(FILE* f, long* nv, long* nh);
 
 /// Reads the P6 file at path into three planes of its size; samples are the bytes 0..255.

@@ -39,7 +39,8 @@ template <int nImages>
 void Pass(iImageR* const* images, iUcharField& S, const unsigned char* W, long v0, long v1, long h0, long h1) {
   const long nv = S.Getnv();
   const long nh = S.Getnh();
-  ParallelRows(v1 - v0, kMinRowsPerChunk, [&](long b, long e) {
+  // Most pixels are valid and only tested, a fraction of a sample operation each.
+  ParallelRowsIfWorth(v1 - v0, kMinRowsPerChunk, (h1 - h0) / 4, [&](long b, long e) {
     for (long v = v0 + b; v < v0 + e; ++v) {
       const unsigned char* w = W + static_cast<size_t>(v) * static_cast<size_t>(nh);
       const long vlo = std::max(v - 1, 0L);

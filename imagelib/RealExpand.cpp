@@ -110,7 +110,8 @@ void HaarRowSSE2(const RealDat* s, long nhS, RealDat* b, long nhB, bool twice) {
 
 void ExpandHaar(const RealDat* const* S, long nvS, long nhS, RealDat* const* out, long nvB, long nhB, bool twice) {
   const HaarJob job{S, nvS, nhS, out, nhB, twice, UseScalarPaths() ? HaarRowScalar : HaarRowSSE2};
-  ParallelRows(nvB, kHaarRowsPerChunk, [j = &job](long r0, long r1) { HaarRows(*j, r0, r1); });
+  // Copying is a fraction of a sample operation: only large pictures are worth the threads.
+  ParallelRowsIfWorth(nvB, kHaarRowsPerChunk, nhB / 8, [j = &job](long r0, long r1) { HaarRows(*j, r0, r1); });
 }
 
 // ---------------------------------------------------------------- vertical expansion
@@ -144,7 +145,7 @@ void ExpandVertical(const RealDat* const* S, long nvS, long nhS, const RealDat* 
     P[static_cast<size_t>(to)] = replica;
   }
   const RealDat* const* rows = P.data();
-  ParallelRows(2 * nvS, kVerticalRowsPerChunk, [&](long r0, long r1) {
+  ParallelRowsIfWorth(2 * nvS, kVerticalRowsPerChunk, nhS * L, [&](long r0, long r1) {
     for (long r = r0; r < r1; ++r) {
       RealDat* o = out[r];
       for (long h = 0; h < nhS; ++h) {

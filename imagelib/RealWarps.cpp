@@ -9,6 +9,7 @@
 #endif
 
 #include "CpuDispatch.h"
+#include "ErrExit.h"
 #include "Parallel.h"
 #include "iGlobalTrafo.h"
 
@@ -415,6 +416,25 @@ GlobalMap MakeGlobalMap(const iGlobalTrafo& T, RealDat vc, RealDat hc, long offV
   m.m_offV = offV;
   m.m_offH = offH;
   return m;
+}
+
+void CheckBorderWarp(const char* where, long nv, long nh, long upper, long lower, long left, long right) {
+  if (nv == 0 || nh == 0) ErrExit(where, "Image with size zero not allowed");
+  if (upper < 0 || upper > nv - 1)
+    ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, nv - 1);
+  if (lower < 0 || lower > nv - 1)
+    ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, nv - 1);
+  if (left < 0 || left > nh - 1) ErrExit(where, "Left border size (%ld) must be in [0,%ld]", left, nh - 1);
+  if (right < 0 || right > nh - 1)
+    ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, nh - 1);
+}
+
+GlobalMap BorderMap(const iGlobalTrafo& T, long nv, long nh, long upper, long lower, long left, long right) {
+  const long eV = nv - lower;
+  const long eH = nh - right;
+  const RealDat vc = static_cast<RealDat>(upper + eV - 1) / 2;
+  const RealDat hc = static_cast<RealDat>(left + eH - 1) / 2;
+  return MakeGlobalMap(T, vc, hc, 0, 0);
 }
 
 void WarpGlobalBorder(const PlaneSet& planes, unsigned char* mask, long nv, long nh, const GlobalMap& map,

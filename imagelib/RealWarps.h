@@ -41,6 +41,15 @@ struct GlobalMap {
 /// Reads T once: translation within 1e-6 first, then the projective model, else linear.
 GlobalMap MakeGlobalMap(const iGlobalTrafo& T, RealDat vc, RealDat hc, long offV, long offH);
 
+/// The argument checks of every border warp of an nv x nh source (real planes and packed
+/// pixels alike), failing under where: the source is not empty and each border lies in
+/// 0 .. side - 1.
+void CheckBorderWarp(const char* where, long nv, long nh, long upper, long lower, long left, long right);
+
+/// T read for a border warp of nv x nh planes: its linear part acts about the centre of
+/// the inner area.
+GlobalMap BorderMap(const iGlobalTrafo& T, long nv, long nh, long upper, long lower, long left, long right);
+
 /// Border warp of nv x nh planes: the inner area (rows upper .. nv - lower - 1, columns
 /// left .. nh - right - 1) is warped, bicubic where the 4x4 neighbourhood lies inside it
 /// when cubic is set, and the strips around it are copied; mask (nv x nh) gets 1 where the

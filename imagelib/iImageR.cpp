@@ -947,26 +947,14 @@ namespace {
 /// Tolerance of the identity shortcut of the border warps.
 constexpr RealDat kWarpIdentityTol = 1e-6f;
 
-// The border warps' argument checks; the bicubic warp reports under this place too.
-void CheckBorderWarp(long nv, long nh, long upper, long lower, long left, long right) {
-  const char* where = "iImageR::MoveBackGlobalBorder";
-  if (nv == 0 || nh == 0) ErrExit(where, "Image with size zero not allowed");
-  if (upper < 0 || upper > nv - 1)
-    ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, nv - 1);
-  if (lower < 0 || lower > nv - 1)
-    ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, nv - 1);
-  if (left < 0 || left > nh - 1) ErrExit(where, "Left border size (%ld) must be in [0,%ld]", left, nh - 1);
-  if (right < 0 || right > nh - 1)
-    ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, nh - 1);
-}
-
 // Slots 32 and 34 after the type test. Every check runs before out or S is touched, and
 // an output that is the source itself is warped from a copy.
 void WarpBorder(iImageR& out, iImageUC& S, const iImageR& src, const iGlobalTrafo& T, long upper, long lower,
                 long left, long right, bool cubic) {
   const long nv = src.Getnv();
   const long nh = src.Getnh();
-  CheckBorderWarp(nv, nh, upper, lower, left, right);
+  // The bicubic warp reports under the bilinear one's place too.
+  realwarps::CheckBorderWarp("iImageR::MoveBackGlobalBorder", nv, nh, upper, lower, left, right);
   if (T.isIdentity(kWarpIdentityTol)) {
     out = src;
     S.Resize(nv, nh);
@@ -980,16 +968,12 @@ void WarpBorder(iImageR& out, iImageUC& S, const iImageR& src, const iGlobalTraf
   if (&src == &out) from = realwarps::CopyToScratch(from, src.Size(), 0);
   out.Resize(nv, nh);
   S.Resize(nv, nh);
-  const long eV = nv - lower;
-  const long eH = nh - right;
-  const RealDat vc = static_cast<RealDat>(upper + eV - 1) / 2;
-  const RealDat hc = static_cast<RealDat>(left + eH - 1) / 2;
   realwarps::PlaneSet planes;
   planes.m_count = 1;
   planes.m_src[0] = from;
   planes.m_dst[0] = out.Data();
-  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, realwarps::MakeGlobalMap(T, vc, hc, 0, 0), upper,
-                              lower, left, right, cubic);
+  const realwarps::GlobalMap map = realwarps::BorderMap(T, nv, nh, upper, lower, left, right);
+  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, map, upper, lower, left, right, cubic);
 }
 
 }  // namespace

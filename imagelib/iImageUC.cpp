@@ -2,25 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "ErrExit.h"
 #include "FieldAlloc.h"
 #include "LibUtil.h"
+#include "NetpbmHeader.h"
 
 namespace {
-
-namespace pgm {
-/// Largest number of rows or columns accepted from a PGM header.
-constexpr long kMaxSide = 1L << 20;
-/// Largest number of samples accepted from a PGM header (1 GiB of bytes).
-constexpr long kMaxSamples = 1L << 30;
-}  // namespace pgm
 
 /// Owns a row table from AllocField until it is handed to a field.
 class RowsGuard {
@@ -39,35 +31,6 @@ public:
 private:
   unsigned char** m_rows;
 };
-
-/// Reads one text line of any length without its line feed; false at end of file
-/// before any character. A long comment line is thus never split into a fake size line.
-bool ReadTextLine(FILE* f, std::string& line) {
-  line.clear();
-  int c = std::getc(f);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    line.push_back(static_cast<char>(c));
-    c = std::getc(f);
-  }
-  return true;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-/// Next blank-separated token of line from pos on; false when there is none.
-bool NextToken(const std::string& line, size_t& pos, std::string& token) {
-  while (pos < line.size() && IsBlank(line[pos])) ++pos;
-  if (pos >= line.size()) return false;
-  const size_t start = pos;
-  while (pos < line.size() && !IsBlank(line[pos])) ++pos;
-  token.assign(line, start, pos - start);
-  return true;
-}
-
-/// Leading decimal digits of text, as atol reads them; out-of-range values saturate
-/// (strtol) instead of being undefined, and then fail the range checks.
-long ParseLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
 void ReadBytes(FILE* f, unsigned char* dst, size_t count) {
   if (count == 0) return;
@@ -164,32 +127,10 @@ void iImageUC::WriteCharData(FILE* f) const {
 }
 
 void iImageUC::ReadPGMheader(FILE* f, long* nvOut, long* nhOut) {
-  constexpr const char* kWhere = "iImageUC::ReadPGMheader";
-  std::string line;
-  if (!f || !ReadTextLine(f, line) || line.compare(0, 2, "P5") != 0)
-    ErrExit(kWhere, "File is not a PGMheader with header P5 (0-255)");
-
-  // At end of file the line stays empty and fails as a missing size.
-  while (ReadTextLine(f, line) && !line.empty() && line[0] == '#') {
-  }
-
-  size_t pos = 0;
-  std::string token;
-  if (!NextToken(line, pos, token)) ErrExit(kWhere, "Could not read nh");
-  const long newNh = ParseLong(token);
-  if (!NextToken(line, pos, token)) ErrExit(kWhere, "Could not read nv");
-  const long newNv = ParseLong(token);
-  // The sizes decide how much is allocated and read, so they are checked before use.
-  if (newNh < 0 || newNv < 0 || newNh > pgm::kMaxSide || newNv > pgm::kMaxSide ||
-      newNh * newNv > pgm::kMaxSamples)
-    ErrExit(kWhere, "Image size out of range: nh = %ld, nv = %ld", newNh, newNv);
-
-  ReadTextLine(f, line);
-  const long maxval = ParseLong(line);
-  if (maxval < 0 || maxval > 255) ErrExit(kWhere, "Range must be within 0 .. 255 for p5");
-
-  *nvOut = newNv;
-  *nhOut = newNh;
+  static constexpr netpbm::HeaderKind kPgm = {"P5", "iImageUC::ReadPGMheader",
+                                              "File is not a PGMheader with header P5 (0-255)",
+                                              "Range must be within 0 .. 255 for p5"};
+  netpbm::ReadHeader(f, kPgm, nvOut, nhOut);
 }
 
 void iImageUC::LoadPGM(const char* path, const char* where) {
@@ -198,9 +139,11 @@ void iImageUC::LoadPGM(const char* path, const char* where) {
   long newNv = 0;
   long newNh = 0;
   ReadPGMheader(file.get(), &newNv, &newNh);
+  const size_t count = CheckedElementCount(newNv, newNh, 1, "AllocField");
+  netpbm::CheckRemaining(file.get(), count);
   // Read into new storage so that a short file leaves this image as it was.
   RowsGuard rows(AllocField<uint8_t>(newNv, newNh, iClear::No));
-  ReadBytes(file.get(), rows.Get()[0], CheckedElementCount(newNv, newNh, 1, "AllocField"));
+  ReadBytes(file.get(), rows.Get()[0], count);
   SetData(newNv, newNh, rows.Release());
 }
 

@@ -1,6 +1,7 @@
 #include "iRGB.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -48,17 +49,42 @@ const iRGB& AsRGB(const iImage* p, const char* place, const char* message) {
   ErrExit(place, "not built yet");
 }
 
-// The border warps' argument checks; both warps report under this one place.
-void CheckBorderWarp(long nv, long nh, long upper, long lower, long left, long right) {
-  const char* where = "iRGB::MoveBackGlobalBorder*";
-  if (nv == 0 || nh == 0) ErrExit(where, "Image with size zero not allowed");
-  if (upper < 0 || upper > nv - 1)
-    ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, nv - 1);
-  if (lower < 0 || lower > nv - 1)
-    ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, nv - 1);
-  if (left < 0 || left > nh - 1) ErrExit(where, "Left border size (%ld) must be in [0,%ld]", left, nh - 1);
-  if (right < 0 || right > nh - 1)
-    ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, nh - 1);
+/// A slot whose output is another iRGB of nv x nh: the type test, then op(source plane,
+/// output plane) for R, G and B. An output that is src itself is served from a copy, since
+/// sizing it would destroy the source.
+template <class PlaneOp>
+void PlanesInto(const iRGB& src, iImage* target, const char* place, const char* message, long nv, long nh,
+                PlaneOp op) {
+  iRGB* out = iImageAs<iRGB>(target);
+  if (!out) ErrExit(place, "%s", message);
+  if (out == &src) {
+    const iRGB copy(src);
+    PlanesInto(copy, target, place, message, nv, nh, op);
+    return;
+  }
+  out->Resize(nv, nh);
+  op(src.GetR(), out->GetR());
+  op(src.GetG(), out->GetG());
+  op(src.GetB(), out->GetB());
+}
+
+/// The three planes of src as warp sources; a warp into src itself reads from copies.
+realwarps::PlaneSet SourcePlanes(const iRGB& src, bool intoItself) {
+  const std::array<const iImageR*, realwarps::kMaxPlanes> from = {&src.GetR(), &src.GetG(), &src.GetB()};
+  realwarps::PlaneSet planes;
+  planes.m_count = realwarps::kMaxPlanes;
+  for (int k = 0; k < planes.m_count; ++k) {
+    planes.m_src[k] = from[k]->Data();
+    if (intoItself) planes.m_src[k] = realwarps::CopyToScratch(planes.m_src[k], from[k]->Size(), k);
+  }
+  return planes;
+}
+
+/// Points the warp outputs at the planes of out, once they have their size.
+void SetOutputPlanes(realwarps::PlaneSet& planes, iRGB& out) {
+  planes.m_dst[0] = out.GetR().Data();
+  planes.m_dst[1] = out.GetG().Data();
+  planes.m_dst[2] = out.GetB().Data();
 }
 
 void CheckColourValue(const char* name, RealDat x) {
@@ -72,23 +98,14 @@ void CheckColourValue(const char* name, RealDat x) {
 
 iRGB::iRGB() : iRGB(0, 0, iClear::No) {}
 
+// All or nothing: a plane that cannot be made releases the ones made before it, and the
+// image has no planes to free.
 iRGB::iRGB(long nv, long nh, iClear clear) : R(nullptr), G(nullptr), B(nullptr) {
-  // All or nothing: a plane that cannot be made releases the ones made before it.
-  std::unique_ptr<iImageR> r(new iImageR(nv, nh, clear));
-  std::unique_ptr<iImageR> g(new iImageR(nv, nh, clear));
-  std::unique_ptr<iImageR> b(new iImageR(nv, nh, clear));
-  R = r.release();
-  G = g.release();
-  B = b.release();
+  NewPlanes(nv, nh, clear);
 }
 
 iRGB::iRGB(const iRGB& other) : iImage(other), R(nullptr), G(nullptr), B(nullptr) {
-  std::unique_ptr<iImageR> r(new iImageR(*other.R));
-  std::unique_ptr<iImageR> g(new iImageR(*other.G));
-  std::unique_ptr<iImageR> b(new iImageR(*other.B));
-  R = r.release();
-  G = g.release();
-  B = b.release();
+  CopyPlanes(*other.R, *other.G, *other.B);
 }
 
 iRGB::~iRGB() {
@@ -115,6 +132,13 @@ void iRGB::NewPlanes(long newNv, long newNh, iClear clear) {
   AdoptPlanes(r, g, b);
 }
 
+void iRGB::CopyPlanes(const iImageR& r, const iImageR& g, const iImageR& b) {
+  std::unique_ptr<iImageR> newR(new iImageR(r));
+  std::unique_ptr<iImageR> newG(new iImageR(g));
+  std::unique_ptr<iImageR> newB(new iImageR(b));
+  AdoptPlanes(newR, newG, newB);
+}
+
 void iRGB::SizePlanes(long newNv, long newNh) {
   if (R->Getnv() != newNv || R->Getnh() != newNh) NewPlanes(newNv, newNh, iClear::No);
 }
@@ -128,10 +152,7 @@ iRGB& iRGB::operator=(const iRGB& other) {
     *B = *other.B;
     return *this;
   }
-  std::unique_ptr<iImageR> r(new iImageR(*other.R));
-  std::unique_ptr<iImageR> g(new iImageR(*other.G));
-  std::unique_ptr<iImageR> b(new iImageR(*other.B));
-  AdoptPlanes(r, g, b);
+  CopyPlanes(*other.R, *other.G, *other.B);
   return *this;
 }
 
@@ -154,10 +175,7 @@ void iRGB::SetRGB(const iImageR& r, const iImageR& g, const iImageR& b) {
     *B = b;
     return;
   }
-  std::unique_ptr<iImageR> newR(new iImageR(r));
-  std::unique_ptr<iImageR> newG(new iImageR(g));
-  std::unique_ptr<iImageR> newB(new iImageR(b));
-  AdoptPlanes(newR, newG, newB);
+  CopyPlanes(r, g, b);
 }
 
 void iRGB::SetFromXRGB(const iXRGB& x) {
@@ -202,32 +220,13 @@ void iRGB::GetYReal(iImageR& Y) const {
 }
 
 void iRGB::GetOddField(iImage* field) const {
-  iRGB* target = iImageAs<iRGB>(field);
-  if (!target) ErrExit("iRGB::GetOddField", "OddField must be an iRGB object");
-  if (target == this) {
-    // Resizing the target would destroy the frame: take the field from a copy.
-    const iRGB frame(*this);
-    frame.GetOddField(field);
-    return;
-  }
-  target->Resize(Getnv() / 2, Getnh());
-  R->GetOddField(*target->R);
-  G->GetOddField(*target->G);
-  B->GetOddField(*target->B);
+  PlanesInto(*this, field, "iRGB::GetOddField", "OddField must be an iRGB object", Getnv() / 2, Getnh(),
+             [](const iImageR& frame, iImageR& out) { frame.GetOddField(out); });
 }
 
 void iRGB::GetEvenField(iImage* field) const {
-  iRGB* target = iImageAs<iRGB>(field);
-  if (!target) ErrExit("iRGB::GetEvenField", "EvenField must be an iRGB object");
-  if (target == this) {
-    const iRGB frame(*this);
-    frame.GetEvenField(field);
-    return;
-  }
-  target->Resize(Getnv() / 2, Getnh());
-  R->GetEvenField(*target->R);
-  G->GetEvenField(*target->G);
-  B->GetEvenField(*target->B);
+  PlanesInto(*this, field, "iRGB::GetEvenField", "EvenField must be an iRGB object", Getnv() / 2, Getnh(),
+             [](const iImageR& frame, iImageR& out) { frame.GetEvenField(out); });
 }
 
 void iRGB::Show(const char* title) {
@@ -375,17 +374,9 @@ void iRGB::Dilate8(const iUcharField& S, long n) {
 }
 
 void iRGB::GetVerticalUpsampledEven(iImage* target) const {
-  iRGB* frame = iImageAs<iRGB>(target);
-  if (!frame) ErrExit("iRGB::GetVerticalUpsampledEven", "pUpsampledEven must be an iRGB object");
-  if (frame == this) {
-    const iRGB field(*this);
-    field.GetVerticalUpsampledEven(target);
-    return;
-  }
-  frame->Resize(2 * Getnv(), Getnh());
-  R->GetVerticalUpsampledEven(frame->R);
-  G->GetVerticalUpsampledEven(frame->G);
-  B->GetVerticalUpsampledEven(frame->B);
+  PlanesInto(*this, target, "iRGB::GetVerticalUpsampledEven", "pUpsampledEven must be an iRGB object",
+             2 * Getnv(), Getnh(),
+             [](const iImageR& field, iImageR& out) { field.GetVerticalUpsampledEven(&out); });
 }
 
 void iRGB::Clip() {
@@ -406,7 +397,8 @@ void iRGB::WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long 
                       long right, bool cubic) {
   const long nv = src.Getnv();
   const long nh = src.Getnh();
-  CheckBorderWarp(nv, nh, upper, lower, left, right);
+  // Both warps report under this one place.
+  realwarps::CheckBorderWarp("iRGB::MoveBackGlobalBorder*", nv, nh, upper, lower, left, right);
   if (T.isIdentity(kWarpIdentityTol)) {
     if (&src != this) *this = src;
     S.Resize(nv, nh);
@@ -416,26 +408,13 @@ void iRGB::WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long 
   // A side strip needs rows; the block copy would refuse it after the inner area is written.
   if ((left != 0 || right != 0) && upper + lower >= nv)
     ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
-  const iImageR* from[realwarps::kMaxPlanes] = {src.R, src.G, src.B};
-  realwarps::PlaneSet planes;
-  planes.m_count = realwarps::kMaxPlanes;
-  for (int k = 0; k < planes.m_count; ++k) {
-    planes.m_src[k] = from[k]->Data();
-    // Warping an image onto itself reads from copies.
-    if (&src == this) planes.m_src[k] = realwarps::CopyToScratch(planes.m_src[k], from[k]->Size(), k);
-  }
+  realwarps::PlaneSet planes = SourcePlanes(src, &src == this);
   SizePlanes(nv, nh);
   S.Resize(nv, nh);
-  planes.m_dst[0] = R->Data();
-  planes.m_dst[1] = G->Data();
-  planes.m_dst[2] = B->Data();
-  const long eV = nv - lower;
-  const long eH = nh - right;
-  const RealDat vc = static_cast<RealDat>(upper + eV - 1) / 2;
-  const RealDat hc = static_cast<RealDat>(left + eH - 1) / 2;
+  SetOutputPlanes(planes, *this);
   // One position per pixel serves all three planes.
-  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, realwarps::MakeGlobalMap(T, vc, hc, 0, 0), upper,
-                              lower, left, right, cubic);
+  const realwarps::GlobalMap map = realwarps::BorderMap(T, nv, nh, upper, lower, left, right);
+  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, map, upper, lower, left, right, cubic);
 }
 
 void iRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
@@ -462,18 +441,10 @@ void iRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long outN
   const long srcNh = src.Getnh();
   if (srcNv == 0 || srcNh == 0) ErrExit(where, "Image with size zero not allowed");
   if (outNv < 0 || outNh < 0) ErrExit(where, "Output image size (%ld,%ld) must be >= 0", outNv, outNh);
-  const iImageR* from[realwarps::kMaxPlanes] = {src.R, src.G, src.B};
-  realwarps::PlaneSet planes;
-  planes.m_count = realwarps::kMaxPlanes;
-  for (int k = 0; k < planes.m_count; ++k) {
-    planes.m_src[k] = from[k]->Data();
-    if (&src == this) planes.m_src[k] = realwarps::CopyToScratch(planes.m_src[k], from[k]->Size(), k);
-  }
+  realwarps::PlaneSet planes = SourcePlanes(src, &src == this);
   SizePlanes(outNv, outNh);
   if (outNv == 0 || outNh == 0) return;
-  planes.m_dst[0] = R->Data();
-  planes.m_dst[1] = G->Data();
-  planes.m_dst[2] = B->Data();
+  SetOutputPlanes(planes, *this);
   const RealDat vo = static_cast<RealDat>(outNv - 1) / 2;
   const RealDat ho = static_cast<RealDat>(outNh - 1) / 2;
   realwarps::WarpGlobal(planes, srcNv, srcNh, outNv, outNh, realwarps::MakeGlobalMap(T, vo, ho, offV, offH));

@@ -114,6 +114,8 @@ class iRGB : public iImage {
   void AdoptPlanes(std::unique_ptr<iImageR>& r, std::unique_ptr<iImageR>& g, std::unique_ptr<iImageR>& b);
   /// Three new nv x nh planes at once, so a failed allocation leaves the image as it was.
   void NewPlanes(long nv, long nh, iClear clear);
+  /// Copies of r, g and b in place of the planes, all made before any is adopted.
+  void CopyPlanes(const iImageR& r, const iImageR& g, const iImageR& b);
   /// NewPlanes(nv, nh, iClear::No) unless the planes already have that size.
   void SizePlanes(long nv, long nh);
   /// Slots 32 (cubic false) and 34 (cubic true) after the type test.

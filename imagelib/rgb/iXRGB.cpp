@@ -14,6 +14,7 @@
 #include "LibUtil.h"
 #include "Parallel.h"
 #include "PpmFile.h"
+#include "RealWarps.h"
 #include "XrgbPixelOps.h"
 #include "XrgbWarps.h"
 #include "iGlobalTrafo.h"
@@ -470,14 +471,7 @@ void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, con
                            long upper, long lower, long left, long right, bool cubic) {
   const long snv = src.nv;
   const long snh = src.nh;
-  if (snv == 0 || snh == 0) ErrExit(where, "Image with size zero not allowed");
-  if (upper < 0 || upper > snv - 1)
-    ErrExit(where, "Upper border size (%ld) must be in [0,%ld]", upper, snv - 1);
-  if (lower < 0 || lower > snv - 1)
-    ErrExit(where, "Lower border size (%ld) must be in [0,%ld]", lower, snv - 1);
-  if (left < 0 || left > snh - 1) ErrExit(where, "Left border size (%ld) must be in [0,%ld]", left, snh - 1);
-  if (right < 0 || right > snh - 1)
-    ErrExit(where, "Right border size (%ld) must be in [0,%ld]", right, snh - 1);
+  realwarps::CheckBorderWarp(where, snv, snh, upper, lower, left, right);
   if (snv > xrgbwarp::kMaxSide || snh > xrgbwarp::kMaxSide)
     ErrExit(where, "(nv,nh)=(%ld,%ld) may not be larger than %ld", snv, snh, xrgbwarp::kMaxSide);
   if (T.isIdentity(kIdentityTol)) {

@@ -255,6 +255,8 @@ TEST(ImageUCPgm, BadFilesTableKeepImage) {
        sizeRange + "nh = " + std::to_string(LONG_MAX) + ", nv = 2"},
       {"samples short", "P5\n3 2\n255\n" + kSixSamples.substr(0, 5), "iImageUC::ReadCharData", "Read Error"},
       {"no samples", "P5\n3 2\n255\n", "iImageUC::ReadCharData", "Read Error"},
+      // A header promising far more samples than the file holds is refused before allocating.
+      {"size beyond the file", "P5\n1048576 1024\n255\n" + kSixSamples, "iImageUC::ReadCharData", "Read Error"},
   };
   TempDir dir;
   const long descriptorsBefore = OpenDescriptors();
