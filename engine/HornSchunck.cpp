@@ -29,6 +29,9 @@ constexpr long kMaxBlurMap = 255;
 constexpr short kFillPasses = 9999;
 // Columns of one chunk of the coefficient building (even, so 2 x 2 blocks never straddle).
 constexpr long kCoeffChunk = 128;
+// Rough cost of one pixel's coefficients (shifted bilinear corners, a square root and three
+// divisions) in simple sample operations: decides whether a level is worth the threads.
+constexpr long kCoeffWorkPerPixel = 32;
 // Working storage of the solver kept per thread: one entry per level size.
 constexpr size_t kCachedSizes = 12;
 
@@ -101,7 +104,7 @@ inline bool CellValid(double g, double k, long nv, long nh) {
 // Corner image ((nv+1) x (nh+1)) of I: the value at (i - 0.5, j - 0.5), the mean of the
 // samples around it that exist.
 void BuildCornerImage(const RealDat* const* I, long nv, long nh, RealDat* const* C) {
-  ParallelRows(nv + 1, 32, [&](long i0, long i1) {
+  ParallelRowsIfWorth(nv + 1, 32, nh + 1, [&](long i0, long i1) {
     for (long i = i0; i < i1; ++i) {
       const RealDat* ra = I[std::max(i - 1, 0L)];
       const RealDat* rb = I[std::min(i, nv - 1)];
@@ -359,7 +362,7 @@ void BlurMap(const RealDat* const* C, long nv, long nh, long m, iImageUC& map, b
   map.Resize(nv, nh);
   // The largest magnitude does not depend on the order of the rows' maxima.
   rowMax.resize(static_cast<size_t>(nv));
-  ParallelRows(nv, 16, [&](long v0, long v1) {
+  ParallelRowsIfWorth(nv, 16, nh, [&](long v0, long v1) {
     for (long v = v0; v < v1; ++v) {
       RealDat largest = 0;
       for (long h = 1; h <= nh; ++h) largest = std::max(largest, std::fabs(C[v + 1][h]));
@@ -374,7 +377,7 @@ void BlurMap(const RealDat* const* C, long nv, long nh, long m, iImageUC& map, b
   unsigned char* const* out = map.Rows();
   const double top = static_cast<double>(m) + 0.001;
   const double mm = static_cast<double>(m);
-  ParallelRows(nv, 16, [&](long v0, long v1) {
+  ParallelRowsIfWorth(nv, 16, nh, [&](long v0, long v1) {
     for (long v = v0; v < v1; ++v) {
       for (long h = 0; h < nh; ++h) {
         const double x = top - (mm * std::fabs(C[v + 1][h + 1])) / largest;
@@ -430,7 +433,9 @@ int16_t Solve(HornSchunckWork& w, iImageR& Dv, iImageR& Dh, unsigned char& first
                w.m_CT.Rows(),
                w.m_mask.Rows()};
   const long units = s.reduced ? (nv + 1) / 2 : nv;
-  ParallelRows(units, s.reduced ? 4 : 8, [&](long u0, long u1) { BuildCoeffUnits(s, u0, u1, scalar); });
+  const long unitWork = (s.reduced ? 2 : 1) * nh * kCoeffWorkPerPixel;
+  ParallelRowsIfWorth(units, s.reduced ? 4 : 8, unitWork,
+                      [&](long u0, long u1) { BuildCoeffUnits(s, u0, u1, scalar); });
 
   bool masked = false;
   if (hasPrior) {

@@ -14,6 +14,8 @@ namespace {
 // that their independent recurrences overlap in the pipeline.
 constexpr long kBlock = 16;
 constexpr int kGroupRows = 8;
+// Blocks per row below which a sweep runs on one lane.
+constexpr long kMinBlocksForLanes = 8;
 // Spins before a waiting lane gives its time slice away.
 constexpr int kSpinsBeforeYield = 256;
 
@@ -305,8 +307,9 @@ void SweepWavefrontT(const HSSweepArgs& a, std::atomic<long>* progress) {
     }
   };
   // A group starts kGroupRows + 1 diagonals after the one before it and lasts
-  // nBlocks + kGroupRows - 1: more lanes than fit in that would only wait.
-  const long inFlight = (nBlocks + 2 * kGroupRows) / (kGroupRows + 1);
+  // nBlocks + kGroupRows - 1: more lanes than fit in that would only wait. Groups of
+  // narrow sweeps overlap too little to pay for handing them between threads.
+  const long inFlight = nBlocks < kMinBlocksForLanes ? 1 : (nBlocks + 2 * kGroupRows) / (kGroupRows + 1);
   const long lanes = std::min<long>({static_cast<long>(ParallelThreadCount()), nGroups, inFlight});
   if (lanes <= 1) {
     lane();

@@ -888,7 +888,8 @@ void ReduceHaar(const RealDat* const* I, long nv, long nh, RealDat* const* out) 
   const long nvS = nv / 2 + nv % 2;
   const long nhS = nh / 2 + nh % 2;
   const bool scalar = UseScalarPaths();
-  ParallelRows(nvS, RowChunk(nhS), [&](long i0, long i1) {
+  // Four loads, three additions and a product a sample: the memory traffic dominates.
+  ParallelRowsIfWorth(nvS, RowChunk(nhS), nhS / 2, [&](long i0, long i1) {
     if (scalar)
       ReduceHaarRowsScalar(I, nv, nh, out, i0, i1);
     else

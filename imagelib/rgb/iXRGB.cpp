@@ -49,7 +49,8 @@ uint16_t LowWord(double t) {
 template <class Kernel>
 void ForPixelRows(long nv, long nh, Kernel&& kernel) {
   if (nv <= 0 || nh <= 0) return;
-  ParallelRows(nv, kMinChunkRows, [&](long begin, long end) {
+  // The pixel kernels stream through memory at a fraction of a sample operation a pixel.
+  ParallelRowsIfWorth(nv, kMinChunkRows, nh / 8, [&](long begin, long end) {
     kernel(static_cast<size_t>(begin) * static_cast<size_t>(nh), static_cast<size_t>(end - begin) * nh);
   });
 }
