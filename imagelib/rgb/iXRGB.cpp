@@ -1,7 +1,5 @@
 #include "iXRGB.h"
 
-#include <sys/types.h>
-
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,6 +10,7 @@
 #include "FieldAlloc.h"
 #include "HsvHistogram.h"
 #include "LibUtil.h"
+#include "NetpbmHeader.h"
 #include "Parallel.h"
 #include "PpmFile.h"
 #include "RealWarps.h"
@@ -57,17 +56,6 @@ void ForPixelRows(long nv, long nh, Kernel&& kernel) {
 
 [[noreturn]] void NotBuiltYet(const char* where) {
   ErrExit(where, "not built yet");
-}
-
-// Fails as a short read when a seekable f holds fewer than count bytes after its position, so
-// that a truncated or lying file is refused before this image is resized.
-void CheckRemaining(FILE* f, size_t count) {
-  const off_t here = ftello(f);
-  if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return;  // not seekable: the read tells
-  const off_t end = ftello(f);
-  if (fseeko(f, here, SEEK_SET) != 0) ErrExit("iImageUC::ReadCharData", "Read Error");
-  if (end < here || static_cast<unsigned long long>(end - here) < count)
-    ErrExit("iImageUC::ReadCharData", "Read Error");
 }
 
 // Slot 34 leaves the fixed-point road for elements of magnitude 2 or more (NaN included) and
@@ -355,7 +343,7 @@ void iXRGB::ReadPPM(const char* path, int /*studio*/) {
   // image is resized for them.
   const size_t pixels = static_cast<size_t>(newNv) * static_cast<size_t>(newNh);
   const size_t count = pixels * 3;
-  if (count > 0) CheckRemaining(file.get(), count);
+  if (count > 0) netpbm::CheckRemaining(file.get(), count);
   if (newNv != nv || newNh != nh) Resize(newNv, newNh);
   if (count == 0) return;
   std::vector<unsigned char> row(static_cast<size_t>(nh) * 3);
