@@ -169,6 +169,9 @@ constexpr HRESULT HRESULT_FROM_WIN32(LONG code) {
                    : MakeHresult((static_cast<uint32_t>(code) & 0xFFFF) | 0x80070000u);
 }
 
+/// Marks a function a module exports by name (DllGetClassObject, DllRegisterServer, ...).
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
 namespace vt {
 
 /// The system error code for a C library errno value (ERROR_FILE_NOT_FOUND for ENOENT, ...).

@@ -1,0 +1,138 @@
+#include "CBaseOutputPin.h"
+
+#include "CBaseFilter.h"
+#include "CMemAllocator.h"
+
+CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
+                               LPCWSTR name)
+    : CBasePin(objectName, filter, lock, phr, name, PINDIR_OUTPUT) {}
+
+CBaseOutputPin::~CBaseOutputPin() {
+  if (m_pAllocator) m_pAllocator->Release();
+  if (m_pInputPin) m_pInputPin->Release();
+}
+
+HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
+  HRESULT hr = CBasePin::CheckConnect(pin);
+  if (FAILED(hr)) return hr;
+  IMemInputPin* input = nullptr;
+  hr = pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
+  if (FAILED(hr) || !input) return E_NOINTERFACE;
+  if (m_pInputPin) m_pInputPin->Release();
+  m_pInputPin = input;
+  return S_OK;
+}
+
+HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
+  if (!m_pInputPin) return E_UNEXPECTED;
+  return DecideAllocator(m_pInputPin, &m_pAllocator);
+}
+
+HRESULT CBaseOutputPin::BreakConnect() {
+  if (m_pAllocator) {
+    m_pAllocator->Decommit();
+    m_pAllocator->Release();
+    m_pAllocator = nullptr;
+  }
+  if (m_pInputPin) {
+    m_pInputPin->Release();
+    m_pInputPin = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
+  if (!pin || !allocator) return E_POINTER;
+  if (*allocator) {
+    (*allocator)->Release();
+    *allocator = nullptr;
+  }
+  ALLOCATOR_PROPERTIES request{};
+  pin->GetAllocatorRequirements(&request);
+  if (request.cbAlign == 0) request.cbAlign = 1;
+  // The input pin's allocator first, else one of our own.
+  HRESULT hr = pin->GetAllocator(allocator);
+  if (SUCCEEDED(hr) && *allocator) {
+    hr = DecideBufferSize(*allocator, &request);
+    if (SUCCEEDED(hr)) {
+      hr = pin->NotifyAllocator(*allocator, FALSE);
+      if (SUCCEEDED(hr)) return S_OK;
+    }
+  }
+  if (*allocator) {
+    (*allocator)->Release();
+    *allocator = nullptr;
+  }
+  hr = InitAllocator(allocator);
+  if (FAILED(hr)) return hr;
+  hr = DecideBufferSize(*allocator, &request);
+  if (SUCCEEDED(hr)) {
+    hr = pin->NotifyAllocator(*allocator, FALSE);
+    if (SUCCEEDED(hr)) return S_OK;
+  }
+  (*allocator)->Release();
+  *allocator = nullptr;
+  return hr;
+}
+
+HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
+  CMemAllocator* created = CMemAllocator::Create();
+  if (!created) return E_OUTOFMEMORY;
+  *allocator = created;
+  return S_OK;
+}
+
+HRESULT CBaseOutputPin::Active() {
+  if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+  return m_pAllocator->Commit();
+}
+
+HRESULT CBaseOutputPin::Inactive() {
+  m_bRunTimeError = false;
+  if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+  return m_pAllocator->Decommit();
+}
+
+HRESULT CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
+HRESULT CBaseOutputPin::BeginFlush() { return E_UNEXPECTED; }
+HRESULT CBaseOutputPin::EndFlush() { return E_UNEXPECTED; }
+
+HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                          DWORD flags) {
+  if (!sample) return E_POINTER;
+  *sample = nullptr;
+  IMemAllocator* allocator = m_pAllocator;
+  if (!allocator) return VFW_E_NO_ALLOCATOR;
+  return allocator->GetBuffer(sample, start, stop, flags);
+}
+
+HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
+  if (!sample) return E_POINTER;
+  IMemInputPin* input = m_pInputPin;
+  if (!input) return VFW_E_NOT_CONNECTED;
+  return input->Receive(sample);
+}
+
+HRESULT CBaseOutputPin::DeliverEndOfStream() {
+  IPin* peer = m_Connected;
+  if (!peer) return VFW_E_NOT_CONNECTED;
+  return peer->EndOfStream();
+}
+
+HRESULT CBaseOutputPin::DeliverBeginFlush() {
+  IPin* peer = m_Connected;
+  if (!peer) return VFW_E_NOT_CONNECTED;
+  return peer->BeginFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverEndFlush() {
+  IPin* peer = m_Connected;
+  if (!peer) return VFW_E_NOT_CONNECTED;
+  return peer->EndFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  IPin* peer = m_Connected;
+  if (!peer) return VFW_E_NOT_CONNECTED;
+  return peer->NewSegment(start, stop, rate);
+}
