@@ -1,0 +1,34 @@
+#pragma once
+// The runtime's own classes: created by CoCreateInstance without any registration, and,
+// when they carry setup data, offered by intelligent connect (merit above
+// MERIT_DO_NOT_USE), by the system device enumerator (a category) and by AddSourceFilter
+// (a file probe). A new built-in class is one more row of the table in MediaBuiltins.cpp.
+
+#include <cstddef>
+
+#include "Com.h"
+#include "FilterSetup.h"
+
+namespace vt {
+
+/// How well a source filter reads a file: 0 not at all, higher is better.
+using FileProbeFunction = int (*)(const char* path);
+
+struct MediaBuiltin {
+  CLSID clsid;
+  const char* name;
+  CreateInstanceFunction create;
+  /// Mapper data (pins and merit) for intelligent connect, or null.
+  const AMOVIESETUP_FILTER* setup;
+  /// Device category the system device enumerator lists it under, or null.
+  const CLSID* category;
+  /// Property bag of its device moniker: "FriendlyName" is name, "FccHandler" this.
+  const char* fccHandler;
+  /// For source filters that AddSourceFilter may choose, or null.
+  FileProbeFunction probe;
+};
+
+/// The table and its length.
+const MediaBuiltin* MediaBuiltins(size_t* count);
+
+}  // namespace vt
