@@ -128,9 +128,10 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
 }
 
 HRESULT CBaseRenderer::EndOfStream() {
-  const HRESULT hr = OnEndOfStream();
   std::lock_guard<std::mutex> guard(m_RendererLock);
   if (m_State == State_Stopped) return VFW_E_WRONG_STATE;
+  if (m_bEOS) return S_OK;  // one end per run
+  const HRESULT hr = OnEndOfStream();
   m_bEOS = true;
   m_bReady = true;
   SendCompleteIfDue();

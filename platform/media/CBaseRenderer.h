@@ -35,7 +35,8 @@ class CBaseRenderer : public CBaseFilter, public IAMFilterMiscFlags {
   virtual HRESULT BreakConnect();
   virtual HRESULT OnStartStreaming() { return S_OK; }
   virtual HRESULT OnStopStreaming() { return S_OK; }
-  /// Called on the streaming thread when the end of stream arrives (before EC_COMPLETE).
+  /// Called on the streaming thread when the end of stream arrives, once per run, before
+  /// EC_COMPLETE (the renderer lock is held).
   virtual HRESULT OnEndOfStream() { return S_OK; }
 
   // Called by the input pin

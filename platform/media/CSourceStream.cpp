@@ -69,8 +69,9 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
     } else {
       sample->Release();
       if (m_stop) break;
-      DeliverEndOfStream();
+      // The error first: it is what ends the run, not the end of stream behind it.
       m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+      DeliverEndOfStream();
       break;
     }
   }

@@ -2,7 +2,7 @@
 // An output pin that pushes samples from a thread of its own: the thread starts when the
 // filter pauses from stopped, asks FillBuffer for each sample and delivers it, and ends
 // at the end of the stream (S_FALSE from FillBuffer: end of stream goes downstream), on an
-// error (end of stream, then EC_ERRORABORT), or when the filter stops (the allocator's
+// error (EC_ERRORABORT, then end of stream), or when the filter stops (the allocator's
 // decommit releases a thread waiting for a buffer; Inactive joins the thread).
 
 #include <atomic>

@@ -374,10 +374,12 @@ HRESULT CFilterGraph::Run() {
   return vt::Guarded([&]() -> HRESULT {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_state == State_Running) return S_OK;
+    // Renderers run at once, without waiting for a pause to complete: once every filter
+    // runs the transition is complete (S_OK).
     HRESULT result = S_OK;
     if (m_state == State_Stopped) {
-      result = PauseLocked();
-      if (FAILED(result)) return result;
+      const HRESULT hr = PauseLocked();
+      if (FAILED(hr)) return hr;
     }
     const LONGLONG resumeAt = m_pausedPosition;
     for (IBaseFilter* f : DownstreamFirst()) {
