@@ -298,6 +298,17 @@ struct IBasicVideo : IUnknown {
   virtual HRESULT get_SourceHeight(LONG* height) = 0;
 };
 
+/// The video window of a renderer. Without a window system no renderer has one: the graph
+/// answers E_NOINTERFACE for it.
+struct IVideoWindow : IUnknown {
+  virtual HRESULT put_Visible(LONG visible) = 0;
+  virtual HRESULT put_WindowStyle(LONG style) = 0;
+  virtual HRESULT put_Owner(OAHWND owner) = 0;
+  virtual HRESULT put_MessageDrain(OAHWND drain) = 0;
+  virtual HRESULT SetWindowForeground(LONG focus) = 0;
+  virtual HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height) = 0;
+};
+
 struct IFileSourceFilter : IUnknown {
   virtual HRESULT Load(LPCOLESTR file, const AM_MEDIA_TYPE* type) = 0;
   virtual HRESULT GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE* type) = 0;

@@ -26,6 +26,8 @@ struct ITestSource : IUnknown {
   virtual HRESULT SetBuffers(LONG count) = 0;
   /// Video frames delivered since the filter was made.
   virtual HRESULT GetFramesSent(LONG* count) = 0;
+  /// Whether frames carry the test pattern (on) or keep the buffer's bytes (for benchmarks).
+  virtual HRESULT SetPattern(BOOL on) = 0;
 };
 
 struct TestSampleRecord {

@@ -76,6 +76,11 @@ HRESULT CTestSource::GetFramesSent(LONG* count) {
   return S_OK;
 }
 
+HRESULT CTestSource::SetPattern(BOOL on) {
+  m_config.pattern = on != FALSE;
+  return S_OK;
+}
+
 HRESULT CTestSource::Load(LPCOLESTR file, const AM_MEDIA_TYPE*) {
   if (!file) return E_POINTER;
   std::ifstream in(vt::Utf16ToUtf8(vt::WideString(file)));

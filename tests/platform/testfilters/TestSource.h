@@ -19,6 +19,7 @@ struct TestSourceConfig {
   LONG bitCount = 24;
   LONG failAt = -1;
   LONG buffers = 2;
+  bool pattern = true;
   LONG audioBlocks = 0;
   REFERENCE_TIME audioBlockTime = 200000;
 };
@@ -35,6 +36,7 @@ class CTestSource : public CSource, public ITestSource, public IFileSourceFilter
   HRESULT SetFailAt(LONG frame) override;
   HRESULT SetBuffers(LONG count) override;
   HRESULT GetFramesSent(LONG* count) override;
+  HRESULT SetPattern(BOOL on) override;
 
   HRESULT Load(LPCOLESTR file, const AM_MEDIA_TYPE* type) override;
   HRESULT GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE* type) override;

@@ -64,7 +64,8 @@ HRESULT CTestVideoStream::FillBuffer(IMediaSample* sample) {
   sample->GetPointer(&data);
   const LONG size = DibWidthBytes(c.width, static_cast<WORD>(c.bitCount)) * c.height;
   // A pattern that differs per frame; the whole frame is written, as a real source would.
-  for (LONG i = 0; i < size; ++i) data[i] = TestPixel(m_next, i);
+  if (c.pattern)
+    for (LONG i = 0; i < size; ++i) data[i] = TestPixel(m_next, i);
   sample->SetActualDataLength(size);
   REFERENCE_TIME start = m_next * c.frameTime, stop = (m_next + 1) * c.frameTime;
   sample->SetTime(&start, &stop);
