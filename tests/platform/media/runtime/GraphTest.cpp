@@ -120,6 +120,24 @@ TEST_F(GraphTest, ErrorAbortEndsTheWaitWithItsCode) {
   EXPECT_EQ(S_OK, g.control->Stop());
 }
 
+TEST_F(GraphTest, UserAbortEndsTheWaitAndEventsAfterAStopAreIgnored) {
+  TestGraph g;
+  g.Create();
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(16, 16, 100, kFrameTime, 24));
+  ASSERT_EQ(S_OK, g.sinkRecord->SetHoldSamples(TRUE));  // the stream stalls: only the abort ends the run
+  g.Connect();
+  ComPtr<IMediaEventSink> sink;
+  ASSERT_EQ(S_OK, g.graph->QueryInterface(IID_IMediaEventSink, sink.putVoid()));
+  ASSERT_EQ(S_OK, g.control->Run());
+  ASSERT_EQ(S_OK, sink->Notify(EC_USERABORT, 0, 0));
+  EXPECT_EQ(EC_USERABORT, WaitFor(g.events.get()));
+  EXPECT_EQ(S_OK, g.control->Stop());
+  // A late end of stream after the stop completes nothing.
+  ASSERT_EQ(S_OK, sink->Notify(EC_COMPLETE, S_OK, 0));
+  LONG code = 0;
+  EXPECT_EQ(VFW_E_WRONG_STATE, g.events->WaitForCompletion(0, &code));
+}
+
 TEST_F(GraphTest, StopWhileTheSourceWaitsForABufferReturnsPromptly) {
   TestGraph g;
   g.Create();
