@@ -121,18 +121,20 @@ HRESULT CBaseFilter::EnumPins(IEnumPins** pins) {
 HRESULT CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
   if (!id || !pin) return E_POINTER;
   *pin = nullptr;
-  CAutoLock lock(m_pLock);
-  const std::u16string wanted = vt::WideString(id);
-  const int n = GetPinCount();
-  for (int i = 0; i < n; ++i) {
-    CBasePin* p = GetPin(i);
-    if (p && p->Name() == wanted) {
-      *pin = p;
-      p->AddRef();
-      return S_OK;
+  return vt::Guarded([&]() -> HRESULT {
+    CAutoLock lock(m_pLock);
+    const std::u16string wanted = vt::WideString(id);
+    const int n = GetPinCount();
+    for (int i = 0; i < n; ++i) {
+      CBasePin* p = GetPin(i);
+      if (p && p->Name() == wanted) {
+        *pin = p;
+        p->AddRef();
+        return S_OK;
+      }
     }
-  }
-  return VFW_E_NOT_FOUND;
+    return VFW_E_NOT_FOUND;
+  });
 }
 
 HRESULT CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
@@ -146,6 +148,10 @@ HRESULT CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
 }
 
 HRESULT CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
+  return vt::Guarded([&]() -> HRESULT { return JoinGraph(graph, name); });
+}
+
+HRESULT CBaseFilter::JoinGraph(IFilterGraph* graph, LPCWSTR name) {
   CAutoLock lock(m_pLock);
   m_pGraph = graph;
   m_pSink = nullptr;

@@ -47,6 +47,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter {
   CCritSec* FilterLock() const { return m_pLock; }
 
  protected:
+  HRESULT JoinGraph(IFilterGraph* graph, LPCWSTR name);
+
   FILTER_STATE m_State = State_Stopped;
   IReferenceClock* m_pClock = nullptr;
   REFERENCE_TIME m_tStart = 0;

@@ -157,16 +157,18 @@ HRESULT CFilterGraph::EnumFilters(IEnumFilters** filters) {
 HRESULT CFilterGraph::FindFilterByName(LPCWSTR name, IBaseFilter** filter) {
   if (!name || !filter) return E_POINTER;
   *filter = nullptr;
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const std::u16string wanted = vt::WideString(name);
-  for (const Entry& e : m_filters) {
-    if (e.name == wanted) {
-      *filter = e.filter;
-      e.filter->AddRef();
-      return S_OK;
+  return vt::Guarded([&]() -> HRESULT {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const std::u16string wanted = vt::WideString(name);
+    for (const Entry& e : m_filters) {
+      if (e.name == wanted) {
+        *filter = e.filter;
+        e.filter->AddRef();
+        return S_OK;
+      }
     }
-  }
-  return VFW_E_NOT_FOUND;
+    return VFW_E_NOT_FOUND;
+  });
 }
 
 HRESULT CFilterGraph::ConnectDirect(IPin* output, IPin* input, const AM_MEDIA_TYPE* type) {
