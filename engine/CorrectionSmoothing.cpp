@@ -302,15 +302,9 @@ void LimitCorrectionToWindow(iGlobalTrafo& C, const VisibilityWindow& window, co
     return r;
   };
 
-  for (long steps = 0;; ++steps) {
-    if (covers(M)) {
-      if (steps > 0) C.SetTrafoMatrix(StoreMatrix(M));
-      return;
-    }
-    if (steps == kLimitSteps) break;
-    M = stored(ToMatrix(ScaleMotion(M, kLimitFraction, true)));
-  }
-  // Fifty scalings leave a motion of 0.5 % that may still uncover a sliver of the window;
-  // the identity keeps every window inside the frame covered.
-  C.SetIdentity(iTrafoType::kSimilarity);
+  // The limit gives up after fifty scalings: what is left (0.9^50, about 0.5 % of the motion)
+  // may still uncover a sliver of the window, and it stays so.
+  long steps = 0;
+  for (; steps < kLimitSteps && !covers(M); ++steps) M = stored(ToMatrix(ScaleMotion(M, kLimitFraction, true)));
+  if (steps > 0) C.SetTrafoMatrix(StoreMatrix(M));
 }

@@ -36,8 +36,11 @@ constexpr long kCutNToBeUsed = 25344;
 constexpr int kEstimatorAlgorithm = 0;
 constexpr int kEstimatorDirectMode = 1;
 
-// A flag counts as set only when it is exactly 1.
-int32_t Flag(long value) { return value == 1 ? 1 : 0; }
+// Flags are kept as given (in the range of their 32-bit members): each reader asks for the
+// value it means, mostly 1 and in places 0, so that a value such as 2 is neither.
+int32_t Flag(long value) {
+  return static_cast<int32_t>(std::clamp(value, static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX)));
+}
 
 }  // namespace
 
@@ -588,7 +591,7 @@ uint8_t iSeqStabilizer::getNextImage(iImage*& out) {
       if (zoomUp == 0) {
         if (fill == 1) {
           fillUncovered(T);
-        } else {
+        } else if (fill == 0) {
           blackenUncovered();
         }
       }
@@ -724,9 +727,11 @@ bool iSeqStabilizer::writeNextImage() {
 }
 
 const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
-  if (crop == 0 && sideBySide == 0) return out;
+  const bool cropped = crop == 1 && (sideBySide == 0 || sideBySide == 1);
+  const bool besides = sideBySide == 1 && (crop == 0 || crop == 1);
+  if (!cropped && !besides) return out;
   const iImage& incoming = *currentImage;
-  if (crop == 0) {
+  if (!cropped) {
     // The incoming frame on the left, the stabilized one on the right.
     const long nv = incoming.Getnv();
     const long nh = incoming.Getnh();
@@ -748,7 +753,7 @@ const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
             down, left, right, out.Getnv(), out.Getnh());
   }
   EnsureImageLike(m_written, out);
-  if (sideBySide == 0) {
+  if (!besides) {
     m_written->Resize(rows, cols);
     CopyImageBlock(out, up, left, rows, cols, *m_written, 0, 0);
   } else {

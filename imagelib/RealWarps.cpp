@@ -119,13 +119,20 @@ inline bool AtLeast(float x, long n) {
   return static_cast<double>(x) >= static_cast<double>(n);
 }
 
-// Cubic convolution (a = -1) through p0..p3 at t in [0, 1) from p1.
+// Cubic convolution (a = -1) through p0..p3 at t in [0, 1) from p1, formed in double and
+// stored as RealDat. The packed twin repeats these double operations in the same order.
 inline float Cubic(float p0, float p1, float p2, float p3, float t) {
-  const float d = p1 - p0;
-  const float c1 = p2 - p0;
-  const float c2 = (p2 - p3) - (d + d);
-  const float c3 = (d + p3) - p2;
-  return p1 + t * (c1 + t * (c2 + t * c3));
+  const double d = static_cast<double>(p1) - p0;
+  const double c1 = static_cast<double>(p2) - p0;
+  const double c2 = (static_cast<double>(p2) - p3) - (d + d);
+  const double c3 = (d + p3) - p2;
+  const double dt = t;
+  return static_cast<float>(p1 + dt * (c1 + dt * (c2 + dt * c3)));
+}
+
+// a + t (b - a), formed in double and stored as RealDat.
+inline float Lerp(float a, float b, float t) {
+  return static_cast<float>(a + static_cast<double>(t) * (static_cast<double>(b) - a));
 }
 
 // Bicubic value over the 4x4 block whose top-left sample is s[at].
@@ -167,9 +174,9 @@ inline void SampleAt(const Job& job, float row, float col, ptrdiff_t out) {
     const ptrdiff_t at = r * stride + c;
     for (int k = 0; k < p.m_count; ++k) {
       const RealDat* s = p.m_src[k] + at;
-      const float top = s[0] + fc * (s[1] - s[0]);
-      const float bottom = s[stride] + fc * (s[stride + 1] - s[stride]);
-      p.m_dst[k][out] = top + fr * (bottom - top);
+      const float top = Lerp(s[0], s[1], fc);
+      const float bottom = Lerp(s[stride], s[stride + 1], fc);
+      p.m_dst[k][out] = Lerp(top, bottom, fr);
     }
     if constexpr (kMask) job.m_mask[out] = 1;
     return;
@@ -185,14 +192,14 @@ inline void SampleAt(const Job& job, float row, float col, ptrdiff_t out) {
     const ptrdiff_t at = r * stride + k;
     for (int n = 0; n < p.m_count; ++n) {
       const RealDat* s = p.m_src[n] + at;
-      p.m_dst[n][out] = s[0] + fr * (s[stride] - s[0]);
+      p.m_dst[n][out] = Lerp(s[0], s[stride], fr);
     }
   } else if (colsExist) {
     const long k = AtLeast(row, a.m_upper) ? a.m_eV - 1 : a.m_upper;
     const ptrdiff_t at = k * stride + c;
     for (int n = 0; n < p.m_count; ++n) {
       const RealDat* s = p.m_src[n] + at;
-      p.m_dst[n][out] = s[0] + fc * (s[1] - s[0]);
+      p.m_dst[n][out] = Lerp(s[0], s[1], fc);
     }
   } else {
     const long k = AtLeast(row, a.m_upper) ? a.m_eV - 1 : a.m_upper;
@@ -240,13 +247,24 @@ inline void PositionsPacked(const Job& job, const RowTerms& t, long j, __m128& r
   }
 }
 
-// Packed twin of Cubic: one interpolation per lane.
+// Cubic on two lanes in double.
+inline __m128d CubicPackedDouble(__m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t) {
+  const __m128d d = _mm_sub_pd(p1, p0);
+  const __m128d c1 = _mm_sub_pd(p2, p0);
+  const __m128d c2 = _mm_sub_pd(_mm_sub_pd(p2, p3), _mm_add_pd(d, d));
+  const __m128d c3 = _mm_sub_pd(_mm_add_pd(d, p3), p2);
+  return _mm_add_pd(p1, _mm_mul_pd(t, _mm_add_pd(c1, _mm_mul_pd(t, _mm_add_pd(c2, _mm_mul_pd(t, c3))))));
+}
+
+// Lanes 0, 1 and lanes 2, 3 of x in double.
+inline __m128d LowPair(__m128 x) { return _mm_cvtps_pd(x); }
+inline __m128d HighPair(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
+
+// Packed twin of Cubic: one interpolation per lane, in double, stored as RealDat.
 inline __m128 CubicPacked(__m128 p0, __m128 p1, __m128 p2, __m128 p3, __m128 t) {
-  const __m128 d = _mm_sub_ps(p1, p0);
-  const __m128 c1 = _mm_sub_ps(p2, p0);
-  const __m128 c2 = _mm_sub_ps(_mm_sub_ps(p2, p3), _mm_add_ps(d, d));
-  const __m128 c3 = _mm_sub_ps(_mm_add_ps(d, p3), p2);
-  return _mm_add_ps(p1, _mm_mul_ps(t, _mm_add_ps(c1, _mm_mul_ps(t, _mm_add_ps(c2, _mm_mul_ps(t, c3))))));
+  const __m128d lo = CubicPackedDouble(LowPair(p0), LowPair(p1), LowPair(p2), LowPair(p3), LowPair(t));
+  const __m128d hi = CubicPackedDouble(HighPair(p0), HighPair(p1), HighPair(p2), HighPair(p3), HighPair(t));
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
 // Bicubic border-warp row from column j while four whole columns remain; groups with a

@@ -504,8 +504,8 @@ void BlurMapByMask(iImageUC& map, const iImageR& I, long maxRange, bool vertical
     map.FromRealClip(G);
     map.DistanceTransform(false);
   } else {
-    // A map of another size would not describe this image, so it takes the image's size.
-    if (map.Getnv() != I.Getnv() || map.Getnh() != I.Getnh()) map.ResizeAndClear(I.Getnv(), I.Getnh());
+    // A flat picture sets every byte the map has and leaves its size alone; the member
+    // EstBlurRange has sized the maps before it comes here.
     map = static_cast<unsigned char>(maxRange);
   }
 }
@@ -901,11 +901,9 @@ void iImageR::ExpandHaarTo(const iImageR& ISmall, long nvBig, long nhBig) {
   if (!HaarSizeFits(nhS, nhBig))
     ErrExit("iImageR::ExpandHaarTo", "Horizontal Size of ISmall (%ld) and nhBig (%ld) not consistent", nhS,
             nhBig);
-  // ISmall can be this image only at 1 x 1 (or empty), where the size stays.
-  if (nv != nvBig || nh != nhBig) {
-    if (nvS == 0 || nhS == 0) ResizeAndClear(nvBig, nhBig);
-    else Resize(nvBig, nhBig);  // every sample is written below
-  }
+  // A new size comes zeroed. When ISmall is this image the reallocation is what ISmall then
+  // holds, so the expansion of an image onto itself at a new size gives zeros.
+  if (nv != nvBig || nh != nhBig) ResizeAndClear(nvBig, nhBig);
   if (nvS == 0 || nhS == 0) return;
   realexpand::ExpandHaar(ISmall.F, nvS, nhS, F, nvBig, nhBig, false);
 }
@@ -919,10 +917,7 @@ void iImageR::ExpandMotionHaarTo(const iImageR& ISmall, long nvBig, long nhBig) 
   if (!HaarSizeFits(nhS, nhBig))
     ErrExit("iImageR::ExpandMotionHaarTo", "Horizontal Size of ISmall (%ld) and nhBig (%ld) not consistent", nhS,
             nhBig);
-  if (nv != nvBig || nh != nhBig) {
-    if (nvS == 0 || nhS == 0) ResizeAndClear(nvBig, nhBig);
-    else Resize(nvBig, nhBig);  // every sample is written below
-  }
+  if (nv != nvBig || nh != nhBig) ResizeAndClear(nvBig, nhBig);  // as ExpandHaarTo
   if (nvS == 0 || nhS == 0) return;
   realexpand::ExpandHaar(ISmall.F, nvS, nhS, F, nvBig, nhBig, true);
 }

@@ -145,7 +145,7 @@ std::unique_ptr<iImage> Block(const iImage& img, long v, long h, long rows, long
 /// What frame `in` must look like after the correction C: warped bicubically, pixels
 /// without a valid source black, packed samples clamped. In field mode C is in half columns.
 std::unique_ptr<iImage> Corrected(const iImage& in, const iGlobalTrafo& C, bool fields = false,
-                                  iImageUC* validOut = nullptr) {
+                                  iImageUC* validOut = nullptr, bool blacken = true) {
   iGlobalTrafo T(C);
   if (fields) {
     iGlobalTrafo A(iTrafoType::kAffine), B(iTrafoType::kAffine);
@@ -159,9 +159,11 @@ std::unique_ptr<iImage> Corrected(const iImage& in, const iGlobalTrafo& C, bool 
   iImageUC valid;
   out->MoveBackGlobalBorderCubic(valid, &in, T, 0, 0, 0, 0);
   if (validOut != nullptr) *validOut = valid;
-  std::unique_ptr<iImage> black(in.GetImage(in.Getnv(), in.Getnh(), iClear::Yes));
-  valid.Not();
-  out->SetEqual(black.get(), valid);
+  if (blacken) {
+    std::unique_ptr<iImage> black(in.GetImage(in.Getnv(), in.Getnh(), iClear::Yes));
+    valid.Not();
+    out->SetEqual(black.get(), valid);
+  }
   if (iImageAs<iXRGB>(out.get()) != nullptr) out->Clip();
   return out;
 }
@@ -457,6 +459,46 @@ TEST(SeqStabilizerFrameCrop, CroppedFramesAreTheWindowOfTheFullOnes) {
     EXPECT_EQ(2 * kCols, outBesideFull[k]->Getnh());
     EXPECT_TRUE(SameColours(*frames[k], *Block(*outBesideFull[k], 0, 0, kRows, kCols)));
     EXPECT_TRUE(SameColours(*outFull[k], *Block(*outBesideFull[k], 0, kCols, kRows, kCols)));
+  }
+}
+
+TEST(SeqStabilizerFrameCrop, FlagsOtherThanZeroAndOneAreKeptAsGiven) {
+  // Each step asks for the value it means: cropping and the side-by-side view for 1 (with the
+  // other 0 or 1), blackening for fill 0 and zoom-up 0. A 2 is neither 0 nor 1.
+  struct Case {
+    const char* name;
+    long crop, sideBySide, fill, zoomUp;
+    bool blackened;
+  };
+  const Case cases[] = {
+      {"crop 2 beside 1: the frame alone", 2, 1, 0, 0, true},
+      {"crop 1 beside 2: the frame alone, not cropped", 1, 2, 0, 0, true},
+      {"fill 2: neither filled nor blackened", 0, 0, 2, 0, false},
+      {"zoom-up 2: neither zoomed nor blackened", 0, 0, 0, 2, false},
+  };
+  const auto frames = MakeFrames(ShakyClip(8, 3.0, 29), Format::Packed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s;
+    s.crop = c.crop;
+    s.sideBySide = c.sideBySide;
+    s.fill = c.fill;
+    s.zoomUp = c.zoomUp;
+    s.setWindow = true;
+    s.window = Window(8, 6, 4, 2);
+    Runner run(s);
+    const auto out = run.run(frames);
+    ASSERT_EQ(frames.size(), out.size());
+    long uncovered = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "frame " << k + 1);
+      const iGlobalTrafo& C = run.stab().getStoredCorrection(static_cast<long>(k));
+      iImageUC valid;
+      const auto expected = Corrected(*frames[k], C, false, &valid, c.blackened);
+      if (k > 0 && k + 1 < frames.size() && !valid.isFull()) ++uncovered;
+      EXPECT_TRUE(SameColours(*expected, *out[k]));
+    }
+    EXPECT_GT(uncovered, 0);  // the clip must uncover pixels for the blackening to show
   }
 }
 

@@ -521,13 +521,19 @@ TEST(Smoothing, LimitedCorrectionNeverUncoversTheWindow) {
   EXPECT_GT(changed, 20);  // the table must exercise the limit
 }
 
-TEST(Smoothing, LimitFallsBackToTheIdentityWhenScalingCannotCover) {
-  // A shrinking frame never covers a window as large as the frame, however far it is scaled.
+TEST(Smoothing, LimitStopsAfterFiftyScalings) {
+  // A shrinking frame never covers a window as large as the frame, however far it is scaled:
+  // the limit ends with the motion scaled by 0.9 fifty times, not with the identity.
   const VisibilityWindow w = Window(0, 0, 0, 0, 160, 100);
-  iGlobalTrafo C(Vector2Trafo(Params(0, 0, -0.1, 0.05)));
+  const iVectorR p = Params(0, 0, -0.1, 0.05);
+  iGlobalTrafo C(Vector2Trafo(p));
   LimitCorrectionToWindow(C, w, Lengths(5, 5, 5, 5), 100, 160);
-  EXPECT_TRUE(C.isIdentity(1e-6f));
-  EXPECT_TRUE(WindowCovered(C, w, 100, 160));
+  iRealField expected = Vector2Trafo(p);
+  for (int i = 0; i < 50; ++i) ScaleGlobalMotion(expected, 0.9f, 1);
+  EXPECT_TRUE(C.GetTrafoMatrix().isEqual(expected, 1e-6f));
+  EXPECT_FALSE(C.isIdentity(1e-6f));
+  EXPECT_NEAR(Trafo2Vector(C.GetTrafoMatrix()).GetElement(3), 0.05 * std::pow(0.9, 50), 1e-7);
+  EXPECT_FALSE(WindowCovered(C, w, 100, 160));
 }
 
 TEST(Smoothing, LimitScalesTowardTheIdentityUntilCovered) {

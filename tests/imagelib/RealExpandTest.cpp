@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CpuDispatch.h"
@@ -283,6 +284,22 @@ TEST(RealExpandHaarTest, MotionValuesDouble) {
   iImageR self = RealImage(1, 1, {-0.75f});
   self.ExpandMotionHaarTo(self, 1, 1);
   EXPECT_EQ(Samples(self), std::vector<RealDat>{-1.5f});
+}
+
+TEST(RealExpandHaarTest, ANewSizeComesZeroedAlsoForItself) {
+  // Onto itself at a new size the picture read is the zeroed reallocation, never storage
+  // that nothing has written.
+  for (const bool motion : {false, true}) {
+    SCOPED_TRACE(motion ? "ExpandMotionHaarTo" : "ExpandHaarTo");
+    for (const auto& size : {std::pair<long, long>{2, 2}, {3, 2}, {2, 3}, {3, 3}}) {
+      iImageR self = RealImage(1, 1, {5.25f});
+      motion ? self.ExpandMotionHaarTo(self, size.first, size.second)
+             : self.ExpandHaarTo(self, size.first, size.second);
+      EXPECT_EQ(self.Getnv(), size.first);
+      EXPECT_EQ(self.Getnh(), size.second);
+      EXPECT_EQ(Samples(self), std::vector<RealDat>(static_cast<size_t>(size.first * size.second), 0.0f));
+    }
+  }
 }
 
 TEST(RealExpandHaarTest, EmptySmallPictureGivesZeros) {

@@ -525,12 +525,18 @@ TEST(RealFiltersBlurRange, Errors) {
   EXPECT_EQ(mapV.Getnv(), 0);  // nothing resized before the checks
 }
 
-TEST(RealFiltersBlurRange, FlatRowKeepsTheSizeOfTheImage) {
-  // The single-row routine on its own sizes a stale map to the image in the flat case too.
+TEST(RealFiltersBlurRange, FlatRowLeavesTheMapSizeAlone) {
+  // The single-row routine on its own: a flat picture sets every byte of the maps it is
+  // given, whatever their size; a picture with structure gives the maps its own size.
   iImageUC mapV(2, 2, iClear::Yes), mapH(2, 2, iClear::Yes);
   EstBlurRange(mapV, mapH, iImageR(1, 5, RealDat(3)), 4);
-  EXPECT_EQ(ByteValues(mapV), std::vector<int>(5, 4));
-  EXPECT_EQ(ByteValues(mapH), std::vector<int>(5, 4));
+  EXPECT_EQ(mapV.Getnv(), 2);
+  EXPECT_EQ(mapH.Getnh(), 2);
+  EXPECT_EQ(ByteValues(mapV), std::vector<int>(4, 4));
+  EXPECT_EQ(ByteValues(mapH), std::vector<int>(4, 4));
+  EstBlurRange(mapV, mapH, RealImage(1, 5, {0, 0, 9, 0, 0}), 4);
+  EXPECT_EQ(mapH.Getnv(), 1);
+  EXPECT_EQ(mapH.Getnh(), 5);
 }
 
 // ---------------------------------------------------------------- structure mask

@@ -25,6 +25,7 @@ using testsupport::Err;
 using testsupport::FromMatrix;
 using testsupport::LcgImage;
 using testsupport::Projective;
+using testsupport::RandomRealImage;
 using testsupport::Ramp;
 using testsupport::RotZoom;
 using testsupport::SameBits;
@@ -372,6 +373,59 @@ TEST(RealWarpBorder, CubicFollowsTheConvolutionWeights) {
       for (int k = 0; k < 4; ++k)
         for (int m = 0; m < 4; ++m) expected += wr[k] * wc[m] * At(src, i - 1 + k, j - 1 + m);
       EXPECT_NEAR(At(out, i, j), expected, 2e-3) << i << "," << j;
+    }
+  }
+}
+
+// The warp's arithmetic in the form it is written down: positions and weights are RealDat,
+// every interpolation is formed in double and stored as RealDat (each row value of the
+// bicubic, top and bottom of the bilinear).
+float CubicStored(double p0, double p1, double p2, double p3, float t) {
+  return static_cast<float>(p1 + t * (p2 - p0 + t * (p2 - p3 - 2 * (p1 - p0) + t * (p1 - p0 + p3 - p2))));
+}
+float LerpStored(double a, double b, float t) {
+  return static_cast<float>(a + t * (b - a));
+}
+
+TEST(RealWarpBorder, InterpolationIsFormedInDoubleAndStoredAsRealDat) {
+  // Large samples with fine fractions: float intermediates would lose their last bits.
+  const long nv = 12, nh = 21;
+  const iImageR src = RandomRealImage(nv, nh, -900.0f, 4000.0f, 31);
+  const RealDat dv = 0.37f, dh = 0.81f;
+  for (const bool scalar : {true, false}) {
+    ScalarPathsGuard paths(scalar);
+    for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+      SCOPED_TRACE(std::string(scalar ? "scalar " : "packed ") + (slot == Slot::Cubic ? "cubic" : "bilinear"));
+      iImageR out;
+      iImageUC S;
+      Warp(slot, out, S, &src, Shift(dv, dh));
+      long checked = 0;
+      for (long i = 0; i < nv; ++i) {
+        for (long j = 0; j < nh; ++j) {
+          const float row = static_cast<float>(i + static_cast<double>(dv));
+          const float col = static_cast<float>(j) + dh;
+          const long r = static_cast<long>(row), c = static_cast<long>(col);
+          const float fr = row - static_cast<float>(r), fc = col - static_cast<float>(c);
+          float expected;
+          if (slot == Slot::Cubic && r >= 1 && r <= nv - 3 && c >= 1 && c <= nh - 3) {
+            float w[4];
+            for (int k = 0; k < 4; ++k) {
+              const RealDat* q = src.Rows()[r - 1 + k] + c - 1;
+              w[k] = CubicStored(q[0], q[1], q[2], q[3], fc);
+            }
+            expected = CubicStored(w[0], w[1], w[2], w[3], fr);
+          } else if (r <= nv - 2 && c <= nh - 2) {
+            const float top = LerpStored(At(src, r, c), At(src, r, c + 1), fc);
+            const float bottom = LerpStored(At(src, r + 1, c), At(src, r + 1, c + 1), fc);
+            expected = LerpStored(top, bottom, fr);
+          } else {
+            continue;  // the edge rules
+          }
+          EXPECT_EQ(At(out, i, j), expected) << i << "," << j;
+          ++checked;
+        }
+      }
+      EXPECT_GT(checked, 100);
     }
   }
 }
