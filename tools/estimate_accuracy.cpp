@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/engine/SyntheticScene.h"
+#include "SyntheticScene.h"
 #include "iEstMovInter.h"
 #include "iException.h"
 #include "iGlobalTrafo.h"

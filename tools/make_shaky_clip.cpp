@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/SyntheticClip.h"
-#include "RawVideo.h"
+#include "ClipRenderer.h"
+#include "RawOutput.h"
+#include "ToolOptions.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
-void WritePath(const synth::ClipRenderer& clip, rawvideo::Output& out) {
+void WritePath(const synth::ClipRenderer& clip, rawvideo::RawOutput& out) {
   out.Print("frame,smooth_centre_v,smooth_centre_h,smooth_magnification,shake_v,shake_h,shake_zoom,shake_rot_deg,"
             "scene\n");
   char line[256];
@@ -121,9 +122,9 @@ int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
     const synth::ClipRenderer clip(o.clip);
 
-    rawvideo::Output shaky(o.output);
-    std::unique_ptr<rawvideo::Output> smooth;
-    if (!o.smooth.empty()) smooth = std::make_unique<rawvideo::Output>(o.smooth);
+    rawvideo::RawOutput shaky(o.output);
+    std::unique_ptr<rawvideo::RawOutput> smooth;
+    if (!o.smooth.empty()) smooth = std::make_unique<rawvideo::RawOutput>(o.smooth);
     std::vector<unsigned char> frame(rawvideo::FrameBytes(o.clip.cols, o.clip.rows));
     for (long k = 0; k < o.clip.frames; ++k) {
       clip.RenderBGR(k, true, frame.data());
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
       }
     }
     if (!o.path.empty()) {
-      rawvideo::Output path(o.path);
+      rawvideo::RawOutput path(o.path);
       WritePath(clip, path);
       path.Commit();
     }

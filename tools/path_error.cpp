@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/PathDistance.h"
-#include "../tests/engine/SyntheticClip.h"
-#include "RawVideo.h"
+#include "PathDistance.h"
+#include "RawFrames.h"
+#include "RawInput.h"
+#include "RawOutput.h"
+#include "ToolOptions.h"
 #include "iException.h"
 #include "rgb/iXRGB.h"
 
@@ -101,9 +103,9 @@ int Run(const Options& o) {
   const size_t frameBytes = rawvideo::FrameBytes(o.cols, o.rows);
   const size_t nClips = o.clips.size();
   std::vector<unsigned char> bytes(frameBytes);
-  rawvideo::Input smooth(o.smooth, frameBytes);
-  std::vector<std::unique_ptr<rawvideo::Input>> clips;
-  for (const std::string& path : o.clips) clips.push_back(std::make_unique<rawvideo::Input>(path, frameBytes));
+  rawvideo::RawInput smooth(o.smooth, frameBytes);
+  std::vector<std::unique_ptr<rawvideo::RawInput>> clips;
+  for (const std::string& path : o.clips) clips.push_back(std::make_unique<rawvideo::RawInput>(path, frameBytes));
   synth::PathDistance measure(o.rows, o.cols, o.margin);
   iXRGB reference;
   iXRGB frame;
@@ -126,9 +128,9 @@ int Run(const Options& o) {
       throw rawvideo::UsageError(clips[c]->Name() + " has more frames than " + smooth.Name());
   }
 
-  std::unique_ptr<rawvideo::Output> csv;
+  std::unique_ptr<rawvideo::RawOutput> csv;
   if (!o.framesCsv.empty()) {
-    csv = std::make_unique<rawvideo::Output>(o.framesCsv);
+    csv = std::make_unique<rawvideo::RawOutput>(o.framesCsv);
     csv->Print("clip,frame,pan_px,zoom,rotation_deg,corners_px\n");
   }
   std::printf("%-24s %7s %9s %9s %13s %20s %9s\n", "clip", "frames", "pan px", "zoom %", "rotation deg",

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/SyntheticClip.h"
-#include "RawVideo.h"
+#include "RawFrames.h"
+#include "RawInput.h"
+#include "RawOutput.h"
+#include "ToolOptions.h"
 #include "VisibilityWindow.h"
 #include "iException.h"
 #include "iStabilizer.h"
@@ -186,7 +188,7 @@ private:
 /// Writes every stabilized frame, all of one size.
 class FrameWriter {
 public:
-  explicit FrameWriter(rawvideo::Output& out) : m_out(out) {}
+  explicit FrameWriter(rawvideo::RawOutput& out) : m_out(out) {}
   void Write(const iXRGB& img) {
     if (m_frames == 0) {
       m_rows = img.Getnv();
@@ -206,7 +208,7 @@ public:
   long Rows() const { return m_rows; }
 
 private:
-  rawvideo::Output& m_out;
+  rawvideo::RawOutput& m_out;
   std::vector<unsigned char> m_bytes;
   long m_frames = 0;
   long m_rows = 0;
@@ -227,8 +229,8 @@ int Run(const Options& o) {
   target.height = static_cast<int32_t>(o.rows);
   engine.setVisibilityWindow(target);
 
-  rawvideo::Input input(o.input, rawvideo::FrameBytes(o.cols, o.rows));
-  rawvideo::Output output(o.output);
+  rawvideo::RawInput input(o.input, rawvideo::FrameBytes(o.cols, o.rows));
+  rawvideo::RawOutput output(o.output);
   FrameWriter writer(output);
   Progress progress(o.quiet);
   std::vector<unsigned char> bytes(rawvideo::FrameBytes(o.cols, o.rows));

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "SyntheticClip.h"
+#include "ClipRenderer.h"
+#include "RawFrames.h"
 #include "VisibilityWindow.h"
 #include "iStabilizer.h"
 #include "iVectorUC.h"

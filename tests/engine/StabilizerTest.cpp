@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ClipRenderer.h"
 #include "CpuDispatch.h"
 #include "Parallel.h"
 #include "PathDistance.h"
-#include "SyntheticClip.h"
+#include "RawFrames.h"
 #include "TestSupport.h"
 #include "VisibilityWindow.h"
 #include "iVectorUC.h"
