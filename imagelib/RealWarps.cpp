@@ -1,3 +1,6 @@
+// Global warps of real planes (iImageR's and iRGB's): the kernels first, then iImageR's
+// members, which check their arguments and hand the planes to the kernels.
+
 #include "RealWarps.h"
 
 #include <cstdint>
@@ -12,6 +15,8 @@
 #include "ErrExit.h"
 #include "Parallel.h"
 #include "iGlobalTrafo.h"
+#include "iImageR.h"
+#include "iImageUC.h"
 
 namespace realwarps {
 namespace {
@@ -517,3 +522,77 @@ const RealDat* CopyToScratch(const RealDat* data, size_t n, int slot) {
 }
 
 }  // namespace realwarps
+
+// ==== iImageR: global warps ====
+
+namespace {
+
+/// Tolerance of the identity shortcut of the border warps.
+constexpr RealDat kWarpIdentityTol = 1e-6f;
+
+// Slots 32 and 34 after the type test. Every check runs before out or S is touched, and
+// an output that is the source itself is warped from a copy.
+void WarpBorder(iImageR& out, iImageUC& S, const iImageR& src, const iGlobalTrafo& T, long upper, long lower,
+                long left, long right, bool cubic) {
+  const long nv = src.Getnv();
+  const long nh = src.Getnh();
+  // The bicubic warp reports under the bilinear one's place too.
+  realwarps::CheckBorderWarp("iImageR::MoveBackGlobalBorder", nv, nh, upper, lower, left, right);
+  if (T.isIdentity(kWarpIdentityTol)) {
+    out = src;
+    S.Resize(nv, nh);
+    S = static_cast<unsigned char>(1);
+    return;
+  }
+  // A side strip needs rows; the block copy would refuse it after the inner area is written.
+  if ((left != 0 || right != 0) && upper + lower >= nv)
+    ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
+  const RealDat* from = src.Data();
+  if (&src == &out) from = realwarps::CopyToScratch(from, src.Size(), 0);
+  out.Resize(nv, nh);
+  S.Resize(nv, nh);
+  realwarps::PlaneSet planes;
+  planes.m_count = 1;
+  planes.m_src[0] = from;
+  planes.m_dst[0] = out.Data();
+  const realwarps::GlobalMap map = realwarps::BorderMap(T, nv, nh, upper, lower, left, right);
+  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, map, upper, lower, left, right, cubic);
+}
+
+}  // namespace
+
+void iImageR::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
+                                   long lower, long left, long right) {
+  const iImageR* src = iImageAs<iImageR>(pImage);
+  if (!src) ErrExit("iImageR::MoveBackGlobalBorder", "pImage must point to an iImageR object");
+  WarpBorder(*this, S, *src, T, upper, lower, left, right, false);
+}
+
+void iImageR::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
+                                        long lower, long left, long right) {
+  const iImageR* src = iImageAs<iImageR>(pImage);
+  if (!src) ErrExit("iImageR::MoveBackGlobalBorderCubic", "pImage must point to an iImgaeR object");
+  WarpBorder(*this, S, *src, T, upper, lower, left, right, true);
+}
+
+void iImageR::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long outNv, long outNh, long offV,
+                             long offH) {
+  const char* where = "iImageR::MoveBackGlobal";
+  const iImageR* src = iImageAs<iImageR>(pImage);
+  if (!src) ErrExit(where, "pImage must point to an iImageR object");
+  const long srcNv = src->Getnv();
+  const long srcNh = src->Getnh();
+  if (srcNv == 0 || srcNh == 0) ErrExit(where, "Image with size zero not allowed");
+  if (outNv < 0 || outNh < 0) ErrExit(where, "Output image size (%ld,%ld) must be >= 0", outNv, outNh);
+  const RealDat* from = src->Data();
+  if (src == this) from = realwarps::CopyToScratch(from, src->Size(), 0);
+  Resize(outNv, outNh);
+  if (outNv == 0 || outNh == 0) return;
+  const RealDat vo = static_cast<RealDat>(outNv - 1) / 2;
+  const RealDat ho = static_cast<RealDat>(outNh - 1) / 2;
+  realwarps::PlaneSet planes;
+  planes.m_count = 1;
+  planes.m_src[0] = from;
+  planes.m_dst[0] = Data();
+  realwarps::WarpGlobal(planes, srcNv, srcNh, outNv, outNh, realwarps::MakeGlobalMap(T, vo, ho, offV, offH));
+}
