@@ -501,7 +501,13 @@ void MaskedFilt2D(RealDat* const* I, const unsigned char* const* S, long nv, lon
 
 double LocalTentWeight(long k, long d) { return TentRows()[k][d]; }
 
-unsigned char LargestByte(const unsigned char* p, size_t count) {
+unsigned char LargestByteScalar(const unsigned char* p, size_t count, unsigned char start) {
+  unsigned char m = start;
+  for (size_t i = 0; i < count; ++i) m = std::max(m, p[i]);
+  return m;
+}
+
+unsigned char LargestByteSSE2(const unsigned char* p, size_t count) {
   size_t i = 0;
   unsigned char m = 0;
 #if defined(__SSE2__)
@@ -510,10 +516,14 @@ unsigned char LargestByte(const unsigned char* p, size_t count) {
     acc = _mm_max_epu8(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
   unsigned char lanes[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
-  for (unsigned char x : lanes) m = std::max(m, x);
+  m = LargestByteScalar(lanes, sizeof lanes, 0);
 #endif
-  for (; i < count; ++i) m = std::max(m, p[i]);
-  return m;
+  // The tail goes to the scalar twin.
+  return LargestByteScalar(p + i, count - i, m);
+}
+
+unsigned char LargestByte(const unsigned char* p, size_t count) {
+  return UseScalarPaths() ? LargestByteScalar(p, count, 0) : LargestByteSSE2(p, count);
 }
 
 long LocalIndex(long i, long n, bool mirror) {

@@ -349,11 +349,11 @@ TEST(RealExpandHaarTest, SameBytesForEveryPathAndThreadCount) {
       if (nvB < 1) continue;
       SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " -> " + std::to_string(nvB) + "x" +
                    std::to_string(nhB));
-      SetScalarPaths(true);
+      SetKernelPath(KernelPath::Scalar);
       SetParallelThreadCount(1);
       iImageR reference;
       reference.ExpandMotionHaarTo(s, nvB, nhB);
-      SetScalarPaths(false);
+      ResetKernelPath();
       SetParallelThreadCount(0);
       iImageR packed;
       packed.ExpandMotionHaarTo(s, nvB, nhB);
