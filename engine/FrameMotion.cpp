@@ -21,7 +21,7 @@ namespace Korvane {
 namespace {
 
 constexpr const char* kEstWhere = "iSeqStabilizer::estNextCorr";
-// Rows of the pair tables and slots of the corrections added when they are full.
+// Rows of the pair tables and room for corrections added when they are full.
 constexpr long kMotionGrowth = 100;
 // The motion of a pair is measured on the earlier frame's grid (relative position 0), and the
 // dense motion handed back is reduced 2:1.
@@ -41,10 +41,10 @@ uint8_t iSeqStabilizer::estNextCorr() {
   if (!input->isOpen()) input->open();
 
   // This frame's correction starts as the identity.
-  const size_t slot = static_cast<size_t>(correctionCount);
-  if (slot >= corrections.capacity()) corrections.reserve(corrections.capacity() + kMotionGrowth);
-  while (corrections.size() <= slot) corrections.emplace_back(iTrafoType::kSimilarity);
-  corrections[slot].SetIdentity(iTrafoType::kSimilarity);
+  const size_t at = static_cast<size_t>(correctionCount);
+  if (at >= corrections.capacity()) corrections.reserve(corrections.capacity() + kMotionGrowth);
+  while (corrections.size() <= at) corrections.emplace_back(iTrafoType::kSimilarity);
+  corrections[at].SetIdentity(iTrafoType::kSimilarity);
 
   const long n = currentFrameNumber;
   long count = 0;
@@ -115,7 +115,7 @@ uint8_t iSeqStabilizer::estNextCorr() {
   // Pair n - 2 is the motion from frame n - 1 to frame n; frame n + 1 was read, so it is
   // known (and frame n - 1 has its correction) unless the input lost frames on the way.
   const long r = n - 2;
-  if (r >= pairCount || slot == 0) {
+  if (r >= pairCount || at == 0) {
     ErrExit(kEstWhere, "motion into frame %ld is unknown: %ld pairs estimated", n,
             static_cast<long>(pairCount));
   }
@@ -123,15 +123,15 @@ uint8_t iSeqStabilizer::estNextCorr() {
     // P = M x C^-1: the motion into frame n with the previous frame's correction taken out.
     PairRow(pairMotion, r, motionParams);
     iGlobalTrafo P(Vector2Trafo(motionParams));
-    iGlobalTrafo previousInverse(corrections[slot - 1]);
+    iGlobalTrafo previousInverse(corrections[at - 1]);
     previousInverse.Invert();
     P.MultRight(previousInverse);
     motionParams = Trafo2Vector(P.GetTrafoMatrix());
-    corrections[slot].SetTrafoMatrix(getCorrection(n - 1, motionParams));
+    corrections[at].SetTrafoMatrix(getCorrection(n - 1, motionParams));
     ++correctionCount;
     // The polygon sees the correction before it is limited.
     updateIntersectionPolygon(correctionCount - 1);
-    if (limitToWindow == 1) limitCorrection(corrections[slot]);
+    if (limitToWindow == 1) limitCorrection(corrections[at]);
     return 1;
   }
   // A scene cut lies before frame n: it keeps the identity and the motion history restarts.

@@ -514,9 +514,9 @@ void WarpGlobal(const PlaneSet& planes, long srcNv, long srcNh, long nv, long nh
   RunRows(job, nv);
 }
 
-const RealDat* CopyToScratch(const RealDat* data, size_t n, int slot) {
+const RealDat* CopyToScratch(const RealDat* data, size_t n, int plane) {
   thread_local std::vector<RealDat> t_scratch[kMaxPlanes];
-  std::vector<RealDat>& buffer = t_scratch[slot];
+  std::vector<RealDat>& buffer = t_scratch[plane];
   buffer.assign(data, data + n);
   return buffer.data();
 }
@@ -530,7 +530,7 @@ namespace {
 /// Tolerance of the identity shortcut of the border warps.
 constexpr RealDat kWarpIdentityTol = 1e-6f;
 
-// Slots 32 and 34 after the type test. Every check runs before out or S is touched, and
+// MoveBackGlobalBorder and MoveBackGlobalBorderCubic after the type test. Every check runs before out or S is touched, and
 // an output that is the source itself is warped from a copy.
 void WarpBorder(iImageR& out, iImageUC& S, const iImageR& src, const iGlobalTrafo& T, long upper, long lower,
                 long left, long right, bool cubic) {

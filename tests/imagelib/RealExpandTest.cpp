@@ -111,7 +111,7 @@ TEST(RealExpandFieldsTest, MismatchedSizesFailWithTheirPlaces) {
   EXPECT_TRUE(SameBits(frameCopy, frame));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsResizeTheTarget) {
+TEST(RealExpandFieldsTest, FieldOperationsResizeTheTarget) {
   const iImageR frame = CodedImage(5, 3);
   iImageR odd(7, 7, iClear::Yes);
   frame.GetOddField(static_cast<iImage*>(&odd));
@@ -127,7 +127,7 @@ TEST(RealExpandFieldsTest, FieldSlotsResizeTheTarget) {
   for (long i = 0; i < 3; ++i) EXPECT_EQ(Row(even, i), Row(even6, 2 * i));
 }
 
-TEST(RealExpandFieldsTest, EvenFieldSlotOfAnOddFrameFailsAndKeepsTheTarget) {
+TEST(RealExpandFieldsTest, EvenFieldOperationOfAnOddFrameFailsAndKeepsTheTarget) {
   const iImageR frame = CodedImage(5, 3);
   iImageR target = CodedImage(4, 4);
   const iImageR before(target);
@@ -136,7 +136,7 @@ TEST(RealExpandFieldsTest, EvenFieldSlotOfAnOddFrameFailsAndKeepsTheTarget) {
   EXPECT_TRUE(SameBits(target, before));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsTestTheTargetType) {
+TEST(RealExpandFieldsTest, FieldOperationsTestTheTargetType) {
   const iImageR frame = CodedImage(4, 3);
   EXPECT_EQ(ThrownText([&] { frame.GetOddField(static_cast<iImage*>(nullptr)); }),
             Err("iImageR::GetOddField", "OddField must be an iImageR object"));
@@ -146,7 +146,7 @@ TEST(RealExpandFieldsTest, FieldSlotsTestTheTargetType) {
             Err("iImageR::GetVerticalUpsampledEven", "pUpsampledEven must be an iImageR object"));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsIntoTheFrameItself) {
+TEST(RealExpandFieldsTest, FieldOperationsIntoTheFrameItself) {
   const iImageR original = CodedImage(4, 3);
   iImageR odd(original);
   odd.GetOddField(static_cast<iImage*>(&odd));

@@ -1,6 +1,7 @@
 // The packed colour image iXRGB: storage, conversions and their rounding, the pixel
 // kernels and their packed paths, blocks, files, the feature word, the fixed-point
-// conversion of motion, and the global warps (slots 32, 34 and 35).
+// conversion of motion, and the global warps (MoveBackGlobalBorder, MoveBackGlobalBorderCubic
+// and MoveBackGlobal).
 
 #include <gtest/gtest.h>
 
@@ -154,11 +155,11 @@ TEST(XRGBStorage, CopiesKeepEveryWord) {
   iXRGB assigned(1, 1, iClear::Yes);
   assigned = src;
   EXPECT_TRUE(SameWords(assigned, src));
-  iXRGB viaSlot;
-  viaSlot.SetEqual(static_cast<const iImage*>(&src));
-  EXPECT_TRUE(SameWords(viaSlot, src));
-  viaSlot.SetEqual(static_cast<const iImage*>(&viaSlot));  // itself: nothing happens
-  EXPECT_TRUE(SameWords(viaSlot, src));
+  iXRGB viaInterface;
+  viaInterface.SetEqual(static_cast<const iImage*>(&src));
+  EXPECT_TRUE(SameWords(viaInterface, src));
+  viaInterface.SetEqual(static_cast<const iImage*>(&viaInterface));  // itself: nothing happens
+  EXPECT_TRUE(SameWords(viaInterface, src));
 
   iImage* clone = src.Clone();
   ASSERT_TRUE(dynamic_cast<iXRGB*>(clone));
@@ -676,7 +677,7 @@ TEST(XRGBBlocks, HistogramUsesTheColourRuleOnTheWords) {
             Err("iXRGB::SubHistHSV", "Step length (0) must be > 0"));
 }
 
-TEST(XRGBBlocks, SlotsOfLaterWorkSayTheyAreNotBuilt) {
+TEST(XRGBBlocks, OperationsOfLaterWorkSayTheyAreNotBuilt) {
   iXRGB img(2, 2, iClear::Yes);
   const iXRGB other(2, 2, iClear::Yes);
   iImageUC S(2, 2, iClear::Yes);
@@ -916,7 +917,8 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
       {&src, T, 0, -1, 0, 0, Err(where, "Lower border size (-1) must be in [0,5]"), true},
       {&src, T, 0, 0, 5, 0, Err(where, "Left border size (5) must be in [0,4]"), true},
       {&src, T, 0, 0, 0, 7, Err(where, "Right border size (7) must be in [0,4]"), true},
-      // Slot 32 refuses big sources even for the identity; slot 34 warps them in floating point.
+      // MoveBackGlobalBorder refuses big sources even for the identity; MoveBackGlobalBorderCubic
+      // warps them in floating point.
       {&tall, iGlobalTrafo(), 0, 0, 0, 0, Err(where, "(nv,nh)=(1025,10) may not be larger than 1024"), false},
       {&src, Trafo(2.5, 0, 0, 0, 2.5, 0), 0, 0, 0, 0, Err(where, "Matrix overflow error"), false},
       {&src, Trafo(1, 0, 0, 0, 1, 0, 2.01, 0), 0, 0, 0, 0, Err(where, "Matrix overflow error"), false},
@@ -941,7 +943,7 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
   EXPECT_EQ(
       ThrownText([&] { out.MoveBackGlobalBorderCubic(S, &src, Trafo(2.5, 0, 0, 0, 2.5, 0), 6, 0, 0, 0); }),
       Err("iRGB::MoveBackGlobalBorder*", "Upper border size (6) must be in [0,5]"));
-  // Slot 35 with a negative size cannot create its temporary.
+  // MoveBackGlobal with a negative size cannot create its temporary.
   EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&src, T, -1, 2, 0, 0); }),
             Err("iRealField::constructor", "number of rows must be >= 0"));
   EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&empty, T, 2, 2, 0, 0); }),
