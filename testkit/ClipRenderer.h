@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ToolOptions.h"
+
 namespace synth {
 
 /// What the clip shows and how the camera moves.
@@ -50,8 +52,8 @@ struct FramePose {
 /// evaluating the texture per pixel.
 class ClipRenderer {
 public:
-  /// Largest frame side and frame count a clip may have.
-  static constexpr long kMaxSide = 16384;
+  /// Largest frame side (that of every harness program) and frame count a clip may have.
+  static constexpr long kMaxSide = rawvideo::kMaxSide;
   static constexpr long kMaxFrames = 1000000;
   /// Fewest frame rows and columns.
   static constexpr long kMinSide = 8;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "CpuDispatch.h"
+
 namespace rawvideo {
 
 void ParseSize(const std::string& text, long& cols, long& rows) {
@@ -56,6 +58,18 @@ std::vector<long> ParseList(const std::string& text, long low, long high, const 
 
 size_t FrameBytes(long cols, long rows) {
   return static_cast<size_t>(cols) * static_cast<size_t>(rows) * 3;
+}
+
+const char* const kEnvironmentHelp =
+    "Environment:\n"
+    "  VG_KERNELS=scalar|sse2|avx2\n"
+    "                        the widest kernel path the engine may take (default: the widest\n"
+    "                        this processor runs); every path gives the same bytes, scalar is\n"
+    "                        the reference. Any other value is an error.\n";
+
+void CheckEnvironment() {
+  const std::string problem = KernelPathEnvironmentError();
+  if (!problem.empty()) throw UsageError(problem);
 }
 
 }  // namespace rawvideo

@@ -32,4 +32,11 @@ std::vector<long> ParseList(const std::string& text, long low, long high, const 
 /// Bytes of one 24-bit frame of cols x rows (both at most kMaxSide, so it cannot overflow).
 size_t FrameBytes(long cols, long rows);
 
+/// The environment settings the programs share, as --help describes them.
+extern const char* const kEnvironmentHelp;
+
+/// UsageError when an environment setting of the engine holds a value it does not know, so
+/// that a misspelt setting is reported before any work instead of being ignored.
+void CheckEnvironment();
+
 }  // namespace rawvideo

@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "                        are, so its shake fades out and back in near the ends)\n"
     "  --margin F            fraction of each side left out of the comparison (default 0.15)\n"
     "  --frames-csv PATH     also write the distance of every frame of every clip as CSV\n"
-    "  -h, --help            this text\n";
+    "  -h, --help            this text\n"
+    "\n";
 
 struct Options {
   long cols = 0;
@@ -58,6 +59,7 @@ Options Parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(rawvideo::kEnvironmentHelp, stdout);
       std::exit(0);
     }
     if (arg.size() > 1 && arg[0] == '-') {
@@ -93,6 +95,7 @@ Options Parse(int argc, char** argv) {
   long fromStdin = 0;
   for (const std::string& c : o.clips) fromStdin += c == "-" ? 1 : 0;
   if (fromStdin > 1) throw rawvideo::UsageError("only one clip can come from standard input");
+  rawvideo::CheckEnvironment();
   if (o.names.empty()) o.names = o.clips;
   if (o.names.size() != o.clips.size())
     throw rawvideo::UsageError("--names must give one name per clip (" + std::to_string(o.clips.size()) + ")");
