@@ -58,7 +58,9 @@ KernelPath ActiveKernelPath() {
   return Narrower(ProcessorKernelPath(), cap);
 }
 
-void SetKernelPath(KernelPath path) { g_override.store(static_cast<int>(path), std::memory_order_relaxed); }
+void SetKernelPath(KernelPath path) {
+  g_override.store(static_cast<int>(path), std::memory_order_relaxed);
+}
 
 void ResetKernelPath() {
   g_override.store(-1, std::memory_order_relaxed);
@@ -91,6 +93,6 @@ std::string KernelPathEnvironmentError() {
   const char* text = std::getenv(kernelpath::kEnvironmentVariable);
   KernelPath path;
   if (text == nullptr || *text == '\0' || ParseKernelPath(text, path)) return "";
-  return std::string(kernelpath::kEnvironmentVariable) + " must be scalar, sse2 or avx2 (the widest kernel path " +
-         "allowed), not '" + text + "'";
+  return std::string(kernelpath::kEnvironmentVariable) +
+         " must be scalar, sse2 or avx2 (the widest kernel path " + "allowed), not '" + text + "'";
 }

@@ -22,7 +22,9 @@ KernelPath ProcessorKernelPath();
 KernelPath ActiveKernelPath();
 
 /// True when the kernels take their scalar twins.
-inline bool UseScalarPaths() { return ActiveKernelPath() == KernelPath::Scalar; }
+inline bool UseScalarPaths() {
+  return ActiveKernelPath() == KernelPath::Scalar;
+}
 
 /// Caps the path (never above the processor's) until ResetKernelPath; for tests and
 /// benchmarks.

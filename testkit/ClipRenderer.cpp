@@ -45,8 +45,9 @@ ClipRenderer::ClipRenderer(const ClipSettings& s) : m_s(s) {
     throw std::invalid_argument("frame count must be 1 to " + std::to_string(kMaxFrames));
   if (!(s.shakePan >= 0 && s.shakePan <= 100) || !(s.shakeZoom >= 0 && s.shakeZoom <= 0.2) ||
       !(s.shakeRotDeg >= 0 && s.shakeRotDeg <= 10) || !(s.shakeCorrelation >= 0 && s.shakeCorrelation < 1))
-    throw std::invalid_argument("shake out of range (pan 0..100 px, zoom 0..0.2, rotation 0..10 deg, "
-                                "correlation 0..<1)");
+    throw std::invalid_argument(
+        "shake out of range (pan 0..100 px, zoom 0..0.2, rotation 0..10 deg, "
+        "correlation 0..<1)");
   if (!(std::fabs(s.panV) <= 20 && std::fabs(s.panH) <= 20 && std::fabs(s.zoomRate) <= 0.01))
     throw std::invalid_argument("smooth path out of range (pan up to 20 px per frame, zoom up to 0.01)");
   PlanPath();
@@ -78,7 +79,8 @@ void ClipRenderer::RenderBGR(long k, bool shaken, unsigned char* bgr) const {
       w.Sample(tv, th, grey, chroma);
       const Palette& pal = kPalettes[p.scene];
       for (int c = 0; c < 3; ++c) {
-        const double value = pal.offset[c] + pal.gain[c] * (grey - 128.0) + pal.chroma[c] * (chroma - 128.0) / 110.0;
+        const double value =
+            pal.offset[c] + pal.gain[c] * (grey - 128.0) + pal.chroma[c] * (chroma - 128.0) / 110.0;
         row[3 * j + c] = static_cast<unsigned char>(std::clamp(std::nearbyint(value), 0.0, 255.0));
       }
     }

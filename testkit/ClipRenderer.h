@@ -19,31 +19,31 @@ namespace synth {
 
 /// What the clip shows and how the camera moves.
 struct ClipSettings {
-  long rows = 240;               ///< frame rows
-  long cols = 320;               ///< frame columns
-  long frames = 60;              ///< number of frames
-  uint32_t shakeSeed = 1;        ///< seed of the random shake
-  uint32_t sceneSeed = 777;      ///< seed of the texture
-  double panV = 0.15;            ///< smooth pan, pixels per frame along the rows
-  double panH = 0.6;             ///< smooth pan, pixels per frame along the columns
-  double zoomRate = 0.0008;      ///< smooth zoom per frame (relative)
-  double shakePan = 3.0;         ///< standard deviation of the pan shake (pixels, each axis)
-  double shakeZoom = 0.005;      ///< standard deviation of the zoom shake (relative)
-  double shakeRotDeg = 0.3;      ///< standard deviation of the rotation shake (degrees)
-  double shakeCorrelation = 0.5; ///< correlation of one frame's shake with the previous one's
-  long cutFrame = 0;             ///< 0-based frame from which a second scene is shown; 0: none
+  long rows = 240;                ///< frame rows
+  long cols = 320;                ///< frame columns
+  long frames = 60;               ///< number of frames
+  uint32_t shakeSeed = 1;         ///< seed of the random shake
+  uint32_t sceneSeed = 777;       ///< seed of the texture
+  double panV = 0.15;             ///< smooth pan, pixels per frame along the rows
+  double panH = 0.6;              ///< smooth pan, pixels per frame along the columns
+  double zoomRate = 0.0008;       ///< smooth zoom per frame (relative)
+  double shakePan = 3.0;          ///< standard deviation of the pan shake (pixels, each axis)
+  double shakeZoom = 0.005;       ///< standard deviation of the zoom shake (relative)
+  double shakeRotDeg = 0.3;       ///< standard deviation of the rotation shake (degrees)
+  double shakeCorrelation = 0.5;  ///< correlation of one frame's shake with the previous one's
+  long cutFrame = 0;              ///< 0-based frame from which a second scene is shown; 0: none
 };
 
 /// Camera state of one frame.
 struct FramePose {
-  double centreV = 0.0;  ///< smooth path: texture position at the frame centre (rows)
-  double centreH = 0.0;  ///< smooth path: texture position at the frame centre (columns)
-  double zoom = 1.0;     ///< smooth path: magnification
-  double shakeV = 0.0;   ///< shake: pan along the rows (pixels)
-  double shakeH = 0.0;   ///< shake: pan along the columns (pixels)
-  double shakeZoom = 0.0;     ///< shake: scale - 1
-  double shakeRotDeg = 0.0;   ///< shake: rotation (degrees)
-  int scene = 0;              ///< 0, or 1 from the cut on
+  double centreV = 0.0;      ///< smooth path: texture position at the frame centre (rows)
+  double centreH = 0.0;      ///< smooth path: texture position at the frame centre (columns)
+  double zoom = 1.0;         ///< smooth path: magnification
+  double shakeV = 0.0;       ///< shake: pan along the rows (pixels)
+  double shakeH = 0.0;       ///< shake: pan along the columns (pixels)
+  double shakeZoom = 0.0;    ///< shake: scale - 1
+  double shakeRotDeg = 0.0;  ///< shake: rotation (degrees)
+  int scene = 0;             ///< 0, or 1 from the cut on
 };
 
 /// Renders the frames of one clip. Each scene's texture is sampled once on a grid that covers

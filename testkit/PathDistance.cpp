@@ -16,9 +16,15 @@ void DistanceRms::Add(const Distance& d) {
   cornersMax = std::fmax(cornersMax, d.corners);
 }
 
-double DistanceRms::Pan() const { return frames > 0 ? std::sqrt(pan2 / static_cast<double>(frames)) : 0.0; }
-double DistanceRms::Zoom() const { return frames > 0 ? std::sqrt(zoom2 / static_cast<double>(frames)) : 0.0; }
-double DistanceRms::Rot() const { return frames > 0 ? std::sqrt(rot2 / static_cast<double>(frames)) : 0.0; }
+double DistanceRms::Pan() const {
+  return frames > 0 ? std::sqrt(pan2 / static_cast<double>(frames)) : 0.0;
+}
+double DistanceRms::Zoom() const {
+  return frames > 0 ? std::sqrt(zoom2 / static_cast<double>(frames)) : 0.0;
+}
+double DistanceRms::Rot() const {
+  return frames > 0 ? std::sqrt(rot2 / static_cast<double>(frames)) : 0.0;
+}
 double DistanceRms::Corners() const {
   return frames > 0 ? std::sqrt(corners2 / static_cast<double>(frames)) : 0.0;
 }
@@ -28,7 +34,8 @@ PathDistance::PathDistance(long rows, long cols, double margin, int quality)
   if (!(margin >= 0.0 && margin < 0.4)) throw std::invalid_argument("margin must be in [0, 0.4)");
   m_marginV = static_cast<long>(margin * static_cast<double>(rows));
   m_marginH = static_cast<long>(margin * static_cast<double>(cols));
-  if (rows - 2 * m_marginV < 16 || cols - 2 * m_marginH < 16) throw std::invalid_argument("frames too small to measure");
+  if (rows - 2 * m_marginV < 16 || cols - 2 * m_marginH < 16)
+    throw std::invalid_argument("frames too small to measure");
 }
 
 Distance PathDistance::Measure(const iXRGB& reference, const iXRGB& frame) {
@@ -71,7 +78,8 @@ void PathDistance::CentralLuminance(const iXRGB& img, iImageR& lum) const {
   for (long i = 0; i < nv; ++i) {
     const XRGBPixel* in = img.Rows()[i + m_marginV] + m_marginH;
     RealDat* out = lum.Rows()[i];
-    for (long j = 0; j < nh; ++j) out[j] = static_cast<RealDat>(0.299 * in[j].R + 0.587 * in[j].G + 0.114 * in[j].B);
+    for (long j = 0; j < nh; ++j)
+      out[j] = static_cast<RealDat>(0.299 * in[j].R + 0.587 * in[j].G + 0.114 * in[j].B);
   }
 }
 

@@ -30,8 +30,8 @@ bool RawInput::Read(unsigned char* frame) {
   }
   if (std::ferror(m_file)) throw UsageError("reading " + m_name + " failed: " + std::strerror(errno));
   if (got == 0) return false;
-  throw UsageError(m_name + " ends inside frame " + std::to_string(m_frames + 1) + " (" + std::to_string(got) +
-                   " of " + std::to_string(m_frameBytes) +
+  throw UsageError(m_name + " ends inside frame " + std::to_string(m_frames + 1) + " (" +
+                   std::to_string(got) + " of " + std::to_string(m_frameBytes) +
                    " bytes): the frame size given does not match the input, or the input was cut short");
 }
 

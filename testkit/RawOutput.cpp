@@ -73,9 +73,13 @@ void Unregister(const std::string& path) {
     if (g_inUse[i] && path == g_temporaries[i]) g_inUse[i] = 0;
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) {
+  return "'" + path + "'";
+}
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+  return std::strerror(errno);
+}
 
 bool InGroup(gid_t group) {
   if (group == getegid()) return true;
@@ -180,7 +184,8 @@ void RawOutput::OpenTemporary(const std::string& target, bool exists, mode_t mod
   };
   if (exists) {
     // The replacement keeps what the user set on the file.
-    if (fchmod(fd, mode & 07777) != 0) fail("cannot give " + Quoted(m_path) + " its permissions back: " + Reason());
+    if (fchmod(fd, mode & 07777) != 0)
+      fail("cannot give " + Quoted(m_path) + " its permissions back: " + Reason());
     if ((owner != geteuid() || group != getegid()) && fchown(fd, owner, group) != 0) {
       if (owner != geteuid())
         fail("will not replace " + Quoted(m_path) +
@@ -204,7 +209,8 @@ RawOutput::~RawOutput() {
 
 void RawOutput::Write(const void* data, size_t bytes) {
   if (m_done) throw UsageError("writing " + Name() + " after it was finished");
-  if (std::fwrite(data, 1, bytes, m_file) != bytes) throw UsageError("writing " + Name() + " failed: " + Reason());
+  if (std::fwrite(data, 1, bytes, m_file) != bytes)
+    throw UsageError("writing " + Name() + " failed: " + Reason());
 }
 
 void RawOutput::Commit() {

@@ -5,7 +5,8 @@
 
 namespace synth {
 
-iImageR RenderFrame(const Texture& tex, long nv, long nh, const Motion& m, double noiseSigma, uint32_t noiseSeed) {
+iImageR RenderFrame(const Texture& tex, long nv, long nh, const Motion& m, double noiseSigma,
+                    uint32_t noiseSeed) {
   iImageR out(nv, nh, iClear::No);
   const double th = m.rotDeg * kPi / 180.0;
   const double c = std::cos(th) / m.zoom;

@@ -24,7 +24,8 @@ constexpr double kPi = 3.14159265358979323846;
 /// Frame of nv x nh showing the texture after the camera motion m (identity: the reference
 /// frame): sample (i, j) is the texture at the position that m carries onto the pixel, plus
 /// Gaussian noise of the given deviation drawn from noiseSeed.
-iImageR RenderFrame(const Texture& tex, long nv, long nh, const Motion& m, double noiseSigma, uint32_t noiseSeed);
+iImageR RenderFrame(const Texture& tex, long nv, long nh, const Motion& m, double noiseSigma,
+                    uint32_t noiseSeed);
 
 /// Combined motion: first a, then b.
 Motion Compose(const Motion& a, const Motion& b);

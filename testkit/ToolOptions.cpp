@@ -18,7 +18,8 @@ void ParseSize(const std::string& text, long& cols, long& rows) {
   if (end == second || *end != '\0' || errno != 0)
     throw UsageError("size '" + text + "' must look like 720x576 (columns x rows)");
   if (c < 1 || r < 1 || c > kMaxSide || r > kMaxSide)
-    throw UsageError("size '" + text + "' is impossible: columns and rows must be 1 to " + std::to_string(kMaxSide));
+    throw UsageError("size '" + text + "' is impossible: columns and rows must be 1 to " +
+                     std::to_string(kMaxSide));
   cols = c;
   rows = r;
 }
@@ -48,8 +49,8 @@ std::vector<long> ParseList(const std::string& text, long low, long high, const 
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
-    out.push_back(ParseLong(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), low,
-                            high, what));
+    out.push_back(ParseLong(
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), low, high, what));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

@@ -57,7 +57,8 @@ Options Parse(int argc, char** argv) {
     if (arg == "--size") {
       rawvideo::ParseSize(value, o.cols, o.rows);
       // The estimator's pyramid needs a few levels.
-      if (o.cols < 16 || o.rows < 16) throw rawvideo::UsageError("--size must be at least 16x16, not '" + value + "'");
+      if (o.cols < 16 || o.rows < 16)
+        throw rawvideo::UsageError("--size must be at least 16x16, not '" + value + "'");
     } else if (arg == "--cases") {
       o.cases = rawvideo::ParseLong(value, 1, 1000, "--cases");
     } else {
@@ -108,14 +109,17 @@ int Run(const Options& o) {
   std::vector<iImageR> first;
   std::vector<iImageR> second;
   for (long c = 0; c < cases; ++c) {
-    first.push_back(synth::RenderFrame(tex, nv, nh, synth::Motion(), o.noise, 1000u + static_cast<uint32_t>(c)));
+    first.push_back(
+        synth::RenderFrame(tex, nv, nh, synth::Motion(), o.noise, 1000u + static_cast<uint32_t>(c)));
     second.push_back(synth::RenderFrame(tex, nv, nh, motions[static_cast<size_t>(c)], o.noise,
                                         2000u + static_cast<uint32_t>(c)));
   }
 
-  std::printf("Motion estimator accuracy, %ld x %ld, %ld motions, noise sigma %.1f\n", nh, nv, cases, o.noise);
-  std::printf("quality | pan error px (mean / max) | zoom error (mean / max) | rotation error deg (mean / max) "
-              "| iterations | ms per pair\n");
+  std::printf("Motion estimator accuracy, %ld x %ld, %ld motions, noise sigma %.1f\n", nh, nv, cases,
+              o.noise);
+  std::printf(
+      "quality | pan error px (mean / max) | zoom error (mean / max) | rotation error deg (mean / max) "
+      "| iterations | ms per pair\n");
   for (int q = 3; q <= 7; ++q) {
     iEstMovInter est(0, 1, q);
     Errors sum;
@@ -127,7 +131,8 @@ int Run(const Options& o) {
       iImageR Dh;
       iGlobalTrafo T(iTrafoType::kSimilarity);
       const auto t0 = std::chrono::steady_clock::now();
-      iterations += est.estMotion(Dv, Dh, T, first[static_cast<size_t>(c)], second[static_cast<size_t>(c)], 0.0f, 2);
+      iterations +=
+          est.estMotion(Dv, Dh, T, first[static_cast<size_t>(c)], second[static_cast<size_t>(c)], 0.0f, 2);
       ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       est.invalidate();
       const Errors e = Compare(T, motions[static_cast<size_t>(c)]);

@@ -99,7 +99,7 @@ inline std::vector<FrameSpec> ShakyClip(long frames, double maxShake, uint32_t s
 enum class Format { Packed, Rgb };
 
 inline std::vector<std::unique_ptr<iImage>> MakeFrames(const std::vector<FrameSpec>& clip, Format format,
-                                                long nv = kRows, long nh = kCols) {
+                                                       long nv = kRows, long nh = kCols) {
   std::vector<std::unique_ptr<iImage>> frames;
   for (size_t k = 0; k < clip.size(); ++k) {
     frames.push_back(format == Format::Packed ? PackedFrame(clip[k], nv, nh) : RgbFrame(clip[k], nv, nh));
@@ -145,7 +145,7 @@ inline std::unique_ptr<iImage> Block(const iImage& img, long v, long h, long row
 /// What frame `in` must look like after the correction C: warped bicubically, pixels
 /// without a valid source black, packed samples clamped. In field mode C is in half columns.
 inline std::unique_ptr<iImage> Corrected(const iImage& in, const iGlobalTrafo& C, bool fields = false,
-                                  iImageUC* validOut = nullptr, bool blacken = true) {
+                                         iImageUC* validOut = nullptr, bool blacken = true) {
   iGlobalTrafo T(C);
   if (fields) {
     iGlobalTrafo A(iTrafoType::kAffine), B(iTrafoType::kAffine);
@@ -271,7 +271,7 @@ inline double PanOf(const iGlobalTrafo& T, int axis) {
 }
 
 inline VisibilityWindow FrameWindow(int32_t left, int32_t right, int32_t up, int32_t down, long nv = kRows,
-                                   long nh = kCols) {
+                                    long nh = kCols) {
   VisibilityWindow w;
   w.left = left;
   w.right = right;

@@ -21,8 +21,8 @@
 #include "iVectorUC.h"
 
 inline std::ostream& operator<<(std::ostream& os, const VisibilityWindow& w) {
-  return os << "(left " << w.left << ", right " << w.right << ", up " << w.up << ", down " << w.down << ", width "
-            << w.width << ", height " << w.height << ")";
+  return os << "(left " << w.left << ", right " << w.right << ", up " << w.up << ", down " << w.down
+            << ", width " << w.width << ", height " << w.height << ")";
 }
 
 namespace seqtest {
@@ -49,7 +49,8 @@ inline iVectorR Params(double v, double h, double zoom, double rot) {
   return p;
 }
 
-inline VisibilityWindow Window(int32_t left, int32_t right, int32_t up, int32_t down, int32_t width, int32_t height) {
+inline VisibilityWindow Window(int32_t left, int32_t right, int32_t up, int32_t down, int32_t width,
+                               int32_t height) {
   VisibilityWindow w;
   w.left = left;
   w.right = right;
@@ -72,8 +73,9 @@ struct Flags {
 };
 
 inline std::unique_ptr<iSeqStabilizer> Make(const iVectorUC& lengths, const Flags& f, long quality = 3) {
-  return std::make_unique<iSeqStabilizer>(lengths, f.limitToWindow, f.crop, f.fill, f.zeroRotation, f.integerPan,
-                                          f.zoomUp, f.keepAspect, f.fields, f.sideBySide, quality);
+  return std::make_unique<iSeqStabilizer>(lengths, f.limitToWindow, f.crop, f.fill, f.zeroRotation,
+                                          f.integerPan, f.zoomUp, f.keepAspect, f.fields, f.sideBySide,
+                                          quality);
 }
 
 // Pair tables of a run, filled by the tests, and the loop of the per-frame step that chains
@@ -88,7 +90,9 @@ struct PairRun {
   CorrectionExtents extents;
 
   PairRun(long pairs, const iVectorUC& l)
-      : pairMotion(pairs, 4, iClear::Yes), pairContinuous(pairs, static_cast<unsigned char>(1)), pairCount(pairs),
+      : pairMotion(pairs, 4, iClear::Yes),
+        pairContinuous(pairs, static_cast<unsigned char>(1)),
+        pairCount(pairs),
         lengths(l) {}
 
   void SetPair(long r, double v, double h, double zoom, double rot) {
@@ -98,7 +102,9 @@ struct PairRun {
     pairMotion.SetElement(r, 3, static_cast<RealDat>(rot));
   }
 
-  SmoothingInput Input() const { return {pairMotion, pairContinuous, pairCount, lengths, zeroRotation, integerPan}; }
+  SmoothingInput Input() const {
+    return {pairMotion, pairContinuous, pairCount, lengths, zeroRotation, integerPan};
+  }
 
   iRealField Correct(long k, const iVectorR& p) { return SmoothCorrection(Input(), k, p, extents); }
 

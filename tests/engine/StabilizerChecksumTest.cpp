@@ -46,7 +46,7 @@ struct ChecksumCase {
   const char* name;
   long cols, rows, frames;
   long quality;
-  long length;      ///< all four filter lengths
+  long length;  ///< all four filter lengths
   long limit, crop, fill, zoomUp;
   long border;      ///< target window: this many pixels off every side (0: the whole frame)
   uint64_t golden;  ///< FNV-1a 64 of every output frame as BGR, then the best window

@@ -1,11 +1,10 @@
-#include "CpuDispatch.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "CpuDispatch.h"
 #include "TestSupport.h"
 
 namespace {

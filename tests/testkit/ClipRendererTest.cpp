@@ -1,9 +1,9 @@
-#include "ClipRenderer.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
+
+#include "ClipRenderer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "RawFrames.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "RawFrames.h"
 
 namespace {
 

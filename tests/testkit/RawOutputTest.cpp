@@ -1,5 +1,3 @@
-#include "RawOutput.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "RawOutput.h"
 #include "ToolOptions.h"
 
 namespace {
@@ -168,8 +167,8 @@ TEST(RawOutput, WritePermissionIsReadFromTheModeBitsEvenForRoot) {
     bool allowed;
   };
   const Case cases[] = {
-      {0644, me, otherGroup, true},     {0444, me, otherGroup, false}, {0464, other, myGroup, true},
-      {0644, other, myGroup, false},    {0446, other, otherGroup, true}, {0664, other, otherGroup, false},
+      {0644, me, otherGroup, true},  {0444, me, otherGroup, false},   {0464, other, myGroup, true},
+      {0644, other, myGroup, false}, {0446, other, otherGroup, true}, {0664, other, otherGroup, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.allowed, rawvideo::PermissionsAllowWriting(c.mode, c.owner, c.group))
@@ -217,7 +216,8 @@ TEST(RawOutput, MessagesNameThePathAsGiven) {
   const std::string missing = dir / "no-such-dir/out.bgr";
   EXPECT_EQ("cannot create '" + missing + "': No such file or directory",
             UsageText([&] { RawOutput out(missing); }));
-  EXPECT_EQ("cannot write '" + dir.Path() + "': it is a directory", UsageText([&] { RawOutput out(dir.Path()); }));
+  EXPECT_EQ("cannot write '" + dir.Path() + "': it is a directory",
+            UsageText([&] { RawOutput out(dir.Path()); }));
   EXPECT_EQ("an output path must not be empty", UsageText([] { RawOutput out(""); }));
 }
 

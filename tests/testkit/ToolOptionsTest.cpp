@@ -1,9 +1,9 @@
-#include "ToolOptions.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "ToolOptions.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ TEST(ToolOptions, SizesAreColumnsByRowsWithinTheLimit) {
       {"720", 0, 0, "size '720' must look like 720x576 (columns x rows)"},
       {"720x", 0, 0, "size '720x' must look like 720x576 (columns x rows)"},
       {"720x576x3", 0, 0, "size '720x576x3' must look like 720x576 (columns x rows)"},
-      {"99999999999999999999x2", 0, 0, "size '99999999999999999999x2' must look like 720x576 (columns x rows)"},
+      {"99999999999999999999x2", 0, 0,
+       "size '99999999999999999999x2' must look like 720x576 (columns x rows)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
