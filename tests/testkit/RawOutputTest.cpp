@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,14 +110,17 @@ TEST(RawOutput, AReplacedFileKeepsItsPermissions) {
 }
 
 TEST(RawOutput, DevicesAndFifosAreWrittenInPlaceNeverReplaced) {
-  {
-    RawOutput out("/dev/null");
+  ScratchDir dir;
+  // A private node of the null device: a fault here must not replace the system's /dev/null.
+  const std::string null = dir / "null";
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    RawOutput out(null);
     EXPECT_TRUE(out.IsDirect());
     out.Print("discarded");
     out.Commit();
-    EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+    EXPECT_TRUE(S_ISCHR(Stat(null).st_mode));
+    ASSERT_EQ(0, unlink(null.c_str()));
   }
-  ScratchDir dir;
   const std::string fifo = dir / "pipe";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   std::string read;

@@ -27,10 +27,21 @@ contains() {  # contains NAME FILE TEXT
 check "wild shake status" 0 $?
 contains "wild shake warning" "$work/err" "warning: no part of the frame stays visible"
 
-# /dev/null stays the device it is.
-"$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 4 -o /dev/null 2>/dev/null
-check "/dev/null status" 0 $?
-check "/dev/null kind" "character special file" "$(stat -c %F /dev/null)"
+# A FIFO (and, where a node can be made, the null device) stays what it is. Private nodes in the
+# work folder: a fault must not replace the system's /dev/null.
+mkfifo "$work/pipe"
+# The reader gives up after a while, should a faulty tool replace the FIFO instead of writing it.
+timeout 60 cat "$work/pipe" >"$work/through-pipe" &
+"$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 4 -o "$work/pipe" 2>/dev/null
+check "FIFO status" 0 $?
+wait
+check "FIFO kind" "fifo" "$(stat -c %F "$work/pipe")"
+check "FIFO bytes" "$(stat -c %s "$work/wild.bgr")" "$(stat -c %s "$work/through-pipe")"
+if mknod -m 666 "$work/null" c 1 3 2>/dev/null; then
+  "$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 4 -o "$work/null" 2>/dev/null
+  check "null device status" 0 $?
+  check "null device kind" "character special file" "$(stat -c %F "$work/null")"
+fi
 
 # A bad kernel path setting is refused before any work.
 VG_KERNELS=fast "$bin/stabilize_raw" --size 64x48 -i "$work/wild.bgr" -o "$work/never.bgr" 2>"$work/err"
