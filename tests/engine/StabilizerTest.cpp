@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CpuDispatch.h"
@@ -62,6 +63,7 @@ struct Settings {
   long crop = 1;
   long limit = 0;
   long quality = 7;
+  long threads = 0;  // the engine's thread cap; 0 leaves the default
 };
 
 /// What came out of a run, and how the facade behaved on the way.
@@ -82,6 +84,7 @@ struct RunResult {
 RunResult RunEngine(const std::vector<iXRGB>& frames, const Settings& s) {
   Korvane::iStabilizer engine(Lengths(s.length, s.length, s.length, s.length), s.limit, s.crop, s.fill, 0, 0, 0, 0,
                               0, s.quality);
+  if (s.threads > 0) engine.setThreadCount(s.threads);
   RunResult r;
   r.capacity = engine.getInputCapacity();
   VisibilityWindow whole;
@@ -280,32 +283,92 @@ TEST(StabilizerOrder, EveryFrameComesOutOnceAndInOrder) {
 
 // ---- Determinism ----
 
-TEST(StabilizerDeterminism, SameFramesForAnyThreadCountAndKernelPath) {
+/// Whether two runs gave the same frames, byte for byte.
+::testing::AssertionResult SameFrames(const RunResult& a, const RunResult& b) {
+  if (a.out.size() != b.out.size())
+    return ::testing::AssertionFailure() << a.out.size() << " frames against " << b.out.size();
+  for (size_t k = 0; k < a.out.size(); ++k)
+    if (!SameBytes(a.out[k], b.out[k])) return ::testing::AssertionFailure() << "frame " << k + 1 << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+Clip DeterminismClip() {
   synth::ClipSettings s;
   s.rows = 120;
   s.cols = 160;
   s.frames = 16;
-  const Clip clip = Render(s);
+  return Render(s);
+}
+
+// The scalar paths on one thread are the reference; every thread count of the engine's own
+// cap and of the process default, on either path, gives the same bytes.
+TEST(StabilizerDeterminism, SameFramesForAnyThreadCountAndKernelPath) {
+  testsupport::KernelDefaultsGuard restore;
+  const Clip clip = DeterminismClip();
   for (long quality : {3L, 7L}) {
     SCOPED_TRACE("quality " + std::to_string(quality));
     Settings e;
     e.length = 5;
     e.quality = quality;
-    const RunResult reference = RunEngine(clip.shaky, e);
-    SetParallelThreadCount(1);
-    const RunResult oneThread = RunEngine(clip.shaky, e);
-    SetParallelThreadCount(0);
+    e.threads = 1;
     SetScalarPaths(true);
-    const RunResult scalar = RunEngine(clip.shaky, e);
-    SetScalarPaths(false);
+    const RunResult reference = RunEngine(clip.shaky, e);
     ASSERT_EQ(clip.shaky.size(), reference.out.size());
-    ASSERT_EQ(reference.out.size(), oneThread.out.size());
-    ASSERT_EQ(reference.out.size(), scalar.out.size());
-    for (size_t k = 0; k < reference.out.size(); ++k) {
-      EXPECT_TRUE(SameBytes(reference.out[k], oneThread.out[k])) << "frame " << k + 1 << ", one thread";
-      EXPECT_TRUE(SameBytes(reference.out[k], scalar.out[k])) << "frame " << k + 1 << ", scalar paths";
+    for (const bool scalar : {true, false}) {
+      SetScalarPaths(scalar);
+      for (const int threads : testsupport::kThreadCounts) {
+        e.threads = threads;
+        EXPECT_TRUE(SameFrames(reference, RunEngine(clip.shaky, e)))
+            << (scalar ? "scalar, " : "packed, ") << threads << " threads";
+      }
+    }
+    SetScalarPaths(false);
+    e.threads = 0;
+    for (const int threads : testsupport::kThreadCounts) {
+      testsupport::ThreadCountGuard processDefault(threads);
+      EXPECT_TRUE(SameFrames(reference, RunEngine(clip.shaky, e))) << "process default of " << threads;
     }
   }
+}
+
+// Engines on several threads at once, each with its own cap (and one following the process
+// default), all give the frames of one engine alone.
+TEST(StabilizerDeterminism, EnginesOnSeveralThreadsAtOnceGiveTheSameFrames) {
+  const Clip clip = DeterminismClip();
+  Settings e;
+  e.length = 5;
+  e.quality = 3;
+  e.threads = 1;
+  const RunResult reference = RunEngine(clip.shaky, e);
+  const long caps[] = {1, 2, 3, 8, 0};
+  std::vector<RunResult> results(std::size(caps));
+  std::vector<std::thread> callers;
+  for (size_t i = 0; i < std::size(caps); ++i) {
+    callers.emplace_back([&, i] {
+      Settings mine = e;
+      mine.threads = caps[i];
+      results[i] = RunEngine(clip.shaky, mine);
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  for (size_t i = 0; i < std::size(caps); ++i) EXPECT_TRUE(SameFrames(reference, results[i])) << "cap " << caps[i];
+}
+
+TEST(StabilizerThreads, CapFollowsTheProcessDefaultUntilSet) {
+  testsupport::ThreadCountGuard processDefault(3);
+  Korvane::iStabilizer engine(Lengths(5, 5, 5, 5), 0, 1, 0, 0, 0, 0, 0, 0, 7);
+  EXPECT_EQ(engine.getThreadCount(), 3);
+  engine.setThreadCount(2);
+  EXPECT_EQ(engine.getThreadCount(), 2);
+  SetParallelThreadCount(5);
+  EXPECT_EQ(engine.getThreadCount(), 2);
+  engine.setThreadCount(0);
+  EXPECT_EQ(engine.getThreadCount(), 5);
+  engine.setThreadCount(1000);
+  EXPECT_EQ(engine.getThreadCount(), 64);
+  EXPECT_EQ(ThrownText([&] { engine.setThreadCount(-1); }),
+            Err("iStabilizer::setThreadCount", "thread count (-1) must be 0 or more"));
+  EXPECT_EQ(engine.getThreadCount(), 64);
 }
 
 // ---- Scene cut ----

@@ -1168,22 +1168,24 @@ TEST(XRGBWarp, PackedScalarAndThreadCountsGiveTheSameWords) {
           for (bool cubic : {false, true}) {
             SCOPED_TRACE(testing::Message() << s.nv << "x" << s.nh << " limit " << limit << " borders "
                                             << b.upper << " cubic " << cubic);
-            iXRGB outs[3];
-            iImageUC masks[3];
-            for (int run = 0; run < 3; ++run) {
+            // Scalar on one thread first, then packed on each thread count.
+            constexpr int kRuns = 1 + std::size(testsupport::kThreadCounts);
+            iXRGB outs[kRuns];
+            iImageUC masks[kRuns];
+            for (int run = 0; run < kRuns; ++run) {
               SwitchGuard guard;
-              SetScalarPaths(run == 1);
-              SetParallelThreadCount(run == 2 ? 1 : 0);
+              SetScalarPaths(run == 0);
+              SetParallelThreadCount(run == 0 ? 1 : testsupport::kThreadCounts[run - 1]);
               outs[run] = RandomXRGB(s.nv, s.nh, 99, 65536);  // the spare words to keep
               if (cubic)
                 outs[run].MoveBackGlobalBorderCubic(masks[run], &src, T, b.upper, b.lower, b.left, b.right);
               else
                 outs[run].MoveBackGlobalBorder(masks[run], &src, T, b.upper, b.lower, b.left, b.right);
             }
-            EXPECT_TRUE(SameWords(outs[0], outs[1]));
-            EXPECT_TRUE(SameWords(outs[0], outs[2]));
-            EXPECT_TRUE(SameBytes(masks[0], masks[1]));
-            EXPECT_TRUE(SameBytes(masks[0], masks[2]));
+            for (int run = 1; run < kRuns; ++run) {
+              EXPECT_TRUE(SameWords(outs[0], outs[run])) << "run " << run;
+              EXPECT_TRUE(SameBytes(masks[0], masks[run])) << "run " << run;
+            }
           }
         }
       }
