@@ -3,6 +3,7 @@
 // fixed set of motions.
 //
 // Usage: estimate_accuracy [rows columns [cases [noise]]]   (default 576 720 12 2)
+// VG_THREADS=N in the environment caps the threads, as for the other harness programs.
 
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../tests/engine/SyntheticScene.h"
+#include "ThreadSetting.h"
 #include "iEstMovInter.h"
 #include "iException.h"
 #include "iGlobalTrafo.h"
@@ -44,7 +46,13 @@ int main(int argc, char** argv) {
   const int cases = argc > 3 ? std::atoi(argv[3]) : 12;
   const double noise = argc > 4 ? std::atof(argv[4]) : 2.0;
   if (nv < 8 || nh < 8 || cases < 1) {
-    std::fprintf(stderr, "usage: %s [rows columns [cases [noise]]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [rows columns [cases [noise]]]\n\n%s", argv[0], rawvideo::kThreadSettingHelp);
+    return 2;
+  }
+  try {
+    rawvideo::ApplyThreadSetting();
+  } catch (const rawvideo::UsageError& e) {
+    std::fprintf(stderr, "estimate_accuracy: %s\n", e.what());
     return 2;
   }
 

@@ -14,6 +14,7 @@
 #include "../tests/engine/PathDistance.h"
 #include "../tests/engine/SyntheticClip.h"
 #include "RawVideo.h"
+#include "ThreadSetting.h"
 #include "iException.h"
 #include "rgb/iXRGB.h"
 
@@ -56,6 +57,8 @@ Options Parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(rawvideo::kThreadSettingHelp, stdout);
       std::exit(0);
     }
     if (arg.size() > 1 && arg[0] == '-') {
@@ -174,7 +177,9 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   try {
-    return Run(Parse(argc, argv));
+    const Options options = Parse(argc, argv);
+    rawvideo::ApplyThreadSetting();
+    return Run(options);
   } catch (const rawvideo::UsageError& e) {
     std::fprintf(stderr, "path_error: %s\n", e.what());
     return 2;

@@ -18,6 +18,7 @@
 
 #include "../tests/engine/SyntheticClip.h"
 #include "RawVideo.h"
+#include "ThreadSetting.h"
 #include "VisibilityWindow.h"
 #include "iException.h"
 #include "iStabilizer.h"
@@ -57,6 +58,12 @@ constexpr const char* kUsage =
     "The output lags the input by the longest filter length + 1 frames; every frame comes out,\n"
     "once and in order. Exit status: 0 done, 1 failure while stabilizing, 2 bad options or input.\n";
 
+void PrintUsage() {
+  std::fputs(kUsage, stdout);
+  std::fputs("\n", stdout);
+  std::fputs(rawvideo::kThreadSettingHelp, stdout);
+}
+
 struct Options {
   long cols = 0;
   long rows = 0;
@@ -83,7 +90,7 @@ Options Parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
+      PrintUsage();
       std::exit(0);
     }
     if (arg == "--zoom-up") {
@@ -282,7 +289,9 @@ int Fail(int status, const char* prefix, const char* text) {
 
 int main(int argc, char** argv) {
   try {
-    return Run(Parse(argc, argv));
+    const Options options = Parse(argc, argv);
+    rawvideo::ApplyThreadSetting();
+    return Run(options);
   } catch (const rawvideo::UsageError& e) {
     return Fail(2, "", e.what());
   } catch (const iException& e) {
