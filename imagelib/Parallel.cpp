@@ -42,13 +42,38 @@ void AnnotateIgnoreWritesEnd(const char* file, int line);
 namespace tsan {
 inline void Acquire(void* p) { __tsan_acquire(p); }
 inline void Release(void* p) { __tsan_release(p); }
+/// Ignores this thread has begun. A worker can leave an arena without being told (its
+/// observer went first), so the count is ours, kept to at most one from the observer, and
+/// whatever is left is ended when the thread ends.
+struct IgnoreDepth {
+  int depth = 0;
+  ~IgnoreDepth() {
+    for (; depth > 0; --depth) {
+      AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+      AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    }
+  }
+};
+thread_local IgnoreDepth t_ignores;
 inline void IgnoreBegin() {
   AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
   AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+  ++t_ignores.depth;
 }
 inline void IgnoreEnd() {
+  if (t_ignores.depth == 0) return;
   AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
   AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+  --t_ignores.depth;
+}
+/// Ends every ignore of the thread; returns how many to begin again afterwards.
+inline int Suspend() {
+  const int depth = t_ignores.depth;
+  for (int i = 0; i < depth; ++i) IgnoreEnd();
+  return depth;
+}
+inline void Resume(int depth) {
+  for (int i = 0; i < depth; ++i) IgnoreBegin();
 }
 /// Checks off on the arena's workers while they are in it.
 class WorkerObserver : public tbb::task_scheduler_observer {
@@ -56,7 +81,7 @@ public:
   explicit WorkerObserver(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) { observe(true); }
   ~WorkerObserver() override { observe(false); }
   void on_scheduler_entry(bool worker) override {
-    if (worker) IgnoreBegin();
+    if (worker && t_ignores.depth == 0) IgnoreBegin();
   }
   void on_scheduler_exit(bool worker) override {
     if (worker) IgnoreEnd();
@@ -69,6 +94,8 @@ inline void Acquire(void*) {}
 inline void Release(void*) {}
 inline void IgnoreBegin() {}
 inline void IgnoreEnd() {}
+inline int Suspend() { return 0; }
+inline void Resume(int) {}
 }  // namespace tsan
 #endif
 
@@ -104,15 +131,14 @@ thread_local bool t_inParallel = false;
 /// chunk or task (nested) the jobs it starts inline.
 class OurCode {
 public:
-  OurCode(HandOver& h, bool nested) : m_h(h), m_wasInParallel(t_inParallel) {
-    tsan::IgnoreEnd();
+  OurCode(HandOver& h, bool nested) : m_h(h), m_wasInParallel(t_inParallel), m_ignores(tsan::Suspend()) {
     tsan::Acquire(&m_h.start);
     if (nested) t_inParallel = true;
   }
   ~OurCode() {
     t_inParallel = m_wasInParallel;
     tsan::Release(&m_h.done);
-    tsan::IgnoreBegin();
+    tsan::Resume(m_ignores);
   }
   OurCode(const OurCode&) = delete;
   OurCode& operator=(const OurCode&) = delete;
@@ -120,6 +146,7 @@ public:
 private:
   HandOver& m_h;
   bool m_wasInParallel;
+  int m_ignores;
 };
 
 // ---- Thread counts ----

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine where needed, then builds and runs every test twice:
-# an optimised build and one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up a fresh Debian 12 machine where needed, then builds and runs every test three
+# times: an optimised build; one under AddressSanitizer and UndefinedBehaviorSanitizer (with
+# float-to-integer overflow checks); one under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/setup_debian.sh
@@ -17,3 +18,5 @@ echo "== optimised build =="
 run_build build/release
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 run_build build/asan -DVG_SANITIZE=ON -DVG_BUILD_BENCH=OFF
+echo "== ThreadSanitizer build =="
+run_build build/tsan -DVG_SANITIZE_THREAD=ON -DVG_BUILD_BENCH=OFF
