@@ -53,8 +53,9 @@ public:
   /// The threads a Run starting now would use.
   int Threads() const;
 
-  /// Calls f() on the calling thread inside the arena; its exceptions reach the caller. Runs of one arena from several threads take turns; a Run
-  /// inside a Run of the same arena calls f directly.
+  /// Calls f() on the calling thread inside the arena; its exceptions reach the caller.
+  /// Runs of one arena from several threads take turns; a Run inside a Run of the same
+  /// arena calls f directly.
   template <class F>
   void Run(F&& f) {
     using Fn = std::remove_reference_t<F>;

@@ -270,7 +270,8 @@ TEST(ParallelArena, FollowsTheProcessDefaultUntilCapped) {
 
 TEST(ParallelArena, ExceptionsKeepTheirTypeAndNestedRunsWork) {
   ParallelArena arena(3);
-  EXPECT_EQ(testsupport::ThrownText([&] { arena.Run([] { ErrExit("test", "boom"); }); }), testsupport::Err("test", "boom"));
+  EXPECT_EQ(testsupport::ThrownText([&] { arena.Run([] { ErrExit("test", "boom"); }); }),
+            testsupport::Err("test", "boom"));
   EXPECT_THROW(arena.Run([] {
                  ParallelRows(64, 1, [](long b, long) {
                    if (b == 5) throw std::out_of_range("chunk");
@@ -311,8 +312,9 @@ struct Grid {
     if (t == g.throwAt) throw std::runtime_error("task");
     const long i = t / kSide;
     const long j = t % kSide;
-    if ((i > 0 && !g.done[static_cast<size_t>(t - kSide)].load()) || (j > 0 && !g.done[static_cast<size_t>(t - 1)].load()))
-      ++g.outOfOrder;
+    const bool aboveDone = i == 0 || g.done[static_cast<size_t>(t - kSide)].load();
+    const bool leftDone = j == 0 || g.done[static_cast<size_t>(t - 1)].load();
+    if (!aboveDone || !leftDone) ++g.outOfOrder;
     g.done[static_cast<size_t>(t)].fetch_add(1);
     for (const long next : {j + 1 < kSide ? t + 1 : -1L, i + 1 < kSide ? t + kSide : -1L})
       if (next >= 0 && g.pending[static_cast<size_t>(next)].fetch_sub(1, std::memory_order_acq_rel) == 1)
