@@ -1193,6 +1193,46 @@ TEST(XRGBWarp, PackedScalarAndThreadCountsGiveTheSameWords) {
   }
 }
 
+// Whole-image conversions and the floating-point warp road, on pictures large enough for
+// the threads: the words are those of one thread for every thread count.
+TEST(XRGBConvert, WholeImagesGiveTheSameWordsForEveryThreadCount) {
+  struct Result {
+    iXRGB fromPlanes, blended, warped;
+    iImageR luma, studioLuma, red;
+    iImageUC mask;
+  };
+  const iXRGB src = RandomXRGB(520, 640, 41, 65536);
+  const iXRGB other = RandomXRGB(520, 640, 42, 256);
+  const iXRGB wide = RandomXRGB(260, 1040, 43, 256);  // wider than 1024: the float road
+  auto run = [&](int threads) {
+    testsupport::ThreadCountGuard guard(threads);
+    Result r;
+    iRGB planes;
+    planes.SetFromXRGB(src);
+    r.red = planes.GetR();
+    r.fromPlanes.ResizeAndClear(520, 640);  // FromRGB keeps the spare words
+    r.fromPlanes.FromRGB(planes);
+    src.GetYReal(r.luma, false);
+    src.GetYReal(r.studioLuma, true);
+    r.blended.Blend(&src, &other, 0.3f);
+    r.warped = wide;
+    r.warped.MoveBackGlobalBorderCubic(r.mask, &wide, Similarity(1.01, 0.01, 0.7, -1.2), 0, 0, 0, 0);
+    return r;
+  };
+  const Result one = run(1);
+  for (const int threads : testsupport::kThreadCounts) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const Result r = run(threads);
+    EXPECT_TRUE(SameWords(one.fromPlanes, r.fromPlanes));
+    EXPECT_TRUE(SameWords(one.blended, r.blended));
+    EXPECT_TRUE(SameWords(one.warped, r.warped));
+    EXPECT_TRUE(testsupport::SameBits(one.luma, r.luma));
+    EXPECT_TRUE(testsupport::SameBits(one.studioLuma, r.studioLuma));
+    EXPECT_TRUE(testsupport::SameBits(one.red, r.red));
+    EXPECT_TRUE(SameBytes(one.mask, r.mask));
+  }
+}
+
 TEST(XRGBWarp, OutputMayBeTheSource) {
   const iXRGB src = RandomXRGB(20, 23, 13, 65536);
   const iGlobalTrafo T = Similarity(1.05, 0.1, 0.7, -0.4);
