@@ -13,8 +13,9 @@ namespace {
 // that their independent recurrences overlap in the pipeline.
 constexpr long kBlock = 16;
 constexpr int kGroupRows = 8;
-// Blocks per row below which a sweep runs on one thread.
-constexpr long kMinBlocksForLanes = 8;
+// Blocks per row below which a sweep runs on one thread: narrower ones (320 columns, say)
+// gain no time from the tasks (measured with bench/HornSchunckBench), only processor time.
+constexpr long kMinBlocksForLanes = 32;
 // Diagonals per task of the threaded sweep.
 constexpr long kSegment = 4;
 

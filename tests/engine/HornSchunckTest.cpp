@@ -626,9 +626,9 @@ TEST(HornSchunckNeigh, BorderListOfABoxAtTheEdges) {
 struct SizeCase {
   long nv, nh;
 };
-// The wide ones give the wavefront several lanes.
-const SizeCase kSizes[] = {{4, 4},   {5, 7},    {9, 13},    {17, 33},  {33, 31},  {40, 70},
-                           {97, 129}, {130, 181}, {67, 300}, {41, 1001}, {301, 140}};
+// The ones of 512 columns and more run the wavefront as tasks.
+const SizeCase kSizes[] = {{4, 4},   {5, 7},    {9, 13},   {17, 33},  {33, 31},  {40, 70},
+                           {97, 129}, {130, 181}, {67, 300}, {41, 1001}, {97, 530}, {150, 512}};
 
 TEST(HornSchunckIdentity, SweepKernelsMatch) {
   PathGuard guard;
