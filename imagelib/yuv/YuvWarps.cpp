@@ -484,16 +484,19 @@ void iYUV420::WarpBorder(iImageUC& S, const iYUV420& src, const iGlobalTrafo& T,
 
 void iYUV420::MoveBackGlobalBorder(iImageUC& S, const iYUV420* src, const iGlobalTrafo& T, long upper, long lower,
                                    long left, long right) {
+  if (!src) ErrExit("iYUV420::MoveBackGlobalBorder", "pImage must point to an iYUV420 object");
   WarpBorder(S, *src, T, upper, lower, left, right, false);
 }
 
 void iYUV420::MoveBackGlobalBorderCubic(iImageUC& S, const iYUV420* src, const iGlobalTrafo& T, long upper,
                                         long lower, long left, long right) {
+  if (!src) ErrExit("iYUV420::MoveBackGlobalBorderCubic", "pImage must point to an iYUV420 object");
   WarpBorder(S, *src, T, upper, lower, left, right, true);
 }
 
 void iYUV420::MoveBackGlobal(const iYUV420* src, const iGlobalTrafo& T, long nv, long nh, long offV, long offH) {
   constexpr const char* kPlace = "iYUV420::MoveBackGlobal";
+  if (!src) ErrExit(kPlace, "pImage must point to an iYUV420 object");
   const long srcNv = src->Getnv();
   const long srcNh = src->Getnh();
   if (srcNv == 0 || srcNh == 0) ErrExit(kPlace, "Image with size zero not allowed");
