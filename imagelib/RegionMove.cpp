@@ -361,7 +361,8 @@ void CombineChecked(iImageR& R, iImageUC& S, const iImageR& R1, const iUcharFiel
     const bool two = s2[i] != 0;
     RealDat value = 0;
     if (one && two)
-      value = static_cast<RealDat>(static_cast<double>(r2[i]) * b[i] + (1.0 - b[i]) * static_cast<double>(r1[i]));
+      value =
+          static_cast<RealDat>(static_cast<double>(r2[i]) * b[i] + (1.0 - b[i]) * static_cast<double>(r1[i]));
     else if (one)
       value = r1[i];
     else if (two)
@@ -384,8 +385,8 @@ long CheckCombRecsYuv(const iYUV420& R1, const iUcharField& S1, const iYUV420& R
 }
 
 /// The YUV merge on checked arguments; image and S have R1's size.
-void CombineYuvChecked(iYUV420& image, iImageUC& S, const iYUV420& R1, const iUcharField& S1, const iYUV420& R2,
-                       const iUcharField& S2, const iImageR& B, long X) {
+void CombineYuvChecked(iYUV420& image, iImageUC& S, const iYUV420& R1, const iUcharField& S1,
+                       const iYUV420& R2, const iUcharField& S2, const iImageR& B, long X) {
   // Inputs that share storage with the outputs are read from copies.
   std::unique_ptr<iYUV420> r2Copy;
   const iYUV420* r2 = &R2;
@@ -416,7 +417,8 @@ void CombineYuvChecked(iYUV420& image, iImageUC& S, const iYUV420& R1, const iUc
       RealDat& w = weight[static_cast<size_t>(i) * nh + j];
       if (s[i][j]) {
         const RealDat bb = b[i >> X][j >> X];
-        y[i][j] = static_cast<RealDat>(y[i][j] + static_cast<double>(bb) * (static_cast<double>(y2[i][j]) - y[i][j]));
+        y[i][j] = static_cast<RealDat>(y[i][j] +
+                                       static_cast<double>(bb) * (static_cast<double>(y2[i][j]) - y[i][j]));
         w = bb;
       } else {
         s[i][j] = 1;
@@ -455,7 +457,8 @@ void CombineYuvChecked(iYUV420& image, iImageUC& S, const iYUV420& R1, const iUc
 
 // ==== The real image ====
 
-iImageR MoveRegion(iImageR& I, iImageUC& S, iImageR DV, iImageR DH, iImageR Z, long nv, long nh, RealDat threshold) {
+iImageR MoveRegion(iImageR& I, iImageUC& S, iImageR DV, iImageR DH, iImageR Z, long nv, long nh,
+                   RealDat threshold) {
   if (!CheckMoveRegion(I, S, DV, DH, Z, nv, nh)) {
     iImageR empty(nv, nh, iClear::Yes);
     I.ResizeAndClear(nv, nh);
@@ -472,8 +475,8 @@ iImageR MoveRegion(iImageR& I, iImageUC& S, iImageR DV, iImageR DH, iImageR Z, l
   return coverage;
 }
 
-iImageR iImageR::MoveRegion(iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long nv, long nh,
-                            RealDat threshold) {
+iImageR iImageR::MoveRegion(iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long nv,
+                            long nh, RealDat threshold) {
   return ::MoveRegion(*this, S, DV, DH, Z, nv, nh, threshold);
 }
 
@@ -499,8 +502,8 @@ void iImageR::Combine(iImageUC& S, const iImage* pI1, const iUcharField& S1, con
 
 // ==== The YUV 4:2:0 image ====
 
-iImageR MoveRegion(iYUV420& image, iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long nv,
-                   long nh, RealDat threshold) {
+iImageR MoveRegion(iYUV420& image, iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z,
+                   long nv, long nh, RealDat threshold) {
   constexpr const char* kPlace = "iYUV420::MoveRegion";
   const iImageR& Y = image.GetY();
   if (nv % 2 != 0 || nh % 2 != 0) ErrExit(kPlace, "size of output image must be devisible by 2");

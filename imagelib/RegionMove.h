@@ -14,7 +14,8 @@ class iUcharField;
 /// Moves the segment S of I along DV, DH (I's size; target = source + displacement) into an
 /// nv x nh picture: I becomes the moved picture, S its shape (where the coverage reaches
 /// threshold), the result the coverage (0 .. 1). Nothing changes when a check refuses the call.
-iImageR MoveRegion(iImageR& I, iImageUC& S, iImageR DV, iImageR DH, iImageR Z, long nv, long nh, RealDat threshold);
+iImageR MoveRegion(iImageR& I, iImageUC& S, iImageR DV, iImageR DH, iImageR Z, long nv, long nh,
+                   RealDat threshold);
 
 /// R and S become the merge of R1 (shape S1) and R2 (shape S2): where both are set
 /// R2 B + (1 - B) R1, where one is set that one, elsewhere 0. All of one size.

@@ -113,12 +113,14 @@ inline __m128d AsStored(__m128d x) {
 template <bool kStudio>
 inline __m128d LumaPacked(__m128d R, __m128d G, __m128d B) {
   if constexpr (kStudio) {
-    const __m128d s = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(D(kLumaB)), B), _mm_mul_pd(_mm_set1_pd(D(kLumaG)), G)),
-                                 _mm_mul_pd(_mm_set1_pd(D(kLumaR)), R));
+    const __m128d s =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(D(kLumaB)), B), _mm_mul_pd(_mm_set1_pd(D(kLumaG)), G)),
+                   _mm_mul_pd(_mm_set1_pd(D(kLumaR)), R));
     return _mm_add_pd(_mm_mul_pd(s, _mm_set1_pd(D(kStudioLuma))), _mm_set1_pd(kStudioOffset));
   } else {
-    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(D(kLumaR)), R), _mm_mul_pd(_mm_set1_pd(D(kLumaG)), G)),
-                      _mm_mul_pd(_mm_set1_pd(D(kLumaB)), B));
+    return _mm_add_pd(
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(D(kLumaR)), R), _mm_mul_pd(_mm_set1_pd(D(kLumaG)), G)),
+        _mm_mul_pd(_mm_set1_pd(D(kLumaB)), B));
   }
 }
 
@@ -136,8 +138,9 @@ inline __m128d CbPacked(__m128d R, __m128d G, __m128d B) {
 
 template <bool kStudio>
 inline __m128d CrPacked(__m128d R, __m128d G, __m128d B) {
-  const __m128d cr = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.5), R), _mm_mul_pd(_mm_set1_pd(D(kCrG)), G)),
-                                _mm_mul_pd(_mm_set1_pd(D(kCrB)), B));
+  const __m128d cr =
+      _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(0.5), R), _mm_mul_pd(_mm_set1_pd(D(kCrG)), G)),
+                 _mm_mul_pd(_mm_set1_pd(D(kCrB)), B));
   if constexpr (kStudio) return _mm_mul_pd(cr, _mm_set1_pd(D(kStudioChroma)));
   return cr;
 }
@@ -254,14 +257,18 @@ void FromRGBRowsSSE2(const FromRGBRows& rows, long nh, bool studio) {
 #if defined(__SSE2__)
   j = studio ? FromRGBPacked<true>(rows, nh) : FromRGBPacked<false>(rows, nh);
 #endif
-  const FromRGBRows rest = {{rows.r[0] + j, rows.r[1] + j}, {rows.g[0] + j, rows.g[1] + j},
-                            {rows.b[0] + j, rows.b[1] + j}, {rows.y[0] + j, rows.y[1] + j},
-                            rows.u + j / 2,                 rows.v + j / 2};
+  const FromRGBRows rest = {{rows.r[0] + j, rows.r[1] + j},
+                            {rows.g[0] + j, rows.g[1] + j},
+                            {rows.b[0] + j, rows.b[1] + j},
+                            {rows.y[0] + j, rows.y[1] + j},
+                            rows.u + j / 2,
+                            rows.v + j / 2};
   FromRGBRowsScalar(rest, nh - j, studio);
 }
 
 void ToRGBRowScalar(const ToRGBRow& row, long nh, bool studio) {
-  for (long j = 0; j < nh; ++j) Rgb(row.y[j], row.u[j / 2], row.v[j / 2], studio, row.r[j], row.g[j], row.b[j]);
+  for (long j = 0; j < nh; ++j)
+    Rgb(row.y[j], row.u[j / 2], row.v[j / 2], studio, row.r[j], row.g[j], row.b[j]);
 }
 
 void ToRGBRowSSE2(const ToRGBRow& row, long nh, bool studio) {
@@ -379,8 +386,8 @@ void BGRRowSSE2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* b
 
 }  // namespace yuvconvert
 
-void YUV420ToBGRKernel(const unsigned char* const* Y, const unsigned char* const* U, const unsigned char* const* V,
-                       unsigned char* dib, long pad, long nv, long nh) {
+void YUV420ToBGRKernel(const unsigned char* const* Y, const unsigned char* const* U,
+                       const unsigned char* const* V, unsigned char* dib, long pad, long nv, long nh) {
   if (nv < 1 || nh < 1) return;
   const auto kernel = UseScalarPaths() ? yuvconvert::BGRRowScalar : yuvconvert::BGRRowSSE2;
   const size_t stride = 3 * static_cast<size_t>(nh) + static_cast<size_t>(pad);
@@ -434,8 +441,8 @@ void iYUV420::FromRGB(const iImageR& R, const iImageR& G, const iImageR& B, bool
     }
   }
   if (R.Getnv() != Getnv() || R.Getnh() != Getnh()) ResizeAndClear(R.Getnv(), R.Getnh());
-  yuvconvert::FromRGB(in[0]->Rows(), in[1]->Rows(), in[2]->Rows(), Getnv(), Getnh(), Y->Rows(), U->Rows(), V->Rows(),
-                      studio);
+  yuvconvert::FromRGB(in[0]->Rows(), in[1]->Rows(), in[2]->Rows(), Getnv(), Getnh(), Y->Rows(), U->Rows(),
+                      V->Rows(), studio);
 }
 
 void iYUV420::FromRGB(const iRGB& rgb, bool studio) {
@@ -444,8 +451,8 @@ void iYUV420::FromRGB(const iRGB& rgb, bool studio) {
 
 void iYUV420::ToRGB(iImageR& R, iImageR& G, iImageR& B, bool studio) const {
   // Outputs that are this image's own planes would be sized under the conversion.
-  const bool ownPlane = &R == Y || &R == U || &R == V || &G == Y || &G == U || &G == V || &B == Y || &B == U ||
-                        &B == V;
+  const bool ownPlane =
+      &R == Y || &R == U || &R == V || &G == Y || &G == U || &G == V || &B == Y || &B == U || &B == V;
   if (ownPlane) {
     const iYUV420 copy(*this);
     copy.ToRGB(R, G, B, studio);

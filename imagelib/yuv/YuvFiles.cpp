@@ -66,7 +66,8 @@ void ReadRawFrame(const char* place, const char* path, long k, long nv, long nh,
   UniqueFile file(OpenFile(path, "rb"));
   if (!file) ErrExit(place, "could not open file");
   long offset = 0;
-  if (__builtin_mul_overflow(k - 1, frame, &offset) || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0)
+  if (__builtin_mul_overflow(k - 1, frame, &offset) ||
+      fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0)
     ErrExit(place, "could not postion the file pointer at the right position");
   read(file.get());
 }
@@ -182,7 +183,8 @@ void iYUV422::ReadAbekas(const char* path) {
   const long expected = 2 * nv * nh;
   const long size = OpenFileSize(file.get());
   if (size != expected)
-    ErrExit("iYUV422:: ReadAbekas", " sizes of field %ld=2*%ld*%ld and file %ld do not match", expected, nv, nh, size);
+    ErrExit("iYUV422:: ReadAbekas", " sizes of field %ld=2*%ld*%ld and file %ld do not match", expected, nv,
+            nh, size);
   iImageUC bytes(nv, 2 * nh, iClear::No);
   bytes.ReadCharData(file.get());
   file.reset();

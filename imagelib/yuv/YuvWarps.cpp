@@ -59,8 +59,8 @@ RowTerms MakeRowTerms(const GlobalMap& m, long i) {
 
 /// Position of luminance column j on the row of t (linear or projective model).
 template <MapKind K>
-inline void LumaPosition(const GlobalMap& m, float originV, float originH, const RowTerms& t, long j, float& row,
-                         float& col) {
+inline void LumaPosition(const GlobalMap& m, float originV, float originH, const RowTerms& t, long j,
+                         float& row, float& col) {
   const float dj = static_cast<float>(j) - m.m_hc;
   if constexpr (K == MapKind::Linear) {
     row = t.m_row + m.m_a01 * dj;
@@ -204,8 +204,8 @@ inline bool Sample(const ChromaJob& job, float row, float col, ptrdiff_t out) {
     }
     return true;
   }
-  const bool valid = AtLeast(row, a.m_top - 1) && rOk && r <= a.m_bot - 1 && AtLeast(col, a.m_lft - 1) && cOk &&
-                     c <= a.m_rgt - 1;
+  const bool valid = AtLeast(row, a.m_top - 1) && rOk && r <= a.m_bot - 1 && AtLeast(col, a.m_lft - 1) &&
+                     cOk && c <= a.m_rgt - 1;
   if (rowsExist) {
     const long k = AtLeast(col, a.m_lft) ? a.m_rgt - 1 : a.m_lft;
     const ptrdiff_t at = r * stride + k;
@@ -409,8 +409,8 @@ void SourcePlanes(const iYUV420& src, bool intoItself, const RealDat* planes[3])
 
 /// Copies rows v .. v + nRows - 1, columns h .. h + nCols - 1 of the chroma planes unchanged;
 /// a strip without rows or columns is skipped.
-void CopyChromaStrip(const RealDat* const src[2], RealDat* const dst[2], long stride, long v, long nRows, long h,
-                     long nCols) {
+void CopyChromaStrip(const RealDat* const src[2], RealDat* const dst[2], long stride, long v, long nRows,
+                     long h, long nCols) {
   if (nRows <= 0 || nCols <= 0) return;
   for (long i = v; i < v + nRows; ++i) {
     const ptrdiff_t at = i * stride + h;
@@ -421,8 +421,8 @@ void CopyChromaStrip(const RealDat* const src[2], RealDat* const dst[2], long st
 
 }  // namespace
 
-void iYUV420::WarpBorder(iImageUC& S, const iYUV420& src, const iGlobalTrafo& T, long upper, long lower, long left,
-                         long right, bool cubic) {
+void iYUV420::WarpBorder(iImageUC& S, const iYUV420& src, const iGlobalTrafo& T, long upper, long lower,
+                         long left, long right, bool cubic) {
   const long nv = src.Getnv();
   const long nh = src.Getnh();
   // Both warps report under this one place; nothing is written before the checks pass.
@@ -482,8 +482,8 @@ void iYUV420::WarpBorder(iImageUC& S, const iYUV420& src, const iGlobalTrafo& T,
   CopyChromaStrip(job.m_src, job.m_dst, cnh, cTop, cEndV - cTop, cEndH, cnh - cEndH);
 }
 
-void iYUV420::MoveBackGlobalBorder(iImageUC& S, const iYUV420* src, const iGlobalTrafo& T, long upper, long lower,
-                                   long left, long right) {
+void iYUV420::MoveBackGlobalBorder(iImageUC& S, const iYUV420* src, const iGlobalTrafo& T, long upper,
+                                   long lower, long left, long right) {
   if (!src) ErrExit("iYUV420::MoveBackGlobalBorder", "pImage must point to an iYUV420 object");
   WarpBorder(S, *src, T, upper, lower, left, right, false);
 }
@@ -494,7 +494,8 @@ void iYUV420::MoveBackGlobalBorderCubic(iImageUC& S, const iYUV420* src, const i
   WarpBorder(S, *src, T, upper, lower, left, right, true);
 }
 
-void iYUV420::MoveBackGlobal(const iYUV420* src, const iGlobalTrafo& T, long nv, long nh, long offV, long offH) {
+void iYUV420::MoveBackGlobal(const iYUV420* src, const iGlobalTrafo& T, long nv, long nh, long offV,
+                             long offH) {
   constexpr const char* kPlace = "iYUV420::MoveBackGlobal";
   if (!src) ErrExit(kPlace, "pImage must point to an iYUV420 object");
   const long srcNv = src->Getnv();
@@ -529,8 +530,8 @@ void iYUV420::MoveBackGlobal(const iYUV420* src, const iGlobalTrafo& T, long nv,
   yuvwarps::WarpChroma(job);
 }
 
-void iYUV420::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper, long lower,
-                                   long left, long right) {
+void iYUV420::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
+                                   long lower, long left, long right) {
   const iYUV420* src = iImageAs<iYUV420>(pImage);
   if (!src) ErrExit("iYUV420::MoveBackGlobalBorder", "pImage must point to an iYUV420 object");
   MoveBackGlobalBorder(S, src, T, upper, lower, left, right);
@@ -543,7 +544,8 @@ void iYUV420::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const
   MoveBackGlobalBorderCubic(S, src, T, upper, lower, left, right);
 }
 
-void iYUV420::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long nv, long nh, long offV, long offH) {
+void iYUV420::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long nv, long nh, long offV,
+                             long offH) {
   const iYUV420* src = iImageAs<iYUV420>(pImage);
   if (!src) ErrExit("iYUV420::MoveBackGlobal", "pImage must point to an iYUV420 object");
   MoveBackGlobal(src, T, nv, nh, offV, offH);

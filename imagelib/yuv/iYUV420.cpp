@@ -50,45 +50,6 @@ bool FieldRowsFit(long frameRows, long fieldRows) {
 
 }  // namespace
 
-namespace yuvmasks {
-
-namespace {
-
-template <bool kOr>
-void Reduce(const iUcharField& S, iImageUC& out) {
-  const long nv = S.Getnv();
-  const long nh = S.Getnh();
-  const long outNv = (nv + 1) / 2;
-  const long outNh = (nh + 1) / 2;
-  out.Resize(outNv, outNh);
-  const unsigned char* const* s = S.Rows();
-  unsigned char* const* o = out.Rows();
-  for (long i = 0; i < outNv; ++i) {
-    const unsigned char* r0 = s[2 * i];
-    const unsigned char* r1 = s[std::min(2 * i + 1, nv - 1)];
-    for (long j = 0; j < outNh; ++j) {
-      const long h0 = 2 * j;
-      const long h1 = std::min(2 * j + 1, nh - 1);
-      if (kOr)
-        o[i][j] = (r0[h0] | r0[h1] | r1[h0] | r1[h1]) != 0 ? 1 : 0;
-      else
-        o[i][j] = r0[h0] != 0 && r0[h1] != 0 && r1[h0] != 0 && r1[h1] != 0 ? 1 : 0;
-    }
-  }
-}
-
-}  // namespace
-
-void ReduceOr(const iUcharField& S, iImageUC& out) {
-  Reduce<true>(S, out);
-}
-
-void ReduceAnd(const iUcharField& S, iImageUC& out) {
-  Reduce<false>(S, out);
-}
-
-}  // namespace yuvmasks
-
 // ---- Construction and planes ----
 
 iYUV420::iYUV420() : iYUV420(0, 0, iClear::No) {}
@@ -112,7 +73,8 @@ iYUV420::~iYUV420() {
   delete V;
 }
 
-void iYUV420::AdoptPlanes(std::unique_ptr<iImageR>& y, std::unique_ptr<iImageR>& u, std::unique_ptr<iImageR>& v) {
+void iYUV420::AdoptPlanes(std::unique_ptr<iImageR>& y, std::unique_ptr<iImageR>& u,
+                          std::unique_ptr<iImageR>& v) {
   iImageR* old[3] = {Y, U, V};
   Y = y.release();
   U = u.release();
@@ -185,11 +147,11 @@ long iYUV420::isEqual(const iYUV420& other, iUcharField& SEqual, RealDat tol) co
   const long nv = Getnv();
   const long nh = Getnh();
   if (other.Getnv() != nv || other.Getnh() != nh)
-    ErrExit("iYUV420::isEqual", "Size of input YUV does not match: (%ld,%ld)!=(%ld,%ld)", nv, nh, other.Getnv(),
-            other.Getnh());
+    ErrExit("iYUV420::isEqual", "Size of input YUV does not match: (%ld,%ld)!=(%ld,%ld)", nv, nh,
+            other.Getnv(), other.Getnh());
   if (SEqual.Getnv() != nv || SEqual.Getnh() != nh)
-    ErrExit("iYUV420::isEqual", "Dimensions of this and SEqual differ: (%ld,%ld)!=(%ld,%ld)", nv, nh, SEqual.Getnv(),
-            SEqual.Getnh());
+    ErrExit("iYUV420::isEqual", "Dimensions of this and SEqual differ: (%ld,%ld)!=(%ld,%ld)", nv, nh,
+            SEqual.Getnv(), SEqual.Getnh());
   if (nv == 0 || nh == 0) return 0;
   long count = nv * nh;
   const RealDat* const* y = Y->Rows();
@@ -223,7 +185,8 @@ long iYUV420::isEqual(const iYUV420& other, iUcharField& SEqual, RealDat tol) co
 }
 
 bool iYUV420::PutBlock(const iYUV420& block, long v, long h) {
-  if (v < 0 || v > Getnv() - 1 || h < 0 || h > Getnh() - 1) ErrExit("iYUV420::PutBlock", "Position out of range");
+  if (v < 0 || v > Getnv() - 1 || h < 0 || h > Getnh() - 1)
+    ErrExit("iYUV420::PutBlock", "Position out of range");
   if (IsOdd(v) || IsOdd(h)) ErrExit("iYUV420::PutBlock", "Position must be even");
   const bool y = Y->iRealField::PutBlock(*block.Y, v, h);
   const bool u = U->iRealField::PutBlock(*block.U, v / 2, h / 2);
@@ -235,8 +198,8 @@ bool iYUV420::PutBlock(const iYUV420& block, long v, long h) {
 
 void iYUV420::GetOddField(iYUV420& field) const {
   if (field.Getnh() != Getnh() || !FieldRowsFit(Getnv(), field.Getnv()))
-    ErrExit("iYUV420::GetOddField", "image sizes do not match: (nv,nh)=(%ld,%ld), OddField=(%ld,%ld)", Getnv(),
-            Getnh(), field.Getnv(), field.Getnh());
+    ErrExit("iYUV420::GetOddField", "image sizes do not match: (nv,nh)=(%ld,%ld), OddField=(%ld,%ld)",
+            Getnv(), Getnh(), field.Getnv(), field.Getnh());
   Y->GetOddField(*field.Y);
   U->GetOddField(*field.U);
   V->GetOddField(*field.V);
@@ -244,8 +207,8 @@ void iYUV420::GetOddField(iYUV420& field) const {
 
 void iYUV420::GetEvenField(iYUV420& field) const {
   if (field.Getnh() != Getnh() || !FieldRowsFit(Getnv(), field.Getnv()))
-    ErrExit("iYUV420::GetEvenField", "image sizes do not match: (nv,nh)=(%ld,%ld), EvenField=(%ld,%ld)", Getnv(),
-            Getnh(), field.Getnv(), field.Getnh());
+    ErrExit("iYUV420::GetEvenField", "image sizes do not match: (nv,nh)=(%ld,%ld), EvenField=(%ld,%ld)",
+            Getnv(), Getnh(), field.Getnv(), field.Getnh());
   Y->GetEvenField(*field.Y);
   U->GetEvenField(*field.U);
   V->GetEvenField(*field.V);
@@ -258,10 +221,11 @@ void iYUV420::PutOddField(const iYUV420& field) {
             "nh=%ld\nthis size nv=%ld, nh=%ld",
             field.Getnv(), field.Getnh(), Getnv(), Getnh());
   if (field.Getnh() != Getnh())
-    ErrExit("iYUV420::PutOddField",
-            " OddField and current instance must be equal in size in horizontal direction\nInput size nv=%ld, "
-            "nh=%ld\nthis size nv=%ld, nh=%ld",
-            field.Getnv(), field.Getnh(), Getnv(), Getnh());
+    ErrExit(
+        "iYUV420::PutOddField",
+        " OddField and current instance must be equal in size in horizontal direction\nInput size nv=%ld, "
+        "nh=%ld\nthis size nv=%ld, nh=%ld",
+        field.Getnv(), field.Getnh(), Getnv(), Getnh());
   Y->PutOddField(*field.Y);
   U->PutOddField(*field.U);
   V->PutOddField(*field.V);
@@ -274,10 +238,11 @@ void iYUV420::PutEvenField(const iYUV420& field) {
             "nh=%ld\nthis size nv=%ld, nh=%ld",
             field.Getnv(), field.Getnh(), Getnv(), Getnh());
   if (field.Getnh() != Getnh())
-    ErrExit("iYUV420::PutEvenField",
-            " EvenField and current instance must be equal in size in horizontal direction\nInput size nv=%ld, "
-            "nh=%ld\nthis size nv=%ld, nh=%ld",
-            field.Getnv(), field.Getnh(), Getnv(), Getnh());
+    ErrExit(
+        "iYUV420::PutEvenField",
+        " EvenField and current instance must be equal in size in horizontal direction\nInput size nv=%ld, "
+        "nh=%ld\nthis size nv=%ld, nh=%ld",
+        field.Getnv(), field.Getnh(), Getnv(), Getnh());
   Y->PutEvenField(*field.Y);
   U->PutEvenField(*field.U);
   V->PutEvenField(*field.V);
@@ -286,13 +251,15 @@ void iYUV420::PutEvenField(const iYUV420& field) {
 void iYUV420::GetInterpolatedOddField(iYUV420& out) const {
   if (out.Getnv() != Getnv())
     ErrExit("iYUV420::GetInterpolatedOddField",
-            "current instance and OddSpatInter differ in vertical size\nthis->Getnv() %ld OddSpatInter.Getnv() %ld",
+            "current instance and OddSpatInter differ in vertical size\nthis->Getnv() %ld "
+            "OddSpatInter.Getnv() %ld",
             Getnv(), out.Getnv());
   if (out.Getnh() != Getnh())
-    ErrExit("iYUV420::GetInterpolatedOddField",
-            "current instance and OddSpatInter differ in horizontal size\nthis->Getnh() %ld OddSpatInter.Getnh() "
-            "%ld",
-            Getnh(), out.Getnh());
+    ErrExit(
+        "iYUV420::GetInterpolatedOddField",
+        "current instance and OddSpatInter differ in horizontal size\nthis->Getnh() %ld OddSpatInter.Getnh() "
+        "%ld",
+        Getnh(), out.Getnh());
   // Each plane's interpolation copies its last row only when it has one.
   Y->GetInterpolatedOddField(*out.Y);
   U->GetInterpolatedOddField(*out.U);
@@ -404,8 +371,8 @@ void iYUV420::ResizeAndClear(long nv, long nh) {
   if (nv < 0 || nh < 0)
     ErrExit("iYUV420::ResizeAndClear", " new size must be >= 0\nInput size was nv=%ld, nh=%ld", nv, nh);
   if (IsOdd(nv) || IsOdd(nh))
-    ErrExit("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=%ld, nh=%ld", nv,
-            nh);
+    ErrExit("iYUV420::ResizeAndClear",
+            "new size must be even in every direction\nInput size was nv=%ld, nh=%ld", nv, nh);
   if (nv == Getnv() && nh == Getnh()) {
     *this = RealDat(0);
     return;
@@ -414,9 +381,11 @@ void iYUV420::ResizeAndClear(long nv, long nh) {
 }
 
 void iYUV420::Resize(long nv, long nh) {
-  if (nv < 0 || nh < 0) ErrExit("iYUV420::Resize", " new size must be >= 0\nInput size was nv=%ld, nh=%ld", nv, nh);
+  if (nv < 0 || nh < 0)
+    ErrExit("iYUV420::Resize", " new size must be >= 0\nInput size was nv=%ld, nh=%ld", nv, nh);
   if (IsOdd(nv) || IsOdd(nh))
-    ErrExit("iYUV420::Resize", "new size must be even in every direction\nInput size was nv=%ld, nh=%ld", nv, nh);
+    ErrExit("iYUV420::Resize", "new size must be even in every direction\nInput size was nv=%ld, nh=%ld", nv,
+            nh);
   SizePlanes(nv, nh);
 }
 
@@ -447,8 +416,8 @@ void iYUV420::Clip() {
   V->iRealField::Clip(kChromaMin, kChromaMax);
 }
 
-iImageR iYUV420::MoveRegion(iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long nv, long nh,
-                            RealDat threshold) {
+iImageR iYUV420::MoveRegion(iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long nv,
+                            long nh, RealDat threshold) {
   return ::MoveRegion(*this, S, DV, DH, Z, nv, nh, threshold);
 }
 
@@ -460,18 +429,18 @@ void iYUV420::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const i
   ErrExit("iYUV420::MoveBackCubic", "not built yet");
 }
 
-void iYUV420::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long, RealDat,
-                                bool) {
+void iYUV420::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
+                                RealDat, bool) {
   ErrExit("iYUV420::TrueMoveRegionNoF", "not built yet");
 }
 
-bool iYUV420::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat, RealDat,
-                      RealDat) {
+bool iYUV420::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat,
+                      RealDat, RealDat) {
   ErrExit("iYUV420::Combine", "not built yet");
 }
 
-bool iYUV420::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat, RealDat,
-                      RealDat, RealDat) {
+bool iYUV420::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
+                      RealDat, RealDat, RealDat) {
   ErrExit("iYUV420::Combine", "not built yet");
 }
 
@@ -533,8 +502,8 @@ void iYUV420::ModifyBorders(long top, long bottom, long left, long right) {
   AdoptPlanes(y, u, v);
 }
 
-bool iYUV420::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat, RealDat,
-                            RealDat, RealDat) {
+bool iYUV420::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat,
+                            RealDat, RealDat, RealDat) {
   ErrExit("iYUV420::DirectIntPolB", "not built yet");
 }
 
@@ -573,25 +542,32 @@ void iYUV420::SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step) c
   const RealDat* const* y = Y->Rows();
   const RealDat* const* u = U->Rows();
   const RealDat* const* v = V->Rows();
-  hsvhist::VisitGrid(nv, nh, step,
-                     [&](long r, long c) { yuvhist::AddPixel(hist, bins, y[r][c], u[r / 2][c / 2], v[r / 2][c / 2]); });
+  hsvhist::VisitGrid(nv, nh, step, [&](long r, long c) {
+    yuvhist::AddPixel(hist, bins, y[r][c], u[r / 2][c / 2], v[r / 2][c / 2]);
+  });
 }
 
-void iYUV420::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
-                       long grid) {
-  if (!(r >= 0 && r <= 255)) ErrExit("iYUV420::PlotFlow", "r (%g) must be in [0;255]", static_cast<double>(r));
-  if (!(g >= 0 && g <= 255)) ErrExit("iYUV420::PlotFlow", "g (%g) must be in [0;255]", static_cast<double>(g));
-  if (!(b >= 0 && b <= 255)) ErrExit("iYUV420::PlotFlow", "b (%g) must be in [0;255]", static_cast<double>(b));
+void iYUV420::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b,
+                       RealDat scale, long grid) {
+  if (!(r >= 0 && r <= 255))
+    ErrExit("iYUV420::PlotFlow", "r (%g) must be in [0;255]", static_cast<double>(r));
+  if (!(g >= 0 && g <= 255))
+    ErrExit("iYUV420::PlotFlow", "g (%g) must be in [0;255]", static_cast<double>(g));
+  if (!(b >= 0 && b <= 255))
+    ErrExit("iYUV420::PlotFlow", "b (%g) must be in [0;255]", static_cast<double>(b));
   // The colour in studio range, with the coefficients of FromRGB.
   const double R = r;
   const double G = g;
   const double B = b;
   using namespace yuvconvert;
   const double luma = ((static_cast<double>(kLumaR) * R + static_cast<double>(kLumaG) * G) +
-                       static_cast<double>(kLumaB) * B) * static_cast<double>(kStudioLuma) + kStudioOffset;
+                       static_cast<double>(kLumaB) * B) *
+                          static_cast<double>(kStudioLuma) +
+                      kStudioOffset;
   const double cb = (0.5 * B - (static_cast<double>(kCbR) * R + static_cast<double>(kCbG) * G)) *
                     static_cast<double>(kStudioChroma);
   const double cr = ((0.5 * R - static_cast<double>(kCrG) * G) - static_cast<double>(kCrB) * B) *
                     static_cast<double>(kStudioChroma);
-  PlotFlowYuv(DV, DH, static_cast<RealDat>(luma), static_cast<RealDat>(cb), static_cast<RealDat>(cr), scale, grid);
+  PlotFlowYuv(DV, DH, static_cast<RealDat>(luma), static_cast<RealDat>(cb), static_cast<RealDat>(cr), scale,
+              grid);
 }

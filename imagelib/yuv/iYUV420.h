@@ -14,7 +14,7 @@ class iYUV422;
 /// luminance block of rows 2i, 2i+1 and columns 2j, 2j+1. The three planes always exist and
 /// change size together.
 class iYUV420 : public iImage {
- public:
+public:
   /// Three empty planes.
   iYUV420();
   /// Y of nv x nh, U and V of nv/2 x nh/2, zero-filled when init is Yes; nv and nh must be even.
@@ -80,8 +80,8 @@ class iYUV420 : public iImage {
   // ---- Global warps of another iYUV420 into this one ----
   void MoveBackGlobalBorder(iImageUC& S, const iYUV420* src, const iGlobalTrafo& T, long upper, long lower,
                             long left, long right);
-  void MoveBackGlobalBorderCubic(iImageUC& S, const iYUV420* src, const iGlobalTrafo& T, long upper, long lower,
-                                 long left, long right);
+  void MoveBackGlobalBorderCubic(iImageUC& S, const iYUV420* src, const iGlobalTrafo& T, long upper,
+                                 long lower, long left, long right);
   void MoveBackGlobal(const iYUV420* src, const iGlobalTrafo& T, long nv, long nh, long offV, long offH);
 
   // ---- Operations of the image interface, in its order ----
@@ -151,12 +151,12 @@ class iYUV420 : public iImage {
   void PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
                 long grid) override;
 
- protected:
+protected:
   iImageR* Y;  ///< luminance (owned)
   iImageR* U;  ///< Cb, centred at 0 (owned)
   iImageR* V;  ///< Cr, centred at 0 (owned)
 
- private:
+private:
   /// Puts y, u and v in place of the planes; the old planes go to the caller's pointers.
   void AdoptPlanes(std::unique_ptr<iImageR>& y, std::unique_ptr<iImageR>& u, std::unique_ptr<iImageR>& v);
   /// Three new planes for an nv x nh image at once, so a failed allocation leaves the image
@@ -175,8 +175,8 @@ void Dilate8(iYUV420& yuv, iUcharField& S, short n);
 
 /// Forward move of the segment S of image along DV, DH (luminance size) into an nv x nh
 /// picture: image becomes the moved picture, S its shape, the result its coverage.
-iImageR MoveRegion(iYUV420& image, iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long nv,
-                   long nh, RealDat threshold);
+iImageR MoveRegion(iYUV420& image, iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z,
+                   long nv, long nh, RealDat threshold);
 
 /// Merges two reconstructions R1, R2 (masks S1, S2) with the blend field B (full, half or
 /// quarter size) into image and its mask S.

@@ -230,7 +230,8 @@ long iYUV420UC::isEqual(const iImage*, iUcharField&, RealDat) const {
 bool iYUV420UC::isEqual(const iVectorR& value, RealDat tol) const {
   if (value.GetLength() != 3)
     ErrExit("iYUV420UC::isEqual", "Input vector must have length 3, but has length %ld", value.GetLength());
-  if (Getnv() == 0 || Getnh() == 0) ErrExit("iYUV420UC::isEqual", "nv, nh (%ld, %ld) must be > 0", Getnv(), Getnh());
+  if (Getnv() == 0 || Getnh() == 0)
+    ErrExit("iYUV420UC::isEqual", "nv, nh (%ld, %ld) must be > 0", Getnv(), Getnh());
   const iImageUC* planes[3] = {Y, U, V};
   for (int k = 0; k < 3; ++k) {
     // The stored bytes are compared, chroma with their offset.
@@ -260,8 +261,8 @@ bool iYUV420UC::isSameType(const iImage* p) const {
 void iYUV420UC::ResizeAndClear(long nv, long nh) {
   if (nv < 1 || nh < 1) ErrExit("iYUV420UC::ResizeAndClear", " new size must be larger than 0");
   if (IsOdd(nv) || IsOdd(nh))
-    ErrExit("iYUV420UC::ResizeAndClear", "new size must be even in every direction\nInput size was nv=%ld, nh=%ld",
-            nv, nh);
+    ErrExit("iYUV420UC::ResizeAndClear",
+            "new size must be even in every direction\nInput size was nv=%ld, nh=%ld", nv, nh);
   if (nv == Getnv() && nh == Getnh()) {
     *Y = static_cast<unsigned char>(0);
     *U = kNeutral;
@@ -274,7 +275,8 @@ void iYUV420UC::ResizeAndClear(long nv, long nh) {
 void iYUV420UC::Resize(long nv, long nh) {
   if (nv < 1 || nh < 1) ErrExit("iYUV420UC::Resize", " new size must be larger than 0");
   if (IsOdd(nv) || IsOdd(nh))
-    ErrExit("iYUV420UC::Resize", "new size must be even in every direction\nInput size was nv=%ld, nh=%ld", nv, nh);
+    ErrExit("iYUV420UC::Resize", "new size must be even in every direction\nInput size was nv=%ld, nh=%ld",
+            nv, nh);
   if (nv == Getnv() && nh == Getnh()) return;
   NewPlanes(nv, nh, iClear::No);
 }
@@ -295,18 +297,21 @@ void iYUV420UC::Clip() {
   // Bytes are always in range.
 }
 
-iImageR iYUV420UC::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImageR&, long, long, RealDat) {
+iImageR iYUV420UC::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImageR&, long, long,
+                              RealDat) {
   NotImplemented("iYUV420UC::MoveRegion");
 }
 
-void iYUV420UC::MoveBackRegion(iImageUC&, const iImage* pI, const iRealField&, const iRealField&, long nv, long nh) {
+void iYUV420UC::MoveBackRegion(iImageUC&, const iImage* pI, const iRealField&, const iRealField&, long nv,
+                               long nh) {
   constexpr const char* kPlace = "iYUV420UC::MoveBackRegion";
   if (!AsUC(pI)) ErrExit(kPlace, "pI must point to iYUV420UC object");
   if (nv != Getnv() || nh != Getnh()) ErrExit(kPlace, "output size needs to be input size");
   NotImplemented(kPlace);
 }
 
-void iYUV420UC::MoveBackGlobalBorder(iImageUC&, const iImage* pImage, const iGlobalTrafo&, long, long, long, long) {
+void iYUV420UC::MoveBackGlobalBorder(iImageUC&, const iImage* pImage, const iGlobalTrafo&, long, long, long,
+                                     long) {
   if (!AsUC(pImage)) ErrExit("iYUV420UC::MoveBackGlobalBorder", "pImage must point to an iYUV420UC object");
   ErrExit("iYUV420UC::MoveBackGlobalBorder", "not built yet");
 }
@@ -317,9 +322,10 @@ void iYUV420UC::MoveBackCubic(iImageUC& S, const iImage* pI, const iRealField& D
   MoveBackRegion(S, pI, DV, DH, src->Getnv(), src->Getnh());
 }
 
-void iYUV420UC::MoveBackGlobalBorderCubic(iImageUC&, const iImage* pImage, const iGlobalTrafo&, long, long, long,
-                                          long) {
-  if (!AsUC(pImage)) ErrExit("iYUV420UC::MoveBackGlobalBorderCubic", "pImage must point to an iYUV420UC object");
+void iYUV420UC::MoveBackGlobalBorderCubic(iImageUC&, const iImage* pImage, const iGlobalTrafo&, long, long,
+                                          long, long) {
+  if (!AsUC(pImage))
+    ErrExit("iYUV420UC::MoveBackGlobalBorderCubic", "pImage must point to an iYUV420UC object");
   ErrExit("iYUV420UC::MoveBackGlobalBorderCubic", "not built yet");
 }
 
@@ -328,28 +334,28 @@ void iYUV420UC::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo&, long, 
   ErrExit("iYUV420UC::MoveBackGlobal", "not built yet");
 }
 
-void iYUV420UC::TrueMoveRegionNoF(iImgArr**, const iImage* pI, const iRealField&, const iRealField&, long, long,
-                                  RealDat, bool) {
+void iYUV420UC::TrueMoveRegionNoF(iImgArr**, const iImage* pI, const iRealField&, const iRealField&, long,
+                                  long, RealDat, bool) {
   if (!AsUC(pI)) ErrExit("iYUV420UC::TrueMoveRegionNoF", "pI must point to iYUV420UC object");
   NotImplemented("iYUV420UC::TrueMoveRegionNoF");
 }
 
-bool iYUV420UC::Combine(const iImage* pI1, const iUcharField&, const iImage* pI2, const iUcharField&, RealDat, RealDat,
-                        RealDat, RealDat) {
+bool iYUV420UC::Combine(const iImage* pI1, const iUcharField&, const iImage* pI2, const iUcharField&, RealDat,
+                        RealDat, RealDat, RealDat) {
   if (!AsUC(pI1) || !AsUC(pI2)) ErrExit("iYUV420UC::Combine", "pI1 and pI2 must point to iYUV420UC objects");
   NotImplemented("iYUV420UC::Combine");
 }
 
-bool iYUV420UC::Combine(const iImage* pI1, const iImgArr* pFrac1, const iImage* pI2, const iImgArr* pFrac2, RealDat,
-                        bool, RealDat, RealDat, RealDat, RealDat) {
+bool iYUV420UC::Combine(const iImage* pI1, const iImgArr* pFrac1, const iImage* pI2, const iImgArr* pFrac2,
+                        RealDat, bool, RealDat, RealDat, RealDat, RealDat) {
   if (!AsUC(pI1) || !AsUC(pI2)) ErrExit("iYUV420UC::Combine", "pI1 and pI2 must point to iYUV420UC objects");
   if (!dynamic_cast<const iImgArrR*>(pFrac1) || !dynamic_cast<const iImgArrR*>(pFrac2))
     ErrExit("iYUV420UC::Combine", "pFrac1 and pFrac2 must point to iImgArrR objects");
   NotImplemented("iYUV420UCUC::Combine");
 }
 
-void iYUV420UC::Combine(iImageUC&, const iImage* pI1, const iUcharField&, const iImage* pI2, const iUcharField&,
-                        const iImageR&) {
+void iYUV420UC::Combine(iImageUC&, const iImage* pI1, const iUcharField&, const iImage* pI2,
+                        const iUcharField&, const iImageR&) {
   if (!AsUC(pI1) || !AsUC(pI2)) ErrExit("iYUV420UC::Combine", "pI1 and pI2 must point to YUV420UC objects");
   NotImplemented("iYUV420UC::Combine");
 }
@@ -410,9 +416,10 @@ void iYUV420UC::ModifyBorders(long top, long bottom, long left, long right) {
   AdoptPlanes(y, u, v);
 }
 
-bool iYUV420UC::DirectIntPolB(const iImage* pI1, const iImage* pI2, const iRealField&, const iRealField&, RealDat,
-                              RealDat, RealDat, RealDat) {
-  if (!AsUC(pI1) || !AsUC(pI2)) ErrExit("iYUV420UC::DirectIntPolB", "pI1 and pI2 must point to iYUV420UC objects");
+bool iYUV420UC::DirectIntPolB(const iImage* pI1, const iImage* pI2, const iRealField&, const iRealField&,
+                              RealDat, RealDat, RealDat, RealDat) {
+  if (!AsUC(pI1) || !AsUC(pI2))
+    ErrExit("iYUV420UC::DirectIntPolB", "pI1 and pI2 must point to iYUV420UC objects");
   NotImplemented("iYUV420UCUC::DirectIntPolB");
 }
 
@@ -455,8 +462,8 @@ void iYUV420UC::SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step)
   });
 }
 
-void iYUV420UC::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
-                         long grid) {
+void iYUV420UC::PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b,
+                         RealDat scale, long grid) {
   iYUV420 real;
   ToReal(real);
   real.PlotFlow(DV, DH, r, g, b, scale, grid);

@@ -12,7 +12,7 @@ class iYUV420;
 /// 4:2:0 frames are read and written. Many operations of the real-valued iYUV420 are not
 /// provided for bytes and fail with "not implemented yet"; several work on a temporary iYUV420.
 class iYUV420UC : public iImage {
- public:
+public:
   /// Three empty planes.
   iYUV420UC();
   /// nv x nh (even, not negative); when init is Yes, Y is 0 and U, V are 128.
@@ -106,12 +106,12 @@ class iYUV420UC : public iImage {
   void PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b, RealDat scale,
                 long grid) override;
 
- protected:
+protected:
   iImageUC* Y;  ///< luminance (owned)
   iImageUC* U;  ///< Cb + 128 (owned)
   iImageUC* V;  ///< Cr + 128 (owned)
 
- private:
+private:
   /// Puts y, u and v in place of the planes; the old planes go to the caller's pointers.
   void AdoptPlanes(std::unique_ptr<iImageUC>& y, std::unique_ptr<iImageUC>& u, std::unique_ptr<iImageUC>& v);
   /// Three new planes for an nv x nh image at once; cleared (Y 0, U and V 128) when clear is Yes.

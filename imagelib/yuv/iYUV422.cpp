@@ -19,7 +19,8 @@ iYUV422::iYUV422(const iImageR& y, const iImageR& u, const iImageR& v) : Y(nullp
   const long nv = y.Getnv();
   const long nh = y.Getnh();
   const bool chromaFits = u.Getnv() == nv && v.Getnv() == nv && 2 * u.Getnh() == nh && 2 * v.Getnh() == nh;
-  if (nv % 2 != 0 || !chromaFits) ErrExit("iYUV422::iYUV422", "sizes of components do not match requirements");
+  if (nv % 2 != 0 || !chromaFits)
+    ErrExit("iYUV422::iYUV422", "sizes of components do not match requirements");
   std::unique_ptr<iImageR> newY(new iImageR(y));
   std::unique_ptr<iImageR> newU(new iImageR(u));
   std::unique_ptr<iImageR> newV(new iImageR(v));
@@ -32,7 +33,8 @@ iYUV422::~iYUV422() {
   delete V;
 }
 
-void iYUV422::AdoptPlanes(std::unique_ptr<iImageR>& y, std::unique_ptr<iImageR>& u, std::unique_ptr<iImageR>& v) {
+void iYUV422::AdoptPlanes(std::unique_ptr<iImageR>& y, std::unique_ptr<iImageR>& u,
+                          std::unique_ptr<iImageR>& v) {
   iImageR* old[3] = {Y, U, V};
   Y = y.release();
   U = u.release();

@@ -11,7 +11,7 @@ class iYUV420;
 /// YUV 4:2:2 picture: Y of nv x nh, U (Cb) and V (Cr) of nv x nh/2, centred at 0. It carries
 /// the planar 4:2:2 and Abekas files of the image classes, which convert it to and from 4:2:0.
 class iYUV422 {
- public:
+public:
   /// nh must be even; the planes are zero-filled when init is Yes.
   iYUV422(long nv, long nh, iClear init);
   /// Copies of three planes: Y with an even number of rows, U and V of its rows and half its
@@ -41,7 +41,7 @@ class iYUV422 {
   void ConvertFrom420Progressive(const iYUV420& src);
   void ConvertFrom420Interlace(const iYUV420& src);
 
- private:
+private:
   /// Puts y, u and v in place of the planes; the old planes go to the caller's pointers.
   void AdoptPlanes(std::unique_ptr<iImageR>& y, std::unique_ptr<iImageR>& u, std::unique_ptr<iImageR>& v);
 

@@ -105,10 +105,11 @@ YuvRun Stabilize(const std::vector<iYUV420>& frames) {
   return run;
 }
 
-double RmsCorners(synth::PathDistance& measure, const std::vector<iXRGB>& frames, const std::vector<iXRGB>& smooth,
-                  long from, long to) {
+double RmsCorners(synth::PathDistance& measure, const std::vector<iXRGB>& frames,
+                  const std::vector<iXRGB>& smooth, long from, long to) {
   synth::DistanceRms rms;
-  for (long k = from; k < to; ++k) rms.Add(measure.Measure(smooth[static_cast<size_t>(k)], frames[static_cast<size_t>(k)]));
+  for (long k = from; k < to; ++k)
+    rms.Add(measure.Measure(smooth[static_cast<size_t>(k)], frames[static_cast<size_t>(k)]));
   return rms.Corners();
 }
 
@@ -137,10 +138,11 @@ TEST(StabilizerYuv, StabilizedClipLiesCloserToTheSmoothPath) {
   const double afterInner = RmsCorners(measure, stabilized, clip.smooth, from, to);
   const double beforeAll = RmsCorners(measure, shaky, clip.smooth, 0, kFrames);
   const double afterAll = RmsCorners(measure, stabilized, clip.smooth, 0, kFrames);
-  EXPECT_LT(afterInner, 0.4 * beforeInner) << "frames " << from + 1 << " to " << to << ": RMS corner distance "
-                                           << beforeInner << " px shaky, " << afterInner << " px stabilized";
-  EXPECT_LT(afterAll, 0.7 * beforeAll) << "all frames: RMS corner distance " << beforeAll << " px shaky, " << afterAll
-                                       << " px stabilized";
+  EXPECT_LT(afterInner, 0.4 * beforeInner)
+      << "frames " << from + 1 << " to " << to << ": RMS corner distance " << beforeInner << " px shaky, "
+      << afterInner << " px stabilized";
+  EXPECT_LT(afterAll, 0.7 * beforeAll)
+      << "all frames: RMS corner distance " << beforeAll << " px shaky, " << afterAll << " px stabilized";
   EXPECT_GT(beforeInner, 2.0);
   RecordProperty("inner_ratio", std::to_string(afterInner / beforeInner));
   RecordProperty("all_ratio", std::to_string(afterAll / beforeAll));

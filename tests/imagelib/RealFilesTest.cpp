@@ -41,7 +41,8 @@ TEST(RealFiles, SizeRulesBeforeAnyFileIsTouched) {
   EXPECT_EQ(ThrownText([&] { odd.ReadYuv(path.c_str(), 1, 0); }), Err("iImageR::ReadYuv", even));
   EXPECT_EQ(ThrownText([&] { odd.ReadYuv(static_cast<FILE*>(nullptr), 0); }), Err("iImageR::ReadYuv", even));
   EXPECT_EQ(ThrownText([&] { odd.WriteYuv(path.c_str(), 1, 0); }), Err("iImageR::WriteYuv", even));
-  EXPECT_EQ(ThrownText([&] { odd.WriteYuv(static_cast<FILE*>(nullptr), 0); }), Err("iImageR::WriteYuv", even));
+  EXPECT_EQ(ThrownText([&] { odd.WriteYuv(static_cast<FILE*>(nullptr), 0); }),
+            Err("iImageR::WriteYuv", even));
   EXPECT_FALSE(path.Exists());
   // Three rows pass the width check of the 4:2:2 forms, and the writers then fail in the
   // 4:2:2 image.
@@ -77,7 +78,8 @@ TEST(RealFiles, GreyRawFramesWithNeutralChroma) {
   back.ReadYuv(path.c_str(), 2, 2);
   EXPECT_EQ(back.Data()[0], 16.0f);
   // A failed read keeps the picture.
-  EXPECT_EQ(ThrownText([&] { back.ReadYuv(path.c_str(), 3, 0); }), Err("iImageUC::ReadCharData", "Read Error"));
+  EXPECT_EQ(ThrownText([&] { back.ReadYuv(path.c_str(), 3, 0); }),
+            Err("iImageUC::ReadCharData", "Read Error"));
   EXPECT_EQ(back.Data()[0], 16.0f);
 }
 
@@ -111,7 +113,8 @@ TEST(RealFiles, PgmRangeCheckAndRoundTrip) {
   // Every sample is checked before anything is written; not a number is refused too.
   for (const RealDat bad : {255.5f, -0.5f, std::numeric_limits<RealDat>::quiet_NaN()}) {
     const iImageR out = RealImage(1, 2, {7, bad});
-    EXPECT_EQ(ThrownText([&] { out.WritePGM(path.c_str(), 0); }), Err("iImageR:: WritePGM", "Range check error"));
+    EXPECT_EQ(ThrownText([&] { out.WritePGM(path.c_str(), 0); }),
+              Err("iImageR:: WritePGM", "Range check error"));
   }
   EXPECT_EQ(ReadBytes(path.str()), "P5\n4 1\n255\n" + Bytes({0, 255, 0, 18}));
   EXPECT_EQ(ThrownText([&] { iImageR(0, 3, iClear::Yes).WritePGM(path.c_str(), 0); }),

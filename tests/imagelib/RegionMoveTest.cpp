@@ -2,8 +2,6 @@
 // forward moves of a segment with coverage and depth, the refusals that leave everything as
 // it was, and the merges by shapes and a blend field.
 
-#include "RegionMove.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RegionMove.h"
 #include "TestSupport.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -105,7 +104,8 @@ TEST(RegionMove, RefusalsChangeNothing) {
   iImageUC empty(4, 4, iClear::Yes);
   const iImageR zero(4, 4, iClear::Yes);
   // A shape without pixels is refused before the image is bordered or filled.
-  EXPECT_EQ(ThrownText([&] { img.MoveRegion(empty, zero, zero, zero, 4, 4, 0.5f); }), Err("MoveLight", kHolon));
+  EXPECT_EQ(ThrownText([&] { img.MoveRegion(empty, zero, zero, zero, 4, 4, 0.5f); }),
+            Err("MoveLight", kHolon));
   EXPECT_TRUE(SameBits(img, original));
   EXPECT_EQ(empty.Getnv(), 4);
   EXPECT_EQ(ByteValues(empty), std::vector<int>(16, 0));
@@ -232,7 +232,8 @@ TEST(RegionMoveYuv, RefusalsChangeNothing) {
   EXPECT_EQ(ThrownText([&] { img.MoveRegion(S, zero, zero, narrow, 4, 4, 0.5f); }),
             Err(place, "Z size does not match iYUV420 instance"));
   iImageUC empty(4, 4, iClear::Yes);
-  EXPECT_EQ(ThrownText([&] { img.MoveRegion(empty, zero, zero, zero, 4, 4, 0.5f); }), Err("MoveLight", kHolon));
+  EXPECT_EQ(ThrownText([&] { img.MoveRegion(empty, zero, zero, zero, 4, 4, 0.5f); }),
+            Err("MoveLight", kHolon));
   EXPECT_TRUE(SameBits(img.GetY(), original.GetY()));
   EXPECT_TRUE(SameBits(img.GetU(), original.GetU()));
   const iImageR A = img.MoveRegion(S, zero, zero, zero, 0, 2, 0.5f);

@@ -84,5 +84,5 @@ void BGRRowSSE2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* b
 /// Byte YUV 4:2:0 planes (rows of Y, U, V) to a 24-bit bottom-up bitmap: image row nv - 1
 /// first, three bytes B, G, R per pixel, pad bytes skipped after each row. Row-range threads,
 /// packed unless the scalar paths are forced.
-void YUV420ToBGRKernel(const unsigned char* const* Y, const unsigned char* const* U, const unsigned char* const* V,
-                       unsigned char* dib, long pad, long nv, long nh);
+void YUV420ToBGRKernel(const unsigned char* const* Y, const unsigned char* const* U,
+                       const unsigned char* const* V, unsigned char* dib, long pad, long nv, long nh);

@@ -38,8 +38,10 @@ using yuvtest::SameBits;
 // ---- Construction and sizes ----
 
 TEST(YUV420Image, ConstructionAndCopies) {
-  EXPECT_EQ(ThrownText([] { iYUV420(3, 4, iClear::Yes); }), Err("iYUV420::Constructor", "nv,nh must be even"));
-  EXPECT_EQ(ThrownText([] { iYUV420(4, -1, iClear::Yes); }), Err("iYUV420::Constructor", "nv,nh must be even"));
+  EXPECT_EQ(ThrownText([] { iYUV420(3, 4, iClear::Yes); }),
+            Err("iYUV420::Constructor", "nv,nh must be even"));
+  EXPECT_EQ(ThrownText([] { iYUV420(4, -1, iClear::Yes); }),
+            Err("iYUV420::Constructor", "nv,nh must be even"));
   EXPECT_NE(ThrownText([] { iYUV420(-2, 4, iClear::Yes); }), kNoThrow);
   const iYUV420 empty(0, 0, iClear::Yes);
   EXPECT_EQ(empty.Getnv(), 0);
@@ -77,8 +79,9 @@ TEST(YUV420Image, ResizeAndClear) {
   EXPECT_EQ(img.Getnv(), 0);
   EXPECT_EQ(ThrownText([&] { img.Resize(-2, 4); }),
             Err("iYUV420::Resize", " new size must be >= 0\nInput size was nv=-2, nh=4"));
-  EXPECT_EQ(ThrownText([&] { img.ResizeAndClear(2, 5); }),
-            Err("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=2, nh=5"));
+  EXPECT_EQ(
+      ThrownText([&] { img.ResizeAndClear(2, 5); }),
+      Err("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=2, nh=5"));
   EXPECT_EQ(ThrownText([&] { img.ResizeAndClear(-1, 5); }),
             Err("iYUV420::ResizeAndClear", " new size must be >= 0\nInput size was nv=-1, nh=5"));
 }
@@ -157,8 +160,10 @@ TEST(YUV420Compare, ValuesAndConstancy) {
   EXPECT_EQ(ThrownText([&] { plain.isEqual(iVectorR(2, iClear::Yes), 1); }),
             Err("iYUV420::isEqual", "Input vector must has length three"));
   // An empty image has no first pixel: refused before anything is read.
-  EXPECT_EQ(ThrownText([&] { iYUV420().isConstant(value, 1); }), Err("iRealField::isEqual", "nv nh must be > 0"));
-  EXPECT_EQ(ThrownText([&] { iYUV420().isEqual(value, 1); }), Err("iRealField::isEqual", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([&] { iYUV420().isConstant(value, 1); }),
+            Err("iRealField::isEqual", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([&] { iYUV420().isEqual(value, 1); }),
+            Err("iRealField::isEqual", "nv nh must be > 0"));
 }
 
 // ---- Blocks, borders and copies ----
@@ -176,9 +181,12 @@ TEST(YUV420Blocks, PutBlockAtEvenPositions) {
   EXPECT_FALSE(img.PutBlock(block, 4, 6));
   EXPECT_EQ(img.GetY().Rows()[5][7], 10.0f);
   EXPECT_EQ(img.GetU().Rows()[2][3], 20.0f);
-  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, 1, 0); }), Err("iYUV420::PutBlock", "Position must be even"));
-  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, 6, 0); }), Err("iYUV420::PutBlock", "Position out of range"));
-  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, 0, -2); }), Err("iYUV420::PutBlock", "Position out of range"));
+  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, 1, 0); }),
+            Err("iYUV420::PutBlock", "Position must be even"));
+  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, 6, 0); }),
+            Err("iYUV420::PutBlock", "Position out of range"));
+  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, 0, -2); }),
+            Err("iYUV420::PutBlock", "Position out of range"));
   const iImageR grey(2, 2, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { img.PutBlock(&grey, 0, 0); }),
             Err("iYUV420::PutBlock", "pI must point to an iYUV420 object"));
@@ -252,7 +260,8 @@ TEST(YUV420Blocks, ClipBlendSubAndGreyMagnitude) {
   const iImageR grey(2, 4, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { out.Blend(&a, &grey, 0.5f); }),
             Err("iYUV420::Blend", "pI1 and pI2 must point to iYUV420 objects"));
-  EXPECT_EQ(ThrownText([&] { out.Blend(&a, &b, 1.5f); }), Err("iImageR::Blend", "Blend value (1.5) must be in [0;1]"));
+  EXPECT_EQ(ThrownText([&] { out.Blend(&a, &b, 1.5f); }),
+            Err("iImageR::Blend", "Blend value (1.5) must be in [0;1]"));
   EXPECT_TRUE(out.isEqual(15, 25, 35, 1e-5f));
 
   out.Sub(&a);
@@ -266,7 +275,8 @@ TEST(YUV420Blocks, ClipBlendSubAndGreyMagnitude) {
   mag.ConvertToYAbs(2);
   EXPECT_EQ(Samples(mag.GetY()), std::vector<RealDat>({200, 200, 200, 255}));
   EXPECT_TRUE(mag.GetU().isEqual(0.0f, 1e-9f));
-  EXPECT_EQ(ThrownText([&] { mag.ConvertToYAbs(0); }), Err("iImageR::ConvertToYAbs", "Enhance factor (0) must be > 0"));
+  EXPECT_EQ(ThrownText([&] { mag.ConvertToYAbs(0); }),
+            Err("iImageR::ConvertToYAbs", "Enhance factor (0) must be > 0"));
 }
 
 // ---- Fields ----
@@ -310,14 +320,16 @@ TEST(YUV420Fields, SplitAndJoin) {
   EXPECT_EQ(ThrownText([&] { six.GetEvenField(two); }),
             Err("iYUV420::GetEvenField", "image sizes do not match: (nv,nh)=(6,4), EvenField=(2,4)"));
   iYUV420 frame6(six);
-  EXPECT_EQ(ThrownText([&] { frame6.PutOddField(two); }),
-            Err("iYUV420::PutOddField",
-                "current instance does not fit to the size of OddField invertical direction\nInput size nv=2, "
-                "nh=4\nthis size nv=6, nh=4"));
-  EXPECT_EQ(ThrownText([&] { frame6.PutEvenField(iYUV420(4, 2, iClear::Yes)); }),
-            Err("iYUV420::PutEvenField",
-                " EvenField and current instance must be equal in size in horizontal direction\nInput size nv=4, "
-                "nh=2\nthis size nv=6, nh=4"));
+  EXPECT_EQ(
+      ThrownText([&] { frame6.PutOddField(two); }),
+      Err("iYUV420::PutOddField",
+          "current instance does not fit to the size of OddField invertical direction\nInput size nv=2, "
+          "nh=4\nthis size nv=6, nh=4"));
+  EXPECT_EQ(
+      ThrownText([&] { frame6.PutEvenField(iYUV420(4, 2, iClear::Yes)); }),
+      Err("iYUV420::PutEvenField",
+          " EvenField and current instance must be equal in size in horizontal direction\nInput size nv=4, "
+          "nh=2\nthis size nv=6, nh=4"));
   const iImageR grey(2, 2, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { six.GetOddField(const_cast<iImageR*>(&grey)); }),
             Err("iYUV420::GetOddField", "OddField must be an iYUV420 object"));
@@ -356,11 +368,13 @@ TEST(YUV420Fields, UpsampledEvenFieldAndInterpolatedRows) {
   EXPECT_EQ(ThrownText([&] { flat.GetInterpolatedOddField(flatOut); }), kNoThrow);
   EXPECT_EQ(ThrownText([&] { field.GetInterpolatedOddField(flatOut); }),
             Err("iYUV420::GetInterpolatedOddField",
-                "current instance and OddSpatInter differ in vertical size\nthis->Getnv() 4 OddSpatInter.Getnv() 0"));
+                "current instance and OddSpatInter differ in vertical size\nthis->Getnv() 4 "
+                "OddSpatInter.Getnv() 0"));
   iYUV420 narrow(4, 2, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { field.GetInterpolatedOddField(narrow); }),
             Err("iYUV420::GetInterpolatedOddField",
-                "current instance and OddSpatInter differ in horizontal size\nthis->Getnh() 4 OddSpatInter.Getnh() 2"));
+                "current instance and OddSpatInter differ in horizontal size\nthis->Getnh() 4 "
+                "OddSpatInter.Getnh() 2"));
 }
 
 // ---- Histograms and plots ----
@@ -418,11 +432,14 @@ TEST(YUV420Plot, ArrowsInTheStudioColour) {
   EXPECT_EQ(ThrownText([&] { img.PlotFlow(DV, DH, 0, 0, -1, 1, 4); }),
             Err("iYUV420::PlotFlow", "b (-1) must be in [0;255]"));
   // Every grid of 4 or more is drawn, as the message says.
-  EXPECT_EQ(ThrownText([&] { img.PlotFlow(DV, DH, 0, 0, 0, 1, 3); }), Err("PlotFlow", "grid (3) must be >= 4"));
+  EXPECT_EQ(ThrownText([&] { img.PlotFlow(DV, DH, 0, 0, 0, 1, 3); }),
+            Err("PlotFlow", "grid (3) must be >= 4"));
   EXPECT_EQ(ThrownText([&] { img.PlotFlow(DV, iImageR(8, 6, iClear::Yes), 0, 0, 0, 1, 4); }),
             Err("PlotFlow", "The motion fields must have equal dimensions"));
-  EXPECT_EQ(ThrownText([&] { img.PlotFlow(iImageR(5, 4, iClear::Yes), iImageR(5, 4, iClear::Yes), 0, 0, 0, 1, 4); }),
-            Err("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=5, nh=4"));
+  EXPECT_EQ(
+      ThrownText(
+          [&] { img.PlotFlow(iImageR(5, 4, iClear::Yes), iImageR(5, 4, iClear::Yes), 0, 0, 0, 1, 4); }),
+      Err("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=5, nh=4"));
   EXPECT_EQ(img.Getnv(), 8);
 }
 
@@ -479,7 +496,8 @@ TEST(YUV420Interface, FactoriesAndTypeTests) {
   EXPECT_FALSE(img.isSameType(&bytes));
   EXPECT_FALSE(img.isSameType(nullptr));
   iYUV420 target;
-  EXPECT_EQ(ThrownText([&] { target.SetEqual(&bytes); }), Err("iYUV420::SetEqual", "pI must point to an iYUV420 object"));
+  EXPECT_EQ(ThrownText([&] { target.SetEqual(&bytes); }),
+            Err("iYUV420::SetEqual", "pI must point to an iYUV420 object"));
   EXPECT_EQ(ThrownText([&] { target.SetEqual(&bytes, iUcharField()); }),
             Err("iYUV420::SetEqual", "pImg must point to an iYUV420 object"));
   EXPECT_EQ(ThrownText([&] { target.Show("title"); }), Err("iShowImage::iShowImage", "Not implemented"));
@@ -497,7 +515,8 @@ TEST(YUV420Interface, OperationsOfLaterWorkFailUntilBuilt) {
   const Case cases[] = {
       {"iYUV420::MoveBackRegion", [&] { image.MoveBackRegion(mask, &image, field, field, 2, 2); }},
       {"iYUV420::MoveBackCubic", [&] { image.MoveBackCubic(mask, &image, field, field); }},
-      {"iYUV420::TrueMoveRegionNoF", [&] { image.TrueMoveRegionNoF(&frac, &image, field, field, 2, 2, 1, true); }},
+      {"iYUV420::TrueMoveRegionNoF",
+       [&] { image.TrueMoveRegionNoF(&frac, &image, field, field, 2, 2, 1, true); }},
       {"iYUV420::Combine", [&] { image.Combine(&image, mask, &image, mask, 0, 1, 1, 1); }},
       {"iYUV420::Combine", [&] { image.Combine(&image, frac, &image, frac, 1, true, 0, 1, 1, 1); }},
       {"iYUV420::DirectIntPolB", [&] { image.DirectIntPolB(&image, &image, field, field, 0, 1, 1, 1); }},

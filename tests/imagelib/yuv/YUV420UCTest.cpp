@@ -50,7 +50,8 @@ TEST(YUV420UCImage, ClearedImagesAreBlack) {
   const iYUV420UC copy(img);
   EXPECT_TRUE(SameBytes(copy, img));
 
-  EXPECT_EQ(ThrownText([] { iYUV420UC(3, 4, iClear::Yes); }), Err("iYUV420UC::Constructor", "nv,nh must be even"));
+  EXPECT_EQ(ThrownText([] { iYUV420UC(3, 4, iClear::Yes); }),
+            Err("iYUV420UC::Constructor", "nv,nh must be even"));
   EXPECT_EQ(ThrownText([] { iYUV420UC(-2, 4, iClear::Yes); }),
             Err("iYUV420UC::constructor", "number of rows must be >= 0"));
   EXPECT_EQ(ThrownText([] { iYUV420UC(2, -4, iClear::Yes); }),
@@ -76,8 +77,9 @@ TEST(YUV420UCImage, ValuesAreCheckedBeforeAnyConversion) {
                  {std::numeric_limits<RealDat>::quiet_NaN(), "nan"},
                  {std::numeric_limits<RealDat>::infinity(), "inf"}};
   for (const auto& r : refused)
-    EXPECT_EQ(ThrownText([&] { img = r.value; }),
-              Err("iYUV420UC::operator=(RealDat)", std::string("value (") + r.text + ") outside range [0,256)"));
+    EXPECT_EQ(
+        ThrownText([&] { img = r.value; }),
+        Err("iYUV420UC::operator=(RealDat)", std::string("value (") + r.text + ") outside range [0,256)"));
   EXPECT_EQ(ByteValues(img.GetY()), Filled(4, 255));
 }
 
@@ -120,7 +122,8 @@ TEST(YUV420UCImage, ComparisonsOfStoredBytes) {
   value.Resize(3);
   EXPECT_EQ(ThrownText([&] { iYUV420UC().isEqual(value, 1); }),
             Err("iYUV420UC::isEqual", "nv, nh (0, 0) must be > 0"));
-  EXPECT_EQ(ThrownText([&] { iYUV420UC().isConstant(value, 1); }), Err("iRealField::isEqual", "nv nh must be > 0"));
+  EXPECT_EQ(ThrownText([&] { iYUV420UC().isConstant(value, 1); }),
+            Err("iRealField::isEqual", "nv nh must be > 0"));
 }
 
 TEST(YUV420UCImage, AddedBordersAreBlack) {
@@ -184,7 +187,8 @@ TEST(YUV420UCImage, CopiesDilationPlotsAndHistograms) {
   iIntCube a, b;
   src.SubHistHSV(a, 7, 7, 7, 1);
   real.SubHistHSV(b, 7, 7, 7, 1);
-  EXPECT_EQ(std::vector<int32_t>(a.Data(), a.Data() + a.Size()), std::vector<int32_t>(b.Data(), b.Data() + b.Size()));
+  EXPECT_EQ(std::vector<int32_t>(a.Data(), a.Data() + a.Size()),
+            std::vector<int32_t>(b.Data(), b.Data() + b.Size()));
   EXPECT_EQ(ThrownText([&] { src.SubHistHSV(a, 7, 7, 7, 5); }),
             Err("iYUV420UC::SubHist", "Step length (5)  than image size (4 x 4)"));
   EXPECT_EQ(ThrownText([&] { src.SubHistHSV(a, 7, 7, 7, 0); }),
@@ -215,11 +219,17 @@ TEST(YUV420UCInterface, FactoriesTypeTestsAndOperationsNotProvided) {
   };
   const std::string notYet = "not implemented yet";
   const Case cases[] = {
-      {Err("iYUV420UC::GetImage", "nv (-2) and nh (2) must be >= 0"), [&] { delete img.GetImage(-2, 2, iClear::Yes); }},
-      {Err("iYUV420UC::GetImage", "nv (1) and nh (2) must be even"), [&] { delete img.GetImage(1, 2, iClear::Yes); }},
+      {Err("iYUV420UC::GetImage", "nv (-2) and nh (2) must be >= 0"),
+       [&] { delete img.GetImage(-2, 2, iClear::Yes); }},
+      {Err("iYUV420UC::GetImage", "nv (1) and nh (2) must be even"),
+       [&] { delete img.GetImage(1, 2, iClear::Yes); }},
       {Err("iYUV420UC::GetOddField", notYet), [&] { img.GetOddField(&img); }},
       {Err("iYUV420UC::GetEvenField", notYet), [&] { img.GetEvenField(&img); }},
-      {Err("iYUV420UC::isEqual", notYet), [&] { iUcharField e(2, 2, iClear::Yes); img.isEqual(&img, e, 1); }},
+      {Err("iYUV420UC::isEqual", notYet),
+       [&] {
+         iUcharField e(2, 2, iClear::Yes);
+         img.isEqual(&img, e, 1);
+       }},
       {Err("iYUV420UC::GetVerticalUpsampledEven", notYet), [&] { img.GetVerticalUpsampledEven(&img); }},
       {Err("iYUV420UC::MoveRegion", notYet), [&] { img.MoveRegion(S, B, B, B, 2, 2, 1); }},
       {Err("iYUV420UC::MoveBackRegion", "pI must point to iYUV420UC object"),
@@ -247,21 +257,25 @@ TEST(YUV420UCInterface, FactoriesTypeTestsAndOperationsNotProvided) {
        [&] { img.Combine(&real, &fracR, &img, &fracR, 1, true, 0, 1, 1, 1); }},
       {Err("iYUV420UC::Combine", "pFrac1 and pFrac2 must point to iImgArrR objects"),
        [&] { img.Combine(&img, frac, &img, &fracR, 1, true, 0, 1, 1, 1); }},
-      {Err("iYUV420UCUC::Combine", notYet), [&] { img.Combine(&img, &fracR, &img, &fracR, 1, true, 0, 1, 1, 1); }},
+      {Err("iYUV420UCUC::Combine", notYet),
+       [&] { img.Combine(&img, &fracR, &img, &fracR, 1, true, 0, 1, 1, 1); }},
       {Err("iYUV420UC::Combine", "pI1 and pI2 must point to YUV420UC objects"),
        [&] { img.Combine(S, &img, S, nullptr, S, B); }},
       {Err("iYUV420UC::Combine", notYet), [&] { img.Combine(S, &img, S, &img, S, B); }},
       {Err("iYUV420UC::Sub", "pI must point to an iYUV420UC object"), [&] { img.Sub(&real); }},
       {Err("iYUV420UC::Sub", notYet), [&] { img.Sub(&img); }},
       {Err("iYUV420UC::ConvertToYAbs", notYet), [&] { img.ConvertToYAbs(1); }},
-      {Err("iYUV420UC::PutBlock", "pI must point to an iYUV420UC object"), [&] { img.PutBlock(&real, 0, 0); }},
+      {Err("iYUV420UC::PutBlock", "pI must point to an iYUV420UC object"),
+       [&] { img.PutBlock(&real, 0, 0); }},
       {Err("iYUV420UC::PutBlock", notYet), [&] { img.PutBlock(&img, 0, 0); }},
       {Err("iYUV420UC::SetEqual", "pI must point to an iYUV420UC object"), [&] { img.SetEqual(&real); }},
       {Err("iYUV420UC::SetEqual", "pImg must point to an iYUV420UC object"), [&] { img.SetEqual(&real, S); }},
       {Err("iYUV420UC::DirectIntPolB", "pI1 and pI2 must point to iYUV420UC objects"),
        [&] { img.DirectIntPolB(&img, &real, field, field, 0, 1, 1, 1); }},
-      {Err("iYUV420UCUC::DirectIntPolB", notYet), [&] { img.DirectIntPolB(&img, &img, field, field, 0, 1, 1, 1); }},
-      {Err("iYUV420UC::Blend", "pI1 and pI2 must point to iYUV420UC objects"), [&] { img.Blend(&real, &img, 0); }},
+      {Err("iYUV420UCUC::DirectIntPolB", notYet),
+       [&] { img.DirectIntPolB(&img, &img, field, field, 0, 1, 1, 1); }},
+      {Err("iYUV420UC::Blend", "pI1 and pI2 must point to iYUV420UC objects"),
+       [&] { img.Blend(&real, &img, 0); }},
       {Err("iYUV420UCUC::Blend", notYet), [&] { img.Blend(&img, &img, 0); }},
       {Err("iShowImage::iShowImage", "Not implemented"), [&] { img.Show("title"); }},
   };

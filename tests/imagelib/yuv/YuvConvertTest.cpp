@@ -98,8 +98,9 @@ TEST(YuvFromRGB, SizesAndRefusals) {
   iYUV420 yuv = PlainYUV(2, 2, 1, 2, 3);
   EXPECT_EQ(ThrownText([&] { yuv.FromRGB(Plane(2, 4, 0), Plane(2, 4, 0), Plane(2, 2, 0), false); }),
             Err("iYUV420::FromRGB", "Size of R,G,B images not consistent"));
-  EXPECT_EQ(ThrownText([&] { yuv.FromRGB(Plane(3, 4, 0), Plane(3, 4, 0), Plane(3, 4, 0), false); }),
-            Err("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=3, nh=4"));
+  EXPECT_EQ(
+      ThrownText([&] { yuv.FromRGB(Plane(3, 4, 0), Plane(3, 4, 0), Plane(3, 4, 0), false); }),
+      Err("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=3, nh=4"));
   EXPECT_TRUE(SameBits(yuv, PlainYUV(2, 2, 1, 2, 3)));
   // An iRGB converts through its planes; its own planes may be handed in any order.
   iRGB rgb(4, 4, iClear::Yes);
@@ -132,8 +133,8 @@ TEST(YuvToRGB, KnownColoursInBothRanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.y) + "," + std::to_string(c.u) + "," + std::to_string(c.v));
-    const iYUV420 yuv = PlainYUV(2, 4, static_cast<RealDat>(c.y), static_cast<RealDat>(c.u),
-                                 static_cast<RealDat>(c.v));
+    const iYUV420 yuv =
+        PlainYUV(2, 4, static_cast<RealDat>(c.y), static_cast<RealDat>(c.u), static_cast<RealDat>(c.v));
     iImageR R, G, B;
     yuv.ToRGB(R, G, B, c.studio);
     ASSERT_EQ(R.Getnv(), 2);
@@ -200,7 +201,7 @@ TEST(YuvToBGR, BottomUpRowsClampedAndPadded) {
   std::vector<unsigned char> dib(16, 0xAA);
   yuv.ToBGR(dib.data(), 0);
   // Row 1: Y 10 with V 127 (R = 188.05), G = 10 - 90.7 clipped to 0; Y NaN gives 0.
-  const std::vector<unsigned char> expected = {10, 0, 188, 0, 0, 0, 0xAA, 0xAA,
+  const std::vector<unsigned char> expected = {10,  0,   188, 0,   0,   0,   0xAA, 0xAA,
                                                255, 164, 255, 255, 164, 255, 0xAA, 0xAA};
   EXPECT_EQ(dib, expected);
   // Studio range only when the flag is exactly 1.
@@ -218,8 +219,8 @@ TEST(YuvToBGR, ByteKernelTable) {
   };
   // Integer arithmetic with shifts that round toward minus infinity, then clamped.
   const Case cases[] = {
-      {0, 128, 128, 0, 0, 0},         {255, 128, 128, 255, 255, 255}, {128, 255, 128, 255, 85, 128},
-      {128, 0, 128, 0, 173, 128},     {100, 128, 0, 100, 192, 0},     {100, 128, 255, 100, 10, 255},
+      {0, 128, 128, 0, 0, 0},      {255, 128, 128, 255, 255, 255}, {128, 255, 128, 255, 85, 128},
+      {128, 0, 128, 0, 173, 128},  {100, 128, 0, 100, 192, 0},     {100, 128, 255, 100, 10, 255},
       {77, 101, 190, 29, 43, 163},
   };
   for (const Case& c : cases) {
@@ -254,11 +255,11 @@ TEST(Yuv422, ProgressiveConversionsKeepUniformChroma) {
   EXPECT_TRUE(testsupport::SameBits(full.GetYPlane(), frame.GetY()));
   // The last row lies beyond the last chroma row: the vertical expansion extends the edge
   // with a smoothed copy of it, so only a uniform plane keeps it exactly.
-  for (long v = 0; v < 8; ++v) {
-    if (v < 7) EXPECT_NEAR(full.GetUPlane().Rows()[v][0], -30, 1e-5);
-    if (v < 7) EXPECT_NEAR(full.GetUPlane().Rows()[v][1], 7, 1e-5);
-    EXPECT_NEAR(full.GetVPlane().Rows()[v][2], 45, 1e-5);
+  for (long v = 0; v < 7; ++v) {
+    EXPECT_NEAR(full.GetUPlane().Rows()[v][0], -30, 1e-5);
+    EXPECT_NEAR(full.GetUPlane().Rows()[v][1], 7, 1e-5);
   }
+  for (long v = 0; v < 8; ++v) EXPECT_NEAR(full.GetVPlane().Rows()[v][2], 45, 1e-5);
   iYUV420 back;
   back.ConvertFrom422Progressive(full);
   ASSERT_EQ(back.GetU().Getnv(), 4);
@@ -295,16 +296,21 @@ TEST(Yuv422, Refusals) {
             Err("iYUV420::ConvertFrom422Interlace", "Input image must have even size"));
   EXPECT_TRUE(SameBits(yuv, PlainYUV(2, 2, 1, 2, 3)));
   EXPECT_EQ(ThrownText([] { iYUV422(2, 3, iClear::Yes); }), Err("iYUV422::Constructor", "nh must be even"));
-  EXPECT_EQ(ThrownText([] { iYUV422(iImageR(3, 4, iClear::Yes), iImageR(3, 2, iClear::Yes), iImageR(3, 2, iClear::Yes)); }),
+  EXPECT_EQ(ThrownText([] {
+              iYUV422(iImageR(3, 4, iClear::Yes), iImageR(3, 2, iClear::Yes), iImageR(3, 2, iClear::Yes));
+            }),
             Err("iYUV422::iYUV422", "sizes of components do not match requirements"));
-  EXPECT_EQ(ThrownText([] { iYUV422(iImageR(2, 4, iClear::Yes), iImageR(2, 3, iClear::Yes), iImageR(2, 2, iClear::Yes)); }),
+  EXPECT_EQ(ThrownText([] {
+              iYUV422(iImageR(2, 4, iClear::Yes), iImageR(2, 3, iClear::Yes), iImageR(2, 2, iClear::Yes));
+            }),
             Err("iYUV422::iYUV422", "sizes of components do not match requirements"));
   // Rows of the form 8m + 2 have no interlaced 4:2:2 form: the field extraction refuses them.
   const iYUV420 ten = PlainYUV(10, 4, 0, 0, 0);
   iYUV422 full(10, 4, iClear::No);
   EXPECT_EQ(ThrownText([&] { full.ConvertFrom420Interlace(ten); }),
             Err("iImageR::GetEvenField", "image sizes do not match: (nv,nh)=(5,2), EvenField=(2,2)"));
-  EXPECT_EQ(ThrownText([&] { full.ConvertFrom420Interlace(PlainYUV(6, 4, 0, 0, 0)); }), testsupport::kNoThrow);
+  EXPECT_EQ(ThrownText([&] { full.ConvertFrom420Interlace(PlainYUV(6, 4, 0, 0, 0)); }),
+            testsupport::kNoThrow);
 }
 
 // ---- Packed kernels, scalar twins and threads ----
@@ -312,7 +318,8 @@ TEST(Yuv422, Refusals) {
 struct Size {
   long nv, nh;
 };
-constexpr Size kSizes[] = {{2, 2}, {2, 6}, {4, 10}, {6, 18}, {10, 2}, {14, 34}, {36, 50}, {64, 130}, {290, 386}};
+constexpr Size kSizes[] = {{2, 2},   {2, 6},   {4, 10},   {6, 18},   {10, 2},
+                           {14, 34}, {36, 50}, {64, 130}, {290, 386}};
 
 TEST(YuvConvertPaths, PackedAndScalarGiveTheSameBytes) {
   testsupport::KernelDefaultsGuard defaults;

@@ -51,9 +51,10 @@ iYUV420 RoundingFrame() {
   return img;
 }
 
-const std::string kRoundingBytes = Bytes({0, 1, 2, 255, 255, 0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,  // Y
-                                          0, 255, 128, 128,                                         // Cb + 128
-                                          129, 130, 131, 0});                                       // Cr + 128
+const std::string kRoundingBytes =
+    Bytes({0,   1,   2,   255, 255, 0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,  // Y
+           0,   255, 128, 128,                                               // Cb + 128
+           129, 130, 131, 0});                                               // Cr + 128
 
 // ---- Raw 4:2:0 frames ----
 
@@ -103,7 +104,8 @@ TEST(YuvRawFile, FramesAreNumberedFromOne) {
   EXPECT_EQ(ThrownText([&] { read.ReadYuv(path.c_str(), 0, 0); }),
             Err("iYUV420::ReadYuv", "Frame number must be at least 1"));
   // Beyond the last frame the read itself fails, and the image keeps its picture.
-  EXPECT_EQ(ThrownText([&] { read.ReadYuv(path.c_str(), 4, 0); }), Err("iImageUC::ReadCharData", "Read Error"));
+  EXPECT_EQ(ThrownText([&] { read.ReadYuv(path.c_str(), 4, 0); }),
+            Err("iImageUC::ReadCharData", "Read Error"));
   EXPECT_EQ(read.GetY().Data()[0], 3.0f);
   // Frame 1 starts a new file.
   f2.WriteYuv(path.c_str(), 1, 0);
@@ -123,8 +125,10 @@ TEST(YuvRawFile, FileSizesAndPaths) {
   EXPECT_EQ(ReadBytes(path.str()), Repeat(9, 36));
   // Paths are arguments of the messages, never formats.
   const std::string odd = testing::TempDir() + "no%s%n%d.yuv";
-  EXPECT_EQ(ThrownText([&] { img.ReadYuv(odd.c_str(), 1, 0); }), Err("FileSize", "File " + odd + " not existing"));
-  EXPECT_EQ(ThrownText([&] { img.WriteYuv(odd.c_str(), 2, 0); }), Err("FileSize", "File " + odd + " not existing"));
+  EXPECT_EQ(ThrownText([&] { img.ReadYuv(odd.c_str(), 1, 0); }),
+            Err("FileSize", "File " + odd + " not existing"));
+  EXPECT_EQ(ThrownText([&] { img.WriteYuv(odd.c_str(), 2, 0); }),
+            Err("FileSize", "File " + odd + " not existing"));
   const std::string noDir = testing::TempDir() + "missing%s/dir/x.yuv";
   EXPECT_EQ(ThrownText([&] { img.WriteYuv(noDir.c_str(), 1, 0); }),
             Err("iYUV420::WriteYuv", "Could not open file " + noDir));
@@ -227,7 +231,8 @@ TEST(Yuv422File, FromAndTo420Images) {
   EXPECT_TRUE(progressive.isEqual(77, -28, 50, 1e-4f));
   EXPECT_TRUE(interlaced.isEqual(77, -28, 50, 1e-4f));
   iYUV420UC bytes(4, 4, iClear::Yes);
-  EXPECT_EQ(ThrownText([&] { bytes.ReadYuv422(f.get(), 1, 0); }), Err("iImageUC::ReadCharData", "Read Error"));
+  EXPECT_EQ(ThrownText([&] { bytes.ReadYuv422(f.get(), 1, 0); }),
+            Err("iImageUC::ReadCharData", "Read Error"));
   EXPECT_TRUE(SameBytes(bytes, iYUV420UC(4, 4, iClear::Yes)));
 }
 
@@ -255,7 +260,8 @@ TEST(YuvAbekasFile, InterleavedBytesTruncated) {
             Err("iYUV422::ReadAbekas", "could not open file " + missing));
   EXPECT_EQ(read.GetYPlane().Data()[0], 254.0f);
   const std::string noDir = testing::TempDir() + "missing/x.abk";
-  EXPECT_EQ(ThrownText([&] { frame.WriteAbekas(noDir.c_str()); }), Err("iYUV422::WriteAbekas", "could not open file"));
+  EXPECT_EQ(ThrownText([&] { frame.WriteAbekas(noDir.c_str()); }),
+            Err("iYUV422::WriteAbekas", "could not open file"));
 
   // Through the 4:2:0 images.
   const iYUV420 img = PlainYUV(4, 4, 90, 10, -10);
@@ -337,15 +343,17 @@ TEST(YuvPpmFile, ThroughRGB) {
   EXPECT_EQ(bytes.GetU().Data()[0], 128);
   TempPath out("colour_out.ppm");
   PlainYUV(2, 2, 255, 0, 127).WritePPM(out.c_str(), 0);
-  EXPECT_EQ(ReadBytes(out.str()), "P6\n2 2\n255\n" + Repeat(0, 0) + [] {
-    std::string px;
-    for (int i = 0; i < 4; ++i) px += Bytes({255, 164, 255});
-    return px;
-  }());
+  EXPECT_EQ(
+      ReadBytes(out.str()), "P6\n2 2\n255\n" + Repeat(0, 0) + [] {
+        std::string px;
+        for (int i = 0; i < 4; ++i) px += Bytes({255, 164, 255});
+        return px;
+      }());
   // An odd picture cannot be a 4:2:0 image: refused, nothing changes.
   WriteBytes(path.str(), "P6\n3 2\n255\n" + Repeat(100, 18));
-  EXPECT_EQ(ThrownText([&] { img.ReadPPM(path.c_str(), 0); }),
-            Err("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=2, nh=3"));
+  EXPECT_EQ(
+      ThrownText([&] { img.ReadPPM(path.c_str(), 0); }),
+      Err("iYUV420::ResizeAndClear", "new size must be even in every direction\nInput size was nv=2, nh=3"));
   EXPECT_TRUE(img.isEqual(100, 0, 0, 1e-3f));
 }
 

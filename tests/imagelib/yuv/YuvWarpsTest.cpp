@@ -290,7 +290,9 @@ TEST(YuvWarpChecks, ArgumentsFailBeforeAnythingIsWritten) {
   const iYUV420UC bytes(4, 4, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { out.MoveBackGlobalBorder(S, &bytes, Shift(1, 0), 0, 0, 0, 0); }),
             Err("iYUV420::MoveBackGlobalBorder", "pImage must point to an iYUV420 object"));
-  EXPECT_EQ(ThrownText([&] { out.MoveBackGlobalBorderCubic(S, static_cast<const iImage*>(nullptr), Shift(1, 0), 0, 0, 0, 0); }),
+  EXPECT_EQ(ThrownText([&] {
+              out.MoveBackGlobalBorderCubic(S, static_cast<const iImage*>(nullptr), Shift(1, 0), 0, 0, 0, 0);
+            }),
             Err("iYUV420::MoveBackGlobalBorderCubic", "pImage must point to an iYUV420 object"));
   EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&src.GetY(), Shift(1, 0), 2, 2, 0, 0); }),
             Err("iYUV420::MoveBackGlobal", "pImage must point to an iYUV420 object"));
