@@ -153,6 +153,61 @@ TEST(StabilizerYuv, StabilizedClipLiesCloserToTheSmoothPath) {
   for (const long border : {w.left, w.right, w.up, w.down}) EXPECT_EQ(border % 2, 0) << border;
 }
 
+TEST(StabilizerYuv, FillingTakesUncoveredPixelsFromNeighbours) {
+  // The fill road of the filter runs the engine on YUV frames with fill 1 and no cropping.
+  synth::ClipSettings s;
+  s.rows = 48;
+  s.cols = 64;
+  s.frames = 16;
+  s.shakePan = 4.0;
+  const synth::ClipRenderer renderer(s);
+  std::vector<unsigned char> bytes(static_cast<size_t>(s.rows * s.cols * 3));
+  std::vector<iYUV420> frames;
+  for (long k = 0; k < s.frames; ++k) {
+    renderer.RenderBGR(k, true, bytes.data());
+    iXRGB frame;
+    synth::BgrToXrgb(bytes.data(), s.rows, s.cols, frame);
+    iRGB rgb;
+    rgb.SetFromXRGB(frame);
+    iYUV420 yuv;
+    yuv.FromRGB(rgb, false);
+    // No black in the picture itself: black in the output is an uncovered pixel.
+    yuv.GetY() += 20.0f;
+    frames.push_back(yuv);
+  }
+  auto run = [&](long fill) {
+    Korvane::iStabilizer engine(Lengths(3), 0, 0, fill, 0, 0, 0, 0, 0, 7);
+    std::vector<iYUV420> out;
+    iYUV420 frame;
+    for (const iYUV420& f : frames) {
+      engine.putNextImage(f);
+      if (engine.getNextImage(frame) == 1) out.push_back(frame);
+    }
+    engine.setLastImage();
+    while (engine.getNextImage(frame) == 1) out.push_back(frame);
+    return out;
+  };
+  const std::vector<iYUV420> filled = run(1);
+  const std::vector<iYUV420> blackened = run(0);
+  ASSERT_EQ(filled.size(), frames.size());
+  ASSERT_EQ(blackened.size(), frames.size());
+  long blackFilled = 0;
+  long blackBlackened = 0;
+  for (size_t k = 1; k + 1 < frames.size(); ++k) {
+    ASSERT_EQ(filled[k].Getnv(), s.rows);
+    ASSERT_EQ(filled[k].Getnh(), s.cols);
+    const iImageR& a = filled[k].GetY();
+    const iImageR& b = blackened[k].GetY();
+    for (size_t i = 0; i < a.Size(); ++i) {
+      blackFilled += a.Data()[i] == 0.0f ? 1 : 0;
+      blackBlackened += b.Data()[i] == 0.0f ? 1 : 0;
+    }
+  }
+  EXPECT_GT(blackBlackened, 0);
+  EXPECT_EQ(blackFilled, 0);
+  EXPECT_TRUE(SameYuv(filled.front(), frames.front()));
+}
+
 TEST(StabilizerYuv, WindowsOfAYuvSequenceMustBeEven) {
   // Once the engine has seen a YUV frame, a window with an odd border is refused; the same
   // window is taken for colour frames.
