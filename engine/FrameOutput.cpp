@@ -17,6 +17,7 @@
 #include "iSeqStabilizer.h"
 #include "iSequence.h"
 #include "iXRGB.h"
+#include "iYUV420.h"
 
 namespace {
 
@@ -60,6 +61,13 @@ void CopyImageBlock(const iImage& src, long fromV, long fromH, long rows, long c
   } else if (typeid(src) == typeid(iImageR)) {
     CopyPlane(static_cast<const iImageR&>(src), fromV, fromH, rows, cols, static_cast<iImageR&>(dst), toV,
               toH);
+  } else if (typeid(src) == typeid(iYUV420) && (fromV | fromH | rows | cols | toV | toH) % 2 == 0) {
+    // YUV windows are even (the window rules see to it), so the chroma moves at half size.
+    const auto& s = static_cast<const iYUV420&>(src);
+    auto& d = static_cast<iYUV420&>(dst);
+    CopyPlane(s.GetY(), fromV, fromH, rows, cols, d.GetY(), toV, toH);
+    CopyPlane(s.GetU(), fromV / 2, fromH / 2, rows / 2, cols / 2, d.GetU(), toV / 2, toH / 2);
+    CopyPlane(s.GetV(), fromV / 2, fromH / 2, rows / 2, cols / 2, d.GetV(), toV / 2, toH / 2);
   } else {
     CopyImageBlockGeneric(src, fromV, fromH, rows, cols, dst, toV, toH);
   }

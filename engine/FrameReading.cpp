@@ -5,6 +5,8 @@
 #include "iException.h"
 #include "iImage.h"
 #include "iSequence.h"
+#include "iYUV420.h"
+#include "iYUV420UC.h"
 
 bool IsNotBufferedError(const iException& e) {
   const char* text = e.what();
@@ -21,7 +23,6 @@ bool ReadFrameInto(iSequence& seq, std::unique_ptr<iImage>& img) {
   return ok;
 }
 
-bool IsYuv420Frame(const iImage* /*img*/) {
-  // Extended with the type test once the YUV 4:2:0 picture classes exist.
-  return false;
+bool IsYuv420Frame(const iImage* img) {
+  return iImageAs<iYUV420>(img) != nullptr || iImageAs<iYUV420UC>(img) != nullptr;
 }

@@ -404,7 +404,8 @@ void RunRows(Job& job, long nRows) {
 }
 
 // Copies rows v .. v + nRows - 1, columns h .. h + nCols - 1 of every plane unchanged
-// and marks them valid.
+// and marks them valid. A strip without rows or columns (a side strip when the upper and
+// lower strips meet) is skipped.
 void CopyStrip(const PlaneSet& p, unsigned char* mask, long nh, long v, long nRows, long h, long nCols) {
   if (nRows <= 0 || nCols <= 0) return;
   for (long i = v; i < v + nRows; ++i) {
@@ -544,9 +545,6 @@ void WarpBorder(iImageR& out, iImageUC& S, const iImageR& src, const iGlobalTraf
     S = static_cast<unsigned char>(1);
     return;
   }
-  // A side strip needs rows; the block copy would refuse it after the inner area is written.
-  if ((left != 0 || right != 0) && upper + lower >= nv)
-    ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
   const RealDat* from = src.Data();
   if (&src == &out) from = realwarps::CopyToScratch(from, src.Size(), 0);
   out.Resize(nv, nh);

@@ -1,7 +1,8 @@
 // iImageR: construction, storage and the operations of the image interface that are not
-// kernels. Its filters and pyramids, fields and expansion, global warps and HSV histogram
-// live in the files of those stages (RealFilters.cpp, RealExpand.cpp, RealWarps.cpp,
-// HsvHistogram.cpp): the checks of each member beside the kernels it hands its rows to.
+// kernels. Its filters and pyramids, fields and expansion, global warps, HSV histogram, files
+// and region moving live in the files of those stages (RealFilters.cpp, RealExpand.cpp,
+// RealWarps.cpp, HsvHistogram.cpp, RealFiles.cpp, RegionMove.cpp): the checks of each member
+// beside the kernels it hands its rows to.
 
 #include "iImageR.h"
 
@@ -469,34 +470,6 @@ void iImageR::DrawLine(long va, long ha, long vb, long hb, RealDat value) {
 
 // ---- Operations built in later work ----
 
-void iImageR::ReadYuv(FILE*, int) { ErrExit("iImageR::ReadYuv", "not built yet"); }
-
-void iImageR::ReadYuv(const char*, long, int) { ErrExit("iImageR::ReadYuv", "not built yet"); }
-
-void iImageR::WriteYuv(const char*, long, int) const { ErrExit("iImageR::WriteYuv", "not built yet"); }
-
-void iImageR::WriteYuv(FILE*, int) const { ErrExit("iImageR::WriteYuv", "not built yet"); }
-
-void iImageR::ReadPPM(const char*, int) { ErrExit("iImageR::ReadPPM", "not built yet"); }
-
-void iImageR::WritePPM(const char*, int) const { ErrExit("iImageR::WritePPM", "not built yet"); }
-
-void iImageR::ReadPGM(const char*, int) { ErrExit("iImageR::ReadPGM", "not built yet"); }
-
-void iImageR::WritePGM(const char*, int) const { ErrExit("iImageR::WritePGM", "not built yet"); }
-
-void iImageR::ReadYuv422(FILE*, int, int) { ErrExit("iImageR::ReadYuv422", "not built yet"); }
-
-void iImageR::WriteYuv422(FILE*, int, int) const { ErrExit("iImageR::WriteYuv422", "not built yet"); }
-
-void iImageR::ReadAbekas(const char*, int, int) { ErrExit("iImageR::ReadAbekas", "not built yet"); }
-
-void iImageR::WriteAbekas(const char*, int, int) const { ErrExit("iImageR::WriteAbekas", "not built yet"); }
-
-iImageR iImageR::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImageR&, long, long, RealDat) {
-  ErrExit("iImageR::MoveRegion", "not built yet");
-}
-
 void iImageR::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
   ErrExit("iImageR::MoveBackRegion", "not built yet");
 }
@@ -517,11 +490,6 @@ bool iImageR::Combine(const iImage*, const iUcharField&, const iImage*, const iU
 
 bool iImageR::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat, RealDat,
                       RealDat, RealDat) {
-  ErrExit("iImageR::Combine", "not built yet");
-}
-
-void iImageR::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
-                      const iImageR&) {
   ErrExit("iImageR::Combine", "not built yet");
 }
 

@@ -12,8 +12,9 @@ class iImage;
 void EnsureImageLike(std::unique_ptr<iImage>& img, const iImage& like);
 
 /// Copies rows x cols pixels of src from (fromV, fromH) to (toV, toH) of dst, both of one
-/// class; the block must lie inside both images. The frame classes copy directly, any other
-/// class through CopyImageBlockGeneric.
+/// class; the block must lie inside both images. The frame classes copy directly (YUV 4:2:0
+/// frames when the block lies on even rows and columns), any other class through
+/// CopyImageBlockGeneric.
 void CopyImageBlock(const iImage& src, long fromV, long fromH, long rows, long cols, iImage& dst, long toV,
                     long toH);
 /// The same through the image interface alone: a clone of src cut to the block and pasted

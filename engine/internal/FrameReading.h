@@ -17,6 +17,5 @@ bool IsNotBufferedError(const iException& e);
 /// the input, img then unchanged.
 bool ReadFrameInto(iSequence& seq, std::unique_ptr<iImage>& img);
 
-/// True when img is a YUV 4:2:0 picture, whose window borders must then be even. No YUV
-/// picture class exists yet, so every frame answers false.
+/// True when img is a YUV 4:2:0 picture (real or byte), whose window borders must then be even.
 bool IsYuv420Frame(const iImage* img);

@@ -53,8 +53,8 @@ GlobalMap BorderMap(const iGlobalTrafo& T, long nv, long nh, long upper, long lo
 /// Border warp of nv x nh planes: the inner area (rows upper .. nv - lower - 1, columns
 /// left .. nh - right - 1) is warped, bicubic where the 4x4 neighbourhood lies inside it
 /// when cubic is set, and the strips around it are copied; mask (nv x nh) gets 1 where the
-/// pixel has a valid source. Sizes and borders are checked by the caller, and every side
-/// strip has rows. Sources must not overlap the outputs.
+/// pixel has a valid source. Sizes and borders are checked by the caller; strips without
+/// rows or columns are skipped. Sources must not overlap the outputs.
 void WarpGlobalBorder(const PlaneSet& planes, unsigned char* mask, long nv, long nh, const GlobalMap& map,
                       long upper, long lower, long left, long right, bool cubic);
 

@@ -405,9 +405,6 @@ void iRGB::WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long 
     S = static_cast<unsigned char>(1);
     return;
   }
-  // A side strip needs rows; the block copy would refuse it after the inner area is written.
-  if ((left != 0 || right != 0) && upper + lower >= nv)
-    ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
   realwarps::PlaneSet planes = SourcePlanes(src, &src == this);
   SizePlanes(nv, nh);
   S.Resize(nv, nh);

@@ -470,10 +470,8 @@ void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, con
     S = static_cast<unsigned char>(1);
     return;
   }
-  // Every check that can fail runs before this image or S is touched: a side strip needs
-  // rows, and the transform must fit the fixed-point road.
-  if ((left != 0 || right != 0) && upper + lower >= snv)
-    ErrExit("iXRGB::CopyBlock", "Block sizes must be >0");
+  // Every check that can fail runs before this image or S is touched: the transform must
+  // fit the fixed-point road.
   const long eV = snv - lower;
   const long eH = snh - right;
   xrgbwarp::FixedMap map;
@@ -510,11 +508,12 @@ void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, con
     CopyBlock(src, eV, 0, lower, snh);
     S.SetSubField(eV, 0, lower, snh, one);
   }
-  if (left > 0) {
+  // Side strips without rows (the upper and lower strips meet) are skipped.
+  if (left > 0 && eV > upper) {
     CopyBlock(src, upper, 0, eV - upper, left);
     S.SetSubField(upper, 0, eV - upper, left, one);
   }
-  if (right > 0) {
+  if (right > 0 && eV > upper) {
     CopyBlock(src, upper, eH, eV - upper, right);
     S.SetSubField(upper, eH, eV - upper, right, one);
   }

@@ -18,6 +18,7 @@
 #include "iUcharField.h"
 #include "iVectorUC.h"
 #include "iXRGB.h"
+#include "iYUV420.h"
 
 namespace {
 
@@ -74,6 +75,36 @@ const BlockCase kBlocks[] = {
     {9, 13, 4, 8, 5, 5, 7, 26, 1, 20},      // reaching the source's corner, into the right half
     {31, 17, 0, 16, 31, 1, 31, 34, 0, 33},  // last column into the last column
 };
+
+std::unique_ptr<iYUV420> MakeYuv(long nv, long nh, float base) {
+  auto img = std::make_unique<iYUV420>(nv, nh, iClear::No);
+  Fill(img->GetY(), nv, nh, base);
+  Fill(img->GetU(), nv / 2, nh / 2, base + 3);
+  Fill(img->GetV(), nv / 2, nh / 2, base - 5);
+  return img;
+}
+
+TEST(FrameOutputBlock, YuvDirectCopyEqualsTheGenericOne) {
+  const BlockCase blocks[] = {
+      {2, 2, 0, 0, 2, 2, 2, 2, 0, 0},
+      {10, 14, 2, 4, 6, 8, 6, 8, 0, 0},
+      {10, 14, 4, 8, 6, 6, 8, 26, 2, 20},
+  };
+  for (const BlockCase& b : blocks) {
+    const auto src = MakeYuv(b.srcV, b.srcH, 10.0f);
+    const auto direct = MakeYuv(b.dstV, b.dstH, 500.0f);
+    const auto generic = MakeYuv(b.dstV, b.dstH, 500.0f);
+    CopyImageBlock(*src, b.fromV, b.fromH, b.rows, b.cols, *direct, b.toV, b.toH);
+    CopyImageBlockGeneric(*src, b.fromV, b.fromH, b.rows, b.cols, *generic, b.toV, b.toH);
+    EXPECT_TRUE(SameImage(*direct, *generic));
+    EXPECT_FALSE(SameImage(*direct, *MakeYuv(b.dstV, b.dstH, 500.0f)));
+  }
+  // A block off the even grid goes the generic way, which refuses it.
+  const auto src = MakeYuv(6, 6, 0.0f);
+  const auto dst = MakeYuv(6, 6, 0.0f);
+  EXPECT_EQ("iException: ErrExit\niYUV420::ModifyBorders    must be done in even steps , i.e 0, 2,4,..",
+            ThrownText([&] { CopyImageBlock(*src, 1, 0, 2, 2, *dst, 0, 0); }));
+}
 
 TEST(FrameOutputBlock, DirectCopyEqualsTheGenericOne) {
   const char* kinds[] = {"iImageR", "iRGB", "iXRGB"};

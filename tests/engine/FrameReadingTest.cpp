@@ -9,6 +9,8 @@
 #include "iRGB.h"
 #include "iSeqImageBuffer.h"
 #include "iXRGB.h"
+#include "iYUV420.h"
+#include "iYUV420UC.h"
 
 namespace {
 
@@ -56,14 +58,18 @@ TEST(FrameReadingRead, ReusesTheHeldImageAndLeavesItAtTheEnd) {
   buf.close();
 }
 
-TEST(FrameReadingYuv, FramesOfTheColourClassesAreNotYuv) {
+TEST(FrameReadingYuv, OnlyYuv420FramesAreYuv) {
   const iRGB rgb(2, 2, iClear::Yes);
   const iXRGB xrgb(2, 2, iClear::Yes);
   const iImageR grey(2, 2, iClear::Yes);
+  const iYUV420 yuv(2, 2, iClear::Yes);
+  const iYUV420UC bytes(2, 2, iClear::Yes);
   EXPECT_FALSE(IsYuv420Frame(&rgb));
   EXPECT_FALSE(IsYuv420Frame(&xrgb));
   EXPECT_FALSE(IsYuv420Frame(&grey));
   EXPECT_FALSE(IsYuv420Frame(nullptr));
+  EXPECT_TRUE(IsYuv420Frame(&yuv));
+  EXPECT_TRUE(IsYuv420Frame(&bytes));
 }
 
 }  // namespace

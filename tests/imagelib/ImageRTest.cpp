@@ -780,25 +780,11 @@ TEST(ImageRLaterOperationsTest, FailUntilBuilt) {
     std::function<void()> call;
   };
   const Case cases[] = {
-      {"iImageR::ReadYuv", [&] { image.ReadYuv(static_cast<FILE*>(nullptr), 0); }},
-      {"iImageR::ReadYuv", [&] { image.ReadYuv("x", 1, 0); }},
-      {"iImageR::WriteYuv", [&] { image.WriteYuv("x", 1, 0); }},
-      {"iImageR::WriteYuv", [&] { image.WriteYuv(static_cast<FILE*>(nullptr), 0); }},
-      {"iImageR::ReadPPM", [&] { image.ReadPPM("x", 0); }},
-      {"iImageR::WritePPM", [&] { image.WritePPM("x", 0); }},
-      {"iImageR::ReadPGM", [&] { image.ReadPGM("x", 0); }},
-      {"iImageR::WritePGM", [&] { image.WritePGM("x", 0); }},
-      {"iImageR::ReadYuv422", [&] { image.ReadYuv422(nullptr, 1, 0); }},
-      {"iImageR::WriteYuv422", [&] { image.WriteYuv422(nullptr, 1, 0); }},
-      {"iImageR::ReadAbekas", [&] { image.ReadAbekas("x", 1, 0); }},
-      {"iImageR::WriteAbekas", [&] { image.WriteAbekas("x", 1, 0); }},
-      {"iImageR::MoveRegion", [&] { image.MoveRegion(mask, image, image, image, 2, 2, 1); }},
       {"iImageR::MoveBackRegion", [&] { image.MoveBackRegion(mask, &image, field, field, 2, 2); }},
       {"iImageR::MoveBackCubic", [&] { image.MoveBackCubic(mask, &image, field, field); }},
       {"iImageR::TrueMoveRegionNoF", [&] { image.TrueMoveRegionNoF(&frac, &image, field, field, 2, 2, 1, true); }},
       {"iImageR::Combine", [&] { image.Combine(&image, mask, &image, mask, 0, 1, 1, 1); }},
       {"iImageR::Combine", [&] { image.Combine(&image, frac, &image, frac, 1, true, 0, 1, 1, 1); }},
-      {"iImageR::Combine", [&] { image.Combine(mask, &image, mask, &image, mask, image); }},
       {"iImageR::DirectIntPolB", [&] { image.DirectIntPolB(&image, &image, field, field, 0, 1, 1, 1); }},
   };
   for (const Case& c : cases) {

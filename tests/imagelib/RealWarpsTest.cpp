@@ -96,9 +96,6 @@ TEST(RealWarpChecks, BorderWarpArgumentsFailBeforeAnythingIsWritten) {
       {4, 5, {0, 0, 0, 5}, true, border, "Right border size (5) must be in [0,4]"},
       // Borders are tested one by one, upper first.
       {4, 5, {9, -1, 0, 0}, false, border, "Upper border size (9) must be in [0,3]"},
-      // A side strip without rows fails before the inner area is written.
-      {4, 5, {2, 2, 1, 0}, false, "iRealField::CopyBlock", "Block sizes must be >0"},
-      {4, 5, {3, 3, 0, 2}, false, "iRealField::CopyBlock", "Block sizes must be >0"},
   };
   for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     for (const Case& c : cases) {
@@ -110,6 +107,22 @@ TEST(RealWarpChecks, BorderWarpArgumentsFailBeforeAnythingIsWritten) {
       EXPECT_EQ(ThrownText([&] { Warp(interp, out, S, &src, T, c.b); }), Err(c.where, c.message));
       EXPECT_TRUE(SameBits(out, iImageR(2, 3, RealDat(7))));
       EXPECT_TRUE(SameBytes(S, iImageUC(3, 2, static_cast<unsigned char>(9))));
+    }
+  }
+}
+
+TEST(RealWarpBorder, SideStripsWithoutRowsAreSkipped) {
+  // Upper and lower strips that meet leave the side strips no rows: the source comes back
+  // whole, valid everywhere.
+  const Borders cases[] = {{2, 2, 1, 0}, {3, 3, 0, 2}, {1, 3, 2, 2}};
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
+    for (const Borders& b : cases) {
+      const iImageR src = LcgImage(4, 5, 3);
+      iImageR out;
+      iImageUC S;
+      Warp(interp, out, S, &src, Shift(0.5, 0.25), b);
+      EXPECT_TRUE(SameBits(out, src));
+      EXPECT_TRUE(SameBytes(S, iImageUC(4, 5, static_cast<unsigned char>(1))));
     }
   }
 }

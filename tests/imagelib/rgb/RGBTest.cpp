@@ -669,7 +669,6 @@ TEST(RGBWarpChecks, ArgumentsFailBeforeAnythingIsWritten) {
       {4, 5, {0, 4, 0, 0}, true, border, "Lower border size (4) must be in [0,3]"},
       {4, 5, {0, 0, 5, 0}, false, border, "Left border size (5) must be in [0,4]"},
       {4, 5, {0, 0, 0, -3}, false, border, "Right border size (-3) must be in [0,4]"},
-      {4, 5, {2, 2, 1, 0}, false, "iRealField::CopyBlock", "Block sizes must be >0"},
   };
   for (const bool cubic : {false, true}) {
     for (const Case& c : cases) {
@@ -693,6 +692,18 @@ TEST(RGBWarpChecks, ArgumentsFailBeforeAnythingIsWritten) {
   EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&src, Shift(0.5, 0), 4, -5, 0, 0); }),
             Err(where, "Output image size (4,-5) must be >= 0"));
   EXPECT_EQ(out.Getnv(), 2);
+}
+
+TEST(RGBWarps, SideStripsWithoutRowsAreSkipped) {
+  // Upper and lower strips that meet leave the side strips no rows: the source comes back.
+  const iRGB src = RandomRGB(4, 5, 3);
+  for (const bool cubic : {false, true}) {
+    iRGB out;
+    iImageUC S;
+    WarpColour(cubic, out, S, &src, Shift(0.5, 0.25), Borders{2, 2, 1, 0});
+    EXPECT_TRUE(SameBits(out, src));
+    EXPECT_TRUE(SameBytes(S, iImageUC(4, 5, static_cast<unsigned char>(1))));
+  }
 }
 
 TEST(RGBWarps, IdentityCopiesTheSourceAndSetsTheMask) {

@@ -922,8 +922,6 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
       {&tall, iGlobalTrafo(), 0, 0, 0, 0, Err(where, "(nv,nh)=(1025,10) may not be larger than 1024"), false},
       {&src, Trafo(2.5, 0, 0, 0, 2.5, 0), 0, 0, 0, 0, Err(where, "Matrix overflow error"), false},
       {&src, Trafo(1, 0, 0, 0, 1, 0, 2.01, 0), 0, 0, 0, 0, Err(where, "Matrix overflow error"), false},
-      // A side strip without rows fails before anything is written.
-      {&src, T, 3, 3, 1, 0, Err("iXRGB::CopyBlock", "Block sizes must be >0"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -948,6 +946,21 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
             Err("iRealField::constructor", "number of rows must be >= 0"));
   EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&empty, T, 2, 2, 0, 0); }),
             Err("iRGB::MoveBackGlobal", "Image with size zero not allowed"));
+}
+
+TEST(XRGBWarp, SideStripsWithoutRowsAreSkipped) {
+  // Upper and lower strips that meet leave the side strips no rows: the source comes back.
+  const iXRGB src = RandomXRGB(6, 5, 3);
+  for (const bool cubic : {false, true}) {
+    iXRGB out(2, 2, iClear::Yes);
+    iImageUC S;
+    if (cubic)
+      out.MoveBackGlobalBorderCubic(S, &src, Trafo(1, 0, 0.5, 0, 1, 0.25), 3, 3, 1, 0);
+    else
+      out.MoveBackGlobalBorder(S, &src, Trafo(1, 0, 0.5, 0, 1, 0.25), 3, 3, 1, 0);
+    EXPECT_TRUE(SameWords(out, src));
+    EXPECT_TRUE(SameBytes(S, iImageUC(6, 5, static_cast<unsigned char>(1))));
+  }
 }
 
 TEST(XRGBWarp, IdentityCopiesEveryWordAndWarpKeepsTheSpareWords) {
