@@ -497,14 +497,6 @@ iImageR iImageR::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iIm
   ErrExit("iImageR::MoveRegion", "not built yet");
 }
 
-void iImageR::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
-  ErrExit("iImageR::MoveBackRegion", "not built yet");
-}
-
-void iImageR::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const iRealField&) {
-  ErrExit("iImageR::MoveBackCubic", "not built yet");
-}
-
 void iImageR::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long, RealDat,
                                 bool) {
   ErrExit("iImageR::TrueMoveRegionNoF", "not built yet");

@@ -793,8 +793,6 @@ TEST(ImageRLaterOperationsTest, FailUntilBuilt) {
       {"iImageR::ReadAbekas", [&] { image.ReadAbekas("x", 1, 0); }},
       {"iImageR::WriteAbekas", [&] { image.WriteAbekas("x", 1, 0); }},
       {"iImageR::MoveRegion", [&] { image.MoveRegion(mask, image, image, image, 2, 2, 1); }},
-      {"iImageR::MoveBackRegion", [&] { image.MoveBackRegion(mask, &image, field, field, 2, 2); }},
-      {"iImageR::MoveBackCubic", [&] { image.MoveBackCubic(mask, &image, field, field); }},
       {"iImageR::TrueMoveRegionNoF", [&] { image.TrueMoveRegionNoF(&frac, &image, field, field, 2, 2, 1, true); }},
       {"iImageR::Combine", [&] { image.Combine(&image, mask, &image, mask, 0, 1, 1, 1); }},
       {"iImageR::Combine", [&] { image.Combine(&image, frac, &image, frac, 1, true, 0, 1, 1, 1); }},
