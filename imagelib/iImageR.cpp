@@ -497,21 +497,6 @@ iImageR iImageR::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iIm
   ErrExit("iImageR::MoveRegion", "not built yet");
 }
 
-void iImageR::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long, RealDat,
-                                bool) {
-  ErrExit("iImageR::TrueMoveRegionNoF", "not built yet");
-}
-
-bool iImageR::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat, RealDat,
-                      RealDat) {
-  ErrExit("iImageR::Combine", "not built yet");
-}
-
-bool iImageR::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat, RealDat,
-                      RealDat, RealDat) {
-  ErrExit("iImageR::Combine", "not built yet");
-}
-
 void iImageR::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
                       const iImageR&) {
   ErrExit("iImageR::Combine", "not built yet");

@@ -774,7 +774,6 @@ TEST(ImageRLaterOperationsTest, FailUntilBuilt) {
   iImageR image(2, 2, iClear::Yes);
   iImageUC mask(2, 2, iClear::Yes);
   const iRealField field(2, 2, iClear::Yes);
-  iImgArr* frac = nullptr;
   struct Case {
     const char* place;
     std::function<void()> call;
@@ -793,9 +792,6 @@ TEST(ImageRLaterOperationsTest, FailUntilBuilt) {
       {"iImageR::ReadAbekas", [&] { image.ReadAbekas("x", 1, 0); }},
       {"iImageR::WriteAbekas", [&] { image.WriteAbekas("x", 1, 0); }},
       {"iImageR::MoveRegion", [&] { image.MoveRegion(mask, image, image, image, 2, 2, 1); }},
-      {"iImageR::TrueMoveRegionNoF", [&] { image.TrueMoveRegionNoF(&frac, &image, field, field, 2, 2, 1, true); }},
-      {"iImageR::Combine", [&] { image.Combine(&image, mask, &image, mask, 0, 1, 1, 1); }},
-      {"iImageR::Combine", [&] { image.Combine(&image, frac, &image, frac, 1, true, 0, 1, 1, 1); }},
       {"iImageR::Combine", [&] { image.Combine(mask, &image, mask, &image, mask, image); }},
       {"iImageR::DirectIntPolB", [&] { image.DirectIntPolB(&image, &image, field, field, 0, 1, 1, 1); }},
   };
