@@ -501,8 +501,3 @@ void iImageR::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage
                       const iImageR&) {
   ErrExit("iImageR::Combine", "not built yet");
 }
-
-bool iImageR::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat, RealDat,
-                            RealDat, RealDat) {
-  ErrExit("iImageR::DirectIntPolB", "not built yet");
-}

@@ -773,7 +773,6 @@ TEST(ImageRDrawLineTest, FarEndsAreSafe) {
 TEST(ImageRLaterOperationsTest, FailUntilBuilt) {
   iImageR image(2, 2, iClear::Yes);
   iImageUC mask(2, 2, iClear::Yes);
-  const iRealField field(2, 2, iClear::Yes);
   struct Case {
     const char* place;
     std::function<void()> call;
@@ -793,7 +792,6 @@ TEST(ImageRLaterOperationsTest, FailUntilBuilt) {
       {"iImageR::WriteAbekas", [&] { image.WriteAbekas("x", 1, 0); }},
       {"iImageR::MoveRegion", [&] { image.MoveRegion(mask, image, image, image, 2, 2, 1); }},
       {"iImageR::Combine", [&] { image.Combine(mask, &image, mask, &image, mask, image); }},
-      {"iImageR::DirectIntPolB", [&] { image.DirectIntPolB(&image, &image, field, field, 0, 1, 1, 1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);
