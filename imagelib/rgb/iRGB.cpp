@@ -389,10 +389,6 @@ iImageR iRGB::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImage
   NotBuiltYet("iRGB::MoveRegion");
 }
 
-void iRGB::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
-  NotBuiltYet("iRGB::MoveBackRegion");
-}
-
 void iRGB::WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long upper, long lower, long left,
                       long right, bool cubic) {
   const long nv = src.Getnv();
@@ -421,10 +417,6 @@ void iRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobal
                                 long lower, long left, long right) {
   const iRGB& src = AsRGB(pImage, "iRGB::MoveBackGlobalBorder", "pImage must point to an iRGB object");
   WarpBorder(S, src, T, upper, lower, left, right, false);
-}
-
-void iRGB::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const iRealField&) {
-  NotBuiltYet("iRGB::MoveBackCubic");
 }
 
 void iRGB::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,

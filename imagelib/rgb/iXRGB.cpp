@@ -451,10 +451,6 @@ iImageR iXRGB::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImag
   NotBuiltYet("iXRGB::MoveRegion");
 }
 
-void iXRGB::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
-  NotBuiltYet("iXRGB::MoveBackRegion");
-}
-
 // ==== Global warps ====
 
 void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, const iGlobalTrafo& T,
@@ -525,10 +521,6 @@ void iXRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGloba
   const iXRGB* src = iImageAs<iXRGB>(pImage);
   if (!src) ErrExit("iXRGB::MoveBackGlobalBorder", "pImage must point to an iXRGB object");
   WarpFixedPoint("iXRGB::MoveBackGlobalBorder*", S, *src, T, upper, lower, left, right, false);
-}
-
-void iXRGB::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const iRealField&) {
-  NotBuiltYet("iXRGB::MoveBackCubic");
 }
 
 void iXRGB::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,

@@ -13,9 +13,13 @@
 #include "iImageR.h"
 #include "iImageUC.h"
 #include "iRealField.h"
+#include "imagelib/MotionTestSupport.h"
 
 namespace {
 
+using motiontest::AsImage;
+using motiontest::Motion;
+using motiontest::RandomMotion;
 using testsupport::Err;
 using testsupport::LcgImage;
 using testsupport::Ramp;
@@ -23,34 +27,6 @@ using testsupport::SameBits;
 using testsupport::SameBytes;
 using testsupport::ThreadCountGuard;
 using testsupport::ThrownText;
-
-// A real image holding the samples of a field.
-iImageR AsImage(const iRealField& f) {
-  iImageR img(f.Getnv(), f.Getnh(), iClear::No);
-  std::copy(f.Data(), f.Data() + f.Size(), img.Data());
-  return img;
-}
-
-// A field whose every vector is (dv, dh) except where set() changes it.
-struct Motion {
-  iRealField DV, DH;
-  Motion(long nv, long nh, RealDat dv = 0, RealDat dh = 0) : DV(nv, nh, dv), DH(nv, nh, dh) {}
-  void Set(long v, long h, RealDat dv, RealDat dh) {
-    DV.Rows()[v][h] = dv;
-    DH.Rows()[v][h] = dh;
-  }
-};
-
-// Smooth random motion of up to amplitude pixels, reproducible.
-Motion RandomMotion(long nv, long nh, double amplitude, uint32_t seed) {
-  Motion m(nv, nh);
-  testsupport::Lcg rng{seed};
-  for (size_t i = 0; i < m.DV.Size(); ++i) {
-    m.DV.Data()[i] = static_cast<RealDat>((rng.Uniform() * 2 - 1) * amplitude);
-    m.DH.Data()[i] = static_cast<RealDat>((rng.Uniform() * 2 - 1) * amplitude);
-  }
-  return m;
-}
 
 // The Part's bicubic value in double, stored as RealDat after each row and at the end.
 RealDat ReferenceCubic(const iImageR& s, long r, long c, float fr, float fc) {

@@ -10,9 +10,12 @@
 #include "TestSupport.h"
 #include "iImageR.h"
 #include "iRealField.h"
+#include "imagelib/MotionTestSupport.h"
 
 namespace {
 
+using motiontest::Motion;
+using motiontest::RandomMotion;
 using testsupport::Err;
 using testsupport::LcgImage;
 using testsupport::Ramp;
@@ -21,30 +24,6 @@ using testsupport::SameBits;
 using testsupport::Samples;
 using testsupport::ThreadCountGuard;
 using testsupport::ThrownText;
-
-struct Motion {
-  iRealField DV, DH;
-  Motion(long nv, long nh, RealDat dv = 0, RealDat dh = 0) : DV(nv, nh, dv), DH(nv, nh, dh) {}
-  void Set(long v, long h, RealDat dv, RealDat dh) {
-    DV.Rows()[v][h] = dv;
-    DH.Rows()[v][h] = dh;
-  }
-};
-
-Motion RandomMotion(long nv, long nh, double amplitude, uint32_t seed, double step = 0) {
-  Motion m(nv, nh);
-  testsupport::Lcg rng{seed};
-  for (size_t i = 0; i < m.DV.Size(); ++i) {
-    double a = (rng.Uniform() * 2 - 1) * amplitude, b = (rng.Uniform() * 2 - 1) * amplitude;
-    if (step > 0) {
-      a = std::round(a / step) * step;
-      b = std::round(b / step) * step;
-    }
-    m.DV.Data()[i] = static_cast<RealDat>(a);
-    m.DH.Data()[i] = static_cast<RealDat>(b);
-  }
-  return m;
-}
 
 TEST(RealInterpolationChecks, ErrorTextsInOrder) {
   const iImageR a(4, 6, iClear::Yes), b(4, 6, iClear::Yes), c(3, 6, iClear::Yes);

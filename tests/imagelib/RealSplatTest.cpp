@@ -14,9 +14,12 @@
 #include "iImgArrR.h"
 #include "iRealField.h"
 #include "iUcharField.h"
+#include "imagelib/MotionTestSupport.h"
 
 namespace {
 
+using motiontest::Motion;
+using motiontest::RandomMotion;
 using testsupport::ByteField;
 using testsupport::Err;
 using testsupport::LcgImage;
@@ -25,25 +28,6 @@ using testsupport::SameBits;
 using testsupport::Samples;
 using testsupport::ThreadCountGuard;
 using testsupport::ThrownText;
-
-struct Motion {
-  iRealField DV, DH;
-  Motion(long nv, long nh, RealDat dv = 0, RealDat dh = 0) : DV(nv, nh, dv), DH(nv, nh, dh) {}
-  void Set(long v, long h, RealDat dv, RealDat dh) {
-    DV.Rows()[v][h] = dv;
-    DH.Rows()[v][h] = dh;
-  }
-};
-
-Motion RandomMotion(long nv, long nh, double amplitude, uint32_t seed) {
-  Motion m(nv, nh);
-  testsupport::Lcg rng{seed};
-  for (size_t i = 0; i < m.DV.Size(); ++i) {
-    m.DV.Data()[i] = static_cast<RealDat>((rng.Uniform() * 2 - 1) * amplitude);
-    m.DH.Data()[i] = static_cast<RealDat>((rng.Uniform() * 2 - 1) * amplitude);
-  }
-  return m;
-}
 
 // The splat's output and fraction image.
 struct Splat {

@@ -25,8 +25,8 @@ using testsupport::Err;
 using testsupport::FromMatrix;
 using testsupport::LcgImage;
 using testsupport::Projective;
-using testsupport::RandomRealImage;
 using testsupport::Ramp;
+using testsupport::RandomRealImage;
 using testsupport::RotZoom;
 using testsupport::SameBits;
 using testsupport::SameBytes;
@@ -336,8 +336,10 @@ TEST(RealWarpBorder, KnownShiftMovesARampExactly) {
     double dv, dh;
     Interp interp;
   };
-  const Case cases[] = {
-      {2, 3, Interp::Bilinear}, {2, 3, Interp::Cubic}, {-1, -2, Interp::Cubic}, {0.25, 0.5, Interp::Bilinear}};
+  const Case cases[] = {{2, 3, Interp::Bilinear},
+                        {2, 3, Interp::Cubic},
+                        {-1, -2, Interp::Cubic},
+                        {0.25, 0.5, Interp::Bilinear}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dv) + "," + std::to_string(c.dh));
     iImageR out;
@@ -395,7 +397,8 @@ TEST(RealWarpBorder, InterpolationIsFormedInDoubleAndStoredAsRealDat) {
   for (const bool scalar : {true, false}) {
     ScalarPathsGuard paths(scalar);
     for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
-      SCOPED_TRACE(std::string(scalar ? "scalar " : "packed ") + (interp == Interp::Cubic ? "cubic" : "bilinear"));
+      SCOPED_TRACE(std::string(scalar ? "scalar " : "packed ") +
+                   (interp == Interp::Cubic ? "cubic" : "bilinear"));
       iImageR out;
       iImageUC S;
       Warp(interp, out, S, &src, Shift(dv, dh));

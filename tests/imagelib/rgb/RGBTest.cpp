@@ -588,8 +588,6 @@ TEST(RGBOperations, OperationsOfLaterWorkSayTheyAreNotBuilt) {
       {"iRGB::ReadAbekas", [&] { img.ReadAbekas("x.yuv", 1, 0); }},
       {"iRGB::WriteAbekas", [&] { img.WriteAbekas("x.yuv", 1, 0); }},
       {"iRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1); }},
-      {"iRGB::MoveBackRegion", [&] { img.MoveBackRegion(S, &other, DV, DV, 2, 2); }},
-      {"iRGB::MoveBackCubic", [&] { img.MoveBackCubic(S, &other, DV, DV); }},
       {"iRGB::TrueMoveRegionNoF", [&] { img.TrueMoveRegionNoF(&frac, &other, DV, DV, 2, 2, 1, true); }},
       {"iRGB::Combine", [&] { img.Combine(&other, S, &other, S, 0.5f, 1, 1, 1); }},
       {"iRGB::Combine", [&] { img.Combine(&other, nullptr, &other, nullptr, 1, true, 0.5f, 1, 1, 1); }},

@@ -694,8 +694,6 @@ TEST(XRGBBlocks, OperationsOfLaterWorkSayTheyAreNotBuilt) {
       {"iXRGB::ReadAbekas", [&] { img.ReadAbekas("x", 0, 0); }},
       {"iXRGB::WriteAbekas", [&] { img.WriteAbekas("x", 0, 0); }},
       {"iXRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1.0f); }},
-      {"iXRGB::MoveBackRegion", [&] { img.MoveBackRegion(S, &other, rf, rf, 2, 2); }},
-      {"iXRGB::MoveBackCubic", [&] { img.MoveBackCubic(S, &other, rf, rf); }},
       {"iXRGB::TrueMoveRegionNoF",
        [&] { img.TrueMoveRegionNoF(nullptr, &other, rf, rf, 2, 2, 0.1f, false); }},
       {"iXRGB::Combine", [&] { img.Combine(&other, S, &other, S, 0.5f, 1, 1, 1); }},
