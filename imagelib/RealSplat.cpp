@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ErrExit.h"
+#include "FracHandover.h"
 #include "LibUtil.h"
 #include "Parallel.h"
 #include "SplatBands.h"
@@ -282,20 +283,7 @@ void iImageR::TrueMoveRegionNoF(iImgArr** pFrac, const iImage* pI, const iRealFi
   const char* where = "iImageR::TrueMoveRegionNoF";
   const iImageR* src = iImageAs<iImageR>(pI);
   if (!src) ErrExit(where, "pI must point to iImageR object");
-  if (!pFrac) ErrExit(where, "pFrac must point to an array pointer");
-  // The array is ours while the splat runs and goes back to the caller on every path.
-  iImgArr* taken = *pFrac;
-  *pFrac = nullptr;
-  iImgArrR* frac = dynamic_cast<iImgArrR*>(taken);
-  if (!frac) {
-    delete taken;
-    frac = new iImgArrR();
-  }
-  try {
-    SplatInto(*this, *frac, *src, DV, DH, outNv, outNh, FracTolerance, normalise);
-  } catch (...) {
-    *pFrac = frac;
-    throw;
-  }
-  *pFrac = frac;
+  frachandover::WithFractionArray<iImgArrR>(pFrac, where, [&](iImgArrR& frac) {
+    SplatInto(*this, frac, *src, DV, DH, outNv, outNh, FracTolerance, normalise);
+  });
 }

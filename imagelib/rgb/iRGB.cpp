@@ -442,21 +442,6 @@ void iRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long outN
   realwarps::WarpGlobal(planes, srcNv, srcNh, outNv, outNh, realwarps::MakeGlobalMap(T, vo, ho, offV, offH));
 }
 
-void iRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
-                             RealDat, bool) {
-  NotBuiltYet("iRGB::TrueMoveRegionNoF");
-}
-
-bool iRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat,
-                   RealDat, RealDat) {
-  NotBuiltYet("iRGB::Combine");
-}
-
-bool iRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
-                   RealDat, RealDat, RealDat) {
-  NotBuiltYet("iRGB::Combine");
-}
-
 void iRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
                    const iImageR&) {
   NotBuiltYet("iRGB::Combine");

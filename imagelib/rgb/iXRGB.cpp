@@ -554,16 +554,6 @@ void iXRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long out
 
 // ==== Operations of later work, copies, arithmetic ====
 
-void iXRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
-                              RealDat, bool) {
-  NotBuiltYet("iXRGB::TrueMoveRegionNoF");
-}
-
-bool iXRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat,
-                    RealDat, RealDat) {
-  NotBuiltYet("iXRGB::Combine");
-}
-
 bool iXRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
                     RealDat, RealDat, RealDat) {
   NotBuiltYet("iXRGB::Combine");

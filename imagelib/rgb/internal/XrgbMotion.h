@@ -14,4 +14,8 @@ namespace xrgbmotion {
 /// belongs to the calling thread and is reused by its next call.
 const int16_t* Quantise(const iRealField& DV, const iRealField& DH, RealDat scale);
 
+/// As Quantise, but a product beyond the 16-bit range saturates to it (-32768 or 32767);
+/// one that is not a number gives -32768.
+const int16_t* QuantiseSaturating(const iRealField& DV, const iRealField& DH, RealDat scale);
+
 }  // namespace xrgbmotion
