@@ -535,11 +535,6 @@ void iRGB::ModifyBorders(long top, long bottom, long left, long right) {
   AdoptPlanes(planes[0], planes[1], planes[2]);
 }
 
-bool iRGB::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat, RealDat,
-                         RealDat, RealDat) {
-  NotBuiltYet("iRGB::DirectIntPolB");
-}
-
 void iRGB::Blend(const iImage* pI1, const iImage* pI2, RealDat b) {
   const iRGB* I1 = iImageAs<iRGB>(pI1);
   const iRGB* I2 = iImageAs<iRGB>(pI2);

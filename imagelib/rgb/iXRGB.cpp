@@ -666,11 +666,6 @@ void iXRGB::ModifyBorders(long top, long bottom, long left, long right) {
   out.rows = nullptr;
 }
 
-bool iXRGB::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat,
-                          RealDat, RealDat, RealDat) {
-  NotBuiltYet("iXRGB::DirectIntPolB");
-}
-
 void iXRGB::Blend(const iImage* pI1, const iImage* pI2, RealDat b) {
   const iXRGB* i1 = iImageAs<iXRGB>(pI1);
   const iXRGB* i2 = iImageAs<iXRGB>(pI2);

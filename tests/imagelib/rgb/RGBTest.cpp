@@ -572,7 +572,6 @@ TEST(RGBOperations, OperationsOfLaterWorkSayTheyAreNotBuilt) {
   const iRGB other(2, 2, iClear::Yes);
   iImageUC S(2, 2, iClear::Yes);
   const iImageR field(2, 2, iClear::Yes);
-  const iRealField DV(2, 2, iClear::Yes);
   struct Case {
     const char* where;
     std::function<void()> call;
@@ -588,7 +587,6 @@ TEST(RGBOperations, OperationsOfLaterWorkSayTheyAreNotBuilt) {
       {"iRGB::WriteAbekas", [&] { img.WriteAbekas("x.yuv", 1, 0); }},
       {"iRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1); }},
       {"iRGB::Combine", [&] { img.Combine(S, &other, S, &other, S, field); }},
-      {"iRGB::DirectIntPolB", [&] { img.DirectIntPolB(&other, &other, DV, DV, 0.5f, 1, 1, 1); }},
   };
   for (const Case& c : cases) EXPECT_EQ(ThrownText(c.call), Err(c.where, "not built yet")) << c.where;
 }

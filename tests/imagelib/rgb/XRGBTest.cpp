@@ -696,7 +696,6 @@ TEST(XRGBBlocks, OperationsOfLaterWorkSayTheyAreNotBuilt) {
       {"iXRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1.0f); }},
       {"iXRGB::Combine", [&] { img.Combine(&other, nullptr, &other, nullptr, 0.1f, false, 0.5f, 1, 1, 1); }},
       {"iXRGB::Combine", [&] { img.Combine(S, &other, S, &other, S, field); }},
-      {"iXRGB::DirectIntPolB", [&] { img.DirectIntPolB(&other, &other, rf, rf, 0.5f, 1, 1, 1); }},
   };
   for (const auto& c : calls)
     EXPECT_EQ(ThrownText(c.second), "iException: ErrExit\n" + std::string(c.first) + tail);
