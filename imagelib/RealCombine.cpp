@@ -4,6 +4,7 @@
 #include "RealCombine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ErrExit.h"
+#include "HoleFilling.h"
 #include "Parallel.h"
 #include "iImageR.h"
 #include "iImgArrR.h"
@@ -148,181 +150,27 @@ size_t CombineFractions(const Planes& p, const FractionRule& rule, const Toleran
 
 namespace {
 
-/// Kinds of hole, in the order the fill passes work their lists.
-enum HoleList { kInterior, kTopEdge, kLeftEdge, kRightEdge, kBottomEdge, kLists };
-enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight, kCorners };
-
-struct Cell {
-  long m_r;
-  long m_c;
-};
-
-// Neighbour offsets (row, column) of each list, in the order they are summed.
-struct Neighbours {
-  int m_count;
-  int m_offset[8][2];
-};
-constexpr Neighbours kNeighbours[kLists] = {
-    {8, {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}}},
-    {5, {{0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}}},
-    {5, {{-1, 0}, {-1, 1}, {0, 1}, {1, 0}, {1, 1}}},
-    {5, {{-1, -1}, {-1, 0}, {0, -1}, {1, -1}, {1, 0}}},
-    {5, {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}}},
-};
-// The three neighbours of each corner, from the corner pixel.
-constexpr int kCornerNeighbours[kCorners][3][2] = {{{0, 1}, {1, 0}, {1, 1}},
-                                                   {{0, -1}, {1, -1}, {1, 0}},
-                                                   {{-1, 0}, {-1, 1}, {0, 1}},
-                                                   {{-1, -1}, {-1, 0}, {0, -1}}};
-
 [[noreturn]] void AllocationError() {
   ErrExit("CombineKernel", "Allocation error");
 }
 
-template <class T>
-void Push(std::vector<T>& list, const T& item) {
-  try {
-    list.push_back(item);
-  } catch (const std::bad_alloc&) {
-    AllocationError();
+// Sums and means of the real planes of a hole filling: formed in double, stored as RealDat.
+struct PlaneMeans {
+  using Sum = std::array<double, realwarps::kMaxPlanes>;
+  const Planes* m_p;
+  void Add(Sum& sum, size_t at) const {
+    for (int k = 0; k < m_p->m_count; ++k) sum[k] += m_p->m_out[k][at];
   }
-}
-
-class HoleFiller {
-public:
-  HoleFiller(const Planes& p, unsigned char* mask) : m_p(p), m_mask(mask) {}
-
-  void Run() {
-    Collect();
-    std::vector<Cell> filled;
-    std::vector<Cell> kept;
-    while (Remaining() > 0) {
-      bool progress = false;
-      filled.clear();
-      for (int l = 0; l < kLists; ++l) {
-        kept.clear();
-        for (const Cell& cell : m_lists[l]) {
-          if (FillFrom(cell, l))
-            Push(filled, cell);
-          else
-            Push(kept, cell);
-        }
-        m_lists[l].swap(kept);
-      }
-      for (int k = 0; k < kCorners; ++k) {
-        if (!m_corner[k]) continue;
-        const Cell cell = CornerCell(k);
-        if (FillCorner(cell, k)) {
-          m_corner[k] = false;
-          m_mask[At(cell.m_r, cell.m_c)] = 1;
-          progress = true;
-        }
-      }
-      for (const Cell& cell : filled) m_mask[At(cell.m_r, cell.m_c)] = 1;
-      // Every pass fills a hole while a valid pixel exists; the guard only ends a loop that
-      // could not.
-      if (filled.empty() && !progress) break;
-    }
-  }
-
-private:
-  size_t At(long r, long c) const { return static_cast<size_t>(r) * m_p.m_nh + c; }
-
-  // Records every pixel of mask 0 in row-major order: corners as flags, edges and interior
-  // in their lists; row 0 before the last row, column 0 before the last column.
-  void Collect() {
-    const long nv = m_p.m_nv, nh = m_p.m_nh;
-    for (long r = 0; r < nv; ++r) {
-      const unsigned char* row = m_mask + static_cast<size_t>(r) * nh;
-      for (long c = 0; c < nh; ++c) {
-        if (row[c]) continue;
-        const bool first = c == 0, last = c == nh - 1;
-        if (r == 0) {
-          if (first)
-            m_corner[kTopLeft] = true;
-          else if (last)
-            m_corner[kTopRight] = true;
-          else
-            Push(m_lists[kTopEdge], Cell{r, c});
-        } else if (r == nv - 1) {
-          if (first)
-            m_corner[kBottomLeft] = true;
-          else if (last)
-            m_corner[kBottomRight] = true;
-          else
-            Push(m_lists[kBottomEdge], Cell{r, c});
-        } else if (first) {
-          Push(m_lists[kLeftEdge], Cell{r, c});
-        } else if (last) {
-          Push(m_lists[kRightEdge], Cell{r, c});
-        } else {
-          Push(m_lists[kInterior], Cell{r, c});
-        }
-      }
-    }
-  }
-
-  size_t Remaining() const {
-    size_t n = 0;
-    for (const auto& l : m_lists) n += l.size();
-    for (bool c : m_corner) n += c ? 1 : 0;
-    return n;
-  }
-
-  // Adds the valid neighbour (r, c) to the sums; neighbours outside the picture never count.
-  void Add(long r, long c, double* sum, int& count) const {
-    if (r < 0 || r >= m_p.m_nv || c < 0 || c >= m_p.m_nh) return;
-    const size_t at = At(r, c);
-    if (!m_mask[at]) return;
-    for (int k = 0; k < m_p.m_count; ++k) sum[k] += m_p.m_out[k][at];
-    ++count;
-  }
-
-  void SetMean(const Cell& cell, const double* sum, int count) const {
+  void SetMean(size_t at, const Sum& sum, int count) const {
     const double scale = 1.0 / count;
-    const size_t at = At(cell.m_r, cell.m_c);
-    for (int k = 0; k < m_p.m_count; ++k) m_p.m_out[k][at] = static_cast<RealDat>(sum[k] * scale);
+    for (int k = 0; k < m_p->m_count; ++k) m_p->m_out[k][at] = static_cast<RealDat>(sum[k] * scale);
   }
-
-  bool FillFrom(const Cell& cell, int list) const {
-    double sum[realwarps::kMaxPlanes] = {};
-    int count = 0;
-    const Neighbours& nb = kNeighbours[list];
-    for (int k = 0; k < nb.m_count; ++k)
-      Add(cell.m_r + nb.m_offset[k][0], cell.m_c + nb.m_offset[k][1], sum, count);
-    if (count == 0) return false;
-    SetMean(cell, sum, count);
-    return true;
-  }
-
-  Cell CornerCell(int k) const {
-    return Cell{k == kTopLeft || k == kTopRight ? 0 : m_p.m_nv - 1,
-                k == kTopLeft || k == kBottomLeft ? 0 : m_p.m_nh - 1};
-  }
-
-  bool FillCorner(const Cell& cell, int k) const {
-    double sum[realwarps::kMaxPlanes] = {};
-    int count = 0;
-    for (const auto& o : kCornerNeighbours[k]) Add(cell.m_r + o[0], cell.m_c + o[1], sum, count);
-    if (count == 0) return false;
-    SetMean(cell, sum, count);
-    return true;
-  }
-
-  const Planes& m_p;
-  unsigned char* m_mask;
-  std::vector<Cell> m_lists[kLists];
-  bool m_corner[kCorners] = {};
 };
 
 }  // namespace
 
 void FillHoles(const Planes& p, unsigned char* mask) {
-  const size_t n = static_cast<size_t>(p.m_nv) * p.m_nh;
-  if (n == 0) return;
-  // A picture without a valid pixel keeps its copied base.
-  if (std::memchr(mask, 1, n) == nullptr) return;
-  HoleFiller(p, mask).Run();
+  holefilling::Fill(p.m_nv, p.m_nh, mask, PlaneMeans{&p}, "CombineKernel");
 }
 
 unsigned char* ScratchMask(size_t n) {

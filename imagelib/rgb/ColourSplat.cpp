@@ -289,7 +289,7 @@ void iXRGB::TrueMoveRegionNoF(iImgArr** pFrac, const iImage* pI, const iRealFiel
     if (f == 1)
       xrgbsplat::SplatBlocks(job);
     else if (CachedCpuFeatures() & cpufeature::kMmx)
-      xrgbsplat::SplatPacked(job, ActiveKernelPath());
+      xrgbsplat::XRGBSplatKernelMMX(job, ActiveKernelPath());
     else
       xrgbsplat::SplatPortable(job);
     if (normalise)

@@ -259,7 +259,7 @@ void SplatPortable(const Job& job) {
   WalkSameSize(job, &PixelPortable);
 }
 
-void SplatPacked(const Job& job, KernelPath path) {
+void XRGBSplatKernelMMX(const Job& job, KernelPath path) {
   const bool packed = std::min(path, ProcessorKernelPath()) != KernelPath::Scalar;
   WalkSameSize(job, packed ? &PixelPackedSSE2 : &PixelPackedScalar);
 }

@@ -554,11 +554,6 @@ void iXRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long out
 
 // ==== Operations of later work, copies, arithmetic ====
 
-bool iXRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
-                    RealDat, RealDat, RealDat) {
-  NotBuiltYet("iXRGB::Combine");
-}
-
 void iXRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
                     const iImageR&) {
   NotBuiltYet("iXRGB::Combine");

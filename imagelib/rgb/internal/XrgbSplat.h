@@ -41,7 +41,7 @@ int32_t Tolerance(RealDat fracTolerance);
 void SplatPortable(const Job& job);
 /// The packed splat, one vector per source pixel, on the given kernel path (the scalar twin or
 /// SSE2; a path the processor lacks falls back to the widest it runs).
-void SplatPacked(const Job& job, KernelPath path);
+void XRGBSplatKernelMMX(const Job& job, KernelPath path);
 /// The portable block splat: one vector per 2 x 2 block, odd last column and row singly.
 void SplatBlocks(const Job& job);
 
