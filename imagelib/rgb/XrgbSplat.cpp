@@ -25,7 +25,7 @@ constexpr long kNormaliseChunk = 4096;
 inline void Position(int16_t q, long c, int64_t& whole, int32_t& fraction) {
   const int64_t p = (static_cast<int64_t>(q) + kMotionUnit * c) * kMotionUnit;
   whole = p >> kFractionBits;  // arithmetic: floor
-  fraction = static_cast<int32_t>(p - (whole << kFractionBits));
+  fraction = static_cast<int32_t>(p - whole * kOne);
 }
 
 // True when a footprint of extent + 1 rows from y0 touches rows 0 .. n - 1.
