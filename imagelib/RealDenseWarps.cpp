@@ -3,8 +3,13 @@
 
 #include "RealDenseWarps.h"
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
 #include <cstring>
 
+#include "CpuDispatch.h"
 #include "ErrExit.h"
 #include "LibUtil.h"
 #include "Parallel.h"
@@ -21,6 +26,8 @@ constexpr float kInt32High = 2147483648.0f;
 constexpr long kMinRowsPerChunk = 8;
 /// Sample operations per output pixel and plane, for the threads' size test.
 constexpr long kWorkPerSample = 12;
+/// Below this size the packed loop's 32-bit lanes and float(x) are exact.
+constexpr long kMaxPackedSize = 1L << 24;
 
 // True when x truncates to a signed 32-bit value; NaN and infinities do not.
 inline bool Fits32(float x) {
@@ -123,13 +130,105 @@ void WarpRows(const Source& s, unsigned char* mask, long nh, const MotionField& 
   }
 }
 
+// ---- Packed bicubic rows (SSE2): four output pixels at a time ----
+
+// Cubic on two lanes in double: the operations of Cubic in the same order.
+inline __m128d CubicPackedDouble(__m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t) {
+  const __m128d d = _mm_sub_pd(p1, p0);
+  const __m128d c1 = _mm_sub_pd(p2, p0);
+  const __m128d c2 = _mm_sub_pd(_mm_sub_pd(p2, p3), _mm_add_pd(d, d));
+  const __m128d c3 = _mm_sub_pd(_mm_add_pd(d, p3), p2);
+  return _mm_add_pd(p1, _mm_mul_pd(t, _mm_add_pd(c1, _mm_mul_pd(t, _mm_add_pd(c2, _mm_mul_pd(t, c3))))));
+}
+
+inline __m128 CubicPacked(__m128 p0, __m128 p1, __m128 p2, __m128 p3, __m128 t) {
+  const auto lo = [](__m128 x) { return _mm_cvtps_pd(x); };
+  const auto hi = [](__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); };
+  const __m128d a = CubicPackedDouble(lo(p0), lo(p1), lo(p2), lo(p3), lo(t));
+  const __m128d b = CubicPackedDouble(hi(p0), hi(p1), hi(p2), hi(p3), hi(t));
+  return _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
+}
+
+// Bicubic rows with four pixels per register where all four lie in the bicubic area; other
+// groups and the tail take the scalar rule. The same bytes as WarpRows<true>.
+void CubicRowsPacked(const Source& s, unsigned char* mask, long nh, const MotionField& field, long begin,
+                     long end) {
+  const realwarps::PlaneSet& p = *s.m_planes;
+  const ptrdiff_t stride = s.m_nh;
+  const __m128 lowLimit = _mm_set1_ps(kInt32Low);
+  const __m128 highLimit = _mm_set1_ps(kInt32High);
+  // r >= 1 and r <= nv - 3 as strict 32-bit comparisons; likewise c.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i rHigh = _mm_set1_epi32(static_cast<int32_t>(s.m_nv - 2));
+  const __m128i cHigh = _mm_set1_epi32(static_cast<int32_t>(s.m_nh - 2));
+  const uint32_t ones = 0x01010101u;
+  alignas(16) int32_t rr[4], cc[4];
+  for (long y = begin; y < end; ++y) {
+    const RealDat* dv = field.m_dv + y * field.m_nh;
+    const RealDat* dh = field.m_dh + y * field.m_nh;
+    const float yf = static_cast<float>(y);
+    const __m128 fy = _mm_set1_ps(yf);
+    const ptrdiff_t out = y * nh;
+    long x = 0;
+    for (; x + 4 <= nh; x += 4) {
+      const __m128 fx =
+          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(x)), _mm_setr_epi32(0, 1, 2, 3)));
+      const __m128 row = _mm_add_ps(fy, _mm_loadu_ps(dv + x));
+      const __m128 col = _mm_add_ps(fx, _mm_loadu_ps(dh + x));
+      const __m128 fits = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(row, lowLimit), _mm_cmplt_ps(row, highLimit)),
+                                     _mm_and_ps(_mm_cmpge_ps(col, lowLimit), _mm_cmplt_ps(col, highLimit)));
+      const __m128i r = _mm_cvttps_epi32(row);
+      const __m128i c = _mm_cvttps_epi32(col);
+      __m128i inside = _mm_and_si128(_mm_castps_si128(fits), _mm_cmpgt_epi32(r, zero));
+      inside = _mm_and_si128(inside, _mm_cmplt_epi32(r, rHigh));
+      inside = _mm_and_si128(inside, _mm_cmpgt_epi32(c, zero));
+      inside = _mm_and_si128(inside, _mm_cmplt_epi32(c, cHigh));
+      if (_mm_movemask_epi8(inside) != 0xFFFF) {
+        for (long k = x; k < x + 4; ++k)
+          mask[out + k] = SampleAt<true>(s, yf + dv[k], static_cast<float>(k) + dh[k], out + k);
+        continue;
+      }
+      const __m128 fr = _mm_sub_ps(row, _mm_cvtepi32_ps(r));
+      const __m128 fc = _mm_sub_ps(col, _mm_cvtepi32_ps(c));
+      _mm_store_si128(reinterpret_cast<__m128i*>(rr), r);
+      _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
+      ptrdiff_t at[4];
+      for (int l = 0; l < 4; ++l) at[l] = (static_cast<ptrdiff_t>(rr[l]) - 1) * stride + (cc[l] - 1);
+      for (int n = 0; n < p.m_count; ++n) {
+        const RealDat* src = p.m_src[n];
+        __m128 w[4];
+        for (int k = 0; k < 4; ++k) {
+          // Row k of the four neighbourhoods, then p0..p3 of that row across the four pixels.
+          const ptrdiff_t rowOff = k * stride;
+          __m128 x0 = _mm_loadu_ps(src + at[0] + rowOff);
+          __m128 x1 = _mm_loadu_ps(src + at[1] + rowOff);
+          __m128 x2 = _mm_loadu_ps(src + at[2] + rowOff);
+          __m128 x3 = _mm_loadu_ps(src + at[3] + rowOff);
+          _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+          w[k] = CubicPacked(x0, x1, x2, x3, fc);
+        }
+        _mm_storeu_ps(p.m_dst[n] + out + x, CubicPacked(w[0], w[1], w[2], w[3], fr));
+      }
+      std::memcpy(mask + out + x, &ones, sizeof ones);
+    }
+    for (; x < nh; ++x) mask[out + x] = SampleAt<true>(s, yf + dv[x], static_cast<float>(x) + dh[x], out + x);
+  }
+}
+
 template <bool kCubic>
 void Run(const realwarps::PlaneSet& planes, unsigned char* mask, long srcNv, long srcNh, long nv, long nh,
          const MotionField& field, int shift) {
   if (nv <= 0 || nh <= 0) return;
   const Source s{&planes, srcNv, srcNh};
-  ParallelRowsIfWorth(nv, kMinRowsPerChunk, nh * kWorkPerSample * planes.m_count,
-                      [&](long begin, long end) { WarpRows<kCubic>(s, mask, nh, field, shift, begin, end); });
+  // The packed loop converts positions and limits through 32-bit lanes and needs float(x) exact.
+  const bool packed =
+      kCubic && !UseScalarPaths() && srcNv < kMaxPackedSize && srcNh < kMaxPackedSize && nh < kMaxPackedSize;
+  ParallelRowsIfWorth(nv, kMinRowsPerChunk, nh * kWorkPerSample * planes.m_count, [&](long begin, long end) {
+    if (packed)
+      CubicRowsPacked(s, mask, nh, field, begin, end);
+    else
+      WarpRows<kCubic>(s, mask, nh, field, shift, begin, end);
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CpuDispatch.h"
 #include "ErrExit.h"
 #include "LibUtil.h"
 #include "Parallel.h"
@@ -78,26 +79,46 @@ void WarpFixed(const XRGBPixel* src, long srcNv, long srcNh, XRGBPixel* dst, uns
   f.m_left = 0;
   f.m_eH = srcNh;
   f.m_cubic = cubic;
+  // The bicubic warp clamps as the global warps do, so it takes their packed row kernels; their
+  // whole-row form needs an output as wide as the source. The bilinear one stores its words
+  // unclamped and stays on the scalar rule.
+  const KernelPath path = cubic ? std::min(ActiveKernelPath(), ProcessorKernelPath()) : KernelPath::Scalar;
   ParallelRowsIfWorth(nv, kMinRowsPerChunk, nh * kWorkPerPixel, [&](long begin, long end) {
+    thread_local std::vector<int32_t> t_positions;
+    if (t_positions.size() < static_cast<size_t>(2 * nh)) t_positions.resize(static_cast<size_t>(2 * nh));
+    int32_t* qv = t_positions.data();
+    int32_t* qh = qv + nh;
     for (long y = begin; y < end; ++y) {
       const int16_t* row = pairs + 2 * (y >> shift) * fieldNh;
       const int64_t baseV = 32 * static_cast<int64_t>(y);
-      XRGBPixel* out = dst + y * nh;
-      unsigned char* m = mask + y * nh;
       for (long x = 0; x < nh; ++x) {
         const int16_t* v = row + 2 * (x >> shift);
         // Within 32 bits for every picture the library can hold (sides below 2^26).
-        const int32_t qv = static_cast<int32_t>(std::clamp<int64_t>(baseV + v[0], INT32_MIN, INT32_MAX));
-        const int32_t qh = static_cast<int32_t>(
+        qv[x] = static_cast<int32_t>(std::clamp<int64_t>(baseV + v[0], INT32_MIN, INT32_MAX));
+        qh[x] = static_cast<int32_t>(
             std::clamp<int64_t>(32 * static_cast<int64_t>(x) + v[1], INT32_MIN, INT32_MAX));
-        XRGBPixel p;
-        m[x] = xrgbwarp::SamplePixel(f, qv, qh, p);
-        if (cubic) {
-          xrgbwarp::StorePixel(out[x], p);
-        } else {
-          out[x].B = p.B;
-          out[x].G = p.G;
-          out[x].R = p.R;
+      }
+      XRGBPixel* out = dst + y * nh;
+      unsigned char* m = mask + y * nh;
+      // The row kernels write row 0 of their frame: this output row.
+      xrgbwarp::WarpFrame rowFrame = f;
+      rowFrame.m_dst = out;
+      rowFrame.m_mask = m;
+      if (path == KernelPath::AVX2 && nh == srcNh) {
+        xrgbwarp::SampleRow(rowFrame, 0, qv, qh, KernelPath::AVX2);
+      } else if (path != KernelPath::Scalar) {
+        xrgbwarp::SampleSpanSSE2(rowFrame, 0, 0, nh, qv, qh);
+      } else {
+        for (long x = 0; x < nh; ++x) {
+          XRGBPixel p;
+          m[x] = xrgbwarp::SamplePixel(f, qv[x], qh[x], p);
+          if (cubic) {
+            xrgbwarp::StorePixel(out[x], p);
+          } else {
+            out[x].B = p.B;
+            out[x].G = p.G;
+            out[x].R = p.R;
+          }
         }
       }
     }

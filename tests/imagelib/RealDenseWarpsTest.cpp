@@ -298,3 +298,30 @@ TEST(RealDenseWarpPaths, ThreadCountsGiveTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RealDenseWarpPaths, PackedCubicMatchesTheScalarTwinOverSizes) {
+  testsupport::KernelDefaultsGuard restore;
+  // Source and field sizes, odd ones and fields of another size than the source included.
+  const std::pair<long, long> sources[] = {{1, 1}, {3, 5}, {4, 4}, {9, 7}, {17, 33}, {64, 61}};
+  const std::pair<long, long> fields[] = {{1, 1}, {2, 7}, {5, 4}, {9, 7}, {16, 35}, {63, 64}};
+  for (const auto& src : sources) {
+    for (const auto& fs : fields) {
+      SCOPED_TRACE(std::to_string(src.first) + "x" + std::to_string(src.second) + " field " +
+                   std::to_string(fs.first) + "x" + std::to_string(fs.second));
+      const iImageR I = LcgImage(src.first, src.second, 3);
+      const Motion m = RandomMotion(fs.first, fs.second, 2.5, 4);
+      iImageR a, b;
+      iImageUC Sa, Sb;
+      SetKernelPath(KernelPath::Scalar);
+      a.MoveBackCubic(Sa, &I, m.DV, m.DH);
+      ResetKernelPath();
+      b.MoveBackCubic(Sb, &I, m.DV, m.DH);
+      EXPECT_TRUE(SameBits(a, b));
+      EXPECT_TRUE(SameBytes(Sa, Sb));
+    }
+  }
+}
+
+}  // namespace

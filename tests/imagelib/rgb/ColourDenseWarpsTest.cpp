@@ -312,3 +312,39 @@ TEST(ColourDenseWarpPaths, ThreadCountsGiveTheSameWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ColourDenseWarpPaths, PackedCubicMatchesTheScalarTwinOverSizes) {
+  testsupport::KernelDefaultsGuard restore;
+  const std::pair<long, long> sources[] = {{1, 1}, {3, 5}, {4, 4}, {9, 7}, {17, 33}};
+  const std::pair<long, long> fields[] = {{1, 1}, {2, 7}, {5, 4}, {9, 7}, {16, 35}, {17, 33}};
+  for (const auto& src : sources) {
+    for (const auto& fs : fields) {
+      SCOPED_TRACE(std::to_string(src.first) + "x" + std::to_string(src.second) + " field " +
+                   std::to_string(fs.first) + "x" + std::to_string(fs.second));
+      const iXRGB x = motiontest::RandomXRGB(src.first, src.second, 3);
+      const iRGB r = motiontest::RandomRGB(src.first, src.second, 4);
+      const Motion m = RandomMotion(fs.first, fs.second, 2.5, 5);
+      for (KernelPath path : {KernelPath::SSE2, KernelPath::AVX2}) {
+        iXRGB xa, xb;
+        iRGB ra, rb;
+        iImageUC Sa, Sb;
+        SetKernelPath(KernelPath::Scalar);
+        xa.MoveBackCubic(Sa, &x, m.DV, m.DH);
+        SetKernelPath(path);
+        xb.MoveBackCubic(Sb, &x, m.DV, m.DH);
+        EXPECT_TRUE(SameBGR(xa, xb));
+        EXPECT_TRUE(SameBytes(Sa, Sb));
+        SetKernelPath(KernelPath::Scalar);
+        ra.MoveBackCubic(Sa, &r, m.DV, m.DH);
+        SetKernelPath(path);
+        rb.MoveBackCubic(Sb, &r, m.DV, m.DH);
+        EXPECT_TRUE(SamePlanes(ra, rb));
+        EXPECT_TRUE(SameBytes(Sa, Sb));
+      }
+    }
+  }
+}
+
+}  // namespace
