@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CpuDispatch.h"
+#include "Parallel.h"
 
 namespace rawvideo {
 
@@ -66,11 +67,17 @@ const char* const kEnvironmentHelp =
     "  VG_KERNELS=scalar|sse2|avx2\n"
     "                        the widest kernel path the engine may take (default: the widest\n"
     "                        this processor runs); every path gives the same bytes, scalar is\n"
-    "                        the reference. Any other value is an error.\n";
+    "                        the reference. Any other value is an error.\n"
+    "  VG_THREADS=N          at most N threads, 1 to 64 (default: one per processor the\n"
+    "                        program may run on, as its affinity mask says); the output does\n"
+    "                        not depend on it. Any other value is an error.\n";
 
 void CheckEnvironment() {
   const std::string problem = KernelPathEnvironmentError();
   if (!problem.empty()) throw UsageError(problem);
+  const char* threads = std::getenv("VG_THREADS");
+  if (threads && *threads)
+    SetParallelThreadCount(static_cast<int>(ParseLong(threads, 1, parallel::kMaxThreads, "VG_THREADS")));
 }
 
 }  // namespace rawvideo

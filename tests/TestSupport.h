@@ -217,6 +217,10 @@ public:
   ScalarPathsGuard& operator=(const ScalarPathsGuard&) = delete;
 };
 
+/// The thread counts that determinism tests compare: one, a few, an odd number and more
+/// than many machines have.
+constexpr int kThreadCounts[] = {1, 2, 3, 8};
+
 /// Fixes the worker count; the default count holds again afterwards.
 class ThreadCountGuard {
 public:

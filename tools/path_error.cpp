@@ -179,7 +179,8 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   try {
-    return Run(Parse(argc, argv));
+    const Options options = Parse(argc, argv);
+    return Run(options);
   } catch (const rawvideo::UsageError& e) {
     std::fprintf(stderr, "path_error: %s\n", e.what());
     return 2;

@@ -302,7 +302,8 @@ int Fail(int status, const char* prefix, const char* text) {
 
 int main(int argc, char** argv) {
   try {
-    return Run(Parse(argc, argv));
+    const Options options = Parse(argc, argv);
+    return Run(options);
   } catch (const rawvideo::UsageError& e) {
     return Fail(2, "", e.what());
   } catch (const iException& e) {

@@ -690,11 +690,10 @@ TEST(GlobalFitDeterminism, ThreadCountDoesNotChangeTheFit) {
       ThreadCountGuard threads(1);
       one = Bits(Fit(type, f));
     }
-    for (int n : {2, 3, 8}) {
+    for (const int n : testsupport::kThreadCounts) {
       ThreadCountGuard threads(n);
       EXPECT_TRUE(SameBits(one, Bits(Fit(type, f)))) << "type " << type << ", " << n << " threads";
     }
-    EXPECT_TRUE(SameBits(one, Bits(Fit(type, f)))) << "type " << type << ", default threads";
   }
 }
 

@@ -538,7 +538,7 @@ TEST(ImageRDilateTest, SameResultForAnyThreadCount) {
   }
   std::vector<std::vector<RealDat>> results;
   std::vector<std::vector<int>> masks;
-  for (int threads : {1, 0, 3}) {
+  for (const int threads : testsupport::kThreadCounts) {
     SetParallelThreadCount(threads);
     iImageR a(image);
     iImageR b(image);

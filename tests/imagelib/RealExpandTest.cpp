@@ -354,14 +354,15 @@ TEST(RealExpandHaarTest, SameBytesForEveryPathAndThreadCount) {
       iImageR reference;
       reference.ExpandMotionHaarTo(s, nvB, nhB);
       ResetKernelPath();
-      SetParallelThreadCount(0);
-      iImageR packed;
-      packed.ExpandMotionHaarTo(s, nvB, nhB);
-      EXPECT_TRUE(SameBits(packed, reference));
-      SetParallelThreadCount(3);
-      iImageR three(nvB, nhB, kOld);  // same size: rows are overwritten in place
-      three.ExpandMotionHaarTo(s, nvB, nhB);
-      EXPECT_TRUE(SameBits(three, reference));
+      for (const int threads : testsupport::kThreadCounts) {
+        SetParallelThreadCount(threads);
+        iImageR packed;
+        packed.ExpandMotionHaarTo(s, nvB, nhB);
+        EXPECT_TRUE(SameBits(packed, reference)) << threads << " threads";
+        iImageR same(nvB, nhB, kOld);  // same size: rows are overwritten in place
+        same.ExpandMotionHaarTo(s, nvB, nhB);
+        EXPECT_TRUE(SameBits(same, reference)) << threads << " threads";
+      }
     }
   }
 }
@@ -478,10 +479,12 @@ TEST(RealExpandVerticalTest, SameBytesForEveryThreadCount) {
   SetParallelThreadCount(1);
   iImageR one;
   one.ExpandVerticalTo(s, filter);
-  SetParallelThreadCount(4);
-  iImageR four;
-  four.ExpandVerticalTo(s, filter);
-  EXPECT_TRUE(SameBits(one, four));
+  for (const int threads : testsupport::kThreadCounts) {
+    SetParallelThreadCount(threads);
+    iImageR more;
+    more.ExpandVerticalTo(s, filter);
+    EXPECT_TRUE(SameBits(one, more)) << threads << " threads";
+  }
 }
 
 TEST(RealExpandVerticalTest, SmoothedReplicaIsOneFillPass) {

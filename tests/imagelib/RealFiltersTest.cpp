@@ -816,13 +816,16 @@ TEST_F(RealFiltersPaths, PackedAndThreadedPathsGiveTheScalarBytes) {
       SetKernelPath(KernelPath::Scalar);
       SetParallelThreadCount(1);
       const std::string reference = kernel.run(size.first, size.second);
-      SetParallelThreadCount(4);
-      EXPECT_EQ(kernel.run(size.first, size.second), reference) << "scalar, 4 threads";
-      ResetKernelPath();
-      SetParallelThreadCount(1);
-      EXPECT_EQ(kernel.run(size.first, size.second), reference) << "packed, 1 thread";
-      SetParallelThreadCount(4);
-      EXPECT_EQ(kernel.run(size.first, size.second), reference) << "packed, 4 threads";
+      for (const bool scalar : {true, false})
+        for (const int threads : testsupport::kThreadCounts) {
+          if (scalar)
+            SetKernelPath(KernelPath::Scalar);
+          else
+            ResetKernelPath();
+          SetParallelThreadCount(threads);
+          EXPECT_EQ(kernel.run(size.first, size.second), reference)
+              << (scalar ? "scalar, " : "packed, ") << threads << " threads";
+        }
     }
 }
 

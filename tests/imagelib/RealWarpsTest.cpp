@@ -619,27 +619,36 @@ TEST(RealWarpPaths, ScalarAndPackedGiveTheSameBytes) {
   }
 }
 
-TEST(RealWarpPaths, OneThreadGivesTheSameBytesAsTheDefault) {
+TEST(RealWarpPaths, EveryThreadCountGivesTheSameBytes) {
   const iImageR src = LcgImage(203, 317, 43);
   for (const iGlobalTrafo& T : PathTransforms()) {
     for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
-      iImageR one, many;
-      iImageUC sOne, sMany;
+      iImageR one;
+      iImageUC sOne;
       {
         ThreadCountGuard guard(1);
         Warp(interp, one, sOne, &src, T, {0, 0, 0, 0});
       }
-      Warp(interp, many, sMany, &src, T, {0, 0, 0, 0});
-      EXPECT_TRUE(SameBits(one, many));
-      EXPECT_TRUE(SameBytes(sOne, sMany));
+      for (const int threads : testsupport::kThreadCounts) {
+        ThreadCountGuard guard(threads);
+        iImageR many;
+        iImageUC sMany;
+        Warp(interp, many, sMany, &src, T, {0, 0, 0, 0});
+        EXPECT_TRUE(SameBits(one, many)) << threads << " threads";
+        EXPECT_TRUE(SameBytes(sOne, sMany)) << threads << " threads";
+      }
     }
-    iImageR one, many;
+    iImageR one;
     {
       ThreadCountGuard guard(1);
       one.MoveBackGlobal(&src, T, 190, 330, 5, -4);
     }
-    many.MoveBackGlobal(&src, T, 190, 330, 5, -4);
-    EXPECT_TRUE(SameBits(one, many));
+    for (const int threads : testsupport::kThreadCounts) {
+      ThreadCountGuard guard(threads);
+      iImageR many;
+      many.MoveBackGlobal(&src, T, 190, 330, 5, -4);
+      EXPECT_TRUE(SameBits(one, many)) << threads << " threads";
+    }
   }
 }
 

@@ -810,11 +810,14 @@ TEST(RGBWarps, PathsAndThreadCountsGiveTheSameBytes) {
       ThreadCountGuard one(1);
       reference.MoveBackGlobalBorderCubic(refMask, &src, T, 0, 0, 0, 0);
     }
-    iRGB packed;
-    iImageUC packedMask;
-    packed.MoveBackGlobalBorderCubic(packedMask, &src, T, 0, 0, 0, 0);
-    EXPECT_TRUE(SameBits(packed, reference));
-    EXPECT_TRUE(SameBytes(packedMask, refMask));
+    for (const int threads : testsupport::kThreadCounts) {
+      ThreadCountGuard guard(threads);
+      iRGB packed;
+      iImageUC packedMask;
+      packed.MoveBackGlobalBorderCubic(packedMask, &src, T, 0, 0, 0, 0);
+      EXPECT_TRUE(SameBits(packed, reference)) << threads << " threads";
+      EXPECT_TRUE(SameBytes(packedMask, refMask)) << threads << " threads";
+    }
   }
 }
 

@@ -116,7 +116,7 @@ iGlobalTrafo Similarity(double zoom, double angle, double dv, double dh) {
 
 // Restores the shared switches whatever a test does to them.
 class SwitchGuard {
- public:
+public:
   ~SwitchGuard() {
     ResetKernelPath();
     SetParallelThreadCount(0);
@@ -410,9 +410,9 @@ TEST(XRGBPixelOps, SubRulesAgreeOnSamplesAndDifferAboveThem) {
   const iImageR real(1, 4, iClear::Yes);
   const iXRGB small(1, 3, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { a.Sub(&real); }), Err("iXRGB::Sub", "pI must point to an iXRGB object"));
-  EXPECT_EQ(ThrownText([&] { a.Sub(&small); }),
-            Err("iXRGB::Sub",
-                "Dimensions of images differ: Minuend: (nv, nh)=(1, 4), Subtr: (nv, nh)=(1, 3)"));
+  EXPECT_EQ(
+      ThrownText([&] { a.Sub(&small); }),
+      Err("iXRGB::Sub", "Dimensions of images differ: Minuend: (nv, nh)=(1, 4), Subtr: (nv, nh)=(1, 3)"));
 }
 
 TEST(XRGBPixelOps, BlendRoundsHalfUpAndKeepsTheFirstSpareWord) {
@@ -449,9 +449,9 @@ TEST(XRGBPixelOps, BlendRoundsHalfUpAndKeepsTheFirstSpareWord) {
             Err("iXRGB::Blend", "Blend value (nan) must be in [0; 1]"));
   EXPECT_EQ(ThrownText([&] { out.Blend(&a, &real, 0.5f); }),
             Err("iXRGB::Blend", "pI1 and pI2 must point to iXRGB objects"));
-  EXPECT_EQ(ThrownText([&] { out.Blend(&a, &small, 0.5f); }),
-            Err("iXRGB::Blend",
-                "Size of input images differ: Image 1: (nv, nh)=(1, 2), Image 2: (nv, nh)=(1, 1)"));
+  EXPECT_EQ(
+      ThrownText([&] { out.Blend(&a, &small, 0.5f); }),
+      Err("iXRGB::Blend", "Size of input images differ: Image 1: (nv, nh)=(1, 2), Image 2: (nv, nh)=(1, 1)"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -532,12 +532,12 @@ TEST(XRGBBlocks, PutBlockClipsAndChecksThePosition) {
   EXPECT_TRUE(SamePixel(img.Rows()[4][5], Px(1, 0, 0, 1)));
   EXPECT_FALSE(img.PutBlock(block, 7, 6));
   EXPECT_TRUE(SamePixel(img.Rows()[7][7], Px(1, 0, 0, 1)));
-  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, -4, 0); }),
-            Err("iXRGB::PutBlock",
-                "v, h (-4, 0) out of range, size of image is (8, 8), size of block is (4, 4)"));
-  EXPECT_EQ(ThrownText([&] { img.PutBlock(block, 0, 8); }),
-            Err("iXRGB::PutBlock",
-                "v, h (0, 8) out of range, size of image is (8, 8), size of block is (4, 4)"));
+  EXPECT_EQ(
+      ThrownText([&] { img.PutBlock(block, -4, 0); }),
+      Err("iXRGB::PutBlock", "v, h (-4, 0) out of range, size of image is (8, 8), size of block is (4, 4)"));
+  EXPECT_EQ(
+      ThrownText([&] { img.PutBlock(block, 0, 8); }),
+      Err("iXRGB::PutBlock", "v, h (0, 8) out of range, size of image is (8, 8), size of block is (4, 4)"));
   const iImageR real(2, 2, iClear::Yes);
   EXPECT_EQ(ThrownText([&] { img.PutBlock(static_cast<const iImage*>(&real), 0, 0); }),
             Err("iXRGB::PutBlockTo", "pI must point to an iXRGB object"));
@@ -1161,26 +1161,68 @@ TEST(XRGBWarp, PackedScalarAndThreadCountsGiveTheSameWords) {
           for (bool cubic : {false, true}) {
             SCOPED_TRACE(testing::Message() << s.nv << "x" << s.nh << " limit " << limit << " borders "
                                             << b.upper << " cubic " << cubic);
-            iXRGB outs[3];
-            iImageUC masks[3];
-            for (int run = 0; run < 3; ++run) {
+            // Scalar on one thread first, then packed on each thread count.
+            constexpr int kRuns = 1 + std::size(testsupport::kThreadCounts);
+            iXRGB outs[kRuns];
+            iImageUC masks[kRuns];
+            for (int run = 0; run < kRuns; ++run) {
               SwitchGuard guard;
-              if (run == 1) SetKernelPath(KernelPath::Scalar);
-              SetParallelThreadCount(run == 2 ? 1 : 0);
+              if (run == 0) SetKernelPath(KernelPath::Scalar);
+              SetParallelThreadCount(run == 0 ? 1 : testsupport::kThreadCounts[run - 1]);
               outs[run] = RandomXRGB(s.nv, s.nh, 99, 65536);  // the spare words to keep
               if (cubic)
                 outs[run].MoveBackGlobalBorderCubic(masks[run], &src, T, b.upper, b.lower, b.left, b.right);
               else
                 outs[run].MoveBackGlobalBorder(masks[run], &src, T, b.upper, b.lower, b.left, b.right);
             }
-            EXPECT_TRUE(SameWords(outs[0], outs[1]));
-            EXPECT_TRUE(SameWords(outs[0], outs[2]));
-            EXPECT_TRUE(SameBytes(masks[0], masks[1]));
-            EXPECT_TRUE(SameBytes(masks[0], masks[2]));
+            for (int run = 1; run < kRuns; ++run) {
+              EXPECT_TRUE(SameWords(outs[0], outs[run])) << "run " << run;
+              EXPECT_TRUE(SameBytes(masks[0], masks[run])) << "run " << run;
+            }
           }
         }
       }
     }
+  }
+}
+
+// Whole-image conversions and the floating-point warp road, on pictures large enough for
+// the threads: the words are those of one thread for every thread count.
+TEST(XRGBConvert, WholeImagesGiveTheSameWordsForEveryThreadCount) {
+  struct Result {
+    iXRGB fromPlanes, blended, warped;
+    iImageR luma, studioLuma, red;
+    iImageUC mask;
+  };
+  const iXRGB src = RandomXRGB(520, 640, 41, 65536);
+  const iXRGB other = RandomXRGB(520, 640, 42, 256);
+  const iXRGB wide = RandomXRGB(260, 1040, 43, 256);  // wider than 1024: the float road
+  auto run = [&](int threads) {
+    testsupport::ThreadCountGuard guard(threads);
+    Result r;
+    iRGB planes;
+    planes.SetFromXRGB(src);
+    r.red = planes.GetR();
+    r.fromPlanes.ResizeAndClear(520, 640);  // FromRGB keeps the spare words
+    r.fromPlanes.FromRGB(planes);
+    src.GetYReal(r.luma, false);
+    src.GetYReal(r.studioLuma, true);
+    r.blended.Blend(&src, &other, 0.3f);
+    r.warped = wide;
+    r.warped.MoveBackGlobalBorderCubic(r.mask, &wide, Similarity(1.01, 0.01, 0.7, -1.2), 0, 0, 0, 0);
+    return r;
+  };
+  const Result one = run(1);
+  for (const int threads : testsupport::kThreadCounts) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const Result r = run(threads);
+    EXPECT_TRUE(SameWords(one.fromPlanes, r.fromPlanes));
+    EXPECT_TRUE(SameWords(one.blended, r.blended));
+    EXPECT_TRUE(SameWords(one.warped, r.warped));
+    EXPECT_TRUE(testsupport::SameBits(one.luma, r.luma));
+    EXPECT_TRUE(testsupport::SameBits(one.studioLuma, r.studioLuma));
+    EXPECT_TRUE(testsupport::SameBits(one.red, r.red));
+    EXPECT_TRUE(SameBytes(one.mask, r.mask));
   }
 }
 
