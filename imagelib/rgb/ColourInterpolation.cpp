@@ -95,17 +95,22 @@ inline XFetch Place(int64_t y, int64_t x, long nv, long nh) {
   return f;
 }
 
-inline int64_t Word(const XRGBPixel& p, int k) {
-  return k == 0 ? p.B : k == 1 ? p.G : p.R;
-}
-
-// The fetched value of channel k in 1/256 of a level. Where the two rows (or columns) are one,
-// their difference is 0 and that direction adds nothing.
-inline int64_t Value(const XRGBPixel* I, const XFetch& f, int k) {
-  const int64_t a = Word(I[f.m_a], k), b = Word(I[f.m_b], k), c = Word(I[f.m_c], k), d = Word(I[f.m_d], k);
-  const int64_t top = 256 * a + f.m_fx * (b - a);
-  const int64_t bottom = 256 * c + f.m_fx * (d - c);
-  return top + Round256(f.m_fy * (bottom - top));
+// The fetched values of B, G and R in 1/256 of a level. Where the two rows (or columns) are
+// one, their difference is 0 and that direction adds nothing.
+inline void Values(const XRGBPixel* I, const XFetch& f, int64_t v[3]) {
+  const XRGBPixel& a = I[f.m_a];
+  const XRGBPixel& b = I[f.m_b];
+  const XRGBPixel& c = I[f.m_c];
+  const XRGBPixel& d = I[f.m_d];
+  const int64_t fx = f.m_fx, fy = f.m_fy;
+  const auto one = [&](int64_t pa, int64_t pb, int64_t pc, int64_t pd) {
+    const int64_t top = 256 * pa + fx * (pb - pa);
+    const int64_t bottom = 256 * pc + fx * (pd - pc);
+    return top + Round256(fy * (bottom - top));
+  };
+  v[0] = one(a.B, b.B, c.B, d.B);
+  v[1] = one(a.G, b.G, c.G, d.G);
+  v[2] = one(a.R, b.R, c.R, d.R);
 }
 
 inline void Store(XRGBPixel& out, const int64_t v[3]) {
@@ -117,10 +122,8 @@ inline void Store(XRGBPixel& out, const int64_t v[3]) {
 // Output pixel at index out from the near and far fetches; true when counted.
 inline bool Decide(const XFrames& fr, const XParams& p, const XFetch& nf, const XFetch& ff, size_t out) {
   int64_t n[3], f[3];
-  for (int k = 0; k < 3; ++k) {
-    n[k] = Value(fr.m_near, nf, k);
-    f[k] = Value(fr.m_far, ff, k);
-  }
+  Values(fr.m_near, nf, n);
+  Values(fr.m_far, ff, f);
   bool counted = false;
   bool keepNear = false;
   if (nf.m_valid && ff.m_valid) {

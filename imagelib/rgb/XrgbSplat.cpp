@@ -213,6 +213,25 @@ void BlockPortable(const Job& j, const XRGBPixel* s00, const int16_t* q, long r,
   const XRGBPixel* s10 = s00 + j.m_srcNh;
   const int32_t R[3] = {kOne - a, kOne, a};
   const int32_t C[3] = {kOne - b, kOne, b};
+  // The mixed value of each target and channel: each block row mixed along the columns, then
+  // the rows mixed.
+  int32_t mix[3][3][3];
+  const XRGBPixel* blockRow[2] = {s00, s10};
+  for (int k = 0; k < 3; ++k) {
+    int32_t rows[2][3];
+    for (int p = 0; p < 2; ++p) {
+      const int32_t left = k == 0 ? blockRow[p][0].B : k == 1 ? blockRow[p][0].G : blockRow[p][0].R;
+      const int32_t right = k == 0 ? blockRow[p][1].B : k == 1 ? blockRow[p][1].G : blockRow[p][1].R;
+      rows[p][0] = left;
+      rows[p][1] = Mix(left, right, b);
+      rows[p][2] = right;
+    }
+    for (int n = 0; n < 3; ++n) {
+      mix[0][n][k] = rows[0][n];
+      mix[1][n][k] = Mix(rows[0][n], rows[1][n], a);
+      mix[2][n][k] = rows[1][n];
+    }
+  }
   for (int m = 0; m < 3; ++m) {
     for (int n = 0; n < 3; ++n) {
       size_t at;
@@ -222,19 +241,10 @@ void BlockPortable(const Job& j, const XRGBPixel* s00, const int16_t* q, long r,
       if (!centre && !(g > j.m_tolerance)) continue;
       AddWeight(j.m_weights[at], g);
       XRGBPixel& d = j.m_dst[at];
-      uint16_t* words[3] = {&d.B, &d.G, &d.R};
-      for (int k = 0; k < 3; ++k) {
-        const auto word = [k](const XRGBPixel& p) -> int32_t { return k == 0 ? p.B : k == 1 ? p.G : p.R; };
-        // Each block row mixed along the columns, then the rows mixed.
-        int32_t rows[2];
-        const XRGBPixel* blockRow[2] = {s00, s10};
-        for (int p = 0; p < 2; ++p) {
-          const int32_t left = word(blockRow[p][0]), right = word(blockRow[p][1]);
-          rows[p] = n == 0 ? left : n == 2 ? right : Mix(left, right, b);
-        }
-        const int32_t mix = m == 0 ? rows[0] : m == 2 ? rows[1] : Mix(rows[0], rows[1], a);
-        *words[k] = AddWrap(*words[k], centre ? mix : Share(g, mix));
-      }
+      const int32_t* v = mix[m][n];
+      d.B = AddWrap(d.B, centre ? v[0] : Share(g, v[0]));
+      d.G = AddWrap(d.G, centre ? v[1] : Share(g, v[1]));
+      d.R = AddWrap(d.R, centre ? v[2] : Share(g, v[2]));
     }
   }
 }
