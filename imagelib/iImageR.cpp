@@ -467,33 +467,3 @@ void iImageR::DrawLine(long va, long ha, long vb, long hb, RealDat value) {
     if (inside(v, h)) F[v][h] = value;
   }
 }
-
-// ---- Operations built in later work ----
-
-void iImageR::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
-  ErrExit("iImageR::MoveBackRegion", "not built yet");
-}
-
-void iImageR::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const iRealField&) {
-  ErrExit("iImageR::MoveBackCubic", "not built yet");
-}
-
-void iImageR::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long, RealDat,
-                                bool) {
-  ErrExit("iImageR::TrueMoveRegionNoF", "not built yet");
-}
-
-bool iImageR::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat, RealDat,
-                      RealDat) {
-  ErrExit("iImageR::Combine", "not built yet");
-}
-
-bool iImageR::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat, RealDat,
-                      RealDat, RealDat) {
-  ErrExit("iImageR::Combine", "not built yet");
-}
-
-bool iImageR::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat, RealDat,
-                            RealDat, RealDat) {
-  ErrExit("iImageR::DirectIntPolB", "not built yet");
-}

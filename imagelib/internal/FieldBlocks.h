@@ -52,11 +52,12 @@ bool PutClipped(T* const* dst, long nv, long nh, const T* const* block, long bnv
 /// Copies the nRows x nCols rectangle at (vFrom, hFrom) of src to (vTo, hTo) of dst,
 /// cut to both fields. Returns true when nothing was cut.
 template <class T>
-bool CopyBlock(const char* where, T* const* dst, long nv, long nh, const T* const* src, long srcNv, long srcNh,
-               long vFrom, long hFrom, long nRows, long nCols, long vTo, long hTo) {
+bool CopyBlock(const char* where, T* const* dst, long nv, long nh, const T* const* src, long srcNv,
+               long srcNh, long vFrom, long hFrom, long nRows, long nCols, long vTo, long hTo) {
   if (nRows < 1 || nCols < 1) ErrExit(where, "Block sizes must be >0");
   if (vTo < 0 || vTo > nv - 1 || hTo < 0 || hTo > nh - 1) ErrExit(where, "To-position out of range");
-  if (vFrom < 0 || vFrom > srcNv - 1 || hFrom < 0 || hFrom > srcNh - 1) ErrExit(where, "From-position out of range");
+  if (vFrom < 0 || vFrom > srcNv - 1 || hFrom < 0 || hFrom > srcNh - 1)
+    ErrExit(where, "From-position out of range");
   bool whole = true;
   if (nRows > nv - vTo) {
     nRows = nv - vTo;

@@ -55,7 +55,8 @@ long Enlarge(Table<T>& items, long n, const Places& at) {
 template <class T>
 long Decrease(Table<T>& items, long n, const Places& at) {
   if (n <= 0) ErrExit(at.decrease, "n must be positive!");
-  if (static_cast<size_t>(n) > items.size()) ErrExit(at.decrease, "n must be less or equal than the length of the array");
+  if (static_cast<size_t>(n) > items.size())
+    ErrExit(at.decrease, "n must be less or equal than the length of the array");
   items.resize(items.size() - static_cast<size_t>(n));
   items.shrink_to_fit();
   return static_cast<long>(items.size());

@@ -28,7 +28,8 @@ void InterpolateOddField(const RealDat* const* in, RealDat* const* out, long nv,
 /// out (nvB x nhB) = S (nvS x nhS) replicated into 2 x 2 blocks, doubled when twice is set;
 /// an odd last row or column repeats the last small row or column. nvB must be 2 nvS or
 /// 2 nvS +- 1, likewise nhB, and nvS, nhS > 0. out may be S when both are 1 x 1.
-void ExpandHaar(const RealDat* const* S, long nvS, long nhS, RealDat* const* out, long nvB, long nhB, bool twice);
+void ExpandHaar(const RealDat* const* S, long nvS, long nhS, RealDat* const* out, long nvB, long nhB,
+                bool twice);
 /// One big row of ExpandHaar: b[c] = s[min(c / 2, nhS - 1)] (times 2 when twice) for c < nhB.
 void HaarRowScalar(const RealDat* s, long nhS, RealDat* b, long nhB, bool twice);
 void HaarRowSSE2(const RealDat* s, long nhS, RealDat* b, long nhB, bool twice);
@@ -36,7 +37,8 @@ void HaarRowSSE2(const RealDat* s, long nhS, RealDat* b, long nhB, bool twice);
 /// out (2 nvS x nhS, nvS and nhS > 0) = S with zeros inserted between its rows, extended
 /// outward by smoothed replicas of the edge rows, filtered along columns by f (odd length
 /// L, already normalised), sums in double stored once. out must not be S.
-void ExpandVertical(const RealDat* const* S, long nvS, long nhS, const RealDat* f, long L, RealDat* const* out);
+void ExpandVertical(const RealDat* const* S, long nvS, long nhS, const RealDat* f, long L,
+                    RealDat* const* out);
 /// The smoothed replica of a row: each sample the mean of the samples above-left, above and
 /// above-right that exist, as one pass of the 8-neighbour fill gives it below a valid row.
 void SmoothRowBelow(const RealDat* above, RealDat* below, long nh);

@@ -40,15 +40,15 @@ void FiltFast(RealDat* const* I, long nv, long nh, const RealDat* m, long len);
 
 /// Row pass of FiltFast over rows [v0, v1): dst row = src row filtered with the half mask
 /// w (w[0] centre, w[k] the k-th pair), reflected at the ends; needs nh > n.
-void FiltFastRowsScalar(const RealDat* const* src, RealDat* const* dst, long nh, const double* w, long n, long v0,
-                        long v1);
-void FiltFastRowsSSE2(const RealDat* const* src, RealDat* const* dst, long nh, const double* w, long n, long v0,
-                      long v1);
+void FiltFastRowsScalar(const RealDat* const* src, RealDat* const* dst, long nh, const double* w, long n,
+                        long v0, long v1);
+void FiltFastRowsSSE2(const RealDat* const* src, RealDat* const* dst, long nh, const double* w, long n,
+                      long v0, long v1);
 /// Column pass of FiltFast over output rows [v0, v1) of nv; needs nv > n.
-void FiltFastColumnsScalar(const RealDat* const* src, RealDat* const* dst, long nv, long nh, const double* w, long n,
-                           long v0, long v1);
-void FiltFastColumnsSSE2(const RealDat* const* src, RealDat* const* dst, long nv, long nh, const double* w, long n,
-                         long v0, long v1);
+void FiltFastColumnsScalar(const RealDat* const* src, RealDat* const* dst, long nv, long nh, const double* w,
+                           long n, long v0, long v1);
+void FiltFastColumnsSSE2(const RealDat* const* src, RealDat* const* dst, long nv, long nh, const double* w,
+                         long n, long v0, long v1);
 
 /// Separable form of the masked filter: I (nonempty) where S is set becomes the filtered
 /// picture after the invalid pixels were filled from valid ones (len odd).
@@ -110,7 +110,8 @@ void ReduceMask2D(const RealDat* const* big, long nvB, long nhB, const RealDat* 
 void ReduceVerticalSym(const RealDat* const* big, long nvB, long nh, const RealDat* m, long len,
                        RealDat* const* out);
 /// out (nv x ceil(nhB/2)) = big correlated along rows with m (odd len), mirror-padded, at even columns.
-void ReduceHorizontal(const RealDat* const* big, long nv, long nhB, const RealDat* m, long len, RealDat* const* out);
+void ReduceHorizontal(const RealDat* const* big, long nv, long nhB, const RealDat* m, long len,
+                      RealDat* const* out);
 /// out (ceil(nv/2) x ceil(nh/2)) = means of the 2 x 2 blocks of I (pairs and the corner at odd ends).
 void ReduceHaar(const RealDat* const* I, long nv, long nh, RealDat* const* out);
 void ReduceHaarRowsScalar(const RealDat* const* I, long nv, long nh, RealDat* const* out, long i0, long i1);

@@ -9,6 +9,8 @@
 namespace {
 // Two threads that fill it at once store the same value, so a relaxed store is enough.
 std::atomic<int32_t> g_featureWord{0};
+// 0: no override.
+std::atomic<int32_t> g_override{0};
 }  // namespace
 
 int32_t GetCpuFeatures() {
@@ -30,6 +32,8 @@ int32_t GetCpuFeatures() {
 }
 
 int32_t CachedCpuFeatures() {
+  const int32_t forced = g_override.load(std::memory_order_relaxed);
+  if (forced != 0) return forced;
   int32_t word = g_featureWord.load(std::memory_order_relaxed);
   if (word == 0) {
     word = GetCpuFeatures();
@@ -38,3 +42,6 @@ int32_t CachedCpuFeatures() {
   return word;
 }
 
+void SetCpuFeaturesOverride(int32_t word) {
+  g_override.store(word, std::memory_order_relaxed);
+}

@@ -23,5 +23,9 @@ constexpr int32_t kSse = 0x20;
 /// Probes the processor: kAlways, plus the cpufeature bits it has.
 int32_t GetCpuFeatures();
 
-/// The process-wide word: probed on first use and kept.
+/// The process-wide word: probed on first use and kept (or the word an override sets).
 int32_t CachedCpuFeatures();
+
+/// Makes CachedCpuFeatures answer word until called with 0, which brings the probed word back;
+/// tests and benchmarks force the portable rules with it.
+void SetCpuFeaturesOverride(int32_t word);

@@ -389,10 +389,6 @@ iImageR iRGB::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImage
   NotBuiltYet("iRGB::MoveRegion");
 }
 
-void iRGB::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
-  NotBuiltYet("iRGB::MoveBackRegion");
-}
-
 void iRGB::WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long upper, long lower, long left,
                       long right, bool cubic) {
   const long nv = src.Getnv();
@@ -420,10 +416,6 @@ void iRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobal
   WarpBorder(S, src, T, upper, lower, left, right, false);
 }
 
-void iRGB::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const iRealField&) {
-  NotBuiltYet("iRGB::MoveBackCubic");
-}
-
 void iRGB::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
                                      long lower, long left, long right) {
   const iRGB& src = AsRGB(pImage, "iRGB::MoveBackGlobalBorderCubic", "pImage must point to an iRGB object");
@@ -445,21 +437,6 @@ void iRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long outN
   const RealDat vo = static_cast<RealDat>(outNv - 1) / 2;
   const RealDat ho = static_cast<RealDat>(outNh - 1) / 2;
   realwarps::WarpGlobal(planes, srcNv, srcNh, outNv, outNh, realwarps::MakeGlobalMap(T, vo, ho, offV, offH));
-}
-
-void iRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
-                             RealDat, bool) {
-  NotBuiltYet("iRGB::TrueMoveRegionNoF");
-}
-
-bool iRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat,
-                   RealDat, RealDat) {
-  NotBuiltYet("iRGB::Combine");
-}
-
-bool iRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
-                   RealDat, RealDat, RealDat) {
-  NotBuiltYet("iRGB::Combine");
 }
 
 void iRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
@@ -553,11 +530,6 @@ void iRGB::ModifyBorders(long top, long bottom, long left, long right) {
                             static_cast<long>(v1 - v0), static_cast<long>(h1 - h0));
   }
   AdoptPlanes(planes[0], planes[1], planes[2]);
-}
-
-bool iRGB::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat, RealDat,
-                         RealDat, RealDat) {
-  NotBuiltYet("iRGB::DirectIntPolB");
 }
 
 void iRGB::Blend(const iImage* pI1, const iImage* pI2, RealDat b) {

@@ -451,10 +451,6 @@ iImageR iXRGB::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImag
   NotBuiltYet("iXRGB::MoveRegion");
 }
 
-void iXRGB::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
-  NotBuiltYet("iXRGB::MoveBackRegion");
-}
-
 // ==== Global warps ====
 
 void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, const iGlobalTrafo& T,
@@ -526,10 +522,6 @@ void iXRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGloba
   WarpFixedPoint("iXRGB::MoveBackGlobalBorder*", S, *src, T, upper, lower, left, right, false);
 }
 
-void iXRGB::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const iRealField&) {
-  NotBuiltYet("iXRGB::MoveBackCubic");
-}
-
 void iXRGB::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
                                       long lower, long left, long right) {
   const iXRGB* src = iImageAs<iXRGB>(pImage);
@@ -560,21 +552,6 @@ void iXRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long out
 }
 
 // ==== Operations of later work, copies, arithmetic ====
-
-void iXRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
-                              RealDat, bool) {
-  NotBuiltYet("iXRGB::TrueMoveRegionNoF");
-}
-
-bool iXRGB::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat,
-                    RealDat, RealDat) {
-  NotBuiltYet("iXRGB::Combine");
-}
-
-bool iXRGB::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
-                    RealDat, RealDat, RealDat) {
-  NotBuiltYet("iXRGB::Combine");
-}
 
 void iXRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
                     const iImageR&) {
@@ -681,11 +658,6 @@ void iXRGB::ModifyBorders(long top, long bottom, long left, long right) {
   nv = newNv;
   nh = newNh;
   out.rows = nullptr;
-}
-
-bool iXRGB::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat,
-                          RealDat, RealDat, RealDat) {
-  NotBuiltYet("iXRGB::DirectIntPolB");
 }
 
 void iXRGB::Blend(const iImage* pI1, const iImage* pI2, RealDat b) {

@@ -768,29 +768,4 @@ TEST(ImageRDrawLineTest, FarEndsAreSafe) {
   EXPECT_EQ(Marked(image, 3), (std::vector<std::pair<long, long>>{{0, 0}, {1, 1}, {2, 2}}));
 }
 
-// ---------------------------------------------------------------- operations of later work
-
-TEST(ImageRLaterOperationsTest, FailUntilBuilt) {
-  iImageR image(2, 2, iClear::Yes);
-  iImageUC mask(2, 2, iClear::Yes);
-  const iRealField field(2, 2, iClear::Yes);
-  iImgArr* frac = nullptr;
-  struct Case {
-    const char* place;
-    std::function<void()> call;
-  };
-  const Case cases[] = {
-      {"iImageR::MoveBackRegion", [&] { image.MoveBackRegion(mask, &image, field, field, 2, 2); }},
-      {"iImageR::MoveBackCubic", [&] { image.MoveBackCubic(mask, &image, field, field); }},
-      {"iImageR::TrueMoveRegionNoF", [&] { image.TrueMoveRegionNoF(&frac, &image, field, field, 2, 2, 1, true); }},
-      {"iImageR::Combine", [&] { image.Combine(&image, mask, &image, mask, 0, 1, 1, 1); }},
-      {"iImageR::Combine", [&] { image.Combine(&image, frac, &image, frac, 1, true, 0, 1, 1, 1); }},
-      {"iImageR::DirectIntPolB", [&] { image.DirectIntPolB(&image, &image, field, field, 0, 1, 1, 1); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.place);
-    EXPECT_EQ(ThrownText(c.call), Err(c.place, "not built yet"));
-  }
-}
-
 }  // namespace

@@ -572,8 +572,6 @@ TEST(RGBOperations, OperationsOfLaterWorkSayTheyAreNotBuilt) {
   const iRGB other(2, 2, iClear::Yes);
   iImageUC S(2, 2, iClear::Yes);
   const iImageR field(2, 2, iClear::Yes);
-  const iRealField DV(2, 2, iClear::Yes);
-  iImgArr* frac = nullptr;
   struct Case {
     const char* where;
     std::function<void()> call;
@@ -588,13 +586,7 @@ TEST(RGBOperations, OperationsOfLaterWorkSayTheyAreNotBuilt) {
       {"iRGB::ReadAbekas", [&] { img.ReadAbekas("x.yuv", 1, 0); }},
       {"iRGB::WriteAbekas", [&] { img.WriteAbekas("x.yuv", 1, 0); }},
       {"iRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1); }},
-      {"iRGB::MoveBackRegion", [&] { img.MoveBackRegion(S, &other, DV, DV, 2, 2); }},
-      {"iRGB::MoveBackCubic", [&] { img.MoveBackCubic(S, &other, DV, DV); }},
-      {"iRGB::TrueMoveRegionNoF", [&] { img.TrueMoveRegionNoF(&frac, &other, DV, DV, 2, 2, 1, true); }},
-      {"iRGB::Combine", [&] { img.Combine(&other, S, &other, S, 0.5f, 1, 1, 1); }},
-      {"iRGB::Combine", [&] { img.Combine(&other, nullptr, &other, nullptr, 1, true, 0.5f, 1, 1, 1); }},
       {"iRGB::Combine", [&] { img.Combine(S, &other, S, &other, S, field); }},
-      {"iRGB::DirectIntPolB", [&] { img.DirectIntPolB(&other, &other, DV, DV, 0.5f, 1, 1, 1); }},
   };
   for (const Case& c : cases) EXPECT_EQ(ThrownText(c.call), Err(c.where, "not built yet")) << c.where;
 }

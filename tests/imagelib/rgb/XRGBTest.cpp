@@ -682,7 +682,6 @@ TEST(XRGBBlocks, OperationsOfLaterWorkSayTheyAreNotBuilt) {
   const iXRGB other(2, 2, iClear::Yes);
   iImageUC S(2, 2, iClear::Yes);
   const iImageR field(2, 2, iClear::Yes);
-  const iRealField rf(2, 2, iClear::Yes);
   const std::string tail = "   not built yet";
   const std::pair<const char*, std::function<void()>> calls[] = {
       {"iXRGB::ReadYuv", [&] { img.ReadYuv(static_cast<FILE*>(nullptr), 0); }},
@@ -694,14 +693,7 @@ TEST(XRGBBlocks, OperationsOfLaterWorkSayTheyAreNotBuilt) {
       {"iXRGB::ReadAbekas", [&] { img.ReadAbekas("x", 0, 0); }},
       {"iXRGB::WriteAbekas", [&] { img.WriteAbekas("x", 0, 0); }},
       {"iXRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1.0f); }},
-      {"iXRGB::MoveBackRegion", [&] { img.MoveBackRegion(S, &other, rf, rf, 2, 2); }},
-      {"iXRGB::MoveBackCubic", [&] { img.MoveBackCubic(S, &other, rf, rf); }},
-      {"iXRGB::TrueMoveRegionNoF",
-       [&] { img.TrueMoveRegionNoF(nullptr, &other, rf, rf, 2, 2, 0.1f, false); }},
-      {"iXRGB::Combine", [&] { img.Combine(&other, S, &other, S, 0.5f, 1, 1, 1); }},
-      {"iXRGB::Combine", [&] { img.Combine(&other, nullptr, &other, nullptr, 0.1f, false, 0.5f, 1, 1, 1); }},
       {"iXRGB::Combine", [&] { img.Combine(S, &other, S, &other, S, field); }},
-      {"iXRGB::DirectIntPolB", [&] { img.DirectIntPolB(&other, &other, rf, rf, 0.5f, 1, 1, 1); }},
   };
   for (const auto& c : calls)
     EXPECT_EQ(ThrownText(c.second), "iException: ErrExit\n" + std::string(c.first) + tail);
