@@ -22,8 +22,8 @@ class CStubFilter : public CBelvantisFilter {
   }
 
  protected:
-  Korvane::iStabilizer* NewStabilizer(const iVectorUC& lengths, long limitToWindow, long crop, long fill, long zoomUp,
-                                      long fields, long quality) override {
+  Korvane::iStabilizer* NewStabilizer(const iVectorUC& lengths, long limitToWindow, long /*crop*/, long fill,
+                                      long /*zoomUp*/, long fields, long quality) override {
     if (m_failure == EngineFailure::AtCreation)
       return CBelvantisFilter::NewStabilizer(lengths, limitToWindow, 1, fill, 1, fields, quality);
     return CBelvantisFilter::NewStabilizer(lengths, 0, 0, 1, 0, 1, quality);
