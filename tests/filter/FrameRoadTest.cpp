@@ -343,3 +343,28 @@ TEST_F(FrameRoad, FailingDeliveryGivesWarning101WithTheSystemText) {
   EXPECT_FALSE(g.filter.WarningText().empty());
   EXPECT_EQ(0, g.filter.Delivered());
 }
+
+TEST_F(FrameRoad, WithoutOutputBuffersASampleCountsOnceAndTheEndOfStreamStillGoesOn) {
+  FilterGraph g;
+  g.Create();
+  Feeder feed;
+  feed.Start(g, 24, 16);
+  for (LONG n = 0; n < 3; ++n) {
+    ASSERT_EQ(S_OK, feed.Push(n));
+  }
+  // The output allocator gives nothing once it is decommitted.
+  ComPtr<IMemInputPin> sinkInput;
+  ASSERT_EQ(S_OK, Pin(g.sink.get(), PINDIR_INPUT)->QueryInterface(IID_IMemInputPin, sinkInput.putVoid()));
+  ComPtr<IMemAllocator> allocator;
+  ASSERT_EQ(S_OK, sinkInput->GetAllocator(allocator.put()));
+  ASSERT_EQ(S_OK, allocator->Decommit());
+  EXPECT_EQ(E_POINTER, feed.Push(3));
+  EXPECT_EQ(4, g.filter.Received());
+  // The drain cannot get a buffer for the frames the engine holds: the failure is returned,
+  // but the end of stream is passed on all the same.
+  EXPECT_EQ(VFW_E_NOT_COMMITTED, feed.EndOfStream());
+  EXPECT_EQ(1, g.EndsOfStream());
+  EXPECT_EQ(0, g.Records());
+  EXPECT_EQ(kProcessingComplete, g.filter.State());
+  EXPECT_EQ(S_FALSE, feed.Push(4));
+}
