@@ -66,9 +66,13 @@ bool CBelvantisFilter::CanSetParameters() const {
 
 bool CBelvantisFilter::IsBeforeReady() const { return m_State <= kConnectedToInput; }
 
-void CBelvantisFilter::RecordError(int code) {
+void CBelvantisFilter::RecordError(int code) noexcept {
   CAutoLock lock(&m_ParamsLock);
-  m_ParameterErrorText = ErrorText(code);
+  try {
+    m_ParameterErrorText = ErrorText(code);
+  } catch (...) {
+    m_ParameterErrorText.clear();  // out of memory: the code alone
+  }
   m_ParameterErrorCode = code;
 }
 

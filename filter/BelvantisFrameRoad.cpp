@@ -65,13 +65,17 @@ HRESULT CBelvantisFilter::StartStreaming() {
   return CTransformFilter::StartStreaming();
 }
 
-void CBelvantisFilter::RecordWarning(int code, const std::string& text) {
+void CBelvantisFilter::RecordWarning(int code, const char* text) noexcept {
   CAutoLock lock(&m_ParamsLock);
-  m_WarningText = text;
+  try {
+    m_WarningText = text ? text : "";
+  } catch (...) {
+    m_WarningText.clear();  // out of memory: the code alone
+  }
   m_WarningCode = code;
 }
 
-void CBelvantisFilter::ResetState() {
+void CBelvantisFilter::ResetState() noexcept {
   CAutoLock lock(&m_ParamsLock);
   m_ImagesReceived = 0;
   m_ImagesDelivered = 0;
@@ -148,7 +152,7 @@ CSample CBelvantisFilter::OutputView(IMediaSample* buffer, const CMediaType& for
   return CSample(FormatHeader(format), bits);
 }
 
-void CBelvantisFilter::EndStreamAfter(int code, const std::string& text) {
+void CBelvantisFilter::EndStreamAfter(int code, const char* text) {
   // The warning is recorded after the drain, so it is the one that stays.
   EndOfStream();
   RecordWarning(code, text);

@@ -117,12 +117,13 @@ class CBelvantisFilter : public CTransformFilter,
  private:
   // Frame road
   int CreateStabilizer();
-  void ResetState();
+  void ResetState() noexcept;
   int PushSampleTimes(IMediaSample* sample);
   int PopSampleTimes(IMediaSample* out);
-  void RecordWarning(int code, const std::string& text);
+  /// Never throws, so the interface methods that record stay free of exceptions.
+  void RecordWarning(int code, const char* text) noexcept;
   /// Ends the stream after a failure the filter found itself.
-  void EndStreamAfter(int code, const std::string& text);
+  void EndStreamAfter(int code, const char* text);
   /// Whether the output pin's format is m_OutputWidth by m_OutputHeight.
   bool OutputFormatMatches() const;
   /// A view of an output buffer, after checking that it holds a whole output frame.
@@ -139,7 +140,7 @@ class CBelvantisFilter : public CTransformFilter,
   // Control interfaces
   bool CanSetParameters() const;
   bool IsBeforeReady() const;
-  void RecordError(int code);
+  void RecordError(int code) noexcept;
   int ApplyFilterLengths(int hPan, int vPan, int zoom, int rotation, bool fromStream);
 
   // Module, versions, switches
