@@ -199,10 +199,23 @@ TEST_F(FrameRoad, EngineCreationFailureEndsTheStreamAndRefusesTheRest) {
   EXPECT_NE(std::string::npos, g.filter.WarningText().find("zooming up together with cropping makes no sense")) << g.filter.WarningText();
   // The failed sample is not counted; the next one is refused, which stops the source.
   EXPECT_EQ(0, g.filter.Received());
+  EXPECT_EQ(S_OK, g.control->Stop());
   LONG sent = -1;
   g.sourceControl->GetFramesSent(&sent);
-  EXPECT_EQ(2, sent);
-  EXPECT_EQ(S_OK, g.control->Stop());
+  EXPECT_LE(sent, 2);
+
+  // Fed one by one: the refusal itself, and no second end of stream.
+  FilterGraph fed;
+  fed.Create(CStubFilter::Make(EngineFailure::AtCreation));
+  Feeder feed;
+  feed.Start(fed, 24, 16);
+  EXPECT_EQ(S_OK, feed.Push(0));
+  EXPECT_EQ(120, fed.filter.Warning());
+  EXPECT_EQ(1, fed.EndsOfStream());
+  EXPECT_EQ(S_FALSE, feed.Push(1));
+  EXPECT_EQ(S_OK, feed.EndOfStream());
+  EXPECT_EQ(1, fed.EndsOfStream());
+  EXPECT_EQ(0, fed.filter.Received());
 }
 
 TEST_F(FrameRoad, EngineFailureWhileReceivingEndsTheStreamOnce) {
@@ -222,10 +235,25 @@ TEST_F(FrameRoad, EngineFailureWhileReceivingEndsTheStreamOnce) {
   const LONG received = g.filter.Received();
   EXPECT_GT(received, 3);
   EXPECT_LT(g.Records(), received);
+  EXPECT_EQ(S_OK, g.control->Stop());
   LONG sent = -1;
   g.sourceControl->GetFramesSent(&sent);
-  EXPECT_EQ(received + 1, sent);
-  EXPECT_EQ(S_OK, g.control->Stop());
+  EXPECT_LE(sent, received + 1);
+
+  // Fed one by one: the sample that fails, the refusal after it, one end of stream.
+  FilterGraph fed;
+  fed.Create(CStubFilter::Make(EngineFailure::WhileReceiving));
+  Feeder feed;
+  feed.Start(fed, 24, 16);
+  LONG n = 0;
+  while (n < 20 && fed.filter.Warning() != 120) ASSERT_EQ(S_OK, feed.Push(n++));
+  EXPECT_EQ(120, fed.filter.Warning());
+  EXPECT_EQ(n, fed.filter.Received());
+  EXPECT_EQ(1, fed.EndsOfStream());
+  EXPECT_EQ(S_FALSE, feed.Push(n));
+  EXPECT_EQ(S_OK, feed.EndOfStream());
+  EXPECT_EQ(1, fed.EndsOfStream());
+  EXPECT_EQ(n, fed.filter.Received());
 }
 
 TEST_F(FrameRoad, FedSamplesLeaveOneAtATimeWithTheirOwnTimesOrNone) {
