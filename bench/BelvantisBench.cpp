@@ -3,10 +3,13 @@
 // filter. The filter's own cost per frame is
 //   time(source -> filter -> sink) - time(source -> sink) - time(engine alone),
 // which the bridge conversions (input bitmap to XRGB, XRGB to output bitmap) account for.
-// Every stage of the graph runs on the source's streaming thread, so the times add up.
+// Every stage of the graph runs on the source's streaming thread, so the times add up. On a
+// shared machine the wall times swing with the load; the counter cpu_ms_per_frame (processor
+// time of every thread of the process) swings less, and with VG_THREADS=1 it is the work alone.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -67,6 +70,20 @@ ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
   return {};
 }
 
+/// Processor time of every thread of the process so far, in milliseconds.
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+/// Reports frames per second and the processor time per frame of the timed loop.
+void Report(benchmark::State& state, double cpuStartMs) {
+  const double frames = static_cast<double>(state.iterations()) * kFrames;
+  state.SetItemsProcessed(static_cast<int64_t>(frames));
+  if (frames > 0) state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpuStartMs) / frames;
+}
+
 template <class T>
 ComPtr<T> Make(REFCLSID clsid, REFIID iid) {
   ComPtr<T> p;
@@ -107,6 +124,7 @@ void RunGraph(benchmark::State& state, bool withFilter) {
   ComPtr<IMediaEvent> events;
   graph->QueryInterface(IID_IMediaControl, control.putVoid());
   graph->QueryInterface(IID_IMediaEvent, events.putVoid());
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
     control->Run();
     LONG code = 0;
@@ -117,7 +135,7 @@ void RunGraph(benchmark::State& state, bool withFilter) {
     record->Clear();
     if (code != EC_COMPLETE || received != kFrames) state.SkipWithError("the graph did not deliver every frame");
   }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  Report(state, cpuStart);
 }
 
 /// The graph with the stabilization filter (its default settings: lengths 20, quality 7).
@@ -148,6 +166,7 @@ void BM_EngineAlone(benchmark::State& state) {
   const LONG width = static_cast<LONG>(state.range(0)), height = static_cast<LONG>(state.range(1));
   const std::vector<iXRGBWIN> frames = SourceFrames(width, height);
   iXRGBWIN out;
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
     iVectorUC lengths(4, static_cast<unsigned char>(20));
     Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, 7);
@@ -164,7 +183,7 @@ void BM_EngineAlone(benchmark::State& state) {
     while (engine.getNextImage(out)) ++produced;
     if (produced != kFrames) state.SkipWithError("the engine did not give every frame");
   }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  Report(state, cpuStart);
 }
 
 /// The bridge's two conversions per frame: input bitmap to XRGB and XRGB to output bitmap.
