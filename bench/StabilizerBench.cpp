@@ -1,18 +1,21 @@
 // The whole engine per frame, as the filter drives it: one putNextImage and one getNextImage
 // of a colour frame (scene-cut test, motion estimation of the pair L frames ahead, smoothing,
 // bicubic warp, blackening, copy out), at 640 x 360 and 1280 x 720 for the quality modes 3 and
-// 7, filter lengths 20. Frames per second is the items_per_second column. The frames come
-// from a synthetic shaky clip played forwards and backwards, so that every frame follows one
-// of its neighbours. A second set runs with one thread.
+// 7, filter lengths 20, on 1, 2, 4 and 8 threads. Frames per second is the items_per_second
+// column; the CPU column is the processor time of the whole process (every thread) per frame.
+// The frames come from a synthetic shaky clip played forwards and backwards, so that every
+// frame follows one of its neighbours.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "../tests/engine/SyntheticClip.h"
 #include "BenchSupport.h"
+#include "ClipRenderer.h"
+#include "RawFrames.h"
 #include "VisibilityWindow.h"
 #include "iStabilizer.h"
 #include "iVectorUC.h"
@@ -50,12 +53,14 @@ size_t PingPong(long n) {
   return static_cast<size_t>(k < kClipFrames ? k : period - k);
 }
 
-// Arguments: columns, rows, quality, threads (0: default).
+// Arguments: columns, rows, quality, threads.
 void BM_Stabilizer(benchmark::State& state) {
   const long cols = state.range(0);
   const long rows = state.range(1);
   const long quality = state.range(2);
-  bench::UseThreads(state, state.range(3));
+  const long threads = state.range(3);
+  SetParallelThreadCount(static_cast<int>(threads));
+  state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
   const std::vector<iXRGB>& frames = Clip(rows, cols);
 
   iVectorUC lengths(4, static_cast<unsigned char>(kLength));
@@ -85,9 +90,12 @@ void BM_Stabilizer(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  bench::QualityArgs(b, {3, 7});
+  for (const std::pair<long, long>& s : {std::pair<long, long>{640, 360}, std::pair<long, long>{1280, 720}})
+    for (const long quality : {3L, 7L})
+      for (const long threads : {1L, 2L, 4L, 8L}) b->Args({s.first, s.second, quality, threads});
+  b->ArgNames({"cols", "rows", "quality", "threads"});
 }
 
 }  // namespace
 
-BENCHMARK(BM_Stabilizer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stabilizer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

@@ -313,7 +313,7 @@ long Iterate(HornSchunckWork& w, const HSSweepArgs& a, std::vector<Neigh>* list,
   const long nv = w.Getnv();
   const long nh = w.Getnh();
   const bool scalar = UseScalarPaths();
-  std::atomic<long>* progress = scalar ? nullptr : w.Progress(HSProgressCount(a.r1 - a.r0));
+  std::atomic<long>* counters = scalar ? nullptr : w.WavefrontCounters(HSWavefrontCounters(a.r1 - a.r0, a.c1 - a.c0));
   for (long U = 0; U < maxIter; ++U) {
     if (U >= 1) {
       const bool firstPass = U == 1;
@@ -337,7 +337,7 @@ long Iterate(HornSchunckWork& w, const HSSweepArgs& a, std::vector<Neigh>* list,
     if (scalar)
       HSSweepScalar(a, U == 0);
     else
-      HSSweepWavefront(a, U == 0, progress);
+      HSSweepWavefront(a, U == 0, counters, w.m_sweepTasks);
     if (test) {
       double sum = 0.0;
       size_t k = 0;

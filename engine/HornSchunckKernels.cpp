@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "Parallel.h"
 
@@ -14,10 +13,11 @@ namespace {
 // that their independent recurrences overlap in the pipeline.
 constexpr long kBlock = 16;
 constexpr int kGroupRows = 8;
-// Blocks per row below which a sweep runs on one lane.
-constexpr long kMinBlocksForLanes = 8;
-// Spins before a waiting lane gives its time slice away.
-constexpr int kSpinsBeforeYield = 256;
+// Blocks per row below which a sweep runs on one thread: narrower ones (320 columns, say)
+// gain no time from the tasks (measured with bench/HornSchunckBench), only processor time.
+constexpr long kMinBlocksForLanes = 32;
+// Diagonals per task of the threaded sweep.
+constexpr long kSegment = 4;
 
 // ---- The per-pixel arithmetic shared by both forms ----
 
@@ -231,22 +231,11 @@ void SerialFullBlocks(const HSSweepArgs& a, int n, const long* rows, const long*
   }
 }
 
-inline void WaitFor(const std::atomic<long>& p, long target) {
-  int spins = 0;
-  while (p.load(std::memory_order_acquire) < target) {
-    _mm_pause();
-    if (++spins >= kSpinsBeforeYield) {
-      std::this_thread::yield();
-      spins = 0;
-    }
-  }
-}
-
-// One group of up to kGroupRows rows, in diagonals. The group's first row waits for the
-// row above it (the last row of the previous group, on another lane) to have finished
-// blocks 0 .. b+1; the group publishes the progress of its own last row.
+// Diagonals [dBegin, dEnd) of one group of up to kGroupRows rows. Row k of the group works
+// on block d - k at diagonal d. The group's first row needs the row above it (the last row
+// of the previous group) to have finished blocks 0 .. d+1 (see NeededAbove).
 template <bool First, bool Masked>
-void SweepGroup(const HSSweepArgs& a, long group, long nBlocks, std::atomic<long>* progress) {
+void SweepGroup(const HSSweepArgs& a, long group, long nBlocks, long dBegin, long dEnd) {
   constexpr int R = kGroupRows;
   const long rBegin = a.r0 + group * R;
   const int nRows = static_cast<int>(std::min<long>(R, a.r1 - rBegin));
@@ -256,11 +245,9 @@ void SweepGroup(const HSSweepArgs& a, long group, long nBlocks, std::atomic<long
   long rows[R];
   long cols[R];
   BlockTerms* full[R];
-  const long nDiagonals = nBlocks + nRows - 1;
-  for (long d = 0; d < nDiagonals; ++d) {
+  for (long d = dBegin; d < dEnd; ++d) {
     const int kFirst = static_cast<int>(std::max(0L, d - (nBlocks - 1)));
     const int kEnd = static_cast<int>(std::min<long>(nRows, d + 1));
-    if (kFirst == 0 && group > 0) WaitFor(progress[(group - 1) * kHSProgressStride], std::min(d + 2, nBlocks));
     for (int k = kFirst; k < kEnd; ++k) {
       const long b = d - k;
       PrepBlock<First>(a, rBegin + k, a.c0 + b * kBlock, b == nBlocks - 1 ? lastLen : kBlock, terms[k]);
@@ -283,41 +270,93 @@ void SweepGroup(const HSSweepArgs& a, long group, long nBlocks, std::atomic<long
       ++n;
     }
     if (n > 0) SerialFullBlocks<First, Masked>(a, n, rows, cols, full);
-    // Only the next group reads the progress, and only that of this group's last row.
-    const long bLast = d - (nRows - 1);
-    if (bLast >= 0) progress[group * kHSProgressStride].store(bLast + 1, std::memory_order_release);
+  }
+}
+
+// The sweep as a graph of tasks: task (g, s) runs diagonals [s * kSegment, (s + 1) *
+// kSegment) of group g once group g has run segment s - 1 and the group above has run
+// every diagonal that this segment's first row needs. A counter per task holds the number
+// of such predecessors still running; the predecessor that brings it to 0 starts it. No
+// task waits, so any number of threads finishes the sweep, and every pixel sees the same
+// neighbours as in raster order.
+struct Wavefront {
+  const HSSweepArgs* a;
+  long nBlocks;
+  long nGroups;
+  long segments;  ///< segments of a full group: the stride of the task numbers
+  std::atomic<long>* pending;
+};
+
+long GroupRows(const Wavefront& w, long g) { return std::min<long>(kGroupRows, w.a->r1 - (w.a->r0 + g * kGroupRows)); }
+long GroupDiagonals(const Wavefront& w, long g) { return w.nBlocks + GroupRows(w, g) - 1; }
+long GroupSegments(const Wavefront& w, long g) { return (GroupDiagonals(w, g) + kSegment - 1) / kSegment; }
+
+// The last diagonal of the (full) group above that must be done before the first row of a
+// group works on block d < nBlocks: the group's last row, kGroupRows - 1 diagonals behind
+// its first, must have finished blocks 0 .. min(d + 2, nBlocks) - 1.
+long NeededAbove(const Wavefront& w, long d) { return std::min(d + 2, w.nBlocks) + kGroupRows - 2; }
+
+// The segment of group g - 1 that segment s of group g waits for, or -1 when the segment
+// starts after its first row has finished (or g is the first group).
+long SegmentAbove(const Wavefront& w, long g, long s) {
+  const long d0 = s * kSegment;
+  if (g == 0 || d0 > w.nBlocks - 1) return -1;
+  const long d1 = std::min(d0 + kSegment, GroupDiagonals(w, g));
+  return NeededAbove(w, std::min(d1 - 1, w.nBlocks - 1)) / kSegment;
+}
+
+// SegmentAbove(g, s) is s at least (NeededAbove(d) > d + kGroupRows - 2) and at most
+// s + 1 + kGroupRows / kSegment, so the segments waiting for segment s of the group above
+// lie in this many segments before s, and s itself.
+constexpr long kDependentSpan = 2 + kGroupRows / kSegment;
+
+template <bool First, bool Masked>
+void WavefrontTask(ParallelTasks& tasks, void* context, long task) {
+  const Wavefront& w = *static_cast<const Wavefront*>(context);
+  while (task >= 0) {
+    // What the predecessors wrote is published through this counter.
+    (void)w.pending[task].load(std::memory_order_acquire);
+    const long g = task / w.segments;
+    const long s = task % w.segments;
+    const long d0 = s * kSegment;
+    SweepGroup<First, Masked>(*w.a, g, w.nBlocks, d0, std::min(d0 + kSegment, GroupDiagonals(w, g)));
+    // Successors whose last predecessor this was: the next segment continues on this
+    // thread, any other is started.
+    long next = -1;
+    auto done = [&](long t) {
+      if (w.pending[t].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      if (next < 0)
+        next = t;
+      else
+        tasks.Spawn(t);
+    };
+    if (s + 1 < GroupSegments(w, g)) done(task + 1);
+    if (g + 1 < w.nGroups) {
+      const long below = GroupSegments(w, g + 1);
+      for (long t = std::max(0L, s - kDependentSpan); t <= s && t < below; ++t)
+        if (SegmentAbove(w, g + 1, t) == s) done((g + 1) * w.segments + t);
+    }
+    task = next;
   }
 }
 
 template <bool First, bool Masked>
-void SweepWavefrontT(const HSSweepArgs& a, std::atomic<long>* progress) {
+void SweepWavefrontT(const HSSweepArgs& a, std::atomic<long>* pending, ParallelTasks& tasks) {
   const long nRowsTotal = a.r1 - a.r0;
   const long nBlocks = (a.c1 - a.c0 + kBlock - 1) / kBlock;
   const long nGroups = (nRowsTotal + kGroupRows - 1) / kGroupRows;
-  for (long g = 0; g < nGroups; ++g) progress[g * kHSProgressStride].store(0, std::memory_order_relaxed);
-  // Groups are claimed in order, and a group waits only for the one before it, which its
-  // claimer is already working on: no schedule of the lanes can deadlock, and one lane
-  // alone simply runs the groups in order.
-  std::atomic<long> nextGroup{0};
-  auto lane = [&]() {
-    for (;;) {
-      const long g = nextGroup.fetch_add(1, std::memory_order_relaxed);
-      if (g >= nGroups) return;
-      SweepGroup<First, Masked>(a, g, nBlocks, progress);
-    }
-  };
-  // A group starts kGroupRows + 1 diagonals after the one before it and lasts
-  // nBlocks + kGroupRows - 1: more lanes than fit in that would only wait. Groups of
-  // narrow sweeps overlap too little to pay for handing them between threads.
-  const long inFlight = nBlocks < kMinBlocksForLanes ? 1 : (nBlocks + 2 * kGroupRows) / (kGroupRows + 1);
-  const long lanes = std::min<long>({static_cast<long>(ParallelThreadCount()), nGroups, inFlight});
-  if (lanes <= 1) {
-    lane();
+  const Wavefront w{&a, nBlocks, nGroups, (nBlocks + kGroupRows - 1 + kSegment - 1) / kSegment, pending};
+  // Groups of narrow sweeps overlap too little to pay for handing them between threads;
+  // one thread runs the groups in order.
+  if (nBlocks < kMinBlocksForLanes || nGroups == 1 || ParallelThreadCount() <= 1) {
+    for (long g = 0; g < nGroups; ++g) SweepGroup<First, Masked>(a, g, nBlocks, 0, GroupDiagonals(w, g));
     return;
   }
-  ParallelRows(lanes, 1, [&](long begin, long end) {
-    for (long l = begin; l < end; ++l) lane();
-  });
+  for (long g = 0; g < nGroups; ++g)
+    for (long s = 0; s < GroupSegments(w, g); ++s)
+      pending[g * w.segments + s].store((s > 0 ? 1 : 0) + (SegmentAbove(w, g, s) >= 0 ? 1 : 0),
+                                        std::memory_order_relaxed);
+  tasks.Run(&WavefrontTask<First, Masked>, const_cast<Wavefront*>(&w), 0);
 }
 
 // ---- Coefficients ----
@@ -335,7 +374,10 @@ inline void CoeffOne(double a00, double a01, double a10, double a11, double b00,
 
 }  // namespace
 
-long HSProgressCount(long rows) { return ((rows + kGroupRows - 1) / kGroupRows) * kHSProgressStride; }
+long HSWavefrontCounters(long rows, long cols) {
+  const long nBlocks = (cols + kBlock - 1) / kBlock;
+  return ((rows + kGroupRows - 1) / kGroupRows) * ((nBlocks + kGroupRows - 1 + kSegment - 1) / kSegment);
+}
 
 void HSSweepScalar(const HSSweepArgs& a, bool firstSweep) {
   if (a.r1 <= a.r0 || a.c1 <= a.c0) return;
@@ -345,18 +387,18 @@ void HSSweepScalar(const HSSweepArgs& a, bool firstSweep) {
     SweepScalarT<false>(a);
 }
 
-void HSSweepWavefront(const HSSweepArgs& a, bool firstSweep, std::atomic<long>* progress) {
+void HSSweepWavefront(const HSSweepArgs& a, bool firstSweep, std::atomic<long>* counters, ParallelTasks& tasks) {
   if (a.r1 <= a.r0 || a.c1 <= a.c0) return;
   if (firstSweep) {
     if (a.mask)
-      SweepWavefrontT<true, true>(a, progress);
+      SweepWavefrontT<true, true>(a, counters, tasks);
     else
-      SweepWavefrontT<true, false>(a, progress);
+      SweepWavefrontT<true, false>(a, counters, tasks);
   } else {
     if (a.mask)
-      SweepWavefrontT<false, true>(a, progress);
+      SweepWavefrontT<false, true>(a, counters, tasks);
     else
-      SweepWavefrontT<false, false>(a, progress);
+      SweepWavefrontT<false, false>(a, counters, tasks);
   }
 }
 

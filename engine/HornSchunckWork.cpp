@@ -17,10 +17,10 @@ void HornSchunckWork::Prepare(long nv, long nh) {
   m_nh = nh;
 }
 
-std::atomic<long>* HornSchunckWork::Progress(long n) {
-  if (n > m_progressSize) {
-    m_progress = std::make_unique<std::atomic<long>[]>(static_cast<size_t>(n));
-    m_progressSize = n;
+std::atomic<long>* HornSchunckWork::WavefrontCounters(long n) {
+  if (n > m_counterCount) {
+    m_counters = std::make_unique<std::atomic<long>[]>(static_cast<size_t>(n));
+    m_counterCount = n;
   }
-  return m_progress.get();
+  return m_counters.get();
 }

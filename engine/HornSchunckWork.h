@@ -7,6 +7,7 @@
 #include "iImageR.h"
 #include "iImageUC.h"
 #include "Neigh.h"
+#include "Parallel.h"
 
 /// Working storage of the Horn & Schunck solver for one level size. A caller that keeps
 /// one per pyramid level (or the solver's own per-thread cache) lets every frame reuse
@@ -23,8 +24,8 @@ public:
   long Getnv() const { return m_nv; }
   long Getnh() const { return m_nh; }
 
-  /// Row-progress counters of the wavefront sweep, at least n of them.
-  std::atomic<long>* Progress(long n);
+  /// Task counters of the wavefront sweep, at least n of them.
+  std::atomic<long>* WavefrontCounters(long n);
 
   // Fields of (nv+2) x (nh+2): one margin sample on every side.
   iImageR m_CV;       ///< vertical coefficient
@@ -44,10 +45,11 @@ public:
   std::vector<RealDat> m_savedH;
   std::vector<Neigh> m_list;
   std::vector<RealDat> m_rowMax;  ///< per-row maxima of a coefficient field
+  ParallelTasks m_sweepTasks;     ///< runs the tasks of the wavefront sweep
 
 private:
   long m_nv = 0;
   long m_nh = 0;
-  std::unique_ptr<std::atomic<long>[]> m_progress;
-  long m_progressSize = 0;
+  std::unique_ptr<std::atomic<long>[]> m_counters;
+  long m_counterCount = 0;
 };

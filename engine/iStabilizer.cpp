@@ -6,6 +6,7 @@
 
 #include "ErrExit.h"
 #include "FrameReading.h"
+#include "Parallel.h"
 #include "iException.h"
 #include "iImage.h"
 #include "iSeqStabilizer.h"
@@ -48,7 +49,8 @@ void CloseQuietly(iSequence& seq) noexcept {
 iStabilizer::iStabilizer(const iVectorUC& filterLengths, long limitToWindow, long crop, long fill,
                          long zeroRotation, long integerPan, long zoomUp, long keepAspect, long fields,
                          long quality)
-    : m_engine(std::make_unique<iSeqStabilizer>(filterLengths, limitToWindow, crop, fill, zeroRotation, integerPan,
+    : m_threads(std::make_unique<ParallelArena>()),
+      m_engine(std::make_unique<iSeqStabilizer>(filterLengths, limitToWindow, crop, fill, zeroRotation, integerPan,
                                                 zoomUp, keepAspect, fields, 0L, quality)),
       inputBuffer(InputCapacity(LongestLength(filterLengths), fill), 'r', 0),
       outputBuffer(1, 'w', 0),
@@ -72,6 +74,23 @@ iStabilizer::~iStabilizer() {
 }
 
 void iStabilizer::putNextImage(const iImage& img) {
+  m_threads->Run([&] { putNextImageHere(img); });
+}
+
+long iStabilizer::getNextImage(iImage& out) {
+  long produced = 0;
+  m_threads->Run([&] { produced = getNextImageHere(out); });
+  return produced;
+}
+
+void iStabilizer::setThreadCount(long n) {
+  if (n < 0) ErrExit("iStabilizer::setThreadCount", "thread count (%ld) must be 0 or more", n);
+  m_threads->SetThreads(static_cast<int>(std::min<long>(n, parallel::kMaxThreads)));
+}
+
+long iStabilizer::getThreadCount() const { return m_threads->Threads(); }
+
+void iStabilizer::putNextImageHere(const iImage& img) {
   if (inputBuffer.isFull()) {
     const long oldest = nextImageNumber - inputBuffer.getCapacity();
     if (oldest < 0 || !inputBuffer.removeImage(oldest)) {
@@ -83,7 +102,7 @@ void iStabilizer::putNextImage(const iImage& img) {
   newImagePending = 1;
 }
 
-long iStabilizer::getNextImage(iImage& out) {
+long iStabilizer::getNextImageHere(iImage& out) {
   if (!inputBuffer.isLastImageFlagged()) {
     if (newImagePending != 1) return 0;
     if (getPendingImageCount() > 0) return 0;

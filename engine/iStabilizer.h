@@ -7,6 +7,7 @@
 
 class iImage;
 class iVectorUC;
+class ParallelArena;
 
 namespace Korvane {
 
@@ -20,6 +21,10 @@ class iSeqStabilizer;
 /// The k-th frame out is the stabilized k-th frame in. The first one comes out once m + 2
 /// frames have been put (m the largest filter length), so the output lags the input by m + 1
 /// frames; frames that are still held when the input ends come out while draining.
+///
+/// The engine's parallel work runs on threads of its own arena: setThreadCount caps them, so
+/// that a host running several engines, or a decoder and an encoder beside one, decides how
+/// many processors each may take. The output does not depend on the count.
 class iStabilizer {
 public:
   /// Builds the engine (checking the lengths and the flag combinations) and its two buffers.
@@ -49,7 +54,19 @@ public:
   /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3.
   long getInputCapacity() const { return inputBuffer.getCapacity(); }
 
+  /// Caps the threads of this engine's work at n, the calling thread included, from the next
+  /// call on; 0 (the start) follows the process default (SetParallelThreadCount, else the
+  /// processors of the affinity mask). Counts above 64 are taken as 64.
+  void setThreadCount(long n);
+  /// The threads the engine's work uses now.
+  long getThreadCount() const;
+
 private:
+  // putNextImage and getNextImage, run inside the arena.
+  void putNextImageHere(const iImage& img);
+  long getNextImageHere(iImage& out);
+
+  std::unique_ptr<ParallelArena> m_threads;  ///< where the per-frame work runs
   // The engine holds plain pointers to both buffers and closes them when it is destroyed, so
   // it must go while they still exist; it is therefore held through a pointer and destroyed
   // first, explicitly, by the destructor.

@@ -1,272 +1,454 @@
 #include "Parallel.h"
 
-#include <emmintrin.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <cerrno>
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
+
 namespace {
 
-namespace pool {
-/// Most chunks of one job.
-constexpr long kMaxChunks = 64;
-/// Low bits of the claim word: the next chunk of the job; the high bits: the job's number.
-constexpr int kIndexBits = 16;
-constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
-static_assert(kMaxChunks < static_cast<long>(kIndexMask), "a chunk index and its end fit the index bits");
-/// How long an idle worker, or the caller waiting for its helpers, polls before it sleeps.
-/// Waking a sleeping thread costs tens of microseconds, longer than many jobs last, and
-/// the parallel kernels of one frame come a fraction of a millisecond apart.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
-/// Pauses between two looks at the clock (and yields of the time slice) while polling.
-constexpr int kPausesPerClockRead = 32;
-constexpr size_t kCacheLine = 64;
-}  // namespace pool
-
-int DefaultThreadCount() {
-  if (const char* env = std::getenv("VG_THREADS")) {
-    const int n = std::atoi(env);
-    if (n > 0) return std::min(n, 64);
-  }
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw == 0 ? 1 : static_cast<int>(std::min(hw, 64u));
+// ---- What the thread sanitizer must be told ----
+//
+// Debian's oneTBB is not built for the thread sanitizer, so it cannot see the order the
+// scheduler guarantees (a job's start before its chunks, the chunks before the job's end),
+// and the scheduler's own code inlined from its headers would be reported against stale
+// shadow memory. Under the sanitizer the scheduler's code therefore runs with memory checks
+// off (on workers from the moment they join an arena), our bodies run with them on, and the
+// hand-overs are announced as acquire/release pairs on the job's own sync bytes. A body
+// reads the scheduler's objects (its range, its closure) only before the checks go on.
+#if defined(__SANITIZE_THREAD__)
+extern "C" {
+void __tsan_acquire(void* addr);
+void __tsan_release(void* addr);
+void AnnotateIgnoreReadsBegin(const char* file, int line);
+void AnnotateIgnoreReadsEnd(const char* file, int line);
+void AnnotateIgnoreWritesBegin(const char* file, int line);
+void AnnotateIgnoreWritesEnd(const char* file, int line);
 }
-
-std::atomic<int> g_override{0};
-
-/// Polls done() for up to pool::kSpinTime; true once it holds. The time slice is offered
-/// now and then, so that a busy machine loses little to the polling.
-template <class Done>
-bool SpinUntil(Done done) {
-  const auto end = std::chrono::steady_clock::now() + pool::kSpinTime;
-  for (;;) {
-    for (int i = 0; i < pool::kPausesPerClockRead; ++i) {
-      if (done()) return true;
-      _mm_pause();
+namespace tsan {
+inline void Acquire(void* p) { __tsan_acquire(p); }
+inline void Release(void* p) { __tsan_release(p); }
+/// Ignores this thread has begun. A worker can leave an arena without being told (its
+/// observer went first), so the count is ours, kept to at most one from the observer, and
+/// whatever is left is ended when the thread ends.
+struct IgnoreDepth {
+  int depth = 0;
+  ~IgnoreDepth() {
+    for (; depth > 0; --depth) {
+      AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+      AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
     }
-    if (std::chrono::steady_clock::now() >= end) return done();
-    std::this_thread::yield();
   }
+};
+thread_local IgnoreDepth t_ignores;
+inline void IgnoreBegin() {
+  AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+  AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+  ++t_ignores.depth;
 }
-
-using ChunkFn = void (*)(void*, long);
-
-// A small persistent pool: one job at a time, chunks handed out through an atomic claim
-// word that holds the job's number beside the next chunk index. A worker that comes late,
-// even after its job has ended and another has begun, can only claim chunks of the job it
-// read, so the caller never has to wait for stragglers: it returns as soon as every chunk
-// is done.
-class Pool {
+inline void IgnoreEnd() {
+  if (t_ignores.depth == 0) return;
+  AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+  AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+  --t_ignores.depth;
+}
+/// Ends every ignore of the thread; returns how many to begin again afterwards.
+inline int Suspend() {
+  const int depth = t_ignores.depth;
+  for (int i = 0; i < depth; ++i) IgnoreEnd();
+  return depth;
+}
+inline void Resume(int depth) {
+  for (int i = 0; i < depth; ++i) IgnoreBegin();
+}
+/// Checks off on the arena's workers while they are in it.
+class WorkerObserver : public tbb::task_scheduler_observer {
 public:
-  static Pool& Get() {
-    static Pool pool;
-    return pool;
+  explicit WorkerObserver(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) { observe(true); }
+  ~WorkerObserver() override { observe(false); }
+  void on_scheduler_entry(bool worker) override {
+    if (worker && t_ignores.depth == 0) IgnoreBegin();
   }
+  void on_scheduler_exit(bool worker) override {
+    if (worker) IgnoreEnd();
+  }
+};
+}  // namespace tsan
+#else
+namespace tsan {
+inline void Acquire(void*) {}
+inline void Release(void*) {}
+inline void IgnoreBegin() {}
+inline void IgnoreEnd() {}
+inline int Suspend() { return 0; }
+inline void Resume(int) {}
+}  // namespace tsan
+#endif
 
-  void Run(long nChunks, int nHelpers, ChunkFn chunk, void* context) {
-    std::lock_guard<std::mutex> runLock(m_runMutex);  // one job at a time
-    EnsureWorkers(nHelpers);
-    uint64_t job;
-    bool wake;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      job = m_job.load(std::memory_order_relaxed) + 1;
-      m_chunk = chunk;
-      m_context = context;
-      m_nChunks = nChunks;
-      m_slots = nHelpers;
-      m_error = nullptr;
-      m_pending.store(nChunks, std::memory_order_relaxed);
-      m_claim.store(ClaimWord(job, 0), std::memory_order_relaxed);
-      m_job.store(job, std::memory_order_release);
-      // Polling workers join by themselves. Waking a sleeper costs the waker about as
-      // much as a small job, so the caller wakes one and each helper that joins wakes
-      // the next (see WorkerLoop).
-      wake = nHelpers > 0 && m_sleeping > 0;
-    }
-    if (wake) m_wake.notify_one();
-    Work(job, chunk, context, nChunks);
-    auto finished = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
-    std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
-    if (!SpinUntil(finished)) {
-      lock.lock();
-      m_done.wait(lock, finished);
-    } else {
-      lock.lock();
-    }
-    if (m_error) {
-      std::exception_ptr e = m_error;
-      m_error = nullptr;
-      std::rethrow_exception(e);
-    }
-  }
+/// Sync bytes of one hand-over: the caller releases start before the scheduler runs
+/// anything, every piece of work acquires it; every piece releases done, the caller
+/// acquires it afterwards.
+struct HandOver {
+  char start = 0;
+  char done = 0;
+};
 
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop.store(true);
-    }
-    m_wake.notify_all();
-    for (auto& t : m_workers) t.join();
+/// The caller's side, around a call into the scheduler.
+class SchedulerCall {
+public:
+  explicit SchedulerCall(HandOver& h) : m_h(h) {
+    tsan::Release(&m_h.start);
+    tsan::IgnoreBegin();
   }
+  ~SchedulerCall() {
+    tsan::IgnoreEnd();
+    tsan::Acquire(&m_h.done);
+  }
+  SchedulerCall(const SchedulerCall&) = delete;
+  SchedulerCall& operator=(const SchedulerCall&) = delete;
 
 private:
-  static uint64_t ClaimWord(uint64_t job, long index) {
-    return (job << pool::kIndexBits) | static_cast<uint64_t>(index);
-  }
-
-  void EnsureWorkers(int n) {
-    while (static_cast<int>(m_workers.size()) < n) {
-      // The new worker starts after the current job: it joins from the next one on.
-      const uint64_t seen = m_job.load(std::memory_order_relaxed);
-      m_workers.emplace_back([this, seen] { WorkerLoop(seen); });
-    }
-  }
-
-  void WorkerLoop(uint64_t seen) {
-    for (;;) {
-      SpinUntil([&] { return m_stop.load() || m_job.load(std::memory_order_acquire) != seen; });
-      ChunkFn chunk;
-      void* context;
-      long nChunks;
-      bool wakeNext;
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_stop.load() && m_job.load(std::memory_order_relaxed) == seen) {
-          ++m_sleeping;
-          m_wake.wait(lock, [&] { return m_stop.load() || m_job.load(std::memory_order_relaxed) != seen; });
-          --m_sleeping;
-        }
-        if (m_stop.load()) return;
-        seen = m_job.load(std::memory_order_relaxed);
-        if (m_slots == 0) continue;  // enough helpers on this job already
-        --m_slots;
-        chunk = m_chunk;
-        context = m_context;
-        nChunks = m_nChunks;
-        wakeNext = m_slots > 0 && m_sleeping > 0;
-      }
-      if (wakeNext && m_claim.load(std::memory_order_relaxed) < ClaimWord(seen, nChunks)) m_wake.notify_one();
-      Work(seen, chunk, context, nChunks);
-    }
-  }
-
-  // Runs chunks of job `job` until none is left. The job's chunk and context stay valid
-  // while a chunk of it is claimed but not done, since the caller waits for that.
-  void Work(uint64_t job, ChunkFn chunk, void* context, long nChunks) {
-    const uint64_t mine = ClaimWord(job, 0);
-    for (;;) {
-      uint64_t word = m_claim.load(std::memory_order_acquire);
-      long index;
-      do {
-        if ((word & ~pool::kIndexMask) != mine) return;  // a later job
-        index = static_cast<long>(word & pool::kIndexMask);
-        if (index >= nChunks) return;
-      } while (!m_claim.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel,
-                                              std::memory_order_acquire));
-      try {
-        chunk(context, index);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_error) m_error = std::current_exception();
-      }
-      if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        // The caller checks the count under the mutex before it sleeps: taking the mutex
-        // here means it either sees zero or is already waiting for this notification.
-        { std::lock_guard<std::mutex> lock(m_mutex); }
-        m_done.notify_all();
-      }
-    }
-  }
-
-  std::mutex m_runMutex;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::condition_variable m_done;
-  std::vector<std::thread> m_workers;
-  // The current job; written under m_mutex, before its number is published.
-  ChunkFn m_chunk = nullptr;
-  void* m_context = nullptr;
-  long m_nChunks = 0;
-  int m_slots = 0;     ///< helpers that may still join the current job
-  int m_sleeping = 0;  ///< workers blocked on m_wake
-  std::exception_ptr m_error;
-  // Idle workers poll m_job and m_stop; claims and completions write m_claim and
-  // m_pending. Separate cache lines keep the writes from disturbing the pollers.
-  alignas(pool::kCacheLine) std::atomic<uint64_t> m_job{0};
-  std::atomic<bool> m_stop{false};
-  alignas(pool::kCacheLine) std::atomic<uint64_t> m_claim{0};
-  std::atomic<long> m_pending{0};
+  HandOver& m_h;
 };
 
 thread_local bool t_inParallel = false;
 
-// Calls body over the chunks of [0, n), on the pool when usePool and it has any point.
-void RunChunks(long n, long minChunk, bool usePool, const std::function<void(long, long)>& body) {
+/// A piece of work's side, around our code inside the scheduler: checks on, and for a
+/// chunk or task (nested) the jobs it starts inline.
+class OurCode {
+public:
+  OurCode(HandOver& h, bool nested) : m_h(h), m_wasInParallel(t_inParallel), m_ignores(tsan::Suspend()) {
+    tsan::Acquire(&m_h.start);
+    if (nested) t_inParallel = true;
+  }
+  ~OurCode() {
+    t_inParallel = m_wasInParallel;
+    tsan::Release(&m_h.done);
+    tsan::Resume(m_ignores);
+  }
+  OurCode(const OurCode&) = delete;
+  OurCode& operator=(const OurCode&) = delete;
+
+private:
+  HandOver& m_h;
+  bool m_wasInParallel;
+  int m_ignores;
+};
+
+// ---- Thread counts ----
+
+std::atomic<int> g_override{0};
+
+int DefaultThreadCount() {
+  const int o = g_override.load(std::memory_order_relaxed);
+  return o > 0 ? o : std::min(parallel::ProcessorCount(), parallel::kMaxThreads);
+}
+
+/// Lets the scheduler start enough workers for an arena of `threads`: its own limit is the
+/// processor count it saw at start. A host's lower limit still holds (the lowest wins).
+void AllowThreads(int threads) {
+  static std::mutex mutex;
+  static std::unique_ptr<tbb::global_control> raised;
+  static int raisedTo = 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (threads <= raisedTo || threads <= tbb::info::default_concurrency()) return;
+  raised = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                 static_cast<size_t>(threads));
+  raisedTo = threads;
+}
+
+// The arena the calling thread is running in (inside ParallelArena::Run), and its count.
+thread_local ParallelArena* t_arena = nullptr;
+thread_local int t_arenaThreads = 1;
+
+/// The arena of work that a thread starts outside every arena: its own, so that callers on
+/// several threads never run (or wait for) each other's chunks.
+ParallelArena& ThreadDefaultArena() {
+  thread_local ParallelArena arena;
+  return arena;
+}
+
+/// Runs job() inside the current arena, entering the thread's own when outside every arena.
+/// job checks t_arenaThreads: the count may have changed since the caller looked.
+template <class Job>
+void InArena(Job&& job) {
+  if (t_arena)
+    job();
+  else
+    ThreadDefaultArena().Run(job);
+}
+
+/// The calling thread's place while it runs inside an arena; the outer one comes back at
+/// the end.
+class ArenaScope {
+public:
+  ArenaScope(ParallelArena* arena, int threads) : m_arena(arena), m_threads(threads) {}
+  ~ArenaScope() {
+    t_arena = m_outer;
+    t_arenaThreads = m_outerThreads;
+  }
+  ArenaScope(const ArenaScope&) = delete;
+  ArenaScope& operator=(const ArenaScope&) = delete;
+  void Enter() const {
+    t_arena = m_arena;
+    t_arenaThreads = m_threads;
+  }
+
+private:
+  ParallelArena* m_arena;
+  int m_threads;
+  ParallelArena* m_outer = t_arena;
+  int m_outerThreads = t_arenaThreads;
+};
+
+// Kept out of line so that the closure is read while the checks are still off.
+[[gnu::noinline]] void RunInArena(const ArenaScope* scope, HandOver* sync, void (*call)(void*), void* object) {
+  OurCode ours(*sync, false);
+  scope->Enter();
+  call(object);
+}
+
+// ---- Chunks ----
+
+struct ChunkJob {
+  RowBody body;
+  long n;
+  long nChunks;
+  HandOver sync;
+};
+
+void RunChunkInline(const ChunkJob& job, long c) {
+  const long b = job.n * c / job.nChunks;
+  const long e = job.n * (c + 1) / job.nChunks;
+  if (b < e) job.body(b, e);
+}
+
+// Kept out of line so that the range is read while the checks are still off.
+[[gnu::noinline]] void RunChunks(ChunkJob* job, long cBegin, long cEnd) {
+  OurCode ours(job->sync, true);
+  for (long c = cBegin; c < cEnd; ++c) RunChunkInline(*job, c);
+}
+
+void Chunks(long n, long minChunk, bool worth, RowBody body) {
   if (n <= 0) return;
   if (minChunk < 1) minChunk = 1;
   // Chunking depends only on n and minChunk, never on the thread count.
-  const long nChunks = std::max(1L, std::min(n / minChunk, pool::kMaxChunks));
-  const int nThreads = static_cast<int>(std::min<long>(ParallelThreadCount(), nChunks));
-  // Nested calls, single-threaded settings and small jobs run inline, in chunk order.
-  if (!usePool || nThreads <= 1 || t_inParallel) {
-    for (long c = 0; c < nChunks; ++c) {
-      const long b = n * c / nChunks;
-      const long e = n * (c + 1) / nChunks;
-      if (b < e) body(b, e);
-    }
+  ChunkJob job{body, n, std::max(1L, std::min(n / minChunk, static_cast<long>(parallel::kMaxThreads))), {}};
+  // Small jobs, single-threaded settings and nested calls run inline, in chunk order.
+  if (!worth || job.nChunks == 1 || ParallelThreadCount() <= 1) {
+    for (long c = 0; c < job.nChunks; ++c) RunChunkInline(job, c);
     return;
   }
-  // The pool gets a plain function and a pointer, so starting a job allocates nothing.
-  struct Job {
-    const std::function<void(long, long)>* body;
-    long n;
-    long nChunks;
-  } job{&body, n, nChunks};
-  auto runChunk = [](void* context, long c) {
-    const Job& j = *static_cast<const Job*>(context);
-    const long b = j.n * c / j.nChunks;
-    const long e = j.n * (c + 1) / j.nChunks;
-    struct Mark {
-      bool was = t_inParallel;
-      Mark() { t_inParallel = true; }
-      ~Mark() { t_inParallel = was; }
-    } mark;
-    if (b < e) (*j.body)(b, e);
-  };
-  Pool::Get().Run(nChunks, nThreads - 1, runChunk, &job);
+  InArena([&job] {
+    if (t_arenaThreads <= 1) {
+      for (long c = 0; c < job.nChunks; ++c) RunChunkInline(job, c);
+      return;
+    }
+    SchedulerCall call(job.sync);
+    // One chunk per task, whatever the thread count: the simple partitioner splits the
+    // range down to the grain of 1.
+    tbb::parallel_for(
+        tbb::blocked_range<long>(0, job.nChunks, 1),
+        [&job](const tbb::blocked_range<long>& r) { RunChunks(&job, r.begin(), r.end()); },
+        tbb::simple_partitioner());
+  });
 }
 
 }  // namespace
 
+// ---- Processor and thread counts ----
+
+namespace parallel {
+
+int AffinityProcessorCount() {
+  // The mask is as large as the kernel's CPU numbering: grow it until it fits.
+  for (int cpus = 1024; cpus <= (1 << 16); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (!set) break;
+    const size_t size = CPU_ALLOC_SIZE(cpus);
+    const int rc = sched_getaffinity(0, size, set);
+    const int err = errno;
+    const int count = rc == 0 ? CPU_COUNT_S(size, set) : 0;
+    CPU_FREE(set);
+    if (rc == 0) return std::max(1, count);
+    if (err != EINVAL) break;
+  }
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw == 0 ? 1 : static_cast<int>(hw);
+}
+
+int ProcessorCount() {
+  static const int count = AffinityProcessorCount();
+  return count;
+}
+
+}  // namespace parallel
+
 int ParallelThreadCount() {
-  const int o = g_override.load();
-  if (o > 0) return o;
-  static const int def = DefaultThreadCount();
-  return def;
+  if (t_inParallel) return 1;
+  if (t_arena) return t_arenaThreads;
+  return DefaultThreadCount();
 }
 
 void SetParallelThreadCount(int n) {
-  g_override.store(n > 0 ? std::min(n, 64) : 0);
+  g_override.store(n > 0 ? std::min(n, parallel::kMaxThreads) : 0, std::memory_order_relaxed);
 }
 
-void ParallelRows(long n, long minChunk, const std::function<void(long, long)>& body) {
-  RunChunks(n, minChunk, true, body);
+// ---- Arenas ----
+
+struct ParallelArena::Impl {
+  std::atomic<int> requested{0};
+  std::mutex runMutex;  ///< Runs from several threads take turns
+  int built = 0;        ///< the count `arena` was made for
+  std::unique_ptr<tbb::task_arena> arena;
+#if defined(__SANITIZE_THREAD__)
+  std::unique_ptr<tsan::WorkerObserver> observer;
+#endif
+  HandOver sync;
+};
+
+ParallelArena::ParallelArena(int threads) : m_impl(std::make_unique<Impl>()) { SetThreads(threads); }
+
+ParallelArena::~ParallelArena() {
+#if defined(__SANITIZE_THREAD__)
+  m_impl->observer.reset();
+#endif
 }
 
-void ParallelRowsIfWorth(long n, long minChunk, long workPerRow,
-                         const std::function<void(long, long)>& body) {
+void ParallelArena::SetThreads(int threads) {
+  m_impl->requested.store(threads > 0 ? std::min(threads, parallel::kMaxThreads) : 0, std::memory_order_relaxed);
+}
+
+int ParallelArena::RequestedThreads() const { return m_impl->requested.load(std::memory_order_relaxed); }
+
+int ParallelArena::Threads() const {
+  const int r = RequestedThreads();
+  return r > 0 ? r : DefaultThreadCount();
+}
+
+void ParallelArena::RunCall(void (*call)(void*), void* object) {
+  // Inside a chunk or task everything runs inline; inside this arena's own Run, f is
+  // simply called.
+  if (t_inParallel || t_arena == this) {
+    call(object);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_impl->runMutex);
+  const int threads = Threads();
+  const ArenaScope scope(this, threads);
+  if (threads <= 1) {
+    scope.Enter();
+    call(object);
+    return;
+  }
+  Impl& impl = *m_impl;
+  if (impl.built != threads) {
+#if defined(__SANITIZE_THREAD__)
+    impl.observer.reset();
+#endif
+    impl.arena.reset();
+    AllowThreads(threads);
+    impl.arena = std::make_unique<tbb::task_arena>(threads, 1);
+    impl.arena->initialize();
+#if defined(__SANITIZE_THREAD__)
+    impl.observer = std::make_unique<tsan::WorkerObserver>(*impl.arena);
+#endif
+    impl.built = threads;
+  }
+  SchedulerCall scheduler(impl.sync);
+  const ArenaScope* s = &scope;
+  HandOver* sync = &impl.sync;
+  impl.arena->execute([s, sync, call, object] { RunInArena(s, sync, call, object); });
+}
+
+// ---- Row ranges ----
+
+void ParallelRows(long n, long minChunk, RowBody body) { Chunks(n, minChunk, true, body); }
+
+void ParallelRowsIfWorth(long n, long minChunk, long workPerRow, RowBody body) {
   // n * workPerRow >= kMinWork, without overflow.
   const long w = std::max(1L, workPerRow);
   const long rowsNeeded = parallel::kMinWork / w + (parallel::kMinWork % w != 0);
-  RunChunks(n, minChunk, n >= rowsNeeded, body);
+  Chunks(n, minChunk, n >= rowsNeeded, body);
+}
+
+// ---- Tasks ----
+
+struct ParallelTasks::Impl {
+  tbb::task_group group;
+  TaskFn fn = nullptr;
+  void* context = nullptr;
+  bool inlineRun = false;
+  std::vector<long> pending;  ///< tasks spawned in an inline run, not yet started
+  HandOver sync;
+};
+
+namespace {
+
+// Kept out of line so that the task's number is read while the checks are still off.
+[[gnu::noinline]] void RunTask(ParallelTasks* tasks, ParallelTasks::TaskFn fn, void* context, HandOver* sync,
+                               long task) {
+  OurCode ours(*sync, true);
+  fn(*tasks, context, task);
+}
+
+}  // namespace
+
+ParallelTasks::ParallelTasks() : m_impl(std::make_unique<Impl>()) {}
+
+ParallelTasks::~ParallelTasks() = default;
+
+void ParallelTasks::Run(TaskFn fn, void* context, long first) {
+  Impl& impl = *m_impl;
+  impl.fn = fn;
+  impl.context = context;
+  InArena([this, &impl, first] {
+    impl.inlineRun = t_inParallel || t_arenaThreads <= 1;
+    if (impl.inlineRun) {
+      impl.pending.clear();
+      impl.pending.push_back(first);
+      const bool wasInParallel = t_inParallel;
+      struct Restore {
+        bool was;
+        ~Restore() { t_inParallel = was; }
+      } restore{wasInParallel};
+      t_inParallel = true;
+      while (!impl.pending.empty()) {
+        const long task = impl.pending.back();
+        impl.pending.pop_back();
+        impl.fn(*this, impl.context, task);
+      }
+      return;
+    }
+    SchedulerCall call(impl.sync);
+    impl.group.run([this, &impl, first] { RunTask(this, impl.fn, impl.context, &impl.sync, first); });
+    impl.group.wait();
+  });
+}
+
+void ParallelTasks::Spawn(long task) {
+  Impl& impl = *m_impl;
+  if (impl.inlineRun) {
+    impl.pending.push_back(task);
+    return;
+  }
+  tsan::IgnoreBegin();
+  struct End {
+    ~End() { tsan::IgnoreEnd(); }
+  } end;
+  impl.group.run([this, &impl, task] { RunTask(this, impl.fn, impl.context, &impl.sync, task); });
 }

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine where needed, then builds and runs every test twice:
-# an optimised build and one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up a fresh Debian 12 machine where needed, then builds and runs the tests: every test
+# in an optimised build and in one under AddressSanitizer and UndefinedBehaviorSanitizer (with
+# float-to-integer overflow checks), and the tests that use threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/setup_debian.sh
 
 jobs=$(nproc)
-run_build() {
+build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+}
+run_tests() {
+  local dir=$1; shift
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
 
 echo "== optimised build =="
-run_build build/release
+build build/release
+run_tests build/release
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-run_build build/asan -DVG_SANITIZE=ON -DVG_BUILD_BENCH=OFF
+build build/asan -DVG_SANITIZE=ON -DVG_BUILD_BENCH=OFF
+run_tests build/asan
+echo "== ThreadSanitizer build: the tests that use threads =="
+# They are the ones named for it: the thread helper's own (Parallel*), and every kernel's and
+# the engine's comparison of thread counts (*ThreadCount*, *Threads*, *Determinism*, the
+# Horn & Schunck identities, the filters' packed and threaded paths).
+build build/tsan -DVG_SANITIZE_THREAD=ON -DVG_BUILD_BENCH=OFF
+run_tests build/tsan -R 'Parallel|ThreadCount|Threads|Determinism|HornSchunckIdentity|PackedAndThreaded'

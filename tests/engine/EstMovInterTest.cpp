@@ -458,15 +458,19 @@ TEST(EstMovInterReuse, SameInputSameOutputForAnyThreadCount) {
   const iImageR B = Frame(120, 160, Similarity(1.5, 2.5, 1.01, 0.6), 14);
   for (int q = 3; q <= 7; ++q) {
     SCOPED_TRACE(testing::Message() << "quality " << q);
-    iEstMovInter est(0, 1, q);
-    const Estimate first = EstimatePair(est, A, B);
-    est.invalidate();
-    ExpectSameResult(first, EstimatePair(est, A, B));
     SetParallelThreadCount(1);
     iEstMovInter single(0, 1, q);
     const Estimate one = EstimatePair(single, A, B);
+    for (const int threads : testsupport::kThreadCounts) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      SetParallelThreadCount(threads);
+      iEstMovInter est(0, 1, q);
+      const Estimate first = EstimatePair(est, A, B);
+      est.invalidate();
+      ExpectSameResult(first, EstimatePair(est, A, B));
+      ExpectSameResult(one, first);
+    }
     SetParallelThreadCount(0);
-    ExpectSameResult(first, one);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "LibUtil.h"
 #include "Neigh.h"
 #include "Parallel.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string Err(const std::string& where, const std::string& message) {
 struct PathGuard {
   ~PathGuard() {
     SetParallelThreadCount(0);
-    SetScalarPaths(false);
+    ResetKernelPath();
   }
 };
 
@@ -625,9 +626,9 @@ TEST(HornSchunckNeigh, BorderListOfABoxAtTheEdges) {
 struct SizeCase {
   long nv, nh;
 };
-// The wide ones give the wavefront several lanes.
-const SizeCase kSizes[] = {{4, 4},    {5, 7},     {9, 13},   {17, 33},  {33, 31},
-                           {40, 70},  {97, 129},  {130, 181}, {67, 300}, {41, 1001}};
+// The ones of 512 columns and more run the wavefront as tasks.
+const SizeCase kSizes[] = {{4, 4},   {5, 7},    {9, 13},   {17, 33},  {33, 31},  {40, 70},
+                           {97, 129}, {130, 181}, {67, 300}, {41, 1001}, {97, 530}, {150, 512}};
 
 TEST(HornSchunckIdentity, SweepKernelsMatch) {
   PathGuard guard;
@@ -656,20 +657,22 @@ TEST(HornSchunckIdentity, SweepKernelsMatch) {
           a.c0 = 3;
           a.r1 = c.nv;
         }
-        std::vector<std::atomic<long>> progress(static_cast<size_t>(HSProgressCount(c.nv)));
+        std::vector<std::atomic<long>> counters(static_cast<size_t>(HSWavefrontCounters(a.r1 - a.r0, a.c1 - a.c0)));
+        ParallelTasks tasks;
         for (int rep = 0; rep < 3; ++rep) {
           if (scalar)
             HSSweepScalar(a, firstSweep && rep == 0);
           else
-            HSSweepWavefront(a, firstSweep && rep == 0, progress.data());
+            HSSweepWavefront(a, firstSweep && rep == 0, counters.data(), tasks);
         }
       };
-      iImageR Vs, Hs, V1, H1, Vn, Hn;
+      iImageR Vs, Hs;
       sweep(1, true, Vs, Hs);
-      sweep(1, false, V1, H1);
-      sweep(8, false, Vn, Hn);
-      EXPECT_TRUE(SameBytes(Vs, V1) && SameBytes(Hs, H1));
-      EXPECT_TRUE(SameBytes(Vs, Vn) && SameBytes(Hs, Hn));
+      for (const int threads : testsupport::kThreadCounts) {
+        iImageR V, H;
+        sweep(threads, false, V, H);
+        EXPECT_TRUE(SameBytes(Vs, V) && SameBytes(Hs, H)) << threads << " threads";
+      }
     }
   }
 }
@@ -707,7 +710,7 @@ TEST(HornSchunckIdentity, SolverGivesTheSameBytesOnEveryPath) {
       SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh) + " mode " + std::to_string(mode));
       auto solve = [&](int threads, bool scalar, iImageR& Dv, iImageR& Dh) {
         SetParallelThreadCount(threads);
-        SetScalarPaths(scalar);
+        scalar ? SetKernelPath(KernelPath::Scalar) : ResetKernelPath();
         Dv = Ev;
         Dh = Eh;
         unsigned char first = mode == 0;
@@ -718,17 +721,13 @@ TEST(HornSchunckIdentity, SolverGivesTheSameBytesOnEveryPath) {
         call.stop = 0.001f;
         return Solve(Dv, Dh, first, mode == 3 ? PV : Dv, mode == 3 ? PH : Dh, mode == 3, I1, I2, call);
       };
-      iImageR sv, sh, av, ah, bv, bh, cv, ch;
+      iImageR sv, sh;
       const int16_t ns = solve(1, true, sv, sh);
-      const int16_t na = solve(1, false, av, ah);
-      const int16_t nb = solve(0, false, bv, bh);
-      const int16_t nc = solve(3, false, cv, ch);
-      EXPECT_EQ(ns, na);
-      EXPECT_EQ(ns, nb);
-      EXPECT_EQ(ns, nc);
-      EXPECT_TRUE(SameBytes(sv, av) && SameBytes(sh, ah));
-      EXPECT_TRUE(SameBytes(sv, bv) && SameBytes(sh, bh));
-      EXPECT_TRUE(SameBytes(sv, cv) && SameBytes(sh, ch));
+      for (const int threads : testsupport::kThreadCounts) {
+        iImageR v, h;
+        EXPECT_EQ(ns, solve(threads, false, v, h)) << threads << " threads";
+        EXPECT_TRUE(SameBytes(sv, v) && SameBytes(sh, h)) << threads << " threads";
+      }
     }
   }
 }

@@ -1,5 +1,3 @@
-#include "iStabilizer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +6,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ClipRenderer.h"
 #include "CpuDispatch.h"
 #include "Parallel.h"
 #include "PathDistance.h"
-#include "SyntheticClip.h"
+#include "RawFrames.h"
 #include "TestSupport.h"
 #include "VisibilityWindow.h"
+#include "iStabilizer.h"
 #include "iVectorUC.h"
 #include "rgb/iXRGB.h"
 
@@ -62,17 +63,18 @@ struct Settings {
   long crop = 1;
   long limit = 0;
   long quality = 7;
+  long threads = 0;  // the engine's thread cap; 0 leaves the default
 };
 
 /// What came out of a run, and how the facade behaved on the way.
 struct RunResult {
   std::vector<iXRGB> out;
-  long putsBeforeFirst = -1;       // frames put when the first frame came out
-  long streamedPerPut = 0;         // puts after the first output that gave no frame
-  long drained = 0;                // frames that came out after setLastImage
-  long secondGetGaveFrame = 0;     // a second getNextImage without a put gave a frame
-  long pendingMismatches = 0;      // getPendingImageCount differed from m + 2 - puts
-  long framesAfterEnd = 0;         // frames given once everything had come out
+  long putsBeforeFirst = -1;    // frames put when the first frame came out
+  long streamedPerPut = 0;      // puts after the first output that gave no frame
+  long drained = 0;             // frames that came out after setLastImage
+  long secondGetGaveFrame = 0;  // a second getNextImage without a put gave a frame
+  long pendingMismatches = 0;   // getPendingImageCount differed from m + 2 - puts
+  long framesAfterEnd = 0;      // frames given once everything had come out
   long capacity = 0;
   VisibilityWindow best;
 };
@@ -80,8 +82,9 @@ struct RunResult {
 /// The filter's calling order: window first, then per frame one put and one get, at the end
 /// setLastImage and gets until 0, then the best window.
 RunResult RunEngine(const std::vector<iXRGB>& frames, const Settings& s) {
-  Korvane::iStabilizer engine(Lengths(s.length, s.length, s.length, s.length), s.limit, s.crop, s.fill, 0, 0, 0, 0,
-                              0, s.quality);
+  Korvane::iStabilizer engine(Lengths(s.length, s.length, s.length, s.length), s.limit, s.crop, s.fill, 0, 0,
+                              0, 0, 0, s.quality);
+  if (s.threads > 0) engine.setThreadCount(s.threads);
   RunResult r;
   r.capacity = engine.getInputCapacity();
   VisibilityWindow whole;
@@ -144,10 +147,11 @@ double CentralDifference(const iXRGB& a, const iXRGB& b) {
 }
 
 /// RMS over frames [from, to) of the corner displacement of frames against the smooth ones.
-double RmsCorners(synth::PathDistance& measure, const std::vector<iXRGB>& frames, const std::vector<iXRGB>& smooth,
-                  long from, long to) {
+double RmsCorners(synth::PathDistance& measure, const std::vector<iXRGB>& frames,
+                  const std::vector<iXRGB>& smooth, long from, long to) {
   synth::DistanceRms rms;
-  for (long k = from; k < to; ++k) rms.Add(measure.Measure(smooth[static_cast<size_t>(k)], frames[static_cast<size_t>(k)]));
+  for (long k = from; k < to; ++k)
+    rms.Add(measure.Measure(smooth[static_cast<size_t>(k)], frames[static_cast<size_t>(k)]));
   return rms.Corners();
 }
 
@@ -222,10 +226,11 @@ TEST_F(StabilizerEndToEnd, StabilizedClipLiesCloserToTheSmoothPath) {
   const double afterInner = RmsCorners(measure, r.out, s_clip->smooth, from, to);
   const double beforeAll = RmsCorners(measure, s_clip->shaky, s_clip->smooth, 0, kFrames);
   const double afterAll = RmsCorners(measure, r.out, s_clip->smooth, 0, kFrames);
-  EXPECT_LT(afterInner, 0.4 * beforeInner) << "frames " << from + 1 << " to " << to << ": RMS corner distance "
-                                           << beforeInner << " px shaky, " << afterInner << " px stabilized";
-  EXPECT_LT(afterAll, 0.7 * beforeAll) << "all frames: RMS corner distance " << beforeAll << " px shaky, " << afterAll
-                                       << " px stabilized";
+  EXPECT_LT(afterInner, 0.4 * beforeInner)
+      << "frames " << from + 1 << " to " << to << ": RMS corner distance " << beforeInner << " px shaky, "
+      << afterInner << " px stabilized";
+  EXPECT_LT(afterAll, 0.7 * beforeAll)
+      << "all frames: RMS corner distance " << beforeAll << " px shaky, " << afterAll << " px stabilized";
   // The shake really is there to remove.
   EXPECT_GT(beforeInner, 2.0);
 }
@@ -280,32 +285,97 @@ TEST(StabilizerOrder, EveryFrameComesOutOnceAndInOrder) {
 
 // ---- Determinism ----
 
-TEST(StabilizerDeterminism, SameFramesForAnyThreadCountAndKernelPath) {
+/// Whether two runs gave the same frames, byte for byte.
+::testing::AssertionResult SameFrames(const RunResult& a, const RunResult& b) {
+  if (a.out.size() != b.out.size())
+    return ::testing::AssertionFailure() << a.out.size() << " frames against " << b.out.size();
+  for (size_t k = 0; k < a.out.size(); ++k)
+    if (!SameBytes(a.out[k], b.out[k]))
+      return ::testing::AssertionFailure() << "frame " << k + 1 << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+Clip DeterminismClip() {
   synth::ClipSettings s;
   s.rows = 120;
   s.cols = 160;
   s.frames = 16;
-  const Clip clip = Render(s);
+  return Render(s);
+}
+
+// The scalar paths on one thread are the reference; every thread count of the engine's own
+// cap and of the process default, on either path, gives the same bytes.
+TEST(StabilizerDeterminism, SameFramesForAnyThreadCountAndKernelPath) {
+  testsupport::KernelDefaultsGuard restore;
+  const Clip clip = DeterminismClip();
   for (long quality : {3L, 7L}) {
     SCOPED_TRACE("quality " + std::to_string(quality));
     Settings e;
     e.length = 5;
     e.quality = quality;
+    e.threads = 1;
+    SetKernelPath(KernelPath::Scalar);
     const RunResult reference = RunEngine(clip.shaky, e);
-    SetParallelThreadCount(1);
-    const RunResult oneThread = RunEngine(clip.shaky, e);
-    SetParallelThreadCount(0);
-    SetScalarPaths(true);
-    const RunResult scalar = RunEngine(clip.shaky, e);
-    SetScalarPaths(false);
     ASSERT_EQ(clip.shaky.size(), reference.out.size());
-    ASSERT_EQ(reference.out.size(), oneThread.out.size());
-    ASSERT_EQ(reference.out.size(), scalar.out.size());
-    for (size_t k = 0; k < reference.out.size(); ++k) {
-      EXPECT_TRUE(SameBytes(reference.out[k], oneThread.out[k])) << "frame " << k + 1 << ", one thread";
-      EXPECT_TRUE(SameBytes(reference.out[k], scalar.out[k])) << "frame " << k + 1 << ", scalar paths";
+    for (const bool scalar : {true, false}) {
+      if (scalar)
+        SetKernelPath(KernelPath::Scalar);
+      else
+        ResetKernelPath();
+      for (const int threads : testsupport::kThreadCounts) {
+        e.threads = threads;
+        EXPECT_TRUE(SameFrames(reference, RunEngine(clip.shaky, e)))
+            << (scalar ? "scalar, " : "packed, ") << threads << " threads";
+      }
+    }
+    ResetKernelPath();
+    e.threads = 0;
+    for (const int threads : testsupport::kThreadCounts) {
+      testsupport::ThreadCountGuard processDefault(threads);
+      EXPECT_TRUE(SameFrames(reference, RunEngine(clip.shaky, e))) << "process default of " << threads;
     }
   }
+}
+
+// Engines on several threads at once, each with its own cap (and one following the process
+// default), all give the frames of one engine alone.
+TEST(StabilizerDeterminism, EnginesOnSeveralThreadsAtOnceGiveTheSameFrames) {
+  const Clip clip = DeterminismClip();
+  Settings e;
+  e.length = 5;
+  e.quality = 3;
+  e.threads = 1;
+  const RunResult reference = RunEngine(clip.shaky, e);
+  const long caps[] = {1, 2, 3, 8, 0};
+  std::vector<RunResult> results(std::size(caps));
+  std::vector<std::thread> callers;
+  for (size_t i = 0; i < std::size(caps); ++i) {
+    callers.emplace_back([&, i] {
+      Settings mine = e;
+      mine.threads = caps[i];
+      results[i] = RunEngine(clip.shaky, mine);
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  for (size_t i = 0; i < std::size(caps); ++i)
+    EXPECT_TRUE(SameFrames(reference, results[i])) << "cap " << caps[i];
+}
+
+TEST(StabilizerThreads, CapFollowsTheProcessDefaultUntilSet) {
+  testsupport::ThreadCountGuard processDefault(3);
+  Korvane::iStabilizer engine(Lengths(5, 5, 5, 5), 0, 1, 0, 0, 0, 0, 0, 0, 7);
+  EXPECT_EQ(engine.getThreadCount(), 3);
+  engine.setThreadCount(2);
+  EXPECT_EQ(engine.getThreadCount(), 2);
+  SetParallelThreadCount(5);
+  EXPECT_EQ(engine.getThreadCount(), 2);
+  engine.setThreadCount(0);
+  EXPECT_EQ(engine.getThreadCount(), 5);
+  engine.setThreadCount(1000);
+  EXPECT_EQ(engine.getThreadCount(), 64);
+  EXPECT_EQ(ThrownText([&] { engine.setThreadCount(-1); }),
+            Err("iStabilizer::setThreadCount", "thread count (-1) must be 0 or more"));
+  EXPECT_EQ(engine.getThreadCount(), 64);
 }
 
 // ---- Scene cut ----
@@ -338,7 +408,8 @@ TEST(StabilizerSceneCut, CutRestartsTheCorrection) {
     EXPECT_LT(d.corners, 12.0) << "frame " << k + 1;
   }
   // And they move towards the smooth path of the new scene.
-  const double before = RmsCorners(measure, clip.shaky, clip.smooth, static_cast<long>(cut) + 4, s.frames - 9);
+  const double before =
+      RmsCorners(measure, clip.shaky, clip.smooth, static_cast<long>(cut) + 4, s.frames - 9);
   const double after = RmsCorners(measure, r.out, clip.smooth, static_cast<long>(cut) + 4, s.frames - 9);
   EXPECT_LT(after, 0.7 * before) << "shaky " << before << " px, stabilized " << after << " px";
 }
@@ -361,7 +432,8 @@ TEST(StabilizerBuffering, FirstFrameAfterLongestLengthPlusTwo) {
     long capacity;
   };
   // With filling the input holds 2m frames, but never fewer than m + 3.
-  const Case cases[] = {{0, 0, 3}, {1, 0, 4}, {3, 0, 6}, {0, 1, 3}, {1, 1, 4}, {2, 1, 5}, {3, 1, 6}, {5, 1, 10}};
+  const Case cases[] = {{0, 0, 3}, {1, 0, 4}, {3, 0, 6}, {0, 1, 3},
+                        {1, 1, 4}, {2, 1, 5}, {3, 1, 6}, {5, 1, 10}};
   const std::vector<iXRGB> frames = SmallClip(12);
   for (const Case& c : cases) {
     SCOPED_TRACE("length " + std::to_string(c.length) + ", fill " + std::to_string(c.fill));
@@ -419,8 +491,8 @@ TEST(StabilizerBuffering, DestroyedWhileHoldingFrames) {
   // frees everything without complaint.
   const std::vector<iXRGB> frames = SmallClip(8);
   for (long fill : {0L, 1L}) {
-    auto engine = std::make_unique<Korvane::iStabilizer>(Lengths(4, 4, 4, 4), 0, fill == 1 ? 0 : 1, fill, 0, 0, 0, 0,
-                                                         0, 7);
+    auto engine = std::make_unique<Korvane::iStabilizer>(Lengths(4, 4, 4, 4), 0, fill == 1 ? 0 : 1, fill, 0,
+                                                         0, 0, 0, 0, 7);
     iXRGB out;
     for (const iXRGB& f : frames) {
       engine->putNextImage(f);

@@ -382,10 +382,13 @@ TEST(StillAreaVote, SameBytesForAnyThreadCount) {
   iImageUC MV1, MH1, MV, MH;
   SetParallelThreadCount(1);
   GetStillArea(MV1, MH1, Ir, In, 4, 8);
+  for (const int threads : testsupport::kThreadCounts) {
+    SetParallelThreadCount(threads);
+    GetStillArea(MV, MH, Ir, In, 4, 8);
+    EXPECT_EQ(ToPattern(MV), ToPattern(MV1)) << threads << " threads";
+    EXPECT_EQ(ToPattern(MH), ToPattern(MH1)) << threads << " threads";
+  }
   SetParallelThreadCount(0);
-  GetStillArea(MV, MH, Ir, In, 4, 8);
-  EXPECT_EQ(ToPattern(MV), ToPattern(MV1));
-  EXPECT_EQ(ToPattern(MH), ToPattern(MH1));
   EXPECT_GT(MV.Sum(), 0);
   // Masks of the right size are reused; a call on a smaller picture shrinks them.
   GetStillArea(MV, MH, iImageR(4, 4, RealDat(0)), iImageR(4, 4, RealDat(0)), 4, 8);

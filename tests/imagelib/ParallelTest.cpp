@@ -10,8 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+
+#include <set>
+
 #include "Parallel.h"
 #include "TestSupport.h"
+#include "ErrExit.h"
 
 namespace {
 
@@ -33,16 +38,17 @@ TEST(ParallelRows, EveryRowRunsExactlyOnceAcrossManyJobs) {
 
 TEST(ParallelRows, ChunksDoNotDependOnTheThreadCount) {
   auto chunks = [](int threads) {
-    SetParallelThreadCount(threads);
+    testsupport::ThreadCountGuard guard(threads);
     std::vector<std::pair<long, long>> seen(64, {-1, -1});
     std::atomic<int> count{0};
     ParallelRows(1000, 3, [&](long b, long e) { seen[count.fetch_add(1)] = {b, e}; });
-    SetParallelThreadCount(0);
     seen.resize(count.load());
     std::sort(seen.begin(), seen.end());
     return seen;
   };
-  EXPECT_EQ(chunks(1), chunks(8));
+  const auto one = chunks(1);
+  EXPECT_EQ(one.size(), 64u);
+  for (const int threads : testsupport::kThreadCounts) EXPECT_EQ(chunks(threads), one) << threads << " threads";
 }
 
 TEST(ParallelRows, ExceptionInABodyReachesTheCaller) {
@@ -141,6 +147,232 @@ TEST(ParallelRows, NestedCallsRunInlineOnTheCallingThread) {
   });
   EXPECT_EQ(outsideCaller.load(), 0);
   EXPECT_EQ(rows.load(), 6400);
+}
+
+// ---- Several callers, arenas and caps ----
+
+/// The threads that ran the chunks of some jobs, collected under a lock.
+class ThreadSet {
+public:
+  void Add() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ids.insert(std::this_thread::get_id());
+  }
+  std::set<std::thread::id> Ids() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ids;
+  }
+
+private:
+  mutable std::mutex m_mutex;
+  std::set<std::thread::id> m_ids;
+};
+
+/// A job whose chunks each take a little while, so that every thread that can join does.
+void SlowJob(ThreadSet& threads, std::atomic<long>& rows) {
+  ParallelRows(64, 1, [&](long b, long e) {
+    threads.Add();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    rows += e - b;
+  });
+}
+
+// Callers on several threads at once, some inside arenas of their own with different caps:
+// every row runs once, and no caller's chunks run on another caller's thread (each works
+// in its own arena, so per-thread scratch of one caller is never touched by another's).
+TEST(ParallelRows, SeveralCallersAtOnce) {
+  constexpr int kCallers = 6;
+  const int caps[kCallers] = {0, 1, 2, 3, 8, 0};
+  std::vector<std::thread::id> callerIds(kCallers);
+  std::vector<ThreadSet> ran(kCallers);
+  std::atomic<int> lostOrTwice{0};
+  std::atomic<int> started{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back([&, i] {
+      callerIds[static_cast<size_t>(i)] = std::this_thread::get_id();
+      ++started;
+      while (started.load() < kCallers) std::this_thread::yield();
+      std::vector<std::atomic<int>> hits(3000);
+      auto jobs = [&] {
+        for (int job = 0; job < 200; ++job) {
+          const long n = 1 + (job * 131 + i * 17) % 3000;
+          for (long r = 0; r < n; ++r) hits[static_cast<size_t>(r)].store(0);
+          ParallelRows(n, 1 + job % 4, [&](long b, long e) {
+            ran[static_cast<size_t>(i)].Add();
+            for (long r = b; r < e; ++r) hits[static_cast<size_t>(r)].fetch_add(1);
+          });
+          for (long r = 0; r < n; ++r)
+            if (hits[static_cast<size_t>(r)].load() != 1) ++lostOrTwice;
+        }
+      };
+      if (i % 2 == 0) {
+        jobs();  // in the thread's own arena
+      } else {
+        ParallelArena arena(caps[i]);
+        arena.Run(jobs);
+      }
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(lostOrTwice.load(), 0);
+  for (int i = 0; i < kCallers; ++i)
+    for (int j = 0; j < kCallers; ++j)
+      if (i != j) {
+        EXPECT_EQ(ran[static_cast<size_t>(i)].Ids().count(callerIds[static_cast<size_t>(j)]), 0u)
+            << "caller " << i << " ran on caller " << j;
+      }
+}
+
+TEST(ParallelArena, CapsTheThreadsOfItsJobs) {
+  for (const int cap : {1, 2, 3}) {
+    ParallelArena arena(cap);
+    EXPECT_EQ(arena.Threads(), cap);
+    ThreadSet threads;
+    std::atomic<long> rows{0};
+    int inside = 0;
+    int inChunk = 0;
+    arena.Run([&] {
+      inside = ParallelThreadCount();
+      ParallelRows(4, 1, [&](long b, long) {
+        if (b == 0) inChunk = ParallelThreadCount();
+      });
+      for (int job = 0; job < 8; ++job) SlowJob(threads, rows);
+    });
+    EXPECT_EQ(inside, cap);
+    EXPECT_EQ(inChunk, 1);
+    EXPECT_EQ(rows.load(), 8 * 64);
+    const std::set<std::thread::id> ids = threads.Ids();
+    EXPECT_LE(ids.size(), static_cast<size_t>(cap));
+    if (cap == 1) {
+      EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+  }
+}
+
+TEST(ParallelArena, FollowsTheProcessDefaultUntilCapped) {
+  testsupport::ThreadCountGuard guard(3);
+  ParallelArena arena;
+  EXPECT_EQ(arena.RequestedThreads(), 0);
+  EXPECT_EQ(arena.Threads(), 3);
+  SetParallelThreadCount(2);
+  int inside = 0;
+  arena.Run([&] { inside = ParallelThreadCount(); });
+  EXPECT_EQ(inside, 2);
+  arena.SetThreads(5);
+  arena.Run([&] { inside = ParallelThreadCount(); });
+  EXPECT_EQ(inside, 5);
+  arena.SetThreads(1000);
+  EXPECT_EQ(arena.Threads(), parallel::kMaxThreads);
+  SetParallelThreadCount(0);
+  EXPECT_EQ(ParallelThreadCount(), std::min(parallel::ProcessorCount(), parallel::kMaxThreads));
+}
+
+TEST(ParallelArena, ExceptionsKeepTheirTypeAndNestedRunsWork) {
+  ParallelArena arena(3);
+  EXPECT_EQ(testsupport::ThrownText([&] { arena.Run([] { ErrExit("test", "boom"); }); }),
+            testsupport::Err("test", "boom"));
+  EXPECT_THROW(arena.Run([] {
+                 ParallelRows(64, 1, [](long b, long) {
+                   if (b == 5) throw std::out_of_range("chunk");
+                 });
+               }),
+               std::out_of_range);
+  long rows = 0;
+  arena.Run([&] {
+    arena.Run([&] {
+      std::atomic<long> sum{0};
+      ParallelRows(100, 1, [&](long b, long e) { sum += e - b; });
+      rows = sum.load();
+    });
+  });
+  EXPECT_EQ(rows, 100);
+}
+
+// A grid of tasks in which (i, j) may start once (i - 1, j) and (i, j - 1) are done, as in a
+// wavefront: every task runs once and after its predecessors, for any thread count.
+struct Grid {
+  static constexpr long kSide = 24;
+  std::vector<std::atomic<long>> pending = std::vector<std::atomic<long>>(kSide * kSide);
+  std::vector<std::atomic<int>> done = std::vector<std::atomic<int>>(kSide * kSide);
+  std::atomic<int> outOfOrder{0};
+  long throwAt = -1;
+
+  void Reset() {
+    for (long i = 0; i < kSide; ++i)
+      for (long j = 0; j < kSide; ++j) {
+        pending[static_cast<size_t>(i * kSide + j)].store((i > 0) + (j > 0));
+        done[static_cast<size_t>(i * kSide + j)].store(0);
+      }
+  }
+
+  static void Task(ParallelTasks& tasks, void* context, long t) {
+    Grid& g = *static_cast<Grid*>(context);
+    (void)g.pending[static_cast<size_t>(t)].load(std::memory_order_acquire);
+    if (t == g.throwAt) throw std::runtime_error("task");
+    const long i = t / kSide;
+    const long j = t % kSide;
+    const bool aboveDone = i == 0 || g.done[static_cast<size_t>(t - kSide)].load();
+    const bool leftDone = j == 0 || g.done[static_cast<size_t>(t - 1)].load();
+    if (!aboveDone || !leftDone) ++g.outOfOrder;
+    g.done[static_cast<size_t>(t)].fetch_add(1);
+    for (const long next : {j + 1 < kSide ? t + 1 : -1L, i + 1 < kSide ? t + kSide : -1L})
+      if (next >= 0 && g.pending[static_cast<size_t>(next)].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        tasks.Spawn(next);
+  }
+};
+
+TEST(ParallelTasks, EveryTaskRunsOnceAfterItsPredecessors) {
+  ParallelTasks tasks;
+  Grid grid;
+  for (const int threads : testsupport::kThreadCounts) {
+    testsupport::ThreadCountGuard guard(threads);
+    for (int rep = 0; rep < 5; ++rep) {
+      grid.Reset();
+      tasks.Run(&Grid::Task, &grid, 0);
+      for (const std::atomic<int>& d : grid.done) ASSERT_EQ(d.load(), 1) << threads << " threads";
+    }
+  }
+  EXPECT_EQ(grid.outOfOrder.load(), 0);
+}
+
+TEST(ParallelTasks, ExceptionOfATaskReachesTheCallerAndTheRunnerStaysUsable) {
+  ParallelTasks tasks;
+  Grid grid;
+  for (const int threads : {1, 3}) {
+    testsupport::ThreadCountGuard guard(threads);
+    grid.Reset();
+    grid.throwAt = Grid::kSide + 3;
+    EXPECT_THROW(tasks.Run(&Grid::Task, &grid, 0), std::runtime_error) << threads << " threads";
+    grid.Reset();
+    grid.throwAt = -1;
+    tasks.Run(&Grid::Task, &grid, 0);
+    for (const std::atomic<int>& d : grid.done) ASSERT_EQ(d.load(), 1) << threads << " threads";
+  }
+}
+
+// The processor count comes from the affinity mask, not from the machine's size.
+TEST(ParallelCounts, ProcessorCountFollowsTheAffinityMask) {
+  EXPECT_EQ(parallel::ProcessorCount(), parallel::AffinityProcessorCount());
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+  ASSERT_FALSE(cpus.empty());
+  for (const size_t want : {size_t{1}, size_t{2}}) {
+    if (cpus.size() < want) continue;
+    int seen = 0;
+    std::thread pinned([&] {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (size_t k = 0; k < want; ++k) CPU_SET(cpus[k], &set);
+      if (sched_setaffinity(0, sizeof set, &set) == 0) seen = parallel::AffinityProcessorCount();
+    });
+    pinned.join();
+    EXPECT_EQ(seen, static_cast<int>(want));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CpuDispatch.h"
@@ -56,12 +57,12 @@ struct FieldSizeCase {
 
 TEST(RealExpandFieldsTest, FieldHeightsAcceptedAsDocumented) {
   const FieldSizeCase cases[] = {
-      {5, 2, true, true},   {5, 3, true, true},   {5, 1, true, false},  {5, 4, true, false},
-      {5, 3, false, true},  {5, 4, false, true},  {5, 2, false, false}, {5, 5, false, false},
-      {6, 3, true, true},   {6, 4, true, true},   {6, 3, false, true},  {6, 4, false, true},
-      {6, 5, true, false},  {4, 2, true, true},   {4, 3, true, false},  {4, 2, false, true},
-      {4, 3, false, false}, {1, 0, true, true},   {1, 1, true, true},   {1, 1, false, true},
-      {1, 2, false, true},  {0, 0, true, true},   {0, 0, false, true},  {0, 1, false, false},
+      {5, 2, true, true},   {5, 3, true, true},  {5, 1, true, false},  {5, 4, true, false},
+      {5, 3, false, true},  {5, 4, false, true}, {5, 2, false, false}, {5, 5, false, false},
+      {6, 3, true, true},   {6, 4, true, true},  {6, 3, false, true},  {6, 4, false, true},
+      {6, 5, true, false},  {4, 2, true, true},  {4, 3, true, false},  {4, 2, false, true},
+      {4, 3, false, false}, {1, 0, true, true},  {1, 1, true, true},   {1, 1, false, true},
+      {1, 2, false, true},  {0, 0, true, true},  {0, 0, false, true},  {0, 1, false, false},
   };
   for (const FieldSizeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.frameRows) + " rows, field of " + std::to_string(c.fieldRows) +
@@ -70,9 +71,10 @@ TEST(RealExpandFieldsTest, FieldHeightsAcceptedAsDocumented) {
     iImageR field(c.fieldRows, 3, kOld);
     const std::string place = c.odd ? "iImageR::GetOddField" : "iImageR::GetEvenField";
     const std::string expected =
-        c.accepted ? "no iException thrown"
-                   : Err(place, "image sizes do not match: (nv,nh)=(" + std::to_string(c.frameRows) + ",3), " +
-                                    (c.odd ? "OddField" : "EvenField") + "=(" + std::to_string(c.fieldRows) + ",3)");
+        c.accepted
+            ? "no iException thrown"
+            : Err(place, "image sizes do not match: (nv,nh)=(" + std::to_string(c.frameRows) + ",3), " +
+                             (c.odd ? "OddField" : "EvenField") + "=(" + std::to_string(c.fieldRows) + ",3)");
     EXPECT_EQ(ThrownText([&] { c.odd ? frame.GetOddField(field) : frame.GetEvenField(field); }), expected);
     if (!c.accepted) continue;
     const long first = c.odd ? 1 : 0;
@@ -110,7 +112,7 @@ TEST(RealExpandFieldsTest, MismatchedSizesFailWithTheirPlaces) {
   EXPECT_TRUE(SameBits(frameCopy, frame));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsResizeTheTarget) {
+TEST(RealExpandFieldsTest, FieldOperationsResizeTheTarget) {
   const iImageR frame = CodedImage(5, 3);
   iImageR odd(7, 7, iClear::Yes);
   frame.GetOddField(static_cast<iImage*>(&odd));
@@ -126,7 +128,7 @@ TEST(RealExpandFieldsTest, FieldSlotsResizeTheTarget) {
   for (long i = 0; i < 3; ++i) EXPECT_EQ(Row(even, i), Row(even6, 2 * i));
 }
 
-TEST(RealExpandFieldsTest, EvenFieldSlotOfAnOddFrameFailsAndKeepsTheTarget) {
+TEST(RealExpandFieldsTest, EvenFieldOperationOfAnOddFrameFailsAndKeepsTheTarget) {
   const iImageR frame = CodedImage(5, 3);
   iImageR target = CodedImage(4, 4);
   const iImageR before(target);
@@ -135,7 +137,7 @@ TEST(RealExpandFieldsTest, EvenFieldSlotOfAnOddFrameFailsAndKeepsTheTarget) {
   EXPECT_TRUE(SameBits(target, before));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsTestTheTargetType) {
+TEST(RealExpandFieldsTest, FieldOperationsTestTheTargetType) {
   const iImageR frame = CodedImage(4, 3);
   EXPECT_EQ(ThrownText([&] { frame.GetOddField(static_cast<iImage*>(nullptr)); }),
             Err("iImageR::GetOddField", "OddField must be an iImageR object"));
@@ -145,7 +147,7 @@ TEST(RealExpandFieldsTest, FieldSlotsTestTheTargetType) {
             Err("iImageR::GetVerticalUpsampledEven", "pUpsampledEven must be an iImageR object"));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsIntoTheFrameItself) {
+TEST(RealExpandFieldsTest, FieldOperationsIntoTheFrameItself) {
   const iImageR original = CodedImage(4, 3);
   iImageR odd(original);
   odd.GetOddField(static_cast<iImage*>(&odd));
@@ -251,9 +253,8 @@ TEST(RealExpandHaarTest, BigSizesAcceptedAndRefused) {
     const iImageR s = CodedImage(c.nvS, c.nhS);
     for (const bool motion : {false, true}) {
       iImageR big(2, 2, kOld);
-      const std::string text = ThrownText([&] {
-        motion ? big.ExpandMotionHaarTo(s, c.nvB, c.nhB) : big.ExpandHaarTo(s, c.nvB, c.nhB);
-      });
+      const std::string text = ThrownText(
+          [&] { motion ? big.ExpandMotionHaarTo(s, c.nvB, c.nhB) : big.ExpandHaarTo(s, c.nvB, c.nhB); });
       if (c.error) {
         EXPECT_EQ(text, Err(motion ? "iImageR::ExpandMotionHaarTo" : "iImageR::ExpandHaarTo", c.error));
         EXPECT_EQ(Samples(big), std::vector<RealDat>(4, kOld));
@@ -285,6 +286,22 @@ TEST(RealExpandHaarTest, MotionValuesDouble) {
   EXPECT_EQ(Samples(self), std::vector<RealDat>{-1.5f});
 }
 
+TEST(RealExpandHaarTest, ANewSizeComesZeroedAlsoForItself) {
+  // Onto itself at a new size the picture read is the zeroed reallocation, never storage
+  // that nothing has written.
+  for (const bool motion : {false, true}) {
+    SCOPED_TRACE(motion ? "ExpandMotionHaarTo" : "ExpandHaarTo");
+    for (const auto& size : {std::pair<long, long>{2, 2}, {3, 2}, {2, 3}, {3, 3}}) {
+      iImageR self = RealImage(1, 1, {5.25f});
+      motion ? self.ExpandMotionHaarTo(self, size.first, size.second)
+             : self.ExpandHaarTo(self, size.first, size.second);
+      EXPECT_EQ(self.Getnv(), size.first);
+      EXPECT_EQ(self.Getnh(), size.second);
+      EXPECT_EQ(Samples(self), std::vector<RealDat>(static_cast<size_t>(size.first * size.second), 0.0f));
+    }
+  }
+}
+
 TEST(RealExpandHaarTest, EmptySmallPictureGivesZeros) {
   const iImageR s(0, 3, iClear::Yes);
   iImageR big(4, 4, kOld);
@@ -302,8 +319,8 @@ TEST(RealExpandHaarTest, PackedRowsMatchScalarRows) {
   const long widths[] = {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 33};
   // Ordinary values mixed with the ones doubling must not disturb: infinity, overflow,
   // negative zero, a subnormal and NaN.
-  std::vector<RealDat> s = {0.5f, -1.25f, std::numeric_limits<RealDat>::infinity(), 3e38f, -0.0f, 7.0f, 1e-40f,
-                            std::numeric_limits<RealDat>::quiet_NaN()};
+  std::vector<RealDat> s = {0.5f, -1.25f, std::numeric_limits<RealDat>::infinity(), 3e38f, -0.0f,
+                            7.0f, 1e-40f, std::numeric_limits<RealDat>::quiet_NaN()};
   while (s.size() < 40) s.push_back(static_cast<RealDat>(s.size()) * -0.375f);
   for (const long nhS : widths) {
     for (const long nhB : {2 * nhS - 1, 2 * nhS, 2 * nhS + 1}) {
@@ -330,21 +347,22 @@ TEST(RealExpandHaarTest, SameBytesForEveryPathAndThreadCount) {
       const long nvB = 2 * size[0] + dv;
       const long nhB = 2 * size[1] + (dv == 0 ? 1 : 0);
       if (nvB < 1) continue;
-      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " -> " + std::to_string(nvB) + "x" +
-                   std::to_string(nhB));
-      SetScalarPaths(true);
+      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " -> " + std::to_string(nvB) +
+                   "x" + std::to_string(nhB));
+      SetKernelPath(KernelPath::Scalar);
       SetParallelThreadCount(1);
       iImageR reference;
       reference.ExpandMotionHaarTo(s, nvB, nhB);
-      SetScalarPaths(false);
-      SetParallelThreadCount(0);
-      iImageR packed;
-      packed.ExpandMotionHaarTo(s, nvB, nhB);
-      EXPECT_TRUE(SameBits(packed, reference));
-      SetParallelThreadCount(3);
-      iImageR three(nvB, nhB, kOld);  // same size: rows are overwritten in place
-      three.ExpandMotionHaarTo(s, nvB, nhB);
-      EXPECT_TRUE(SameBits(three, reference));
+      ResetKernelPath();
+      for (const int threads : testsupport::kThreadCounts) {
+        SetParallelThreadCount(threads);
+        iImageR packed;
+        packed.ExpandMotionHaarTo(s, nvB, nhB);
+        EXPECT_TRUE(SameBits(packed, reference)) << threads << " threads";
+        iImageR same(nvB, nhB, kOld);  // same size: rows are overwritten in place
+        same.ExpandMotionHaarTo(s, nvB, nhB);
+        EXPECT_TRUE(SameBits(same, reference)) << threads << " threads";
+      }
     }
   }
 }
@@ -357,12 +375,12 @@ TEST(RealExpandIntermedGridTest, QuarterPositionsAndUntouchedLastRow) {
   iImageR out(6, 2, kOld);
   out.ExpandIntermedGrid(s);
   const std::vector<RealDat> expected = {
-      0.0f, 4.0f,    // row 0
-      2.0f, 2.0f,    // 0.75 r0 + 0.25 r1
-      6.0f, -2.0f,   // 0.25 r0 + 0.75 r1
+      0.0f,  4.0f,   // row 0
+      2.0f,  2.0f,   // 0.75 r0 + 0.25 r1
+      6.0f,  -2.0f,  // 0.25 r0 + 0.75 r1
       10.0f, -3.0f,  // 0.75 r1 + 0.25 r2
       14.0f, -1.0f,  // 0.25 r1 + 0.75 r2
-      kOld, kOld,    // not written
+      kOld,  kOld,   // not written
   };
   EXPECT_EQ(Samples(out), expected);
 }
@@ -380,7 +398,8 @@ TEST(RealExpandIntermedGridTest, SizeMismatchNamesBothSizes) {
   EXPECT_EQ(Samples(out), std::vector<RealDat>(10, kOld));
 
   iImageR empty(0, 2, iClear::Yes);
-  EXPECT_EQ(ThrownText([&] { empty.ExpandIntermedGrid(iImageR(0, 2, iClear::Yes)); }), "no iException thrown");
+  EXPECT_EQ(ThrownText([&] { empty.ExpandIntermedGrid(iImageR(0, 2, iClear::Yes)); }),
+            "no iException thrown");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -460,10 +479,12 @@ TEST(RealExpandVerticalTest, SameBytesForEveryThreadCount) {
   SetParallelThreadCount(1);
   iImageR one;
   one.ExpandVerticalTo(s, filter);
-  SetParallelThreadCount(4);
-  iImageR four;
-  four.ExpandVerticalTo(s, filter);
-  EXPECT_TRUE(SameBits(one, four));
+  for (const int threads : testsupport::kThreadCounts) {
+    SetParallelThreadCount(threads);
+    iImageR more;
+    more.ExpandVerticalTo(s, filter);
+    EXPECT_TRUE(SameBits(one, more)) << threads << " threads";
+  }
 }
 
 TEST(RealExpandVerticalTest, SmoothedReplicaIsOneFillPass) {
@@ -511,7 +532,9 @@ TEST(RealExpandVerticalTest, EmptySourceGivesEmptyOrClearedPicture) {
 // ---------------------------------------------------------------------------------------
 // Mask-based expansion
 
-iImageUC Mask(long nv, long nh, unsigned char value) { return iImageUC(nv, nh, value); }
+iImageUC Mask(long nv, long nh, unsigned char value) {
+  return iImageUC(nv, nh, value);
+}
 
 TEST(RealExpandToTest, SizeChecks) {
   const iImageR I = CodedImage(2, 3);
@@ -544,8 +567,9 @@ TEST(RealExpandToTest, ConstantPictureStaysConstant) {
   const long sizes[][4] = {{2, 2, 4, 4}, {3, 3, 5, 5}, {3, 2, 6, 3}, {1, 1, 1, 2}};
   for (const iRealField& m : masks)
     for (const auto& s : sizes) {
-      SCOPED_TRACE(std::to_string(m.Getnv()) + "x" + std::to_string(m.Getnh()) + " mask, " + std::to_string(s[0]) +
-                   "x" + std::to_string(s[1]) + " -> " + std::to_string(s[2]) + "x" + std::to_string(s[3]));
+      SCOPED_TRACE(std::to_string(m.Getnv()) + "x" + std::to_string(m.Getnh()) + " mask, " +
+                   std::to_string(s[0]) + "x" + std::to_string(s[1]) + " -> " + std::to_string(s[2]) + "x" +
+                   std::to_string(s[3]));
       iImageR out;
       out.ExpandTo(iImageR(s[0], s[1], 8.0f), Mask(s[0], s[1], 1), Mask(s[2], s[3], 1), m);
       ASSERT_EQ(out.Getnv(), s[2]);
@@ -562,10 +586,10 @@ TEST(RealExpandToTest, SamplesLandOnOddPositionsAndMeansBetween) {
   out.ExpandTo(small, Mask(3, 3, 1), sBig, iRealField("0.25,0.5,0.25"));
   for (long i = 0; i < 3; ++i)
     for (long j = 0; j < 3; ++j) EXPECT_EQ(out.Rows()[2 * i + 1][2 * j + 1], small.Rows()[i][j]);
-  EXPECT_EQ(out.Rows()[1][2], 2.0f);   // between (0,0) and (0,1)
-  EXPECT_EQ(out.Rows()[2][1], 6.0f);   // between (0,0) and (1,0)
-  EXPECT_EQ(out.Rows()[2][2], 8.0f);   // centre of four samples
-  EXPECT_EQ(out.Rows()[5][0], 0.0f);   // cleared where SBig is 0
+  EXPECT_EQ(out.Rows()[1][2], 2.0f);  // between (0,0) and (0,1)
+  EXPECT_EQ(out.Rows()[2][1], 6.0f);  // between (0,0) and (1,0)
+  EXPECT_EQ(out.Rows()[2][2], 8.0f);  // centre of four samples
+  EXPECT_EQ(out.Rows()[5][0], 0.0f);  // cleared where SBig is 0
 
   // The radius form of the same tent gives the same picture, and IField may be the target.
   iImageR radius;

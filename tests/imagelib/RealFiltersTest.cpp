@@ -68,9 +68,13 @@ iVectorR Vec(const std::vector<RealDat>& values) {
 std::string Raw(const iRealField& f) {
   return std::string(reinterpret_cast<const char*>(f.Data()), f.Size() * sizeof(RealDat));
 }
-std::string Raw(const iUcharField& f) { return std::string(reinterpret_cast<const char*>(f.Data()), f.Size()); }
+std::string Raw(const iUcharField& f) {
+  return std::string(reinterpret_cast<const char*>(f.Data()), f.Size());
+}
 
-std::pair<long, long> SizeOf(const iImageR& f) { return {f.Getnv(), f.Getnh()}; }
+std::pair<long, long> SizeOf(const iImageR& f) {
+  return {f.Getnv(), f.Getnh()};
+}
 
 // Restores the default paths and thread count after each test.
 class RealFiltersPaths : public ::testing::Test {
@@ -86,8 +90,23 @@ TEST(RealFiltersHaar, PyramidSizesHalveRoundingUp) {
     std::vector<std::pair<long, long>> levels;
   };
   const std::vector<Case> cases = {
-      {1080, 1920, {{540, 960}, {270, 480}, {135, 240}, {68, 120}, {34, 60}, {17, 30}, {9, 15}, {5, 8}, {3, 4}, {2, 2}, {1, 1}, {1, 1}}},
-      {576, 720, {{288, 360}, {144, 180}, {72, 90}, {36, 45}, {18, 23}, {9, 12}, {5, 6}, {3, 3}, {2, 2}, {1, 1}}},
+      {1080,
+       1920,
+       {{540, 960},
+        {270, 480},
+        {135, 240},
+        {68, 120},
+        {34, 60},
+        {17, 30},
+        {9, 15},
+        {5, 8},
+        {3, 4},
+        {2, 2},
+        {1, 1},
+        {1, 1}}},
+      {576,
+       720,
+       {{288, 360}, {144, 180}, {72, 90}, {36, 45}, {18, 23}, {9, 12}, {5, 6}, {3, 3}, {2, 2}, {1, 1}}},
       {7, 5, {{4, 3}, {2, 2}, {1, 1}}},
       {3, 1, {{2, 1}, {1, 1}}},
       {1, 3, {{1, 2}, {1, 1}}},
@@ -120,8 +139,10 @@ TEST(RealFiltersHaar, BlockMeansPairsAndCorner) {
       {1, 1, {5}, {5}},
       {2, 4, {0, 4, 8, 12, 4, 8, 12, 16}, {4, 12}},
       // More than one packed block per row, with a tail and an odd last row and column.
-      {3, 11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-               22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
+      {3,
+       11,
+       {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+        17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
        {6, 8, 10, 12, 14, 15.5, 22.5, 24.5, 26.5, 28.5, 30.5, 32}},
   };
   for (const Case& c : cases) {
@@ -266,7 +287,8 @@ TEST(RealFiltersFiltFast, MatchesItsDefinitionAndThePaddedFilter) {
 
 TEST(RealFiltersFiltFast, SmallPicturesUseThePaddedFilter) {
   const iVectorR mask = Vec({0.1f, 0.2f, 0.4f, 0.2f, 0.1f});
-  for (const auto& size : std::vector<std::pair<long, long>>{{1, 1}, {1, 9}, {9, 1}, {4, 9}, {9, 4}, {0, 3}}) {
+  for (const auto& size :
+       std::vector<std::pair<long, long>>{{1, 1}, {1, 9}, {9, 1}, {4, 9}, {9, 4}, {0, 3}}) {
     SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
     const iImageR source = Noise(size.first, size.second, 9);
     iImageR fast(source), padded(source);
@@ -314,7 +336,8 @@ TEST(RealFiltersMasked, PixelsOutsideTheMaskKeepTheirValues) {
 }
 
 TEST(RealFiltersMasked, FullyValidConstantPictureStaysConstant) {
-  for (const iRealField& mask : {Field(1, 1, {2}), Field(3, 3, {0, 0.125f, 0, 0.125f, 0.5f, 0.125f, 0, 0.125f, 0})}) {
+  for (const iRealField& mask :
+       {Field(1, 1, {2}), Field(3, 3, {0, 0.125f, 0, 0.125f, 0.5f, 0.125f, 0, 0.125f, 0})}) {
     iImageR image(6, 5, RealDat(8));
     image.Filt(iUcharField(6, 5, static_cast<unsigned char>(1)), mask);
     for (RealDat x : Samples(image)) EXPECT_NEAR(x, 8.0f, 1e-5);
@@ -417,8 +440,8 @@ TEST(RealFiltersLocal, MatchesItsDefinition) {
     int maxV, maxH;
   };
   // Includes pictures narrower than the tents, where indices fold more than once.
-  const std::vector<Case> cases = {{1, 1, 3, 3}, {3, 1, 4, 2}, {1, 3, 2, 5}, {7, 5, 6, 6}, {2, 9, 6, 3},
-                                   {31, 47, 6, 6}, {64, 70, 12, 1}};
+  const std::vector<Case> cases = {{1, 1, 3, 3}, {3, 1, 4, 2},   {1, 3, 2, 5},   {7, 5, 6, 6},
+                                   {2, 9, 6, 3}, {31, 47, 6, 6}, {64, 70, 12, 1}};
   for (const Case& c : cases)
     for (bool mirror : {false, true}) {
       SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh) + (mirror ? " mirror" : " clamp"));
@@ -455,7 +478,8 @@ TEST(RealFiltersLocal, Errors) {
 TEST(RealFiltersBlurRange, ConstantPictureGivesTheLargestRange) {
   for (long range : {0L, 3L, 255L})
     for (const auto& size : std::vector<std::pair<long, long>>{{1, 1}, {1, 6}, {6, 1}, {2, 2}, {6, 7}}) {
-      SCOPED_TRACE(std::to_string(range) + " at " + std::to_string(size.first) + "x" + std::to_string(size.second));
+      SCOPED_TRACE(std::to_string(range) + " at " + std::to_string(size.first) + "x" +
+                   std::to_string(size.second));
       const iImageR image(size.first, size.second, RealDat(42));
       iImageUC mapV, mapH;  // wrong sizes: resized
       image.EstBlurRange(mapV, mapH, range);
@@ -525,12 +549,18 @@ TEST(RealFiltersBlurRange, Errors) {
   EXPECT_EQ(mapV.Getnv(), 0);  // nothing resized before the checks
 }
 
-TEST(RealFiltersBlurRange, FlatRowKeepsTheSizeOfTheImage) {
-  // The single-row routine on its own sizes a stale map to the image in the flat case too.
+TEST(RealFiltersBlurRange, FlatRowLeavesTheMapSizeAlone) {
+  // The single-row routine on its own: a flat picture sets every byte of the maps it is
+  // given, whatever their size; a picture with structure gives the maps its own size.
   iImageUC mapV(2, 2, iClear::Yes), mapH(2, 2, iClear::Yes);
   EstBlurRange(mapV, mapH, iImageR(1, 5, RealDat(3)), 4);
-  EXPECT_EQ(ByteValues(mapV), std::vector<int>(5, 4));
-  EXPECT_EQ(ByteValues(mapH), std::vector<int>(5, 4));
+  EXPECT_EQ(mapV.Getnv(), 2);
+  EXPECT_EQ(mapH.Getnh(), 2);
+  EXPECT_EQ(ByteValues(mapV), std::vector<int>(4, 4));
+  EXPECT_EQ(ByteValues(mapH), std::vector<int>(4, 4));
+  EstBlurRange(mapV, mapH, RealImage(1, 5, {0, 0, 9, 0, 0}), 4);
+  EXPECT_EQ(mapH.Getnv(), 1);
+  EXPECT_EQ(mapH.Getnh(), 5);
 }
 
 // ---------------------------------------------------------------- structure mask
@@ -584,7 +614,8 @@ TEST(RealFiltersReduce, CentredOnEvenPixels) {
 TEST(RealFiltersReduce, MaskMustBeSymmetricWithOddSizes) {
   iImageR small(2, 2, RealDat(1));
   const std::string expected = Err("iImageR::ReduceTo", "Filter must be symmetric");
-  for (const iRealField& mask : {Field(1, 3, {1, 2, 3}), Field(1, 2, {1, 1}), Field(2, 1, {1, 1}), iRealField()})
+  for (const iRealField& mask :
+       {Field(1, 3, {1, 2, 3}), Field(1, 2, {1, 1}), Field(2, 1, {1, 1}), iRealField()})
     EXPECT_EQ(ThrownText([&] { small.ReduceTo(Noise(4, 4, 1), mask); }), expected);
   EXPECT_EQ(Samples(small), std::vector<RealDat>(4, 1));
 }
@@ -675,7 +706,9 @@ TEST(RealFiltersReduce, HorizontalHalvesTheColumns) {
   self.ReduceHorizontal(Vec({0.25f, 0.5f, 0.25f}));
   EXPECT_EQ(SizeOf(self), (std::pair<long, long>(6, 5)));
   EXPECT_EQ(Raw(self), Raw(expected));
-  EXPECT_EQ(ThrownText([&] { small.ReduceHorizontalTo(big, Vec({0.5f, 0.5f})); }),
+  EXPECT_EQ(ThrownText([&] {
+              small.ReduceHorizontalTo(big, Vec({0.5f, 0.5f}));
+            }),
             Err("iImageR::ReduceHorizontalTo", "OneDMask must be odd in size "));
 }
 
@@ -772,23 +805,27 @@ std::vector<Kernel> Kernels() {
   };
 }
 
-const std::vector<std::pair<long, long>> kPathSizes = {{1, 1}, {3, 1},  {1, 3},   {7, 5},   {2, 9},
+const std::vector<std::pair<long, long>> kPathSizes = {{1, 1}, {3, 1},   {1, 3},  {7, 5},    {2, 9},
                                                        {8, 8}, {17, 33}, {64, 3}, {385, 289}};
 
 TEST_F(RealFiltersPaths, PackedAndThreadedPathsGiveTheScalarBytes) {
   for (const Kernel& kernel : Kernels())
     for (const auto& size : kPathSizes) {
-      SCOPED_TRACE(std::string(kernel.name) + " at " + std::to_string(size.first) + "x" + std::to_string(size.second));
-      SetScalarPaths(true);
+      SCOPED_TRACE(std::string(kernel.name) + " at " + std::to_string(size.first) + "x" +
+                   std::to_string(size.second));
+      SetKernelPath(KernelPath::Scalar);
       SetParallelThreadCount(1);
       const std::string reference = kernel.run(size.first, size.second);
-      SetParallelThreadCount(4);
-      EXPECT_EQ(kernel.run(size.first, size.second), reference) << "scalar, 4 threads";
-      SetScalarPaths(false);
-      SetParallelThreadCount(1);
-      EXPECT_EQ(kernel.run(size.first, size.second), reference) << "packed, 1 thread";
-      SetParallelThreadCount(4);
-      EXPECT_EQ(kernel.run(size.first, size.second), reference) << "packed, 4 threads";
+      for (const bool scalar : {true, false})
+        for (const int threads : testsupport::kThreadCounts) {
+          if (scalar)
+            SetKernelPath(KernelPath::Scalar);
+          else
+            ResetKernelPath();
+          SetParallelThreadCount(threads);
+          EXPECT_EQ(kernel.run(size.first, size.second), reference)
+              << (scalar ? "scalar, " : "packed, ") << threads << " threads";
+        }
     }
 }
 
@@ -812,6 +849,25 @@ TEST(RealFiltersTwins, RowKernelsAgreeOnEveryRange) {
     realfilters::FiltLocalRowsScalar(source.Rows(), a.Rows(), 29, mapH.Rows(), 6, true, v0, v1);
     realfilters::FiltLocalRowsSSE2(source.Rows(), b.Rows(), 29, mapH.Rows(), 6, true, v0, v1);
     EXPECT_EQ(Raw(a), Raw(b));
+  }
+}
+
+TEST(RealFiltersTwins, LargestByteTwinsAgreeOnEveryLengthAndPlace) {
+  // Lengths around the sixteen-byte step, the largest byte in the packed part, in the tail,
+  // and at 255.
+  std::vector<unsigned char> bytes(70);
+  for (size_t count :
+       {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32}, size_t{70}}) {
+    for (size_t at = 0; at < std::max<size_t>(count, 1); at += 3) {
+      for (unsigned char top : {static_cast<unsigned char>(7), static_cast<unsigned char>(255)}) {
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((i * 5) % 7);
+        if (count > 0) bytes[at] = top;
+        const unsigned char scalar = realfilters::LargestByteScalar(bytes.data(), count, 0);
+        EXPECT_EQ(scalar, realfilters::LargestByteSSE2(bytes.data(), count))
+            << count << " bytes, top at " << at;
+        EXPECT_EQ(scalar, count == 0 ? 0 : top) << count << " bytes, top at " << at;
+      }
+    }
   }
 }
 

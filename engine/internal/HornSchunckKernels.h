@@ -3,11 +3,12 @@
 // sweep. They trust their arguments; EstMovHS_inter checks everything first.
 //
 // Each kernel has a scalar reference and a fast form (SSE2, and for the sweep a wavefront
-// over rows on the threads of ParallelRows). Both perform the same double-precision
+// over rows whose blocks run as ParallelTasks). Both perform the same double-precision
 // operations in the same order per sample, so they give the same bytes for any thread count.
 
 #include <atomic>
 
+#include "Parallel.h"
 #include "iTypes.h"
 
 /// Over-relaxation factor of the solver.
@@ -29,17 +30,14 @@ struct HSSweepArgs {
 /// neighbours not yet visited and the old values (all known to be 0).
 void HSSweepScalar(const HSSweepArgs& a, bool firstSweep);
 
-/// Counters of the wavefront sweep sit this many apart (a cache line), so lanes do not
-/// contend for one line.
-constexpr long kHSProgressStride = 8;
-
-/// Number of progress counters HSSweepWavefront needs for a sweep over `rows` rows.
-long HSProgressCount(long rows);
+/// Number of counters HSSweepWavefront needs for a sweep over rows x cols.
+long HSWavefrontCounters(long rows, long cols);
 
 /// The same sweep as a wavefront: rows in groups, row r's block b after row r-1's block
-/// b+1, the terms without the left neighbour in SSE2. progress holds HSProgressCount(r1 - r0)
-/// counters.
-void HSSweepWavefront(const HSSweepArgs& a, bool firstSweep, std::atomic<long>* progress);
+/// b+1, the terms without the left neighbour in SSE2. Blocks of diagonals run as tasks
+/// that start one another when their neighbours above are done; counters holds
+/// HSWavefrontCounters(r1 - r0, c1 - c0) of them.
+void HSSweepWavefront(const HSSweepArgs& a, bool firstSweep, std::atomic<long>* counters, ParallelTasks& tasks);
 
 /// Coefficients of n pixels from the corner values of the first (A) and second (B) image,
 /// each given as four arrays 00, 01, 10, 11 (row, then column; 0 = upper or left).
