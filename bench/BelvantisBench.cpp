@@ -74,7 +74,8 @@ ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
 double ProcessCpuMs() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 /// Reports frames per second and the processor time per frame of the timed loop.
@@ -115,10 +116,13 @@ void RunGraph(benchmark::State& state, bool withFilter) {
   graph->AddFilter(sink.get(), u"Sink");
   if (withFilter) {
     graph->AddFilter(filter.get(), u"Stabilizer");
-    graph->ConnectDirect(FirstPin(source.get(), PINDIR_OUTPUT).get(), FirstPin(filter.get(), PINDIR_INPUT).get(), nullptr);
-    graph->ConnectDirect(FirstPin(filter.get(), PINDIR_OUTPUT).get(), FirstPin(sink.get(), PINDIR_INPUT).get(), nullptr);
+    graph->ConnectDirect(FirstPin(source.get(), PINDIR_OUTPUT).get(),
+                         FirstPin(filter.get(), PINDIR_INPUT).get(), nullptr);
+    graph->ConnectDirect(FirstPin(filter.get(), PINDIR_OUTPUT).get(),
+                         FirstPin(sink.get(), PINDIR_INPUT).get(), nullptr);
   } else {
-    graph->ConnectDirect(FirstPin(source.get(), PINDIR_OUTPUT).get(), FirstPin(sink.get(), PINDIR_INPUT).get(), nullptr);
+    graph->ConnectDirect(FirstPin(source.get(), PINDIR_OUTPUT).get(),
+                         FirstPin(sink.get(), PINDIR_INPUT).get(), nullptr);
   }
   ComPtr<IMediaControl> control;
   ComPtr<IMediaEvent> events;
@@ -133,15 +137,20 @@ void RunGraph(benchmark::State& state, bool withFilter) {
     LONG received = 0;
     record->GetRecordCount(&received);
     record->Clear();
-    if (code != EC_COMPLETE || received != kFrames) state.SkipWithError("the graph did not deliver every frame");
+    if (code != EC_COMPLETE || received != kFrames)
+      state.SkipWithError("the graph did not deliver every frame");
   }
   Report(state, cpuStart);
 }
 
 /// The graph with the stabilization filter (its default settings: lengths 20, quality 7).
-void BM_SourceFilterSink(benchmark::State& state) { RunGraph(state, true); }
+void BM_SourceFilterSink(benchmark::State& state) {
+  RunGraph(state, true);
+}
 /// The same graph without the filter: what the source and the sink cost.
-void BM_SourceSink(benchmark::State& state) { RunGraph(state, false); }
+void BM_SourceSink(benchmark::State& state) {
+  RunGraph(state, false);
+}
 
 /// The test source's frames as the filter hands them to the engine.
 std::vector<iXRGBWIN> SourceFrames(LONG width, LONG height) {

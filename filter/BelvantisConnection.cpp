@@ -11,11 +11,11 @@ namespace {
 
 /// The video-info header of a type whose block holds one, else null.
 const VIDEOINFOHEADER* VideoInfo(const CMediaType* type) {
-  if (*type->FormatType() != FORMAT_VideoInfo || !type->Format() || type->FormatLength() < sizeof(VIDEOINFOHEADER))
+  if (*type->FormatType() != FORMAT_VideoInfo || !type->Format() ||
+      type->FormatLength() < sizeof(VIDEOINFOHEADER))
     return nullptr;
   return reinterpret_cast<const VIDEOINFOHEADER*>(type->Format());
 }
-
 
 }  // namespace
 

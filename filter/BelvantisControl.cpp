@@ -64,7 +64,9 @@ bool CBelvantisFilter::CanSetParameters() const {
   return state <= kReadyForProcessing || state == kProcessingComplete;
 }
 
-bool CBelvantisFilter::IsBeforeReady() const { return m_State <= kConnectedToInput; }
+bool CBelvantisFilter::IsBeforeReady() const {
+  return m_State <= kConnectedToInput;
+}
 
 void CBelvantisFilter::RecordError(int code) noexcept {
   CAutoLock lock(&m_ParamsLock);
@@ -244,7 +246,9 @@ HRESULT CBelvantisFilter::SetInterpolationMode(int mode) {
   return S_OK;
 }
 
-HRESULT CBelvantisFilter::SetFillMode(int) { return E_NOTIMPL; }
+HRESULT CBelvantisFilter::SetFillMode(int) {
+  return E_NOTIMPL;
+}
 
 HRESULT CBelvantisFilter::SetTargetWindow(int x, int y, int width, int height) {
   CAutoLock lock(&m_ParamsLock);
@@ -287,7 +291,8 @@ HRESULT CBelvantisFilter::SetZoomFrames(int zoom) {
     return E_POINTER;
   }
   if (zoom == m_ZoomFrames) return S_OK;
-  if (!UpdateOutputSize(m_Window.right - m_Window.left, m_Window.bottom - m_Window.top, zoom)) return E_INVALIDARG;
+  if (!UpdateOutputSize(m_Window.right - m_Window.left, m_Window.bottom - m_Window.top, zoom))
+    return E_INVALIDARG;
   SetDirty(TRUE);
   m_ZoomFrames = zoom;
   ResetState();

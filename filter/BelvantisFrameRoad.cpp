@@ -55,7 +55,9 @@ int CBelvantisFilter::PushSampleTimes(IMediaSample* sample) {
   return 1;
 }
 
-int CBelvantisFilter::PopSampleTimes(IMediaSample* out) { return m_TimeQueue.Pop(out) ? 1 : 0; }
+int CBelvantisFilter::PopSampleTimes(IMediaSample* out) {
+  return m_TimeQueue.Pop(out) ? 1 : 0;
+}
 
 HRESULT CBelvantisFilter::StartStreaming() {
   // Pairs of an earlier run (frames thrown away, samples that met a wrong output size)
@@ -110,7 +112,8 @@ int CBelvantisFilter::CreateStabilizer() {
     const long fields = m_FieldMode > 0 ? 1 : 0;
     const long crop = (fill || zoomUp) ? 0 : 1;
     const RECT window = EffectiveWindow();
-    const bool wholeFrame = window.right - window.left == m_FrameWidth && window.bottom - window.top == m_FrameHeight;
+    const bool wholeFrame =
+        window.right - window.left == m_FrameWidth && window.bottom - window.top == m_FrameHeight;
     const long limitToWindow = (fill || (crop && wholeFrame)) ? 0 : 1;
     const int mode = m_InterpolationMode;
     const long quality = (mode >= 3 && mode <= 6) ? mode : 7;
@@ -119,7 +122,8 @@ int CBelvantisFilter::CreateStabilizer() {
     if (fill) ErrExit("CBelvantisFilter::CreateStabilizer", "fill mode road not built yet");
     m_pRoad = std::make_unique<CXRGBFrameRoad>();
 
-    std::unique_ptr<Korvane::iStabilizer> engine(NewStabilizer(lengths, limitToWindow, crop, fill, zoomUp, fields, quality));
+    std::unique_ptr<Korvane::iStabilizer> engine(
+        NewStabilizer(lengths, limitToWindow, crop, fill, zoomUp, fields, quality));
     if (!engine) ErrExit("CBelvantisFilter::CreateStabilizer", "no engine");
     VisibilityWindow borders;
     borders.left = window.left;

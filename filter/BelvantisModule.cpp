@@ -54,6 +54,10 @@ CFactoryTemplate g_Templates[] = {
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];
 
-VT_EXPORT HRESULT DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+VT_EXPORT HRESULT DllRegisterServer() {
+  return AMovieDllRegisterServer2(TRUE);
+}
 
-VT_EXPORT HRESULT DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+VT_EXPORT HRESULT DllUnregisterServer() {
+  return AMovieDllRegisterServer2(FALSE);
+}

@@ -133,8 +133,8 @@ void CBelvantisFilter::ReadSettings() {
         type != table[i].type || size != table[i].size)
       continue;
     size = sizeof data;
-    if (RegQueryValueExA(key, table[i].name, nullptr, &type, data, &size) != ERROR_SUCCESS || type != REG_DWORD ||
-        size != 4)
+    if (RegQueryValueExA(key, table[i].name, nullptr, &type, data, &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != 4)
       continue;
     DWORD value;
     std::memcpy(&value, data, 4);
@@ -152,8 +152,8 @@ void CBelvantisFilter::WriteSettings() noexcept {
     for (const std::string& level : levels) {
       HKEY child = nullptr;
       DWORD disposition = 0;
-      const LONG result = RegCreateKeyExA(parent, level.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                          &security, &child, &disposition);
+      const LONG result = RegCreateKeyExA(parent, level.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                          KEY_ALL_ACCESS, &security, &child, &disposition);
       if (parent != HKEY_CURRENT_USER) RegCloseKey(parent);
       if (result != ERROR_SUCCESS) return;
       parent = child;

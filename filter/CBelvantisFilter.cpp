@@ -31,7 +31,7 @@ HRESULT StoreTexts(const std::string& first, const std::string& second, BSTR* a,
 
 /// "Sept 03, 2002": the local date of the file's last write; empty when it cannot be read.
 std::string FileDateText(const std::string& path) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar",  "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0) return "";
@@ -39,7 +39,8 @@ std::string FileDateText(const std::string& path) {
   const time_t written = st.st_mtime;
   if (!localtime_r(&written, &local) || local.tm_mon < 0 || local.tm_mon > 11) return "";
   char text[32];
-  std::snprintf(text, sizeof text, "%s %02d, %04d", kMonths[local.tm_mon], local.tm_mday, local.tm_year + 1900);
+  std::snprintf(text, sizeof text, "%s %02d, %04d", kMonths[local.tm_mon], local.tm_mday,
+                local.tm_year + 1900);
   return text;
 }
 
@@ -70,7 +71,8 @@ CBelvantisFilter::~CBelvantisFilter() {
 
 HRESULT CBelvantisFilter::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
-  if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
+  if (riid == IID_ISpecifyPropertyPages)
+    return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
   if (riid == IID_II_BV_Processing) return GetInterface(static_cast<II_BV_Processing*>(this), object);
   if (riid == IID_II_BV_Params) return GetInterface(static_cast<II_BV_Params*>(this), object);
   if (riid == IID_II_BV_Version) return GetInterface(static_cast<II_BV_Version*>(this), object);
@@ -142,8 +144,8 @@ HRESULT CBelvantisFilter::GetFilterVersion(BSTR* version, BSTR* date) {
   return vt::Guarded([&] {
     std::string path = m_ModuleFolder;
     if (!path.empty() && path.back() != '/') path += '/';
-    return StoreTexts(m_FileVersion, m_ModuleFileName.empty() ? "" : FileDateText(path + m_ModuleFileName), version,
-                      date);
+    return StoreTexts(m_FileVersion, m_ModuleFileName.empty() ? "" : FileDateText(path + m_ModuleFileName),
+                      version, date);
   });
 }
 

@@ -33,7 +33,7 @@ class CBelvantisFilter : public CTransformFilter,
                          public II_BV_Version,
                          public ISpecifyPropertyPages,
                          public CPersistStream {
- public:
+public:
   /// The class factory's creation function; E_OUTOFMEMORY when the filter cannot be had.
   static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
   CBelvantisFilter(IUnknown* outer, HRESULT* phr);
@@ -71,7 +71,8 @@ class CBelvantisFilter : public CTransformFilter,
   HRESULT SetInterpolationMode(int mode) override;
   HRESULT GetFillMode(int* fill) override;
   HRESULT SetFillMode(int fill) override;
-  HRESULT GetTargetWindow(int* frameWidth, int* frameHeight, int* x, int* y, int* width, int* height) override;
+  HRESULT GetTargetWindow(int* frameWidth, int* frameHeight, int* x, int* y, int* width,
+                          int* height) override;
   HRESULT SetTargetWindow(int x, int y, int width, int height) override;
   HRESULT GetZoomFrames(int* zoom) override;
   HRESULT SetZoomFrames(int zoom) override;
@@ -101,7 +102,7 @@ class CBelvantisFilter : public CTransformFilter,
   /// The seven switches in their registry order.
   static const SettingEntry* GetSettingsTable(int* count);
 
- protected:
+protected:
   // ---- CPersistStream ----
   HRESULT WriteToStream(IStream* stream) override;
   HRESULT ReadFromStream(IStream* stream) override;
@@ -111,10 +112,10 @@ class CBelvantisFilter : public CTransformFilter,
   HRESULT StartStreaming() override;
 
   /// Builds the engine of a run; the one place the filter constructs it.
-  virtual Korvane::iStabilizer* NewStabilizer(const iVectorUC& lengths, long limitToWindow, long crop, long fill,
-                                              long zoomUp, long fields, long quality);
+  virtual Korvane::iStabilizer* NewStabilizer(const iVectorUC& lengths, long limitToWindow, long crop,
+                                              long fill, long zoomUp, long fields, long quality);
 
- private:
+private:
   // Frame road
   int CreateStabilizer();
   void ResetState() noexcept;

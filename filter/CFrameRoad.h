@@ -10,7 +10,7 @@ class CSample;
 class iXRGBWIN;
 
 class CFrameRoad {
- public:
+public:
   virtual ~CFrameRoad();
   /// Converts the input bitmap (of the input format's size) and hands it to the engine,
   /// which copies it.

@@ -5,7 +5,7 @@
 #include "MediaTypes.h"
 
 class CSample {
- public:
+public:
   /// Keeps header, pixels and the header's image size; fails through ErrExit when the header
   /// does not describe 24 bits per pixel.
   CSample(BITMAPINFOHEADER* header, unsigned char* bits);
@@ -16,7 +16,7 @@ class CSample {
   /// The header's image size field, in bytes.
   long GetSize() const { return m_Size; }
 
- private:
+private:
   BITMAPINFOHEADER* m_pHeader;
   unsigned char* m_pBits;
   long m_Size;

@@ -18,7 +18,7 @@ struct TimePair {
 };
 
 class CTimeQueue {
- public:
+public:
   /// Appends the sample's times at the tail.
   void Push(IMediaSample* sample);
   /// Stamps out with the head pair (or clears its times when that sample had none) and
@@ -32,7 +32,7 @@ class CTimeQueue {
   void Clear();
   size_t Size();
 
- private:
+private:
   CCritSec m_TimeQueueLock;
   std::deque<TimePair> m_TimeQueue;
 };

@@ -11,4 +11,6 @@ void CXRGBFrameRoad::PutFrame(Korvane::iStabilizer& engine, const CSample& in) {
   engine.putNextImage(m_Input);
 }
 
-long CXRGBFrameRoad::GetFrame(Korvane::iStabilizer& engine, iXRGBWIN& out) { return engine.getNextImage(out); }
+long CXRGBFrameRoad::GetFrame(Korvane::iStabilizer& engine, iXRGBWIN& out) {
+  return engine.getNextImage(out);
+}

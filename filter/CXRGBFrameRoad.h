@@ -6,12 +6,12 @@
 #include "iXRGBWIN.h"
 
 class CXRGBFrameRoad : public CFrameRoad {
- public:
+public:
   void PutFrame(Korvane::iStabilizer& engine, const CSample& in) override;
   long GetFrame(Korvane::iStabilizer& engine, iXRGBWIN& out) override;
   bool EndsStreamOnWrongOutputSize() const override { return false; }
 
- private:
+private:
   /// Kept from frame to frame so that no frame allocates; its spare words stay 0.
   iXRGBWIN m_Input;
 };

@@ -14,7 +14,8 @@ void GetMediaSupportLibraryVersion(VersionRecord& v) {
 
 std::string VersionDisplayText(const VersionRecord& v) {
   char text[64];
-  std::snprintf(text, sizeof text, "%d.%d%c, Build %d%c", static_cast<int>(v.m_major), static_cast<int>(v.m_minor),
-                v.m_release ? ' ' : 'x', static_cast<int>(v.m_build), v.m_alpha ? 'a' : ' ');
+  std::snprintf(text, sizeof text, "%d.%d%c, Build %d%c", static_cast<int>(v.m_major),
+                static_cast<int>(v.m_minor), v.m_release ? ' ' : 'x', static_cast<int>(v.m_build),
+                v.m_alpha ? 'a' : ' ');
   return text;
 }

@@ -16,9 +16,15 @@ enum ProcessingMode : int {
 namespace processingmode {
 
 /// The texts of states 0 to 7, then "<None>" (index 8) and "N/A" (index 9) for the pages.
-constexpr const char* kTexts[] = {"Not Connected",        "Connected to Input Pin", "Ready for Processing",
-                                  "Reading in Images",    "Read/Writing Images",    "Writing Images",
-                                  "Image Output Complete", "Processing Complete",   "<None>",
+constexpr const char* kTexts[] = {"Not Connected",
+                                  "Connected to Input Pin",
+                                  "Ready for Processing",
+                                  "Reading in Images",
+                                  "Read/Writing Images",
+                                  "Writing Images",
+                                  "Image Output Complete",
+                                  "Processing Complete",
+                                  "<None>",
                                   "N/A"};
 constexpr int kNoneText = 8;
 constexpr int kNotAvailableText = 9;

@@ -28,7 +28,8 @@ iRGBWIN::~iRGBWIN() = default;
 void iRGBWIN::ConvertFormatFrom(const CSample& sample) {
   const BITMAPINFOHEADER* header = sample.GetHeader();
   const long nv = Getnv(), nh = Getnh();
-  if (nh != header->biWidth || nv != header->biHeight) ErrExit("iRGBWIN::ConvertFormatFrom", "sizes do not match");
+  if (nh != header->biWidth || nv != header->biHeight)
+    ErrExit("iRGBWIN::ConvertFormatFrom", "sizes do not match");
   if (header->biBitCount != 24) ErrExit("iRGBWIN::ConvertFormatFrom", "bit depth not 24 bit");
   const size_t stride = bitmaprows::Stride(nh);
   const unsigned char* row = sample.GetBits();
@@ -47,7 +48,8 @@ void iRGBWIN::ConvertFormatFrom(const CSample& sample) {
 
 void iRGBWIN::ToCSample(CSample& sample) const {
   const BITMAPINFOHEADER* header = sample.GetHeader();
-  if (Getnh() != header->biWidth || Getnv() != header->biHeight) ErrExit("iRGBWIN::ToCSample", "sizes do not match");
+  if (Getnh() != header->biWidth || Getnv() != header->biHeight)
+    ErrExit("iRGBWIN::ToCSample", "sizes do not match");
   if (header->biBitCount != 24) ErrExit("iRGBWIN::ToCSample", "bit depth not 24 bit");
   ToBGR(sample.GetBits(), 0);
 }
@@ -69,6 +71,10 @@ void iRGBWIN::ToBGR(unsigned char* dib, int) const {
   }
 }
 
-iImage* iRGBWIN::Clone() const { return new iRGBWIN(*this); }
+iImage* iRGBWIN::Clone() const {
+  return new iRGBWIN(*this);
+}
 
-iImage* iRGBWIN::NewInstance() const { return new iRGBWIN(); }
+iImage* iRGBWIN::NewInstance() const {
+  return new iRGBWIN();
+}

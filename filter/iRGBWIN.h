@@ -7,7 +7,7 @@
 class CSample;
 
 class iRGBWIN : public iRGB {
- public:
+public:
   iRGBWIN();
   iRGBWIN(long nv, long nh, iClear clear);
   explicit iRGBWIN(const iRGB& other);

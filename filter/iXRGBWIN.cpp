@@ -23,7 +23,8 @@ iXRGBWIN::~iXRGBWIN() = default;
 
 void iXRGBWIN::ConvertFormatFrom(const CSample& sample) {
   const BITMAPINFOHEADER* header = sample.GetHeader();
-  if (nh != header->biWidth || nv != header->biHeight) ErrExit("iXRGBWIN::ConvertFormatFrom", "sizes do not match");
+  if (nh != header->biWidth || nv != header->biHeight)
+    ErrExit("iXRGBWIN::ConvertFormatFrom", "sizes do not match");
   if (header->biBitCount != 24) ErrExit("iXRGBWIN::ConvertFormatFrom", "bit depth not 24 bit");
   const size_t stride = bitmaprows::Stride(nh);
   const unsigned char* bits = sample.GetBits();
@@ -65,6 +66,10 @@ void iXRGBWIN::ToBGR(unsigned char* dib, int) const {
   });
 }
 
-iImage* iXRGBWIN::Clone() const { return new iXRGBWIN(*this); }
+iImage* iXRGBWIN::Clone() const {
+  return new iXRGBWIN(*this);
+}
 
-iImage* iXRGBWIN::NewInstance() const { return new iXRGBWIN(); }
+iImage* iXRGBWIN::NewInstance() const {
+  return new iXRGBWIN();
+}

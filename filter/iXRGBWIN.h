@@ -7,7 +7,7 @@
 class CSample;
 
 class iXRGBWIN : public iXRGB {
- public:
+public:
   iXRGBWIN();
   iXRGBWIN(long nv, long nh, iClear clear);
   explicit iXRGBWIN(const iXRGB& other);

@@ -32,7 +32,7 @@ objects "$out/filter-own" "-fsanitize=fuzzer-no-link" $(ls filter/*.cpp | grep -
   platform/win/*.cpp $(ls platform/media/*.cpp | grep -v DllEntry.cpp) platform/media/runtime/ErrorText.cpp
 # shellcheck disable=SC2086
 clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/filter-own/*.o "$out"/filter-deps/*.o \
-  -lsqlite3 -ldl -lpthread -o "$out/FilterStreamFuzz"
+  -lsqlite3 -ltbb -ldl -lpthread -o "$out/FilterStreamFuzz"
 
 # Seeds: a real module file for the section reader, a script for the parser.
 mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \

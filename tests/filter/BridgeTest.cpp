@@ -52,7 +52,8 @@ const Size kSizes[] = {{1, 1}, {3, 2}, {2, 3}, {4, 1}, {5, 3}, {33, 7}, {64, 48}
 TEST(Bridge, ToBgrWritesBottomUpRowsAndLeavesThePadding) {
   iXRGBWIN img(2, 3, iClear::Yes);
   for (long v = 0; v < 2; ++v)
-    for (long h = 0; h < 3; ++h) img.Rows()[v][h] = XRGBPixel{uint16_t(10 * v + h), uint16_t(100 + h), uint16_t(200 + v), 7};
+    for (long h = 0; h < 3; ++h)
+      img.Rows()[v][h] = XRGBPixel{uint16_t(10 * v + h), uint16_t(100 + h), uint16_t(200 + v), 7};
   std::vector<BYTE> dib(24, 0xEE);
   img.ToBGR(dib.data(), 0);
   // Rows of 9 bytes and 3 padding bytes; the first row in the buffer is image row 1.
@@ -106,7 +107,8 @@ TEST(Bridge, RoundTripOverOddWidthsKeepsPaddingAndSpareWord) {
 TEST(Bridge, RefusalsNameTheirPlaceAndCheckSizeBeforeDepth) {
   BITMAPINFOHEADER header16 = Header(3, 2, 16);
   std::vector<BYTE> bits(64);
-  EXPECT_EQ(Err("CSample::CSample", "Input format is not 24 bit"), ThrownText([&] { CSample s(&header16, bits.data()); }));
+  EXPECT_EQ(Err("CSample::CSample", "Input format is not 24 bit"),
+            ThrownText([&] { CSample s(&header16, bits.data()); }));
 
   BITMAPINFOHEADER header = Header(3, 2);
   CSample sample(&header, bits.data());
@@ -115,15 +117,19 @@ TEST(Bridge, RefusalsNameTheirPlaceAndCheckSizeBeforeDepth) {
   iRGBWIN rgb(2, 3, iClear::Yes), wrongRgb(2, 2, iClear::Yes);
   // The view checks only its depth: a header changed later reaches the conversions.
   header.biBitCount = 32;
-  EXPECT_EQ(Err("iXRGBWIN::ConvertFormatFrom", "bit depth not 24 bit"), ThrownText([&] { xrgb.ConvertFormatFrom(sample); }));
+  EXPECT_EQ(Err("iXRGBWIN::ConvertFormatFrom", "bit depth not 24 bit"),
+            ThrownText([&] { xrgb.ConvertFormatFrom(sample); }));
   EXPECT_EQ(Err("iXRGBWIN::ToCSample", "bit depth not 24 bit"), ThrownText([&] { xrgb.ToCSample(sample); }));
-  EXPECT_EQ(Err("iRGBWIN::ConvertFormatFrom", "bit depth not 24 bit"), ThrownText([&] { rgb.ConvertFormatFrom(sample); }));
+  EXPECT_EQ(Err("iRGBWIN::ConvertFormatFrom", "bit depth not 24 bit"),
+            ThrownText([&] { rgb.ConvertFormatFrom(sample); }));
   EXPECT_EQ(Err("iRGBWIN::ToCSample", "bit depth not 24 bit"), ThrownText([&] { rgb.ToCSample(sample); }));
-  EXPECT_EQ(Err("iXRGBWIN::ConvertFormatFrom", "sizes do not match"), ThrownText([&] { wrong.ConvertFormatFrom(sample); }));
+  EXPECT_EQ(Err("iXRGBWIN::ConvertFormatFrom", "sizes do not match"),
+            ThrownText([&] { wrong.ConvertFormatFrom(sample); }));
   EXPECT_EQ(Err("iRGBWIN::ToCSample", "sizes do not match"), ThrownText([&] { wrongRgb.ToCSample(sample); }));
   header.biBitCount = 24;
   EXPECT_EQ(Err("iXRGBWIN::ToCSample", "sizes do not match"), ThrownText([&] { wrong.ToCSample(sample); }));
-  EXPECT_EQ(Err("iRGBWIN::ConvertFormatFrom", "sizes do not match"), ThrownText([&] { wrongRgb.ConvertFormatFrom(sample); }));
+  EXPECT_EQ(Err("iRGBWIN::ConvertFormatFrom", "sizes do not match"),
+            ThrownText([&] { wrongRgb.ConvertFormatFrom(sample); }));
 }
 
 TEST(Bridge, RgbPlanesRoundTripAndSaturateOnOutput) {
@@ -144,8 +150,15 @@ TEST(Bridge, RgbPlanesRoundTripAndSaturateOnOutput) {
     }
 
   // Truncated toward zero and clamped; nothing out of range is ever converted.
-  const RealDat values[] = {255.9f, 256.0f, -1.5f, 0.99f, 1e30f, -1e30f, std::numeric_limits<RealDat>::quiet_NaN(),
-                            std::numeric_limits<RealDat>::infinity(), 127.5f};
+  const RealDat values[] = {255.9f,
+                            256.0f,
+                            -1.5f,
+                            0.99f,
+                            1e30f,
+                            -1e30f,
+                            std::numeric_limits<RealDat>::quiet_NaN(),
+                            std::numeric_limits<RealDat>::infinity(),
+                            127.5f};
   const BYTE expected[] = {255, 255, 0, 0, 255, 0, 0, 255, 127};
   iRGBWIN one(1, 1, iClear::Yes);
   for (size_t k = 0; k < sizeof values / sizeof values[0]; ++k) {

@@ -13,7 +13,7 @@ using namespace filtertest;
 namespace {
 
 class Connection : public testing::Test {
- protected:
+protected:
   platformtest::ComScope m_com;
 };
 
@@ -51,7 +51,8 @@ TEST_F(Connection, InputTypesTakenAndRefused) {
       {"RGB24", 64, 48, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, S_OK},
       {"odd width", 321, 7, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, S_OK},
       {"largest", 1, 536870911, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, S_OK},
-      {"video info 2", 64, 48, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo2, kFull, E_INVALIDARG},
+      {"video info 2", 64, 48, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo2, kFull,
+       E_INVALIDARG},
       {"RGB32", 64, 48, 32, MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, kFull, E_FAIL},
       {"16 bits", 64, 48, 16, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, E_FAIL},
       {"audio", 64, 48, 24, MEDIATYPE_Audio, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, E_FAIL},
@@ -59,8 +60,10 @@ TEST_F(Connection, InputTypesTakenAndRefused) {
       {"no height", 64, 0, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, E_FAIL},
       {"top-down", 64, -48, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, E_FAIL},
       {"negative width", -64, 48, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, E_FAIL},
-      {"beyond 32 bits", 1, 536870912, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, E_FAIL},
-      {"huge", INT32_MAX, INT32_MAX, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull, E_FAIL},
+      {"beyond 32 bits", 1, 536870912, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull,
+       E_FAIL},
+      {"huge", INT32_MAX, INT32_MAX, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull,
+       E_FAIL},
       {"short block", 64, 48, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, kFull - 1, E_FAIL},
       {"no block", 64, 48, 24, MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, 0, E_FAIL},
   };

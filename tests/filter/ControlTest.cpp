@@ -16,7 +16,7 @@ using namespace filtertest;
 namespace {
 
 class Control : public testing::Test {
- protected:
+protected:
   platformtest::ComScope m_com;
 };
 
@@ -122,9 +122,11 @@ TEST_F(Control, ErrorsCarryTheirTexts) {
       {[&] { return p->GetZoomFrames(nullptr); }, 76, "Null Pointer is used as a function parameter"},
       {[&] { return p->SetInterpolationMode(9); }, 78, "Interpolation Mode must be in the range [1,6]"},
       {[&] { return p->SetTargetWindow(-1, 0, 0, 0); }, 79, "All target window values must be non-negative."},
-      {[&] { return p->SetTargetWindow(0, 0, 70000, 70000); }, 80, "Target window must be within current frame size."},
+      {[&] { return p->SetTargetWindow(0, 0, 70000, 70000); }, 80,
+       "Target window must be within current frame size."},
       {[&] { return p->SetFilterLengths(-1, 0, 0, 0); }, 81, "All frame values must be non-negative."},
-      {[&] { return p->SetFilterLengths(0, 1, 0, 0); }, 82, "At least one frame value must be greater than 1."},
+      {[&] { return p->SetFilterLengths(0, 1, 0, 0); }, 82,
+       "At least one frame value must be greater than 1."},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(FAILED(c.call()));
@@ -260,8 +262,10 @@ TEST_F(Control, WindowIsCheckedAgainstTheFrameOnceTheInputConnects) {
   ASSERT_EQ(S_OK, g.ConnectOutput());
   EXPECT_EQ(E_INVALIDARG, g.filter.params->SetTargetWindow(0, 0, 50, 50));
   EXPECT_EQ(85, g.filter.Error());
-  EXPECT_EQ("Attribute setting will affect output size. Output size cannot be changed when output pin is connected.",
-            ErrorText(g.filter));
+  EXPECT_EQ(
+      "Attribute setting will affect output size. Output size cannot be changed when output pin is "
+      "connected.",
+      ErrorText(g.filter));
   EXPECT_EQ(E_INVALIDARG, g.filter.params->SetZoomFrames(1));
   EXPECT_EQ(85, g.filter.Error());
   // Another window of the same size moves the crop without touching the output size.

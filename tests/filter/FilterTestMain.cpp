@@ -8,7 +8,7 @@
 namespace {
 
 class FilterEnvironment : public testing::Environment {
- public:
+public:
   void SetUp() override {
     m_dir = std::make_unique<platformtest::TempDir>();
     setenv("VT_REGISTRY", m_dir->file("registry.sqlite3").c_str(), 1);
@@ -21,7 +21,7 @@ class FilterEnvironment : public testing::Environment {
     m_dir.reset();
   }
 
- private:
+private:
   std::unique_ptr<platformtest::TempDir> m_dir;
 };
 

@@ -31,7 +31,9 @@ inline std::string TakeText(BSTR text) {
 }
 
 /// Bytes of a 24-bit bottom-up bitmap.
-inline LONG BitmapBytes(LONG width, LONG height) { return DibWidthBytes(width, 24) * height; }
+inline LONG BitmapBytes(LONG width, LONG height) {
+  return DibWidthBytes(width, 24) * height;
+}
 
 /// An RGB24 video type of width x height, as the test source offers it.
 inline CMediaType Rgb24Type(LONG width, LONG height) {
@@ -136,12 +138,12 @@ struct FilterGraph {
     ASSERT_EQ(S_OK, graph->AddFilter(sink.get(), u"Sink"));
   }
   HRESULT ConnectInput() {
-    return graph->ConnectDirect(Pin(source.get(), PINDIR_OUTPUT).get(), Pin(filter.base.get(), PINDIR_INPUT).get(),
-                                nullptr);
+    return graph->ConnectDirect(Pin(source.get(), PINDIR_OUTPUT).get(),
+                                Pin(filter.base.get(), PINDIR_INPUT).get(), nullptr);
   }
   HRESULT ConnectOutput(const AM_MEDIA_TYPE* type = nullptr) {
-    return graph->ConnectDirect(Pin(filter.base.get(), PINDIR_OUTPUT).get(), Pin(sink.get(), PINDIR_INPUT).get(),
-                                type);
+    return graph->ConnectDirect(Pin(filter.base.get(), PINDIR_OUTPUT).get(),
+                                Pin(sink.get(), PINDIR_INPUT).get(), type);
   }
   void Connect() {
     ASSERT_EQ(S_OK, ConnectInput());
@@ -195,7 +197,7 @@ bool WaitUntil(Done done) {
 /// knows its types) but never run; the filter and the sink are started directly, and the
 /// source stays stopped.
 class Feeder {
- public:
+public:
   /// Builds and connects source (width x height) -> filter -> sink and starts filter and sink.
   void Start(FilterGraph& g, LONG width, LONG height, LONG lengths = 2) {
     m_graph = &g;
@@ -243,7 +245,7 @@ class Feeder {
   HRESULT Push(LONG n, bool timed = true) { return Receive(Sample(n, timed).get()); }
   HRESULT EndOfStream() { return Pin(m_graph->filter.base.get(), PINDIR_INPUT)->EndOfStream(); }
 
- private:
+private:
   FilterGraph* m_graph = nullptr;
   ComPtr<IMemInputPin> m_input;
   ComPtr<IMemAllocator> m_allocator;

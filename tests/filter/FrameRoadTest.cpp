@@ -19,7 +19,7 @@ using namespace filtertest;
 namespace {
 
 class FrameRoad : public testing::Test {
- protected:
+protected:
   platformtest::ComScope m_com;
 };
 
@@ -82,7 +82,8 @@ TEST_F(FrameRoad, DeliversEveryFrameOnceInOrderWithItsTimes) {
     EXPECT_EQ(0, g.filter.Warning()) << g.filter.WarningText();
     int x = -1, y = -1, w = -1, h = -1;
     ASSERT_EQ(S_OK, g.filter.processing->GetVisibilityWindow(&x, &y, &w, &h));
-    EXPECT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= 33 && y + h <= 20) << x << " " << y << " " << w << " " << h;
+    EXPECT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= 33 && y + h <= 20)
+        << x << " " << y << " " << w << " " << h;
     EXPECT_EQ(S_OK, g.control->Stop());
     EXPECT_EQ(kProcessingComplete, g.filter.State());
   }
@@ -150,7 +151,8 @@ TEST_F(FrameRoad, WrongOutputSizeDeliversNothingAndStillEndsTheStream) {
   EXPECT_EQ(0, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(100, g.filter.Warning());
-  EXPECT_EQ("Filter graph contains illegal data; Please reconstruct graph from scratch.", g.filter.WarningText());
+  EXPECT_EQ("Filter graph contains illegal data; Please reconstruct graph from scratch.",
+            g.filter.WarningText());
   EXPECT_EQ(12, g.filter.Received());
   EXPECT_EQ(0, g.filter.Delivered());
   EXPECT_EQ(kProcessingComplete, g.filter.State());
@@ -167,7 +169,8 @@ TEST_F(FrameRoad, InterpolationModeSelectsTheEngineQuality) {
   };
   const Case cases[] = {{0, 7}, {1, 7}, {2, 7}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
   const std::vector<DWORD> seven = EngineAlone(7, kWidth, kHeight, kFrames, kLength);
-  ASSERT_NE(seven, EngineAlone(3, kWidth, kHeight, kFrames, kLength)) << "the frames do not tell the modes apart";
+  ASSERT_NE(seven, EngineAlone(3, kWidth, kHeight, kFrames, kLength))
+      << "the frames do not tell the modes apart";
   for (const Case& c : cases) {
     FilterGraph g;
     g.Create();
@@ -196,7 +199,9 @@ TEST_F(FrameRoad, EngineCreationFailureEndsTheStreamAndRefusesTheRest) {
   EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(kProcessingComplete, g.filter.State());
   EXPECT_EQ(120, g.filter.Warning());
-  EXPECT_NE(std::string::npos, g.filter.WarningText().find("zooming up together with cropping makes no sense")) << g.filter.WarningText();
+  EXPECT_NE(std::string::npos,
+            g.filter.WarningText().find("zooming up together with cropping makes no sense"))
+      << g.filter.WarningText();
   // The failed sample is not counted; the next one is refused, which stops the source.
   EXPECT_EQ(0, g.filter.Received());
   EXPECT_EQ(S_OK, g.control->Stop());
@@ -317,7 +322,8 @@ TEST_F(FrameRoad, ShortSampleIsRefusedBeforeItIsRead) {
   ComPtr<IMediaSample> shortSample = feed.Sample(1, true, 100);
   EXPECT_EQ(S_OK, feed.Receive(shortSample.get()));
   EXPECT_EQ(120, g.filter.Warning());
-  EXPECT_NE(std::string::npos, g.filter.WarningText().find("sample of 100 bytes is shorter than its frame of 1152 bytes"))
+  EXPECT_NE(std::string::npos,
+            g.filter.WarningText().find("sample of 100 bytes is shorter than its frame of 1152 bytes"))
       << g.filter.WarningText();
   // The frame already in the engine still leaves; the stream is over.
   EXPECT_EQ(1, g.Records());

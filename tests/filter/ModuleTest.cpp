@@ -21,12 +21,16 @@ using namespace filtertest;
 
 namespace {
 
-const CLSID kClasses[] = {CLSID_Belvantis, CLSID_BelvantisModesPage, CLSID_BelvantisMotionPage,
-                          CLSID_BelvantisSmoothingPage, CLSID_BelvantisResultsPage, CLSID_BelvantisVersionPage};
+const CLSID kClasses[] = {CLSID_Belvantis,
+                          CLSID_BelvantisModesPage,
+                          CLSID_BelvantisMotionPage,
+                          CLSID_BelvantisSmoothingPage,
+                          CLSID_BelvantisResultsPage,
+                          CLSID_BelvantisVersionPage};
 
 /// A registry store of the test's own, empty.
 class Module : public testing::Test {
- protected:
+protected:
   platformtest::TempDir m_dir;
   platformtest::ScopedStore m_store{m_dir.file("registry.sqlite3")};
   platformtest::ComScope m_com;
@@ -36,7 +40,9 @@ int Regsvr(const std::string& arguments) {
   return std::system((std::string(VT_REGSVR_PATH) + " -s " + arguments + " >/dev/null 2>&1").c_str());
 }
 
-std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+std::string Folder(const std::string& path) {
+  return path.substr(0, path.find_last_of('/'));
+}
 
 std::string ThreadingModel(REFCLSID clsid) {
   HKEY key = nullptr;
@@ -51,7 +57,7 @@ std::string ThreadingModel(REFCLSID clsid) {
 
 /// "Sept 03, 2002" for the local date of the file's last write.
 std::string DateOf(const std::string& path) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar",  "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return "?";
@@ -59,7 +65,8 @@ std::string DateOf(const std::string& path) {
   const time_t t = st.st_mtime;
   localtime_r(&t, &local);
   char text[32];
-  std::snprintf(text, sizeof text, "%s %02d, %04d", kMonths[local.tm_mon], local.tm_mday, local.tm_year + 1900);
+  std::snprintf(text, sizeof text, "%s %02d, %04d", kMonths[local.tm_mon], local.tm_mday,
+                local.tm_year + 1900);
   return text;
 }
 
@@ -74,8 +81,8 @@ std::pair<std::string, std::string> Texts(HRESULT (II_BV_Version::*method)(BSTR*
 
 TEST_F(Module, RegisterCreateAndUnregister) {
   ComPtr<IBaseFilter> none;
-  EXPECT_EQ(REGDB_E_CLASSNOTREG,
-            CoCreateInstance(CLSID_Belvantis, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, none.putVoid()));
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_Belvantis, nullptr, CLSCTX_INPROC_SERVER,
+                                                  IID_IBaseFilter, none.putVoid()));
   ASSERT_EQ(0, Regsvr(BELVANTIS_PATH));
   for (const CLSID& clsid : kClasses) {
     EXPECT_EQ(BELVANTIS_PATH, vt::RegisteredModulePath(clsid)) << vt::GuidToString(clsid);
@@ -105,7 +112,8 @@ TEST_F(Module, RegisterCreateAndUnregister) {
   // The pages come with the window kit; until then creating one fails.
   for (size_t i = 1; i < sizeof kClasses / sizeof kClasses[0]; ++i) {
     ComPtr<IUnknown> page;
-    EXPECT_EQ(E_NOTIMPL, CoCreateInstance(kClasses[i], nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, page.putVoid()));
+    EXPECT_EQ(E_NOTIMPL,
+              CoCreateInstance(kClasses[i], nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, page.putVoid()));
     EXPECT_FALSE(page);
   }
 
@@ -113,8 +121,8 @@ TEST_F(Module, RegisterCreateAndUnregister) {
   for (const CLSID& clsid : kClasses) EXPECT_EQ("", vt::RegisteredModulePath(clsid));
   for (const vt::RegisteredFilter& r : vt::ReadRegisteredFilters(CLSID_LegacyAmFilterCategory))
     EXPECT_NE(CLSID_Belvantis, r.clsid);
-  EXPECT_EQ(REGDB_E_CLASSNOTREG,
-            CoCreateInstance(CLSID_Belvantis, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, none.putVoid()));
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_Belvantis, nullptr, CLSCTX_INPROC_SERVER,
+                                                  IID_IBaseFilter, none.putVoid()));
 }
 
 TEST_F(Module, ExportsOnlyItsFourEntryPoints) {
@@ -128,7 +136,8 @@ TEST_F(Module, ExportsOnlyItsFourEntryPoints) {
     names.insert(s.substr(s.find_last_of(' ') + 1));
   }
   ASSERT_EQ(0, pclose(nm)) << "nm failed";
-  EXPECT_EQ((std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"}),
+  EXPECT_EQ((std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                   "DllUnregisterServer"}),
             names);
 }
 
@@ -145,13 +154,18 @@ TEST_F(Module, VersionBlockAndVersionTexts) {
   EXPECT_EQ(0x00020002u, fixed->dwFileVersionMS);
   EXPECT_EQ(0x00000002u, fixed->dwFileVersionLS);
   EXPECT_EQ(0x00020002u, fixed->dwProductVersionMS);
-  const std::pair<const char*, const char*> values[] = {
-      {"FileVersion", "2, 2, 0, 2"},      {"ProductVersion", "2, 2, 0, 2"},
-      {"FileDescription", "Belvantis Filter"}, {"InternalName", "Belvantis.ax"},
-      {"OriginalFilename", "Belvantis.ax"}, {"ProductName", "Belvantis Transform Filter"},
-      {"ActiveMovie", "Filter dll"},     {"OLESelfRegister", "AM20"},
-      {"Comments", ""},                  {"PrivateBuild", ""},
-      {"SpecialBuild", ""},              {"CompanyName", "Korvane"}};
+  const std::pair<const char*, const char*> values[] = {{"FileVersion", "2, 2, 0, 2"},
+                                                        {"ProductVersion", "2, 2, 0, 2"},
+                                                        {"FileDescription", "Belvantis Filter"},
+                                                        {"InternalName", "Belvantis.ax"},
+                                                        {"OriginalFilename", "Belvantis.ax"},
+                                                        {"ProductName", "Belvantis Transform Filter"},
+                                                        {"ActiveMovie", "Filter dll"},
+                                                        {"OLESelfRegister", "AM20"},
+                                                        {"Comments", ""},
+                                                        {"PrivateBuild", ""},
+                                                        {"SpecialBuild", ""},
+                                                        {"CompanyName", "Korvane"}};
   for (const auto& v : values) {
     const std::string name = std::string("\\StringFileInfo\\040904E4\\") + v.first;
     value = nullptr;
@@ -162,8 +176,10 @@ TEST_F(Module, VersionBlockAndVersionTexts) {
   ASSERT_EQ(0, Regsvr(BELVANTIS_PATH));
   Filter f = Filter::Create();
   II_BV_Version* v = f.version.get();
-  EXPECT_EQ(std::make_pair(Folder(BELVANTIS_PATH), std::string("Belvantis.ax")), Texts(&II_BV_Version::GetModulePath, v));
-  EXPECT_EQ(std::make_pair(std::string("2, 2, 0, 2"), DateOf(BELVANTIS_PATH)), Texts(&II_BV_Version::GetFilterVersion, v));
+  EXPECT_EQ(std::make_pair(Folder(BELVANTIS_PATH), std::string("Belvantis.ax")),
+            Texts(&II_BV_Version::GetModulePath, v));
+  EXPECT_EQ(std::make_pair(std::string("2, 2, 0, 2"), DateOf(BELVANTIS_PATH)),
+            Texts(&II_BV_Version::GetFilterVersion, v));
   EXPECT_EQ(std::make_pair(std::string("4.2 , Build 5 "), std::string("Jul 17 2001 15:47:01")),
             Texts(&II_BV_Version::GetEngineVersion, v));
   EXPECT_EQ(std::make_pair(std::string("4.2 , Build 5 "), std::string("Jul 12 2001 14:36:03")),
@@ -188,7 +204,8 @@ TEST_F(Module, LongPathsAndMissingFilesAndNoVersionBlock) {
   EXPECT_EQ(copy, vt::RegisteredModulePath(CLSID_Belvantis));
   Filter f = Filter::Create();
   ASSERT_TRUE(f.base);
-  EXPECT_EQ(std::make_pair(folder, std::string("Belvantis.ax")), Texts(&II_BV_Version::GetModulePath, f.version.get()));
+  EXPECT_EQ(std::make_pair(folder, std::string("Belvantis.ax")),
+            Texts(&II_BV_Version::GetModulePath, f.version.get()));
   ASSERT_EQ(0, std::remove(copy.c_str()));
   EXPECT_EQ(std::make_pair(std::string("2, 2, 0, 2"), std::string("")),
             Texts(&II_BV_Version::GetFilterVersion, f.version.get()));

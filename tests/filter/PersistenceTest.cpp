@@ -25,7 +25,7 @@ constexpr const char* kSwitchNames[] = {"Save Settings To Filter Graph", "Use Fi
 
 /// A registry store of the test's own, with the modules registered in it.
 class Persistence : public testing::Test {
- protected:
+protected:
   void SetUp() override {
     ASSERT_EQ(S_OK, platformtest::CallModuleEntry(VT_TEST_FILTERS_PATH, "DllRegisterServer"));
     ASSERT_EQ(S_OK, platformtest::CallModuleEntry(BELVANTIS_PATH, "DllRegisterServer"));
@@ -71,8 +71,8 @@ std::vector<BYTE> Block(std::initializer_list<int32_t> values) {
 
 void SetSwitch(const char* name, DWORD value) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegCreateKeyExA(HKEY_CURRENT_USER, kSwitchKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kSwitchKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr));
   ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4));
   RegCloseKey(key);
 }
@@ -82,7 +82,8 @@ std::pair<DWORD, DWORD> ReadSwitch(const char* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kSwitchKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {0, 0};
   DWORD type = 0, value = 0, size = 4;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS) type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+    type = 0;
   RegCloseKey(key);
   return {type, value};
 }
@@ -225,10 +226,12 @@ TEST_F(Persistence, StreamValuesPassTheSetterChecks) {
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(64, 48, 1, kFrameTime, 24));
   ASSERT_EQ(S_OK, g.ConnectInput());
   ASSERT_EQ(S_OK, g.filter.params->SetTargetWindow(2, 2, 30, 30));
-  ASSERT_EQ(S_OK, g.filter.persist->Load(StreamOf(Block({1, 3, 0, 0, 65, 48, 0, 0, 0, 9, 50, 20, 20, 20})).get()));
+  ASSERT_EQ(S_OK,
+            g.filter.persist->Load(StreamOf(Block({1, 3, 0, 0, 65, 48, 0, 0, 0, 9, 50, 20, 20, 20})).get()));
   EXPECT_EQ(0, g.filter.Error());
   EXPECT_EQ(Block({1, 3, 2, 2, 30, 30, 0, 0, 0, 7, 40, 20, 20, 20}), Saved(g.filter));
-  ASSERT_EQ(S_OK, g.filter.persist->Load(StreamOf(Block({1, 3, 40, 0, 30, 30, 0, 0, 0, 7, 0, 0, 0, 0})).get()));
+  ASSERT_EQ(S_OK,
+            g.filter.persist->Load(StreamOf(Block({1, 3, 40, 0, 30, 30, 0, 0, 0, 7, 0, 0, 0, 0})).get()));
   EXPECT_EQ(82, g.filter.Error());
   EXPECT_EQ(Block({1, 3, 2, 2, 30, 30, 0, 0, 0, 7, 40, 20, 20, 20}), Saved(g.filter));
 }
@@ -311,8 +314,8 @@ TEST_F(Persistence, PagesFollowTheSwitchesAndTheState) {
   EXPECT_EQ(kReadyForProcessing, g.filter.State());
   EXPECT_EQ((std::vector<GUID>{modes, motion, smoothing, results}), Pages(g.filter));
   for (LONG n = 0; n < 4; ++n) {
-      ASSERT_EQ(S_OK, feed.Push(n));
-    }
+    ASSERT_EQ(S_OK, feed.Push(n));
+  }
   EXPECT_EQ(std::vector<GUID>{modes}, Pages(g.filter));
   ASSERT_EQ(S_OK, feed.EndOfStream());
   EXPECT_EQ((std::vector<GUID>{modes, motion, smoothing, results}), Pages(g.filter));

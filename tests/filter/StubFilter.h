@@ -11,7 +11,7 @@ namespace filtertest {
 enum class EngineFailure { AtCreation, WhileReceiving };
 
 class CStubFilter : public CBelvantisFilter {
- public:
+public:
   /// A new stub with one reference for the caller.
   static ComPtr<IBaseFilter> Make(EngineFailure failure) {
     HRESULT hr = S_OK;
@@ -21,7 +21,7 @@ class CStubFilter : public CBelvantisFilter {
     return ComPtr<IBaseFilter>::Adopt(filter);
   }
 
- protected:
+protected:
   Korvane::iStabilizer* NewStabilizer(const iVectorUC& lengths, long limitToWindow, long /*crop*/, long fill,
                                       long /*zoomUp*/, long fields, long quality) override {
     if (m_failure == EngineFailure::AtCreation)
@@ -29,7 +29,7 @@ class CStubFilter : public CBelvantisFilter {
     return CBelvantisFilter::NewStabilizer(lengths, 0, 0, 1, 0, 1, quality);
   }
 
- private:
+private:
   CStubFilter(EngineFailure failure, HRESULT* phr) : CBelvantisFilter(nullptr, phr), m_failure(failure) {}
   EngineFailure m_failure;
 };

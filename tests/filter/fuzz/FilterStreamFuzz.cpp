@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   atexit([] { std::remove(store.c_str()); });
   HRESULT hr = S_OK;
   CUnknown* filter = CBelvantisFilter::CreateInstance(nullptr, &hr);
-  if (!filter || FAILED(filter->NonDelegatingQueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&g_persist))))
+  if (!filter ||
+      FAILED(filter->NonDelegatingQueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&g_persist))))
     abort();
   g_defaults = Saved(g_persist);
   return 0;
