@@ -402,3 +402,42 @@ TEST_F(FrameRoad, WithoutOutputBuffersASampleCountsOnceAndTheEndOfStreamStillGoe
   EXPECT_EQ(kProcessingComplete, g.filter.State());
   EXPECT_EQ(S_FALSE, feed.Push(4));
 }
+
+TEST_F(FrameRoad, GettersPolledFromOtherThreadsWhileStreaming) {
+  // The application polls the output frame time every 500 ms from its processing thread and a
+  // page reads the state, counters and texts, while the streaming thread runs the filter.
+  FilterGraph g;
+  g.Create();
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(40, 30, 40, kFrameTime, 24));
+  ASSERT_EQ(S_OK, g.filter.params->SetFilterLengths(5, 5, 5, 5));
+  g.Connect();
+  ASSERT_EQ(S_OK, g.control->Run());
+  REFERENCE_TIME lastStart = -1;
+  int lastReceived = 0;
+  LONG code = 0;
+  do {
+    REFERENCE_TIME start = -1, stop = -1;
+    ASSERT_EQ(S_OK, g.filter.processing->GetOutputFrameTime(&start, &stop));
+    if (start >= 0) {
+      EXPECT_GE(start, lastStart);
+      EXPECT_EQ(0, start % kFrameTime);
+      EXPECT_EQ(start + kFrameTime, stop);
+      lastStart = start;
+    }
+    const int received = g.filter.Received();
+    EXPECT_GE(received, lastReceived);
+    lastReceived = received;
+    EXPECT_LE(g.filter.Delivered(), received);
+    const int state = g.filter.State();
+    EXPECT_TRUE(state == kReadyForProcessing || (state >= kReadingImages && state <= kProcessingComplete))
+        << state;
+    g.filter.WarningText();
+    g.filter.params->SetFieldMode(0);  // the value held: refused or a no-op, never a change
+    int x, y, w, h;
+    g.filter.processing->GetVisibilityWindow(&x, &y, &w, &h);
+  } while (g.events->WaitForCompletion(0, &code) != S_OK);
+  EXPECT_EQ(EC_COMPLETE, code);
+  EXPECT_EQ(40, g.Records());
+  EXPECT_EQ(0, g.filter.Warning());
+  EXPECT_EQ(S_OK, g.control->Stop());
+}
