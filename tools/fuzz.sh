@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang (address and undefined-behaviour sanitisers)
 # and runs each for a while: ./tools/fuzz.sh [seconds per target, default 60].
-# Targets read outside bytes: resource scripts, module files, persisted filter streams, and the
-# image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM).
+# Targets read outside bytes: resource scripts, module files, persisted filter streams, the
+# image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), and the
+# stabilization filter's saved-graph stream read by a real filter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -36,9 +37,28 @@ for target in "${image_targets[@]}"; do
     -o "$out/$target"
 done
 
+# The filter with everything it stands on: its objects are compiled in parallel (the filter's
+# own and the platform's with coverage, the image library and the engine without).
+includes=$(find imagelib engine platform/win platform/media filter -type d -printf '-I%p ')
+objects() {  # objects DIR "coverage flags" FILES...
+  local dir=$1 cover=$2; shift 2
+  mkdir -p "$dir"
+  rm -f "$dir"/*.o
+  printf '%s\n' "$@" | xargs -P "$(nproc)" -I{} sh -c \
+    'clang++ -std=c++17 -g -O1 -ffp-contract=off -fsanitize=address,undefined '"$cover $includes"' \
+       -c "$1" -o "$2/$(echo "$1" | tr / _).o"' _ {} "$dir"
+}
+objects "$out/filter-deps" "" $(find imagelib engine -name '*.cpp')
+objects "$out/filter-own" "-fsanitize=fuzzer-no-link" $(ls filter/*.cpp | grep -v BelvantisModule.cpp) \
+  platform/win/*.cpp $(ls platform/media/*.cpp | grep -v DllEntry.cpp) platform/media/runtime/ErrorText.cpp
+# shellcheck disable=SC2086
+clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/filter-own/*.o "$out"/filter-deps/*.o \
+  -lsqlite3 -ltbb -ldl -lpthread -o "$out/FilterStreamFuzz"
+
 # Seeds: a real module file for the section reader, a script for the parser, small pictures
 # (each image target's first bytes choose the picture size) for the image readers.
-mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus"
+mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
+  "$out/FilterStreamFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -48,7 +68,13 @@ printf '\x02\x02%s' "$(head -c 32 /dev/zero | tr '\0' 'b')" > "$out/Yuv422Fuzz.c
 printf '\x01\x02%s' "$(head -c 16 /dev/zero | tr '\0' 'c')" > "$out/AbekasFuzz.corpus/seed"
 printf 'P5\n# grey\n4 2\n255\n%s' "$(head -c 8 /dev/zero | tr '\0' 'd')" > "$out/PgmFuzz.corpus/seed"
 printf 'P6\n2 2\n255\n%s' "$(head -c 12 /dev/zero | tr '\0' 'e')" > "$out/PpmFuzz.corpus/seed"
-for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz "${image_targets[@]}"; do
+# A new filter's stream: the header ("%011d " in UTF-16) and the fourteen values.
+{
+  for _ in $(seq 11); do printf '0\x00'; done
+  printf ' \x00'
+  for v in 1 3 0 0 0 0 0 0 0 7 20 20 20 20; do printf "\\x$(printf %02x "$v")\\x00\\x00\\x00"; done
+} > "$out/FilterStreamFuzz.corpus/seed"
+for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

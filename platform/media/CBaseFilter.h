@@ -1,6 +1,7 @@
 #pragma once
 // A filter: state, pins, its place in a graph and the events it sends to the graph.
 
+#include <atomic>
 #include <string>
 
 #include "CBasePin.h"
@@ -49,7 +50,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter {
  protected:
   HRESULT JoinGraph(IFilterGraph* graph, LPCWSTR name);
 
-  FILTER_STATE m_State = State_Stopped;
+  /// Changed by the graph's thread, read by streaming threads (an input pin's CheckStreaming).
+  std::atomic<FILTER_STATE> m_State{State_Stopped};
   IReferenceClock* m_pClock = nullptr;
   REFERENCE_TIME m_tStart = 0;
   CLSID m_clsid;

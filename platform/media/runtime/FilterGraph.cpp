@@ -332,10 +332,13 @@ std::vector<IBaseFilter*> CFilterGraph::Sinks() const {
 }
 
 void CFilterGraph::StartRun() {
+  // The sinks are counted before the event lock is taken: counting takes each filter's lock,
+  // and streaming threads post events while they hold their filters' locks.
+  const size_t sinks = Sinks().size();
   std::lock_guard<std::mutex> guard(m_eventLock);
   m_completed.clear();
   m_completion = 0;
-  m_sinkCount = Sinks().size();
+  m_sinkCount = sinks;
   m_running = true;
 }
 

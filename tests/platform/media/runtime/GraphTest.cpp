@@ -97,6 +97,26 @@ TEST_F(GraphTest, RunPauseStopAndRunAgain) {
   EXPECT_EQ(State_Stopped, state);
 }
 
+TEST(GraphThreads, StateChangesWhileStreamingThreadsDeliver) {
+  // The graph's thread changes every filter's state while the streaming thread already reads
+  // it in each Receive (under ThreadSanitizer this is a check of the state's word; the
+  // sanitizer's own thread would upset the fixture's thread count, hence no fixture).
+  ComScope com;
+  TestGraph g;
+  g.Create();
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(16, 16, 300, kFrameTime, 24));
+  g.Connect();
+  ASSERT_EQ(S_OK, g.control->Run());
+  for (int i = 0; i < 5; ++i) {
+    const HRESULT hr = g.control->Pause();
+    EXPECT_TRUE(hr == S_OK || hr == S_FALSE);
+    ASSERT_EQ(S_OK, g.control->Run());
+  }
+  EXPECT_EQ(EC_COMPLETE, WaitFor(g.events.get()));
+  EXPECT_EQ(300, g.Records());
+  EXPECT_EQ(S_OK, g.control->Stop());
+}
+
 TEST_F(GraphTest, ErrorAbortEndsTheWaitWithItsCode) {
   TestGraph g;
   g.Create();

@@ -1,0 +1,3 @@
+#include "CFrameRoad.h"
+
+CFrameRoad::~CFrameRoad() = default;
