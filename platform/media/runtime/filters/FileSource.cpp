@@ -41,9 +41,10 @@ std::u16string PinName(const char* base, int n) {
   return vt::Utf8ToUtf16(name);
 }
 
-/// A bottom-up RGB or a packed or planar YUV frame stored as it is: the source delivers
-/// it as an uncompressed type.
-bool RawVideoType(const AVStream* st, bool avi, CMediaType* type, size_t* frameBytes) {
+/// A bitmap or a packed or planar YUV frame stored as it is: the source delivers it as an
+/// uncompressed type.
+bool RawVideoType(const AVStream* st, bool avi, CMediaType* type, size_t* frameBytes, size_t* rowBytes,
+                  size_t* rowPadded) {
   const AVCodecParameters* p = st->codecpar;
   if (!avi || p->codec_id != AV_CODEC_ID_RAWVIDEO || p->width <= 0 || p->height <= 0) return false;
   CMediaType mt;
@@ -58,13 +59,13 @@ bool RawVideoType(const AVStream* st, bool avi, CMediaType* type, size_t* frameB
   const bool bottomUp = p->extradata_size >= 9 &&
                         std::memcmp(p->extradata + p->extradata_size - 9, "BottomUp", 9) == 0;
   if (p->codec_tag == 0) {
-    // Bitmaps: only those stored bottom-up, as the bitmap types are.
-    if (!bottomUp) return false;
+    // Bitmaps, stored bottom-up (a positive height) or top-down (a negative one).
     if (p->bits_per_coded_sample == 24) subtype = MEDIASUBTYPE_RGB24;
     else if (p->bits_per_coded_sample == 32) subtype = MEDIASUBTYPE_RGB32;
     else return false;
     b.biBitCount = static_cast<WORD>(p->bits_per_coded_sample);
     b.biCompression = BI_RGB;
+    if (!bottomUp) b.biHeight = -p->height;
   } else {
     const DWORD tag = vt::ff::UpperFourcc(p->codec_tag);
     if (tag != MakeFourcc('Y', 'U', 'Y', '2') && tag != MakeFourcc('U', 'Y', 'V', 'Y') &&
@@ -88,6 +89,9 @@ bool RawVideoType(const AVStream* st, bool avi, CMediaType* type, size_t* frameB
   vih->rcTarget = vih->rcSource;
   *type = mt;
   *frameBytes = layout.frameBytes;
+  const bool bitmap = layout.format == AV_PIX_FMT_BGR24 || layout.format == AV_PIX_FMT_BGRA;
+  *rowBytes = bitmap ? static_cast<size_t>(p->width) * (p->bits_per_coded_sample / 8) : 0;
+  *rowPadded = bitmap ? static_cast<size_t>(DibWidthBytes(p->width, b.biBitCount)) : 0;
   return true;
 }
 
@@ -224,9 +228,15 @@ HRESULT CFileSource::LoadStreams(AVFormatContext* context, const std::string& pa
                         ? vt::ff::ToRefTime(st->duration, st->time_base)
                         : fileDuration;
     if (video) {
-      AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+      // The stream's base rate when it is a plain one (an average can be skewed by a
+      // first frame's delay), else the average.
+      const AVRational base = st->r_frame_rate, average = st->avg_frame_rate;
+      const bool baseUsable = base.num > 0 && base.den > 0 && av_q2d(base) <= 240;
+      AVRational rate = baseUsable ? base : average;
+      if (!(rate.num > 0 && rate.den > 0)) rate = baseUsable ? base : AVRational{0, 1};
       if (rate.num > 0 && rate.den > 0) info.frameTime = av_rescale(10000000, rate.den, rate.num);
-      if (!RawVideoType(st, avi, &info.type, &info.rawFrameBytes)) {
+      if (!RawVideoType(st, avi, &info.type, &info.rawFrameBytes, &info.rawRowBytes,
+                        &info.rawRowPadded)) {
         // The container's own tag, else the AVI tag of the codec.
         DWORD fourcc = p->codec_tag;
         for (int k = 0; k < 4 && fourcc; ++k) {

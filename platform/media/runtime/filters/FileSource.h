@@ -22,6 +22,9 @@ struct SourceStreamInfo {
   REFERENCE_TIME frameTime = 0;
   /// Size of one uncompressed frame, or 0 for packets of a codec.
   size_t rawFrameBytes = 0;
+  /// Bytes of a bitmap row without and with its padding: some writers leave it out.
+  size_t rawRowBytes = 0;
+  size_t rawRowPadded = 0;
   /// Block size of PCM audio (packets may be split on it), else 0.
   int pcmBlockAlign = 0;
   int sampleRate = 0;

@@ -143,36 +143,46 @@ HRESULT CFileSourceStream::FillBuffer(IMediaSample* sample) {
   HRESULT hr = sample->GetPointer(&data);
   if (FAILED(hr)) return hr;
   const size_t capacity = static_cast<size_t>(std::max<LONG>(0, sample->GetSize()));
-  const size_t packetSize = static_cast<size_t>(m_packet->size);
+  size_t bytes = static_cast<size_t>(m_packet->size) - m_packetOffset;
 
   // Start of this piece: the packet's time stamp, else where the last one ended.
-  int64_t stamp = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+  const int64_t stamp = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
   REFERENCE_TIME start = stamp != AV_NOPTS_VALUE ? vt::ff::ToRefTime(stamp, st->time_base) - m_info.origin : m_nextTime;
-  size_t bytes = packetSize - m_packetOffset;
-  REFERENCE_TIME length = 0;
+  REFERENCE_TIME length = m_packet->duration > 0 ? vt::ff::ToRefTime(m_packet->duration, st->time_base) : m_info.frameTime;
+  const BYTE* from = m_packet->data + m_packetOffset;
   if (pcm) {
     // PCM may be split at whole sample frames to fit the buffer.
     const size_t block = static_cast<size_t>(m_info.pcmBlockAlign);
-    const size_t fit = capacity / block * block;
-    if (fit == 0) return VFW_E_BUFFER_OVERFLOW;
-    bytes = std::min(bytes, fit);
+    bytes = std::min(bytes, capacity / block * block);
     bytes -= bytes % block;
-    if (bytes == 0) return VFW_E_INVALID_FILE_FORMAT;
-    const int64_t done = static_cast<int64_t>(m_packetOffset / block);
-    start += av_rescale(done, 10000000, std::max(1, m_info.sampleRate));
-    length = av_rescale(static_cast<int64_t>(bytes / block), 10000000, std::max(1, m_info.sampleRate));
-  } else {
-    if (m_info.rawFrameBytes) {
-      if (bytes < m_info.rawFrameBytes) return m_packet->size == 0 ? VFW_E_INVALID_FILE_FORMAT : VFW_E_FILE_TOO_SHORT;
-      bytes = m_info.rawFrameBytes;
+    if (bytes == 0) return capacity < block ? VFW_E_BUFFER_OVERFLOW : VFW_E_INVALID_FILE_FORMAT;
+    const int rate = std::max(1, m_info.sampleRate);
+    start += av_rescale(static_cast<int64_t>(m_packetOffset / block), 10000000, rate);
+    length = av_rescale(static_cast<int64_t>(bytes / block), 10000000, rate);
+    std::memcpy(data, from, bytes);
+  } else if (m_info.rawFrameBytes) {
+    const size_t padded = m_info.rawFrameBytes, rowPadded = m_info.rawRowPadded;
+    const size_t rows = rowPadded ? padded / rowPadded : 0;
+    if (padded > capacity) return VFW_E_BUFFER_OVERFLOW;
+    if (bytes >= padded) {
+      std::memcpy(data, from, padded);
+    } else if (rows && m_info.rawRowBytes && bytes == m_info.rawRowBytes * rows) {
+      // Rows written without their padding: laid out as the bitmap type has them.
+      for (size_t r = 0; r < rows; ++r) {
+        std::memcpy(data + r * rowPadded, from + r * m_info.rawRowBytes, m_info.rawRowBytes);
+        std::memset(data + r * rowPadded + m_info.rawRowBytes, 0, rowPadded - m_info.rawRowBytes);
+      }
+    } else {
+      return VFW_E_INVALID_FILE_FORMAT;
     }
+    bytes = padded;
+  } else {
     if (bytes > capacity) return VFW_E_BUFFER_OVERFLOW;
-    length = m_packet->duration > 0 ? vt::ff::ToRefTime(m_packet->duration, st->time_base) : m_info.frameTime;
+    std::memcpy(data, from, bytes);
   }
   start -= m_start;
   if (m_stopSet && start + m_start >= m_stop && !m_first) return S_FALSE;
-  std::memcpy(data, m_packet->data + m_packetOffset, bytes);
-  m_packetOffset += bytes;
+  m_packetOffset += pcm ? bytes : static_cast<size_t>(m_packet->size) - m_packetOffset;
   sample->SetActualDataLength(static_cast<LONG>(bytes));
   REFERENCE_TIME stop = start + std::max<REFERENCE_TIME>(length, 1);
   sample->SetTime(&start, &stop);
