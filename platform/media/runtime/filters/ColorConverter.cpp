@@ -2,6 +2,10 @@
 
 #include "SystemFilters.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 namespace {
 
 bool IsTarget(const vt::ff::RawLayout& l) { return l.format == AV_PIX_FMT_BGR24 && l.bottomUp; }
@@ -70,8 +74,21 @@ HRESULT CColorConverter::Transform(IMediaSample* in, IMediaSample* out) {
   uint8_t* planes[4];
   int strides[4];
   vt::ff::RawPlanes(a, src, planes, strides);
-  const HRESULT hr = m_converter.ToRgb24(planes, strides, a.width, a.height, a.format, AVCOL_SPC_UNSPECIFIED,
-                                         AVCOL_RANGE_UNSPECIFIED, dst, b.width, b.height);
+  // libswscale may read beyond a row's end: the picture goes through a padded frame.
+  if (!m_input || m_input->width != a.width || m_input->height != a.height || m_input->format != a.format) {
+    m_input.reset(av_frame_alloc());
+    if (!m_input) return E_OUTOFMEMORY;
+    m_input->format = a.format;
+    m_input->width = a.width;
+    m_input->height = a.height;
+    if (av_frame_get_buffer(m_input.get(), 64) < 0) {
+      m_input.reset();
+      return E_OUTOFMEMORY;
+    }
+  }
+  av_image_copy(m_input->data, m_input->linesize, const_cast<const uint8_t**>(planes), strides, a.format, a.width,
+                a.height);
+  const HRESULT hr = m_converter.ToRgb24(m_input.get(), dst, b.width, b.height);
   if (FAILED(hr)) return hr;
   out->SetActualDataLength(static_cast<LONG>(b.frameBytes));
   return S_OK;

@@ -19,4 +19,5 @@ class CColorConverter : public CTransformFilter {
 
  private:
   CPictureConverter m_converter;
+  vt::ff::FramePtr m_input;
 };

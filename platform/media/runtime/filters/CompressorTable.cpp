@@ -57,6 +57,8 @@ HRESULT OpenCompressor(const CompressorEntry& entry, int width, int height, REFE
   c->codec_tag = FourccOf(entry);
   c->thread_count = 0;
   if (entry.format == AV_PIX_FMT_YUVJ420P) c->color_range = AVCOL_RANGE_JPEG;
+  // AVI keeps no presentation times: frames go in the order they are shown.
+  c->max_b_frames = 0;
   if (entry.keyFrames && settings.keyFrameRate > 0) c->gop_size = settings.keyFrameRate;
   if (entry.quality != QualityScale::None) {
     if (settings.bitRate > 0) {

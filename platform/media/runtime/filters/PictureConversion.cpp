@@ -1,10 +1,27 @@
 #include "PictureConversion.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-CPictureConverter::~CPictureConverter() { sws_freeContext(m_context); }
+CPictureConverter::~CPictureConverter() {
+  sws_freeContext(m_context);
+  av_frame_free(&m_scratch);
+}
+
+AVFrame* CPictureConverter::Scratch(int width, int height) {
+  if (m_scratch && m_scratch->width == width && m_scratch->height == height) return m_scratch;
+  av_frame_free(&m_scratch);
+  m_scratch = av_frame_alloc();
+  if (!m_scratch) return nullptr;
+  m_scratch->format = AV_PIX_FMT_BGR24;
+  m_scratch->width = width;
+  m_scratch->height = height;
+  if (av_frame_get_buffer(m_scratch, 64) < 0) av_frame_free(&m_scratch);
+  return m_scratch;
+}
 
 namespace {
 
@@ -47,12 +64,18 @@ HRESULT CPictureConverter::ToRgb24(const uint8_t* const planes[], const int stri
     sws_setColorspaceDetails(m_context, coefficients, full, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
                              1 << 16);
   }
-  const int row = DibWidthBytes(outWidth, 24);
+  AVFrame* scratch = Scratch(outWidth, outHeight);
+  if (!scratch) return E_OUTOFMEMORY;
+  const int done = sws_scale(m_context, planes, strides, 0, height, scratch->data, scratch->linesize);
+  if (done != outHeight) return E_FAIL;
   // Row 0 of the picture is the last row of a bottom-up bitmap.
-  uint8_t* dst[4] = {bitmap + static_cast<size_t>(row) * (outHeight - 1), nullptr, nullptr, nullptr};
-  const int dstStrides[4] = {-row, 0, 0, 0};
-  const int done = sws_scale(m_context, planes, strides, 0, height, dst, dstStrides);
-  return done == outHeight ? S_OK : E_FAIL;
+  const size_t row = static_cast<size_t>(DibWidthBytes(outWidth, 24)), used = static_cast<size_t>(outWidth) * 3;
+  for (int y = 0; y < outHeight; ++y) {
+    BYTE* to = bitmap + row * static_cast<size_t>(outHeight - 1 - y);
+    std::memcpy(to, scratch->data[0] + static_cast<size_t>(y) * scratch->linesize[0], used);
+    std::memset(to + used, 0, row - used);
+  }
+  return S_OK;
 }
 
 HRESULT CPictureConverter::ToRgb24(const AVFrame* frame, BYTE* bitmap, int outWidth, int outHeight) {
@@ -78,9 +101,12 @@ HRESULT CPictureConverter::FromRgb24(const BYTE* bitmap, int width, int height, 
     sws_setColorspaceDetails(m_context, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU601),
                              full, 0, 1 << 16, 1 << 16);
   }
-  const int row = DibWidthBytes(width, 24);
-  const uint8_t* src[4] = {bitmap + static_cast<size_t>(row) * (height - 1), nullptr, nullptr, nullptr};
-  const int srcStrides[4] = {-row, 0, 0, 0};
-  const int done = sws_scale(m_context, src, srcStrides, 0, height, frame->data, frame->linesize);
+  AVFrame* scratch = Scratch(width, height);
+  if (!scratch) return E_OUTOFMEMORY;
+  const size_t row = static_cast<size_t>(DibWidthBytes(width, 24)), used = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(scratch->data[0] + static_cast<size_t>(y) * scratch->linesize[0],
+                bitmap + row * static_cast<size_t>(height - 1 - y), used);
+  const int done = sws_scale(m_context, scratch->data, scratch->linesize, 0, height, frame->data, frame->linesize);
   return done == frame->height ? S_OK : E_FAIL;
 }

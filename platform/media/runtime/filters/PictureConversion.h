@@ -1,7 +1,9 @@
 #pragma once
 // Conversions of pictures between FFmpeg frames and the bottom-up 24-bit RGB bitmaps that
-// travel between filters (rows padded to 4 bytes), through libswscale. A converter keeps
-// its scaling context and reuses it while sizes and formats stay.
+// travel between filters (rows padded to 4 bytes), through libswscale. libswscale may read
+// and write a little beyond the end of a row, so bitmaps pass through an aligned frame of
+// the converter's own, whose rows are then copied into place (bottom-up). A converter
+// keeps its scaling context and that frame while sizes and formats stay.
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -29,5 +31,9 @@ class CPictureConverter {
   HRESULT FromRgb24(const BYTE* bitmap, int width, int height, AVFrame* frame);
 
  private:
+  /// The converter's own top-down RGB24 frame of that size (kept while the size stays).
+  AVFrame* Scratch(int width, int height);
+
   SwsContext* m_context = nullptr;
+  AVFrame* m_scratch = nullptr;
 };

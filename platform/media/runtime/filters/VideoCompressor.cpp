@@ -207,6 +207,8 @@ HRESULT CVideoCompressor::Receive(IMediaSample* sample) {
   stop = (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? props->tStop : start + frameTime;
   m_times.emplace_back(start, stop);
   m_frame->pts = m_frames++;
+  // A fixed quantiser travels with each picture.
+  if (m_codec->flags & AV_CODEC_FLAG_QSCALE) m_frame->quality = m_codec->global_quality;
   return Encode(m_frame.get());
 }
 

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,7 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, CameraPath* pathOut
   int64_t samplesDone = 0;
   for (int n = 0; n < spec.frames; ++n) {
     std::vector<uint8_t> rgb = SceneFrame(spec, n, camera);
+    rgb.resize(rgb.size() + 64);  // libswscale may read a little beyond the last row
     const uint8_t* src[1] = {rgb.data()};
     const int stride[1] = {spec.width * 3};
     av_frame_make_writable(frame.get());
@@ -289,10 +291,16 @@ FileFacts ReadFile(const std::string& path, bool keepPictures) {
     facts.height = f->height;
     sws = sws_getCachedContext(sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
                                AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    std::vector<uint8_t> bgr(static_cast<size_t>(f->width) * f->height * 3);
-    uint8_t* dst[1] = {bgr.data()};
-    const int stride[1] = {f->width * 3};
+    // Through a padded picture: libswscale may write beyond a row's end.
+    uint8_t* dst[4] = {};
+    int stride[4] = {};
+    av_image_alloc(dst, stride, f->width, f->height, AV_PIX_FMT_BGR24, 64);
     sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
+    std::vector<uint8_t> bgr(static_cast<size_t>(f->width) * f->height * 3);
+    for (int y = 0; y < f->height; ++y)
+      std::memcpy(&bgr[static_cast<size_t>(y) * f->width * 3], dst[0] + static_cast<size_t>(y) * stride[0],
+                  static_cast<size_t>(f->width) * 3);
+    av_freep(&dst[0]);
     facts.pictures.push_back(std::move(bgr));
     const AVStream* st = in->streams[facts.videoIndex];
     facts.times.push_back(f->best_effort_timestamp == AV_NOPTS_VALUE
@@ -300,8 +308,11 @@ FileFacts ReadFile(const std::string& path, bool keepPictures) {
                               : av_rescale_q(f->best_effort_timestamp, st->time_base, AVRational{1, 10000000}));
   };
   while (av_read_frame(in, pkt.get()) >= 0) {
-    if (pkt->stream_index >= 0 && static_cast<size_t>(pkt->stream_index) < facts.streams.size())
-      facts.streams[static_cast<size_t>(pkt->stream_index)].packetSizes.push_back(pkt->size);
+    if (pkt->stream_index >= 0 && static_cast<size_t>(pkt->stream_index) < facts.streams.size()) {
+      StreamFacts& s = facts.streams[static_cast<size_t>(pkt->stream_index)];
+      s.packetSizes.push_back(pkt->size);
+      if (pkt->flags & AV_PKT_FLAG_KEY) ++s.keyPackets;
+    }
     if (decoder && pkt->stream_index == facts.videoIndex && avcodec_send_packet(decoder.get(), pkt.get()) >= 0)
       while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) take(frame.get());
     av_packet_unref(pkt.get());

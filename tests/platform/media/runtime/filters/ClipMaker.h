@@ -38,9 +38,9 @@ struct CameraPath {
 };
 
 /// Writes the clip; false (with a message from the test's expectations) on failure.
-bool MakeClip(const std::string& path, const ClipSpec& spec, CameraPath* path_out = nullptr);
+bool MakeClip(const std::string& path, const ClipSpec& spec, CameraPath* camera = nullptr);
 
-/// The scene as the camera sees it in frame n: bottom-up-free, top-down BGR24 rows.
+/// The scene as the camera sees it in frame n, as top-down RGB24 rows.
 std::vector<uint8_t> SceneFrame(const ClipSpec& spec, int n, const CameraPath& path);
 CameraPath MakeCameraPath(const ClipSpec& spec);
 
@@ -61,6 +61,7 @@ struct StreamFacts {
   int sampleRate = 0;
   int channels = 0;
   std::vector<int> packetSizes;
+  int keyPackets = 0;
 };
 
 struct FileFacts {
