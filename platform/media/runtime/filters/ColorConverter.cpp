@@ -89,7 +89,11 @@ HRESULT CColorConverter::Transform(IMediaSample* in, IMediaSample* out) {
   av_image_copy(m_input->data, m_input->linesize, const_cast<const uint8_t**>(planes), strides, a.format, a.width,
                 a.height);
   const HRESULT hr = m_converter.ToRgb24(m_input.get(), dst, b.width, b.height);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    // The stream stops here: the graph learns why (the filters upstream only see a refusal).
+    NotifyEvent(EC_ERRORABORT, hr, 0);
+    return hr;
+  }
   out->SetActualDataLength(static_cast<LONG>(b.frameBytes));
   return S_OK;
 }

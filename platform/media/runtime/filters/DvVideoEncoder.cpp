@@ -133,7 +133,9 @@ HRESULT CDvVideoEncoder::StartStreaming() {
   c->pix_fmt = Pal() ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
   c->time_base = Pal() ? AVRational{1, 25} : AVRational{1001, 30000};
   c->sample_aspect_ratio = Pal() ? AVRational{16, 15} : AVRational{8, 9};
+  // Slices only: frame threads would hold frames back, and each frame leaves at once.
   c->thread_count = 0;
+  c->thread_type = FF_THREAD_SLICE;
   const int e = avcodec_open2(c.get(), encoder, nullptr);
   if (e < 0) return vt::ff::HresultOf(e);
   m_frame->format = c->pix_fmt;
@@ -157,25 +159,31 @@ HRESULT CDvVideoEncoder::Transform(IMediaSample* in, IMediaSample* out) {
   vt::ff::IsBottomUpRgb24(m_pInput->CurrentMediaType(), &w, &h);
   BYTE* data = nullptr;
   in->GetPointer(&data);
-  if (in->GetActualDataLength() < DibWidthBytes(w, 24) * h) return VFW_E_BUFFER_UNDERFLOW;
+  if (in->GetActualDataLength() < DibWidthBytes(w, 24) * h) return Fail(VFW_E_BUFFER_UNDERFLOW);
   // Smaller DV sizes are scaled to the full frame.
   HRESULT hr = m_converter.FromRgb24(data, w, h, m_frame.get());
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) return Fail(hr);
   m_frame->pts = m_frames++;
   int e = avcodec_send_frame(m_codec.get(), m_frame.get());
   if (e >= 0) e = avcodec_receive_packet(m_codec.get(), m_packet.get());
-  if (e < 0) return vt::ff::HresultOf(e);
+  if (e < 0) return Fail(vt::ff::HresultOf(e));
   BYTE* buffer = nullptr;
   out->GetPointer(&buffer);
   if (m_packet->size > out->GetSize()) {
     av_packet_unref(m_packet.get());
-    return VFW_E_BUFFER_OVERFLOW;
+    return Fail(VFW_E_BUFFER_OVERFLOW);
   }
   std::memcpy(buffer, m_packet->data, static_cast<size_t>(m_packet->size));
   out->SetActualDataLength(m_packet->size);
   out->SetSyncPoint(TRUE);
   av_packet_unref(m_packet.get());
   return S_OK;
+}
+
+HRESULT CDvVideoEncoder::Fail(HRESULT hr) {
+  // The stream stops here: the graph learns why (the filters upstream only see a refusal).
+  NotifyEvent(EC_ERRORABORT, hr, 0);
+  return hr;
 }
 
 HRESULT CDvVideoEncoder::get_IFormatResolution(int* videoFormat, int* dvFormat, int* resolution, BYTE withInfo,

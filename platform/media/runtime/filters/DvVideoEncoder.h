@@ -35,6 +35,8 @@ class CDvVideoEncoder : public CTransformFilter, public IDVEnc {
   /// code; 0 when it is no DV size of an allowed format.
   int FormatOfSize(int width, int height, int* resolution) const;
   bool Pal() const { return m_videoFormat == DVENCODERVIDEOFORMAT_PAL; }
+  /// Reports a failure of the stream to the graph and answers it.
+  HRESULT Fail(HRESULT hr);
 
   /// 0 until set or chosen by a connection.
   int m_videoFormat = 0;

@@ -52,7 +52,21 @@ HRESULT CFieldAssembler::CheckTransform(const CMediaType* in, const CMediaType* 
   int w = 0, h = 0, fw = 0, fh = 0;
   if (CheckInputType(in) != S_OK || !vt::ff::IsBottomUpRgb24(*in, &w, &h) || !vt::ff::IsBottomUpRgb24(*out, &fw, &fh))
     return VFW_E_TYPE_NOT_ACCEPTED;
+  // New fields in front of a connected output: the output follows (CompleteConnect).
+  if (m_pOutput && m_pOutput->IsConnected() && out == &m_pOutput->CurrentMediaType()) return S_OK;
   return fw == w && fh == h * 2 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CFieldAssembler::CompleteConnect(PIN_DIRECTION direction, IPin* receivePin) {
+  if (direction != PINDIR_INPUT || !m_pOutput || !m_pOutput->IsConnected()) return S_OK;
+  // The application puts the assembler in first and the fields in front of it later: the
+  // frames it makes change size then, and its output connects again with the new size.
+  int w = 0, h = 0, fw = 0, fh = 0;
+  vt::ff::IsBottomUpRgb24(m_pInput->CurrentMediaType(), &w, &h);
+  vt::ff::IsBottomUpRgb24(m_pOutput->CurrentMediaType(), &fw, &fh);
+  if (fw == w && fh == 2 * h) return S_OK;
+  (void)receivePin;
+  return ReconnectPin(m_pOutput, nullptr);
 }
 
 HRESULT CFieldAssembler::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {

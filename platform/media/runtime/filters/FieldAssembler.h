@@ -18,6 +18,7 @@ class CFieldAssembler : public CTransformFilter, public ITarvelleAssembler {
 
   HRESULT CheckInputType(const CMediaType* type) override;
   HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
+  HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* receivePin) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
   HRESULT GetMediaType(int position, CMediaType* type) override;
   HRESULT StartStreaming() override;

@@ -76,6 +76,15 @@ HRESULT CFileSourceStream::OnThreadCreate() {
   m_nextTime = m_start;
   int e = m_fileSource->OpenReader(&m_reader);
   if (e < 0) return vt::ff::HresultOf(e);
+  // Some demuxers (DV) make their audio streams only once they read: they read ahead then,
+  // and what they read comes out first.
+  if (m_info.index >= 0 && static_cast<unsigned>(m_info.index) >= m_reader->nb_streams) {
+    e = avformat_find_stream_info(m_reader, nullptr);
+    if (e < 0) {
+      CloseReader();
+      return vt::ff::HresultOf(e);
+    }
+  }
   if (m_info.index < 0 || static_cast<unsigned>(m_info.index) >= m_reader->nb_streams) {
     CloseReader();
     return VFW_E_INVALID_FILE_FORMAT;

@@ -155,7 +155,8 @@ HRESULT CFileWriter::OpenTemporary() {
   const char suffix[] = ".XXXXXX.part";
   name.insert(name.end(), suffix, suffix + sizeof suffix);
   const int fd = mkostemps(name.data(), 5, O_CLOEXEC);
-  if (fd < 0) return vt::HresultFromErrno(errno);
+  // The file is being created: a missing entry is its folder.
+  if (fd < 0) return errno == ENOENT ? HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) : vt::HresultFromErrno(errno);
   if (fchmod(fd, exists ? (existing.st_mode & 07777) : NewFileMode()) != 0) {
     // The file works without its final mode; it keeps the creation mode then.
   }

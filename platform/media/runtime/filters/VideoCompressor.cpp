@@ -89,8 +89,9 @@ HRESULT CVideoCompressor::CheckInputType(const CMediaType* type) {
 
 HRESULT CVideoCompressor::MakeOutputType(CMediaType* type) {
   int w = 0, h = 0;
+  if (!m_pInput || !m_pInput->IsConnected()) return VFW_E_NOT_CONNECTED;
   const CMediaType& in = m_pInput->CurrentMediaType();
-  if (!m_pInput->IsConnected() || !vt::ff::IsBottomUpRgb24(in, &w, &h)) return VFW_E_NOT_CONNECTED;
+  if (!vt::ff::IsBottomUpRgb24(in, &w, &h)) return VFW_E_NOT_CONNECTED;
   const REFERENCE_TIME frameTime = vt::ff::FrameTimeOf(in);
   vt::CompressorSettings settings;
   {

@@ -96,26 +96,29 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, CameraPath* pathOut
     if (c->pb) avio_closep(&c->pb);
     avformat_free_context(c);
   });
-  const AVCodec* encoder = avcodec_find_encoder(spec.video);
-  if (!encoder) return ADD_FAILURE() << "no encoder", false;
-  CodecPtr video(avcodec_alloc_context3(encoder));
-  video->width = spec.width;
-  video->height = spec.height;
-  video->pix_fmt = spec.pixels;
-  video->time_base = av_inv_q(spec.rate);
-  video->framerate = spec.rate;
-  video->gop_size = 12;
-  video->sample_aspect_ratio = AVRational{1, 1};
-  if (spec.video == AV_CODEC_ID_MPEG4 || spec.video == AV_CODEC_ID_MJPEG) {
-    video->flags |= AV_CODEC_FLAG_QSCALE;
-    video->global_quality = FF_QP2LAMBDA * 3;
+  const AVCodec* encoder = spec.video ? avcodec_find_encoder(spec.video) : nullptr;
+  if (spec.video && !encoder) return ADD_FAILURE() << "no encoder", false;
+  CodecPtr video(spec.video ? avcodec_alloc_context3(encoder) : nullptr);
+  AVStream* vst = nullptr;
+  if (video) {
+    video->width = spec.width;
+    video->height = spec.height;
+    video->pix_fmt = spec.pixels;
+    video->time_base = av_inv_q(spec.rate);
+    video->framerate = spec.rate;
+    video->gop_size = 12;
+    video->sample_aspect_ratio = AVRational{1, 1};
+    if (spec.video == AV_CODEC_ID_MPEG4 || spec.video == AV_CODEC_ID_MJPEG) {
+      video->flags |= AV_CODEC_FLAG_QSCALE;
+      video->global_quality = FF_QP2LAMBDA * 3;
+    }
+    if (spec.video == AV_CODEC_ID_H264) av_opt_set(video->priv_data, "preset", "veryfast", 0);
+    if (out->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (!Check(avcodec_open2(video.get(), encoder, nullptr), "open video encoder")) return false;
+    vst = avformat_new_stream(out, nullptr);
+    avcodec_parameters_from_context(vst->codecpar, video.get());
+    vst->time_base = video->time_base;
   }
-  if (spec.video == AV_CODEC_ID_H264) av_opt_set(video->priv_data, "preset", "veryfast", 0);
-  if (out->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (!Check(avcodec_open2(video.get(), encoder, nullptr), "open video encoder")) return false;
-  AVStream* vst = avformat_new_stream(out, nullptr);
-  avcodec_parameters_from_context(vst->codecpar, video.get());
-  vst->time_base = video->time_base;
 
   CodecPtr audio;
   AVStream* ast = nullptr;
@@ -155,7 +158,8 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, CameraPath* pathOut
     av_frame_make_writable(frame.get());
     sws_scale(sws, src, stride, 0, spec.height, frame->data, frame->linesize);
     frame->pts = n;
-    if (!EncodeWrite(video.get(), frame.get(), out, vst, pkt.get())) return sws_freeContext(sws), false;
+    frame->quality = video ? video->global_quality : 0;
+    if (video && !EncodeWrite(video.get(), frame.get(), out, vst, pkt.get())) return sws_freeContext(sws), false;
     // Audio up to the end of this frame: a 440 Hz tone.
     while (audio && samplesDone * spec.rate.num < int64_t(n + 1) * spec.sampleRate * spec.rate.den) {
       const int count = audio->frame_size > 0 ? audio->frame_size : 1024;
@@ -181,7 +185,7 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, CameraPath* pathOut
     }
   }
   sws_freeContext(sws);
-  if (!EncodeWrite(video.get(), nullptr, out, vst, pkt.get())) return false;
+  if (video && !EncodeWrite(video.get(), nullptr, out, vst, pkt.get())) return false;
   if (audio && !EncodeWrite(audio.get(), nullptr, out, ast, pkt.get())) return false;
   return Check(av_write_trailer(out), "trailer");
 }

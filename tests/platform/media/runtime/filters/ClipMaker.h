@@ -18,7 +18,7 @@ namespace cliptest {
 
 struct ClipSpec {
   std::string format = "avi";  ///< libavformat muxer name ("avi", "matroska", "mp4", "dv")
-  AVCodecID video = AV_CODEC_ID_MPEG4;
+  AVCodecID video = AV_CODEC_ID_MPEG4;  ///< AV_CODEC_ID_NONE: audio only
   AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
   int width = 320;
   int height = 240;
