@@ -32,7 +32,7 @@ constexpr Mode kAllModes[] = {kDefault, kScalar, kOneThread, kScalarOneThread};
 
 /// Runs the scalar twins when scalar is set, on threads row threads (0: the default count).
 inline void UseKernelPaths(bool scalar, long threads) {
-  SetScalarPaths(scalar);
+  scalar ? SetKernelPath(KernelPath::Scalar) : ResetKernelPath();
   SetParallelThreadCount(static_cast<int>(threads));
 }
 

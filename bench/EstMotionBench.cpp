@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/engine/SyntheticScene.h"
 #include "BenchSupport.h"
+#include "SyntheticScene.h"
 #include "iEstMovInter.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"

@@ -69,6 +69,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
     }
     b->Args({288, 360, 1, threads});
     b->Args({288, 360, 2, threads});
+    // Long thin fields (the output level of 8192x2 and 16384x2 frames): time grows with the
+    // length, not with its square.
+    b->Args({1, 4096, 0, threads});
+    b->Args({1, 8192, 0, threads});
   }
 }
 

@@ -1,6 +1,6 @@
 // The floating-point colour road that wide frames take: the packed frame unpacked into
 // three real planes (SetFromXRGB), and the bicubic global warp of the three planes at
-// once (slot 34 of iRGB), all borders 0, at 1920 x 1080.
+// once (MoveBackGlobalBorderCubic of iRGB), all borders 0, at 1920 x 1080.
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/engine/SyntheticClip.h"
 #include "BenchSupport.h"
+#include "ClipRenderer.h"
+#include "RawFrames.h"
 #include "VisibilityWindow.h"
 #include "iStabilizer.h"
 #include "iVectorUC.h"

@@ -1,5 +1,5 @@
-// Slot 34 of the packed colour image, the stabilizer's warp of every frame: the fixed-point
-// road at PAL size and the floating-point road that HD frames take.
+// MoveBackGlobalBorderCubic of the packed colour image, the stabilizer's warp of every frame:
+// the fixed-point road at PAL size and the floating-point road that HD frames take.
 
 #include <benchmark/benchmark.h>
 

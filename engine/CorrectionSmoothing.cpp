@@ -1,3 +1,6 @@
+// Smoothing and limiting of the corrections: the free routines first, then the members of
+// the sequence stabilizer that apply them to its own tables.
+
 #include "CorrectionSmoothing.h"
 
 #include <algorithm>
@@ -6,6 +9,7 @@
 
 #include "ErrExit.h"
 #include "iGlobalTrafo.h"
+#include "iSeqStabilizer.h"
 #include "iImageR.h"
 #include "iRealField.h"
 #include "iVectorR.h"
@@ -302,15 +306,36 @@ void LimitCorrectionToWindow(iGlobalTrafo& C, const VisibilityWindow& window, co
     return r;
   };
 
-  for (long steps = 0;; ++steps) {
-    if (covers(M)) {
-      if (steps > 0) C.SetTrafoMatrix(StoreMatrix(M));
-      return;
-    }
-    if (steps == kLimitSteps) break;
-    M = stored(ToMatrix(ScaleMotion(M, kLimitFraction, true)));
-  }
-  // Fifty scalings leave a motion of 0.5 % that may still uncover a sliver of the window;
-  // the identity keeps every window inside the frame covered.
-  C.SetIdentity(iTrafoType::kSimilarity);
+  // The limit gives up after fifty scalings: what is left (0.9^50, about 0.5 % of the motion)
+  // may still uncover a sliver of the window, and it stays so.
+  long steps = 0;
+  for (; steps < kLimitSteps && !covers(M); ++steps) M = stored(ToMatrix(ScaleMotion(M, kLimitFraction, true)));
+  if (steps > 0) C.SetTrafoMatrix(StoreMatrix(M));
 }
+
+void PairRow(const iImageR& pairMotion, long r, iVectorR& params) {
+  if (params.GetLength() != N_GLOBAL_PARAMETERS) params.Resize(N_GLOBAL_PARAMETERS);
+  const RealDat* row = pairMotion.Rows()[r];
+  for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) params.SetElement(i, row[i]);
+}
+
+// ==== Korvane::iSeqStabilizer: smoothing and limiting ====
+
+namespace Korvane {
+
+iRealField iSeqStabilizer::getCorrection(long k, const iVectorR& p) {
+  const SmoothingInput in{pairMotion, pairContinuous, pairCount, filterLengths, zeroRotation == 1, integerPan == 1};
+  CorrectionExtents extents{extentUp, extentDown, extentRight, extentLeft};
+  iRealField C = SmoothCorrection(in, k, p, extents);
+  extentUp = extents.up;
+  extentDown = extents.down;
+  extentRight = extents.right;
+  extentLeft = extents.left;
+  return C;
+}
+
+void iSeqStabilizer::limitCorrection(iGlobalTrafo& C) {
+  LimitCorrectionToWindow(C, window, filterLengths, frameRows, frameCols);
+}
+
+}  // namespace Korvane

@@ -1,11 +1,21 @@
+// Frame output: the block copies first, then the members of the sequence stabilizer that
+// warp, blacken or fill, crop and write every frame.
+
 #include "FrameOutput.h"
 
+#include <algorithm>
 #include <typeinfo>
 
+#include "CorrectionSmoothing.h"
 #include "ErrExit.h"
+#include "FrameReading.h"
+#include "iException.h"
+#include "iGlobalTrafo.h"
 #include "iImage.h"
 #include "iImageR.h"
 #include "iRGB.h"
+#include "iSeqStabilizer.h"
+#include "iSequence.h"
 #include "iXRGB.h"
 
 namespace {
@@ -62,3 +72,243 @@ void CopyImageBlockGeneric(const iImage& src, long fromV, long fromH, long rows,
   block->ModifyBorders(-fromV, -(src.Getnv() - fromV - rows), -fromH, -(src.Getnh() - fromH - cols));
   dst.PutBlock(block.get(), toV, toH);
 }
+
+// ==== Korvane::iSeqStabilizer: frame output ====
+
+namespace Korvane {
+
+namespace {
+
+constexpr const char* kWriteWhere = "iSeqStabilizer::writeNextImage";
+// Neighbours on each side that the filling looks at, at most.
+constexpr long kMaxFillNeighbours = 100;
+// Dilation passes that fill what no neighbour covers.
+constexpr long kFillDilatePasses = 50;
+
+}  // namespace
+
+void iSeqStabilizer::applyCorrection(iGlobalTrafo& T) {
+  constexpr const char* where = "iSeqStabilizer::applyCorrection";
+  if (!stabilized) ErrExit(where, "inconsistency with pIstabilized");
+  const long k = currentFrameNumber - 1;
+  if (currentImage == nullptr || k < 0 || k >= correctionCount) {
+    ErrExit(where, "frame %ld has no correction (%ld computed)", currentFrameNumber,
+            static_cast<long>(correctionCount));
+  }
+  T = corrections[static_cast<size_t>(k)];
+  if (zoomUp == 1 && windowSet == 1) {
+    iGlobalTrafo Z(iTrafoType::kAffine);
+    getZoomingUpTrafo(Z);
+    T.MultLeft(Z);
+  }
+  if (fields == 1) {
+    // From the engine's half columns to the frame's columns: T = A x T x B.
+    iGlobalTrafo A(iTrafoType::kAffine);
+    A.SetElement(1, 1, 2.0f);
+    iGlobalTrafo B(iTrafoType::kAffine);
+    B.SetElement(1, 1, 0.5f);
+    T.MultLeft(A);
+    T.MultRight(B);
+  }
+  // The warp needs output positions to source positions.
+  T.Invert();
+  stabilized->MoveBackGlobalBorderCubic(validMask, currentImage, T, 0, 0, 0, 0);
+}
+
+uint8_t iSeqStabilizer::getNextImage(iImage*& out) {
+  const uint8_t status = estNextCorr();
+  const long n = currentFrameNumber;
+  out = nullptr;
+  if (status != 0) {
+    const long nv = currentImage->Getnv();
+    const long nh = currentImage->Getnh();
+    if (n == 1) {
+      out = currentImage;
+      if (stabilized) {
+        stabilized->Resize(nv, nh);
+      } else {
+        stabilized.reset(currentImage->Clone());
+      }
+      validMask.Resize(nv, nh);
+      validMask = 1;
+    } else if (status == 1) {
+      iGlobalTrafo T(iTrafoType::kSimilarity);
+      applyCorrection(T);
+      if (zoomUp == 0) {
+        if (fill == 1) {
+          fillUncovered(T);
+        } else if (fill == 0) {
+          blackenUncovered();
+        }
+      }
+      out = stabilized.get();
+    } else {
+      // The last frame goes out as it came in.
+      out = currentImage;
+      validMask.Resize(nv, nh);
+      validMask = 1;
+      if (stabilized) {
+        stabilized->SetEqual(currentImage);
+      } else {
+        stabilized.reset(currentImage->Clone());
+      }
+    }
+    if (zoomUp == 1 && status == 2) {
+      // The first and the last frame are zoomed too, with their identity corrections.
+      iGlobalTrafo T(iTrafoType::kSimilarity);
+      applyCorrection(T);
+      out = stabilized.get();
+    } else if (status == 1 && iImageAs<iXRGB>(stabilized.get()) != nullptr) {
+      // The bicubic warp may overshoot the source's range.
+      stabilized->Clip();
+    }
+    ++currentFrameNumber;
+  }
+  return status;
+}
+
+void iSeqStabilizer::blackenUncovered() {
+  if (validMask.isFull()) return;
+  // Zeros of the warped frame's own class and size (in field mode: full columns).
+  const long nv = stabilized->Getnv();
+  const long nh = stabilized->Getnh();
+  EnsureImageLike(m_black, *stabilized);
+  if (m_black->Getnv() != nv || m_black->Getnh() != nh) m_black->ResizeAndClear(nv, nh);
+  validMask.Not();
+  try {
+    stabilized->SetEqual(m_black.get(), validMask);
+  } catch (...) {
+    validMask.Not();
+    throw;
+  }
+  validMask.Not();
+}
+
+void iSeqStabilizer::fillUncovered(const iGlobalTrafo& T) {
+  if (fields == 1) ErrExit("iSeqStabilizer::getNextImage", "filling for fields not implemented yet");
+  fillMask.Resize(frameRows, frameCols);
+  const long n = currentFrameNumber;
+  const long longest = static_cast<long>(filterLengths.GetMax());
+  const long N = std::max(std::min(longest, kMaxFillNeighbours), std::min(n - 1, kMaxFillNeighbours));
+  iGlobalTrafo forward(T);
+  iGlobalTrafo backward(T);
+  bool forwardOn = true;
+  bool backwardOn = true;
+  EnsureImageLike(m_fillWork, *stabilized);
+  // While filling, validMask marks the pixels still to be filled.
+  validMask.Not();
+  try {
+    for (long j = 1; j < N && !validMask.isEmpty(); ++j) {
+      // Frame n + j, while no cut lies between it and frame n and its motion is known.
+      if (forwardOn && n + j - 2 < pairCount) {
+        if (pairContinuous.GetElement(n + j - 2) == 0) {
+          forwardOn = false;
+        } else {
+          PairRow(pairMotion, n + j - 2, motionParams);
+          forward.MultLeft(iGlobalTrafo(Vector2Trafo(motionParams)));
+          if (fillFromNeighbour(n + j, forward) == NeighbourRead::NotBuffered) forwardOn = false;
+        }
+      }
+      // Frame n - j, while no cut lies between it and frame n and it is still buffered.
+      if (n - j - 1 >= 0) {
+        if (!backwardOn || pairContinuous.GetElement(n - j - 1) == 0) {
+          backwardOn = false;
+        } else {
+          PairRow(pairMotion, n - j - 1, motionParams);
+          backward.MultLeft(iGlobalTrafo(InvertSimilarityTrafo(Vector2Trafo(motionParams))));
+          if (fillFromNeighbour(n - j, backward) == NeighbourRead::NotBuffered) backwardOn = false;
+        }
+      }
+    }
+  } catch (...) {
+    validMask.Not();
+    throw;
+  }
+  validMask.Not();
+  // What no neighbour covers comes from the valid pixels around it.
+  if (!validMask.isFull()) stabilized->Dilate8(validMask, kFillDilatePasses);
+}
+
+iSeqStabilizer::NeighbourRead iSeqStabilizer::fillFromNeighbour(long frameNo, const iGlobalTrafo& Tn) {
+  // The main reads stand at frame n + 2; the input goes back there whatever the read gives.
+  long moved = frameNo - (currentFrameNumber + 2);
+  input->skipImages(moved);
+  bool read = false;
+  try {
+    read = ReadFrameInto(*input, m_fillFrame);
+  } catch (const iException& e) {
+    input->skipImages(-moved);
+    if (!IsNotBufferedError(e)) throw;
+    return NeighbourRead::NotBuffered;
+  }
+  if (read) ++moved;
+  input->skipImages(-moved);
+  if (!read) return NeighbourRead::NoImage;
+
+  m_fillWork->MoveBackGlobalBorderCubic(fillMask, m_fillFrame.get(), Tn, 0, 0, 0, 0);
+  // Only pixels at least one pixel inside the neighbour's valid area are taken.
+  fillMask.Not();
+  fillMask.Dilate8(1);
+  fillMask.Not();
+  fillMask.And(validMask);
+  stabilized->SetEqual(m_fillWork.get(), fillMask);
+  // Those pixels are filled now.
+  fillMask.Not();
+  validMask.And(fillMask);
+  return NeighbourRead::Used;
+}
+
+bool iSeqStabilizer::writeNextImage() {
+  if (input == nullptr || output == nullptr) {
+    ErrExit(kWriteWhere, "Connection to input and/or output not established");
+  }
+  if (!output->isOpen()) output->open();
+  iImage* out = nullptr;
+  if (getNextImage(out) == 0 || out == nullptr) return false;
+  if (!output->writeImage(composeOutput(*out))) {
+    --currentFrameNumber;
+    return false;
+  }
+  return true;
+}
+
+const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
+  const bool cropped = crop == 1 && (sideBySide == 0 || sideBySide == 1);
+  const bool besides = sideBySide == 1 && (crop == 0 || crop == 1);
+  if (!cropped && !besides) return out;
+  const iImage& incoming = *currentImage;
+  if (!cropped) {
+    // The incoming frame on the left, the stabilized one on the right.
+    const long nv = incoming.Getnv();
+    const long nh = incoming.Getnh();
+    EnsureImageLike(m_written, incoming);
+    m_written->Resize(nv, 2 * nh);
+    CopyImageBlock(incoming, 0, 0, nv, nh, *m_written, 0, 0);
+    CopyImageBlock(out, 0, 0, nv, nh, *m_written, 0, nh);
+    return *m_written;
+  }
+  const long up = requestedWindow.up;
+  const long down = requestedWindow.down;
+  const long left = requestedWindow.left;
+  const long right = requestedWindow.right;
+  const long rows = out.Getnv() - up - down;
+  const long cols = out.Getnh() - left - right;
+  if (rows < 1 || cols < 1) {
+    ErrExit(kWriteWhere,
+            "window borders (up %ld, down %ld, left %ld, right %ld) leave nothing of a %ldx%ld frame", up,
+            down, left, right, out.Getnv(), out.Getnh());
+  }
+  EnsureImageLike(m_written, out);
+  if (!besides) {
+    m_written->Resize(rows, cols);
+    CopyImageBlock(out, up, left, rows, cols, *m_written, 0, 0);
+  } else {
+    // The incoming frame's window on the left, the stabilized frame's window on the right.
+    m_written->Resize(rows, 2 * cols);
+    CopyImageBlock(incoming, up, left, rows, cols, *m_written, 0, 0);
+    CopyImageBlock(out, up, left, rows, cols, *m_written, 0, cols);
+  }
+  return *m_written;
+}
+
+}  // namespace Korvane

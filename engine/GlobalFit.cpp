@@ -20,6 +20,8 @@ namespace GlobalFitConst {
 /// Trials: 50000 at nv + nh = 640, growing with the square of nv + nh.
 constexpr double kTrialsPerSize = 0.0015625;
 constexpr double kTrialsAt640 = 50000.0;
+/// Most trials of a long thin field, as a multiple of those of a square field of its area.
+constexpr double kThinFieldCap = 8.0;
 /// Histogram bins per valid pixel, and the peak's largest half-width as a share of the bins.
 constexpr double kBinsPerValid = 0.006666667;
 constexpr double kPeakHalfWidthShare = 0.05;
@@ -117,10 +119,18 @@ void ListValid(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid,
   }
 }
 
-long NumTrials(long nv, long nh) {
+long TrialsOf(long nv, long nh) {
   const double s = static_cast<double>(nv + nh) * kTrialsPerSize;
+  double trials = s * s * kTrialsAt640;
+  // (nv + nh)^2 follows the pixel count only while the field is not far from square; for a
+  // long thin field (16384 x 2) it would grow with the square of its length while its pixels
+  // grow linearly. The count is capped at kThinFieldCap times what a square field of the same
+  // area gets, which leaves every field up to an aspect of about 30:1 as it was.
+  const double square = 4.0 * static_cast<double>(nv) * static_cast<double>(nh) * kTrialsPerSize * kTrialsPerSize *
+                        kTrialsAt640;
+  trials = std::min(trials, kThinFieldCap * square);
   // Far beyond any vector length; the vectors' allocation check then reports it.
-  return static_cast<long>(std::min(std::trunc(s * s * kTrialsAt640), 1e18));
+  return static_cast<long>(std::min(std::trunc(trials), 1e18));
 }
 
 // Odd number of histogram bins for n valid pixels.
@@ -345,7 +355,7 @@ iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharF
   const double start[4] = {x0, y0, x1, y1};
   constexpr int nCoord = 4;
 
-  const long K = NumTrials(nv, nh);
+  const long K = GlobalFitTrials(nv, nh);
   for (int c = 0; c < nCoord; ++c) w.m_values[c].Resize(K);
   w.m_accepted.resize(static_cast<size_t>(K));
   DrawTrials(K, n, 2, w.m_r, w.m_picks);
@@ -457,7 +467,7 @@ void EstPanZoomRotwPolygon(iGlobalTrafo& T, const iImageR& Dv, const iImageR& Dh
   static constexpr double kSquare[8] = {0, 0, kRefSide, 0, kRefSide, kRefSide, 0, kRefSide};
   const double* start = m == 3 ? kTriangle : kSquare;
 
-  const long K = NumTrials(nv, nh);
+  const long K = GlobalFitTrials(nv, nh);
   for (int c = 0; c < nCoord; ++c) w.m_values[c].Resize(K);
   w.m_accepted.resize(static_cast<size_t>(K));
   DrawTrials(K, n, m, w.m_r, w.m_picks);
@@ -559,3 +569,5 @@ void EstPanZoomRotwPolygon(iGlobalTrafo& T, const iImageR& Dv, const iImageR& Dh
   for (int c = 0; c < nCoord; ++c) q.Data()[c] = static_cast<RealDat>(voted[c]);
   T.ExtractGlobalTrafoFromCoordinates(q, kRefSide, kRefSide);
 }
+
+long GlobalFitTrials(long nv, long nh) { return TrialsOf(nv, nh); }

@@ -31,6 +31,11 @@ void EstPanZoomRotwPolygon(iGlobalTrafo& T, const iImageR& Dv, const iImageR& Dh
 iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharField& SValid,
                              RealDat AreaRatio);
 
+/// Number of trials of a fit on an nv x nh field: 50000 at nv + nh = 640, growing with the
+/// square of nv + nh, but never more than 8 times what a square field of the same area gets
+/// (so a long thin field costs in proportion to its pixels).
+long GlobalFitTrials(long nv, long nh);
+
 /// Working vectors of one coordinate's vote; kept by the caller so their storage is reused.
 struct GlobalFitVoteWork {
   iVectorR m_counts;            ///< bin fractions, or the accepted votes for a median

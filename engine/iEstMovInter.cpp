@@ -58,15 +58,15 @@ const iImageR& iEstMovInter::ImagePyramid::level(long i) const {
   return *p;
 }
 
-void iEstMovInter::MotionPyramid::restoreSlots() {
-  slot.resize(owned.size());
-  for (size_t i = 0; i < owned.size(); ++i) slot[i] = owned[i].get();
+void iEstMovInter::MotionPyramid::restoreTargets() {
+  target.resize(owned.size());
+  for (size_t i = 0; i < owned.size(); ++i) target[i] = owned[i].get();
 }
 
 void iEstMovInter::MotionPyramid::clear() {
-  slot.clear();
+  target.clear();
   owned.clear();
-  slot.shrink_to_fit();
+  target.shrink_to_fit();
   owned.shrink_to_fit();
 }
 
@@ -282,8 +282,8 @@ void iEstMovInter::buildMotionPyramids(long nvc, long nhc, bool crop) {
       motPyrH.clear();
       motPyrV.owned.resize(static_cast<size_t>(levels));
       motPyrH.owned.resize(static_cast<size_t>(levels));
-      motPyrV.slot.resize(static_cast<size_t>(levels));
-      motPyrH.slot.resize(static_cast<size_t>(levels));
+      motPyrV.target.resize(static_cast<size_t>(levels));
+      motPyrH.target.resize(static_cast<size_t>(levels));
     } catch (const std::bad_alloc&) {
       ErrExit("iEstMovInter::buildMotionPyramids", "Allocation error");
     }
@@ -309,8 +309,8 @@ void iEstMovInter::buildMotionPyramids(long nvc, long nhc, bool crop) {
       m->owned[k]->Resize(nvi, nhi);
     }
   }
-  motPyrV.restoreSlots();
-  motPyrH.restoreSlots();
+  motPyrV.restoreTargets();
+  motPyrH.restoreTargets();
 }
 
 // ---------------------------------------------------------------- estimation
@@ -391,16 +391,16 @@ void iEstMovInter::setMotionImgs(iImageR& Dv, iImageR& Dh, long nv, long nh, lon
     Dv.Resize(nv, nh);
     Dh.Resize(nv, nh);
     if (!crop) {
-      motPyrV.slot[0] = &Dv;
-      motPyrH.slot[0] = &Dh;
+      motPyrV.target[0] = &Dv;
+      motPyrH.target[0] = &Dh;
     }
   } else {
     // The estimation writes level r straight into the caller's images; the owned ones wait.
     const size_t k = static_cast<size_t>(r);
     Dv.Resize(motPyrV.owned[k]->Getnv(), motPyrV.owned[k]->Getnh());
     Dh.Resize(motPyrH.owned[k]->Getnv(), motPyrH.owned[k]->Getnh());
-    motPyrV.slot[k] = &Dv;
-    motPyrH.slot[k] = &Dh;
+    motPyrV.target[k] = &Dv;
+    motPyrH.target[k] = &Dh;
   }
 }
 
@@ -411,9 +411,9 @@ long iEstMovInter::estMotionLevels(float relpos, long r) {
   for (long i = L - 1; i >= 0; --i) {
     const size_t k = static_cast<size_t>(i);
     // Levels below the output level hold no motion image and take no part.
-    if (!motPyrV.slot[k] || !motPyrH.slot[k]) continue;
-    iImageR& mv = *motPyrV.slot[k];
-    iImageR& mh = *motPyrH.slot[k];
+    if (!motPyrV.target[k] || !motPyrH.target[k]) continue;
+    iImageR& mv = *motPyrV.target[k];
+    iImageR& mh = *motPyrH.target[k];
     if (levelActive.GetElement(i)) {
       long mb = -1;
       if (useBlurRange)
@@ -426,8 +426,8 @@ long iEstMovInter::estMotionLevels(float relpos, long r) {
         mh.SetEqual(RealDat(0), stillPyrH[k]);
       } else if (i < L - 1) {
         reduced = 1;
-        priorV = motPyrV.slot[k + 1];
-        priorH = motPyrH.slot[k + 1];
+        priorV = motPyrV.target[k + 1];
+        priorH = motPyrH.target[k + 1];
       }
       if (m_solverWork.size() < static_cast<size_t>(L)) m_solverWork.resize(static_cast<size_t>(L));
       if (!m_solverWork[k]) m_solverWork[k] = std::make_unique<HornSchunckWork>();
@@ -441,8 +441,8 @@ long iEstMovInter::estMotionLevels(float relpos, long r) {
       }
     }
     if (i > r) {
-      iImageR& nextV = *motPyrV.slot[k - 1];
-      iImageR& nextH = *motPyrH.slot[k - 1];
+      iImageR& nextV = *motPyrV.target[k - 1];
+      iImageR& nextH = *motPyrH.target[k - 1];
       if (first) {
         nextV = RealDat(0);
         nextH = RealDat(0);
@@ -473,15 +473,15 @@ void iEstMovInter::getMotionImgs(iImageR& Dv, iImageR& Dh, long r) {
       if (right) D->SetSubField(up, nh - right, inner, right, RealDat(0));
     }
   }
-  motPyrV.restoreSlots();
-  motPyrH.restoreSlots();
+  motPyrV.restoreTargets();
+  motPyrH.restoreTargets();
 }
 
 void iEstMovInter::abortEstimation() {
   releaseImgLevel0();
   if (motPyrBuilt) {
-    motPyrV.restoreSlots();
-    motPyrH.restoreSlots();
+    motPyrV.restoreTargets();
+    motPyrH.restoreTargets();
   }
   freeAll();
 }
@@ -498,7 +498,7 @@ int16_t iEstMovInter::estMotion(iImageR& Dv, iImageR& Dh, iGlobalTrafo& T, const
 
     const ImagePyramid* pa = &imgPyr1;
     const ImagePyramid* pb = &imgPyr2;
-    const iImageR& motV = *motPyrV.slot[static_cast<size_t>(r)];
+    const iImageR& motV = *motPyrV.target[static_cast<size_t>(r)];
     if (std::fabs(static_cast<double>(relpos)) < estmov::kGridTol) {
       imgPyr1.level(r).GetStructureMask(m_validMask);
     } else if (std::fabs(static_cast<double>(relpos) - 1.0) < estmov::kGridTol) {
@@ -515,7 +515,7 @@ int16_t iEstMovInter::estMotion(iImageR& Dv, iImageR& Dh, iGlobalTrafo& T, const
       m_stillB.Dilate8(estmov::kStillDilation);
       ExcludeStillPixels(m_validMask, m_stillA, m_stillB);
     }
-    EstPanZoomRotwPolygon(T, motV, *motPyrH.slot[static_cast<size_t>(r)], m_validMask, estmov::kAreaRatio);
+    EstPanZoomRotwPolygon(T, motV, *motPyrH.target[static_cast<size_t>(r)], m_validMask, estmov::kAreaRatio);
     getMotionImgs(Dv, Dh, r);
     releaseImgLevel0();
     for (long i = 0; i < r; ++i) T.ScaleUpByTwo();

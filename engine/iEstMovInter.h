@@ -94,12 +94,12 @@ private:
     const iImageR* ref0 = nullptr;
     const iImageR& level(long i) const;
   };
-  /// Motion pyramid: owned images, and the slots the estimation writes to (a slot may hold the
-  /// caller's motion image during one estimation).
+  /// Motion pyramid: owned images, and per level the image the estimation writes to (the
+  /// caller's motion image may stand in for a level during one estimation).
   struct MotionPyramid {
     std::vector<std::unique_ptr<iImageR>> owned;
-    std::vector<iImageR*> slot;
-    void restoreSlots();
+    std::vector<iImageR*> target;
+    void restoreTargets();
     void clear();
   };
 

@@ -1,6 +1,9 @@
+// HSV histograms: the rule that every image class counts by, then iImageR's members.
+
 #include "HsvHistogram.h"
 
 #include "ErrExit.h"
+#include "iImageR.h"
 #include "iIntCube.h"
 
 namespace hsvhist {
@@ -128,3 +131,20 @@ void GrayHistogram(const RealDat* const* I, long nv, long nh, long step, const B
 }
 
 }  // namespace hsvhist
+
+// ==== iImageR: HSV histogram ====
+
+void iImageR::GetDefaultHistBins(long& nH, long& nS, long& nV) const {
+  // A gray sample has no hue and no saturation: one bin each, 16 gray values.
+  nH = 1;
+  nS = 1;
+  nV = 16;
+}
+
+void iImageR::SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step) const {
+  hsvhist::CheckArguments("iImageR::SubHistHSV", nv, nh, nH, nS, nV, step);
+  if (step > nv || step > nh)
+    ErrExit("iImageR::SubHist", "Step length (%ld)  than image size (%ld x %ld)", step, nv, nh);
+  hist.ResizeAndClear(nH, nS, nV);
+  hsvhist::GrayHistogram(F, nv, nh, step, hsvhist::MakeBinning(nH, nS, nV), hist);
+}

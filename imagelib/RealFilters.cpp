@@ -1,3 +1,6 @@
+// Filters and pyramids of iImageR: the kernels first, then the members, which check their
+// arguments and hand the rows to the kernels.
+
 #include "RealFilters.h"
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include "FieldAlloc.h"
 #include "Parallel.h"
 #include "iImageR.h"
+#include "iImageUC.h"
 #include "iRealField.h"
 #include "iUcharField.h"
 #include "iVectorR.h"
@@ -497,7 +501,13 @@ void MaskedFilt2D(RealDat* const* I, const unsigned char* const* S, long nv, lon
 
 double LocalTentWeight(long k, long d) { return TentRows()[k][d]; }
 
-unsigned char LargestByte(const unsigned char* p, size_t count) {
+unsigned char LargestByteScalar(const unsigned char* p, size_t count, unsigned char start) {
+  unsigned char m = start;
+  for (size_t i = 0; i < count; ++i) m = std::max(m, p[i]);
+  return m;
+}
+
+unsigned char LargestByteSSE2(const unsigned char* p, size_t count) {
   size_t i = 0;
   unsigned char m = 0;
 #if defined(__SSE2__)
@@ -506,10 +516,14 @@ unsigned char LargestByte(const unsigned char* p, size_t count) {
     acc = _mm_max_epu8(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
   unsigned char lanes[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
-  for (unsigned char x : lanes) m = std::max(m, x);
+  m = LargestByteScalar(lanes, sizeof lanes, 0);
 #endif
-  for (; i < count; ++i) m = std::max(m, p[i]);
-  return m;
+  // The tail goes to the scalar twin.
+  return LargestByteScalar(p + i, count - i, m);
+}
+
+unsigned char LargestByte(const unsigned char* p, size_t count) {
+  return UseScalarPaths() ? LargestByteScalar(p, count, 0) : LargestByteSSE2(p, count);
 }
 
 long LocalIndex(long i, long n, bool mirror) {
@@ -918,3 +932,228 @@ void ResultRows::Commit() {
 }
 
 }  // namespace realfilters
+
+// ==== iImageR: filters and pyramids ====
+
+namespace {
+namespace filtpyr {
+
+/// ceil(n / 2) without overflow.
+inline long HalfUp(long n) { return n / 2 + n % 2; }
+
+/// Largest byte of a field.
+long LargestByte(const iUcharField& S) { return realfilters::LargestByte(S.Data(), S.Size()); }
+
+/// One map of the single-row-or-column blur range: the image filtered with the 3 x 3
+/// derivative mask (transposed for the vertical map), scaled so that the strongest
+/// response gives 0 and a flat picture maxRange, then spread by the distance transform.
+void BlurMapByMask(iImageUC& map, const iImageR& I, long maxRange, bool vertical) {
+  static constexpr RealDat kDerivative[3][3] = {{-1, 0, 1}, {-2, 0, 2}, {-1, 0, 1}};
+  iRealField mask(3, 3, iClear::No);
+  for (long i = 0; i < 3; ++i)
+    for (long j = 0; j < 3; ++j) mask.Rows()[i][j] = vertical ? kDerivative[j][i] : kDerivative[i][j];
+  iImageR G(I);
+  G.Filt(mask);
+  G.Abs();
+  const RealDat m = G.GetMax();
+  if (m >= 0.001) {
+    G *= static_cast<RealDat>(-static_cast<double>(maxRange) / static_cast<double>(m));
+    G += static_cast<RealDat>(maxRange);
+    map.FromRealClip(G);
+    map.DistanceTransform(false);
+  } else {
+    // A flat picture sets every byte the map has and leaves its size alone; the member
+    // EstBlurRange has sized the maps before it comes here.
+    map = static_cast<unsigned char>(maxRange);
+  }
+}
+
+void CheckBlurRange(long maxRange) {
+  if (maxRange < 0 || maxRange > 255) ErrExit("EstBlurRange", "MaxBlurRange (%ld) must be in [0,%d]", maxRange, 255);
+}
+
+}  // namespace filtpyr
+}  // namespace
+
+void iImageR::Filt(const iRealField& Mask) {
+  if (Mask.Getnv() % 2 == 0 || Mask.Getnh() % 2 == 0) ErrExit("iImageR::Filt", "Mask must have odd dimensions");
+  if (nv == 0 || nh == 0) return;
+  // A mask that is this image is read from a copy: the image is overwritten.
+  const iRealField mask(Mask);
+  realfilters::Filt2D(F, nv, nh, mask.Rows(), mask.Getnv(), mask.Getnh());
+}
+
+void iImageR::Filt(const iVectorR& OneDMask) {
+  if (!OneDMask.isSymmetricAndOdd()) ErrExit("iImageR::Filt", "Filter must be symmetric");
+  if (nv == 0 || nh == 0) return;
+  realfilters::FiltSeparablePadded(F, nv, nh, OneDMask.Data(), OneDMask.GetLength());
+}
+
+void iImageR::FiltFast(const iVectorR& OneDMask) {
+  if (!OneDMask.isSymmetricAndOdd()) ErrExit("iImageR::FiltFast", "Filter must be symmetric");
+  const long len = OneDMask.GetLength();
+  // Index reflection needs a picture at least as large as the mask.
+  if (nv == 1 || nh == 1 || nv < len || nh < len) {
+    Filt(OneDMask);
+    return;
+  }
+  realfilters::FiltFast(F, nv, nh, OneDMask.Data(), len);
+}
+
+void iImageR::Filt(const iUcharField& SField, const iRealField& Mask) {
+  constexpr const char* where = "iImageR::Filt";
+  if (SField.Getnv() != nv || SField.Getnh() != nh) ErrExit(where, "Dimensions of IField and SField must be equal");
+  if (nv == 0 || nh == 0) return;
+  const long mnv = Mask.Getnv();
+  const long mnh = Mask.Getnh();
+  if (mnv > 1 && mnh > 1) {
+    if (mnv % 2 == 0 || mnh % 2 == 0) ErrExit(where, "Only symmetric filters are allowed");
+    const iRealField mask(Mask);  // Mask may be this image
+    realfilters::MaskedFilt2D(F, SField.Rows(), nv, nh, mask.Rows(), mnv, mnh);
+    return;
+  }
+  // A 1 x 1 mask holds a tent radius; a single row or column is the 1-D mask itself.
+  iVectorR line;
+  if (mnv == 1 && mnh == 1) {
+    line.Range2Mask(Mask.Rows()[0][0]);
+  } else {
+    line.Resize(mnv * mnh);
+    if (mnv * mnh > 0) std::copy(Mask.Data(), Mask.Data() + mnv * mnh, line.Data());
+  }
+  if (line.GetLength() % 2 == 0) ErrExit(where, "Only symmetric filters are allowed");
+  realfilters::MaskedFiltSeparable(F, SField.Rows(), nv, nh, line.Data(), line.GetLength());
+}
+
+void iImageR::FiltLocal(const iUcharField& MapV, const iUcharField& MapH, bool mirror, long bound) {
+  constexpr const char* where = "iImageR::FiltLocal";
+  if (MapV.Getnv() != nv || MapV.Getnh() != nh || MapH.Getnv() != nv || MapH.Getnh() != nh)
+    ErrExit(where, "nv or nh of all input fields must be equal");
+  if (nv == 0 || nh == 0) return;
+  const long kV = filtpyr::LargestByte(MapV);
+  const long kH = filtpyr::LargestByte(MapH);
+  // The tent weights stop at the bound: a wider half-width would have none.
+  if (bound >= 1 && std::max(kV, kH) > bound)
+    ErrExit(where, "map value (%ld) exceeds the bound (%ld)", std::max(kV, kH), bound);
+  realfilters::FiltLocal(F, nv, nh, MapV.Rows(), MapH.Rows(), kV, kH, mirror);
+}
+
+void iImageR::EstBlurRange(iImageUC& MapV, iImageUC& MapH, long MaxBlurRange) const {
+  if (nv == 0 || nh == 0) ErrExit("iImageR::EstBlurRange", "image must be at least of size 1x1");
+  filtpyr::CheckBlurRange(MaxBlurRange);
+  if (MapV.Getnv() != nv || MapV.Getnh() != nh) MapV.ResizeAndClear(nv, nh);
+  if (MapH.Getnv() != nv || MapH.Getnh() != nh) MapH.ResizeAndClear(nv, nh);
+  if (nv == 1 || nh == 1) {
+    ::EstBlurRange(MapV, MapH, *this, MaxBlurRange);
+    return;
+  }
+  std::vector<RealDat> activity(Size());
+  RealDat mx = realfilters::BlurActivityH(F, nv, nh, activity.data());
+  if (mx >= 0.001) {
+    realfilters::BlurMapFromActivity(activity.data(), Size(), mx, MaxBlurRange, MapH.Data());
+    MapH.DistanceTransformRows();
+  } else {
+    MapH = static_cast<unsigned char>(MaxBlurRange);
+  }
+  mx = realfilters::BlurActivityV(F, nv, nh, activity.data());
+  if (mx >= 0.001) {
+    realfilters::BlurMapFromActivity(activity.data(), Size(), mx, MaxBlurRange, MapV.Data());
+    MapV.DistanceTransformColumns();
+  } else {
+    MapV = static_cast<unsigned char>(MaxBlurRange);
+  }
+}
+
+void EstBlurRange(iImageUC& MapV, iImageUC& MapH, const iImageR& I, long MaxBlurRange) {
+  if (I.Getnv() == 0 || I.Getnh() == 0) ErrExit("EstBlurRange", "image must be at least of size 1x1");
+  filtpyr::CheckBlurRange(MaxBlurRange);
+  filtpyr::BlurMapByMask(MapH, I, MaxBlurRange, false);
+  filtpyr::BlurMapByMask(MapV, I, MaxBlurRange, true);
+}
+
+void iImageR::GetStructureMask(iImageUC& S) const {
+  S.ResizeAndClear(nv, nh);
+  realfilters::StructureMask(F, nv, nh, S.Rows());
+}
+
+void iImageR::ReduceTo(const iImageR& IBig, const iRealField& Mask) {
+  const long mnv = Mask.Getnv();
+  const long mnh = Mask.Getnh();
+  if (mnv % 2 == 0 || mnh % 2 == 0 || !Mask.isSymmetricAndOdd())
+    ErrExit("iImageR::ReduceTo", "Filter must be symmetric");
+  const long nvS = filtpyr::HalfUp(IBig.nv);
+  const long nhS = filtpyr::HalfUp(IBig.nh);
+  if (nvS == 0 || nhS == 0) {
+    if (nvS != nv || nhS != nh) Reallocate(nvS, nhS, iClear::Yes);
+    return;
+  }
+  const bool readsThis = &IBig == this || &Mask == static_cast<const iRealField*>(this);
+  realfilters::ResultRows out(*this, nvS, nhS, readsThis);
+  realfilters::ReduceMask2D(IBig.F, IBig.nv, IBig.nh, Mask.Rows(), mnv, mnh, out.Rows());
+  out.Commit();
+}
+
+void iImageR::ReduceTo(const iImageR& IBig, const iUcharField& SBig, const iUcharField& SSmall,
+                       const iRealField& Mask) {
+  constexpr const char* where = "iImageR::ReduceTo";
+  if (SBig.Getnv() != IBig.nv || SBig.Getnh() != IBig.nh) ErrExit(where, "IBig and SBig must have the same size");
+  const long nvS = filtpyr::HalfUp(IBig.nv);
+  const long nhS = filtpyr::HalfUp(IBig.nh);
+  if (SSmall.Getnv() != nvS || SSmall.Getnh() != nhS) ErrExit(where, "SSmall does not match output requirements in size");
+  if (nvS == 0 || nhS == 0) {
+    if (nvS != nv || nhS != nh) Reallocate(nvS, nhS, iClear::Yes);
+    return;
+  }
+  // The copy is filtered before this image changes, so a failing mask leaves it intact
+  // (and IBig or Mask may be this image).
+  iImageR big(IBig);
+  big.Filt(SBig, Mask);
+  big.Dilate8(SBig, 1);
+  if (nvS != nv || nhS != nh) Reallocate(nvS, nhS, iClear::Yes);
+  for (long o = 0; o < nvS; ++o)
+    for (long u = 0; u < nhS; ++u) F[o][u] = big.F[2 * o][2 * u];
+  ClearInvalidArea(SSmall);
+}
+
+void iImageR::ReduceVerticalSymTo(const iImageR& IBig, const iVectorR& OneDMask) {
+  const long len = OneDMask.GetLength();
+  // An empty mask would have no centre: it counts as not symmetric.
+  if (len == 0 || !(OneDMask.isSymmetricAndOdd() || OneDMask.isSymmetricAndEven()))
+    ErrExit("iImageR::ReduceVerticalSymTo", "OneDMask must be symmetric");
+  const long nvS = filtpyr::HalfUp(IBig.nv);
+  const long nhS = IBig.nh;
+  if (nvS == 0 || nhS == 0) {
+    if (nvS != nv || nhS != nh) Reallocate(nvS, nhS, iClear::Yes);
+    return;
+  }
+  realfilters::ResultRows out(*this, nvS, nhS, &IBig == this);
+  realfilters::ReduceVerticalSym(IBig.F, IBig.nv, nhS, OneDMask.Data(), len, out.Rows());
+  out.Commit();
+}
+
+void iImageR::ReduceHorizontalTo(const iImageR& IBig, const iVectorR& OneDMask) {
+  const long len = OneDMask.GetLength();
+  if (len % 2 == 0) ErrExit("iImageR::ReduceHorizontalTo", "OneDMask must be odd in size ");
+  const long nvS = IBig.nv;
+  const long nhS = filtpyr::HalfUp(IBig.nh);
+  if (nvS == 0 || nhS == 0) {
+    if (nvS != nv || nhS != nh) Reallocate(nvS, nhS, iClear::Yes);
+    return;
+  }
+  realfilters::ResultRows out(*this, nvS, nhS, &IBig == this);
+  realfilters::ReduceHorizontal(IBig.F, nvS, IBig.nh, OneDMask.Data(), len, out.Rows());
+  out.Commit();
+}
+
+void iImageR::ReduceHorizontal(const iVectorR& OneDMask) { ReduceHorizontalTo(*this, OneDMask); }
+
+void iImageR::ReduceHaar(const iImageR& I) {
+  const long nvS = filtpyr::HalfUp(I.nv);
+  const long nhS = filtpyr::HalfUp(I.nh);
+  if (nvS == 0 || nhS == 0) {
+    if (nvS != nv || nhS != nh) Reallocate(nvS, nhS, iClear::Yes);
+    return;
+  }
+  realfilters::ResultRows out(*this, nvS, nhS, &I == this);
+  realfilters::ReduceHaar(I.F, I.nv, I.nh, out.Rows());
+  out.Commit();
+}

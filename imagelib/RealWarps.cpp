@@ -1,3 +1,6 @@
+// Global warps of real planes (iImageR's and iRGB's): the kernels first, then iImageR's
+// members, which check their arguments and hand the planes to the kernels.
+
 #include "RealWarps.h"
 
 #include <cstdint>
@@ -12,6 +15,8 @@
 #include "ErrExit.h"
 #include "Parallel.h"
 #include "iGlobalTrafo.h"
+#include "iImageR.h"
+#include "iImageUC.h"
 
 namespace realwarps {
 namespace {
@@ -119,13 +124,20 @@ inline bool AtLeast(float x, long n) {
   return static_cast<double>(x) >= static_cast<double>(n);
 }
 
-// Cubic convolution (a = -1) through p0..p3 at t in [0, 1) from p1.
+// Cubic convolution (a = -1) through p0..p3 at t in [0, 1) from p1, formed in double and
+// stored as RealDat. The packed twin repeats these double operations in the same order.
 inline float Cubic(float p0, float p1, float p2, float p3, float t) {
-  const float d = p1 - p0;
-  const float c1 = p2 - p0;
-  const float c2 = (p2 - p3) - (d + d);
-  const float c3 = (d + p3) - p2;
-  return p1 + t * (c1 + t * (c2 + t * c3));
+  const double d = static_cast<double>(p1) - p0;
+  const double c1 = static_cast<double>(p2) - p0;
+  const double c2 = (static_cast<double>(p2) - p3) - (d + d);
+  const double c3 = (d + p3) - p2;
+  const double dt = t;
+  return static_cast<float>(p1 + dt * (c1 + dt * (c2 + dt * c3)));
+}
+
+// a + t (b - a), formed in double and stored as RealDat.
+inline float Lerp(float a, float b, float t) {
+  return static_cast<float>(a + static_cast<double>(t) * (static_cast<double>(b) - a));
 }
 
 // Bicubic value over the 4x4 block whose top-left sample is s[at].
@@ -167,9 +179,9 @@ inline void SampleAt(const Job& job, float row, float col, ptrdiff_t out) {
     const ptrdiff_t at = r * stride + c;
     for (int k = 0; k < p.m_count; ++k) {
       const RealDat* s = p.m_src[k] + at;
-      const float top = s[0] + fc * (s[1] - s[0]);
-      const float bottom = s[stride] + fc * (s[stride + 1] - s[stride]);
-      p.m_dst[k][out] = top + fr * (bottom - top);
+      const float top = Lerp(s[0], s[1], fc);
+      const float bottom = Lerp(s[stride], s[stride + 1], fc);
+      p.m_dst[k][out] = Lerp(top, bottom, fr);
     }
     if constexpr (kMask) job.m_mask[out] = 1;
     return;
@@ -185,14 +197,14 @@ inline void SampleAt(const Job& job, float row, float col, ptrdiff_t out) {
     const ptrdiff_t at = r * stride + k;
     for (int n = 0; n < p.m_count; ++n) {
       const RealDat* s = p.m_src[n] + at;
-      p.m_dst[n][out] = s[0] + fr * (s[stride] - s[0]);
+      p.m_dst[n][out] = Lerp(s[0], s[stride], fr);
     }
   } else if (colsExist) {
     const long k = AtLeast(row, a.m_upper) ? a.m_eV - 1 : a.m_upper;
     const ptrdiff_t at = k * stride + c;
     for (int n = 0; n < p.m_count; ++n) {
       const RealDat* s = p.m_src[n] + at;
-      p.m_dst[n][out] = s[0] + fc * (s[1] - s[0]);
+      p.m_dst[n][out] = Lerp(s[0], s[1], fc);
     }
   } else {
     const long k = AtLeast(row, a.m_upper) ? a.m_eV - 1 : a.m_upper;
@@ -240,13 +252,24 @@ inline void PositionsPacked(const Job& job, const RowTerms& t, long j, __m128& r
   }
 }
 
-// Packed twin of Cubic: one interpolation per lane.
+// Cubic on two lanes in double.
+inline __m128d CubicPackedDouble(__m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t) {
+  const __m128d d = _mm_sub_pd(p1, p0);
+  const __m128d c1 = _mm_sub_pd(p2, p0);
+  const __m128d c2 = _mm_sub_pd(_mm_sub_pd(p2, p3), _mm_add_pd(d, d));
+  const __m128d c3 = _mm_sub_pd(_mm_add_pd(d, p3), p2);
+  return _mm_add_pd(p1, _mm_mul_pd(t, _mm_add_pd(c1, _mm_mul_pd(t, _mm_add_pd(c2, _mm_mul_pd(t, c3))))));
+}
+
+// Lanes 0, 1 and lanes 2, 3 of x in double.
+inline __m128d LowPair(__m128 x) { return _mm_cvtps_pd(x); }
+inline __m128d HighPair(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
+
+// Packed twin of Cubic: one interpolation per lane, in double, stored as RealDat.
 inline __m128 CubicPacked(__m128 p0, __m128 p1, __m128 p2, __m128 p3, __m128 t) {
-  const __m128 d = _mm_sub_ps(p1, p0);
-  const __m128 c1 = _mm_sub_ps(p2, p0);
-  const __m128 c2 = _mm_sub_ps(_mm_sub_ps(p2, p3), _mm_add_ps(d, d));
-  const __m128 c3 = _mm_sub_ps(_mm_add_ps(d, p3), p2);
-  return _mm_add_ps(p1, _mm_mul_ps(t, _mm_add_ps(c1, _mm_mul_ps(t, _mm_add_ps(c2, _mm_mul_ps(t, c3))))));
+  const __m128d lo = CubicPackedDouble(LowPair(p0), LowPair(p1), LowPair(p2), LowPair(p3), LowPair(t));
+  const __m128d hi = CubicPackedDouble(HighPair(p0), HighPair(p1), HighPair(p2), HighPair(p3), HighPair(t));
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
 // Bicubic border-warp row from column j while four whole columns remain; groups with a
@@ -491,11 +514,85 @@ void WarpGlobal(const PlaneSet& planes, long srcNv, long srcNh, long nv, long nh
   RunRows(job, nv);
 }
 
-const RealDat* CopyToScratch(const RealDat* data, size_t n, int slot) {
+const RealDat* CopyToScratch(const RealDat* data, size_t n, int plane) {
   thread_local std::vector<RealDat> t_scratch[kMaxPlanes];
-  std::vector<RealDat>& buffer = t_scratch[slot];
+  std::vector<RealDat>& buffer = t_scratch[plane];
   buffer.assign(data, data + n);
   return buffer.data();
 }
 
 }  // namespace realwarps
+
+// ==== iImageR: global warps ====
+
+namespace {
+
+/// Tolerance of the identity shortcut of the border warps.
+constexpr RealDat kWarpIdentityTol = 1e-6f;
+
+// MoveBackGlobalBorder and MoveBackGlobalBorderCubic after the type test. Every check runs before out or S is touched, and
+// an output that is the source itself is warped from a copy.
+void WarpBorder(iImageR& out, iImageUC& S, const iImageR& src, const iGlobalTrafo& T, long upper, long lower,
+                long left, long right, bool cubic) {
+  const long nv = src.Getnv();
+  const long nh = src.Getnh();
+  // The bicubic warp reports under the bilinear one's place too.
+  realwarps::CheckBorderWarp("iImageR::MoveBackGlobalBorder", nv, nh, upper, lower, left, right);
+  if (T.isIdentity(kWarpIdentityTol)) {
+    out = src;
+    S.Resize(nv, nh);
+    S = static_cast<unsigned char>(1);
+    return;
+  }
+  // A side strip needs rows; the block copy would refuse it after the inner area is written.
+  if ((left != 0 || right != 0) && upper + lower >= nv)
+    ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
+  const RealDat* from = src.Data();
+  if (&src == &out) from = realwarps::CopyToScratch(from, src.Size(), 0);
+  out.Resize(nv, nh);
+  S.Resize(nv, nh);
+  realwarps::PlaneSet planes;
+  planes.m_count = 1;
+  planes.m_src[0] = from;
+  planes.m_dst[0] = out.Data();
+  const realwarps::GlobalMap map = realwarps::BorderMap(T, nv, nh, upper, lower, left, right);
+  realwarps::WarpGlobalBorder(planes, S.Data(), nv, nh, map, upper, lower, left, right, cubic);
+}
+
+}  // namespace
+
+void iImageR::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
+                                   long lower, long left, long right) {
+  const iImageR* src = iImageAs<iImageR>(pImage);
+  if (!src) ErrExit("iImageR::MoveBackGlobalBorder", "pImage must point to an iImageR object");
+  WarpBorder(*this, S, *src, T, upper, lower, left, right, false);
+}
+
+void iImageR::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
+                                        long lower, long left, long right) {
+  const iImageR* src = iImageAs<iImageR>(pImage);
+  if (!src) ErrExit("iImageR::MoveBackGlobalBorderCubic", "pImage must point to an iImgaeR object");
+  WarpBorder(*this, S, *src, T, upper, lower, left, right, true);
+}
+
+void iImageR::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long outNv, long outNh, long offV,
+                             long offH) {
+  const char* where = "iImageR::MoveBackGlobal";
+  const iImageR* src = iImageAs<iImageR>(pImage);
+  if (!src) ErrExit(where, "pImage must point to an iImageR object");
+  const long srcNv = src->Getnv();
+  const long srcNh = src->Getnh();
+  if (srcNv == 0 || srcNh == 0) ErrExit(where, "Image with size zero not allowed");
+  if (outNv < 0 || outNh < 0) ErrExit(where, "Output image size (%ld,%ld) must be >= 0", outNv, outNh);
+  const RealDat* from = src->Data();
+  if (src == this) from = realwarps::CopyToScratch(from, src->Size(), 0);
+  Resize(outNv, outNh);
+  if (outNv == 0 || outNh == 0) return;
+  const RealDat vo = static_cast<RealDat>(outNv - 1) / 2;
+  const RealDat ho = static_cast<RealDat>(outNh - 1) / 2;
+  realwarps::PlaneSet planes;
+  planes.m_count = 1;
+  planes.m_src[0] = from;
+  planes.m_dst[0] = Data();
+  realwarps::WarpGlobal(planes, srcNv, srcNh, outNv, outNh, realwarps::MakeGlobalMap(T, vo, ho, offV, offH));
+}

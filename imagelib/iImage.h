@@ -1,7 +1,12 @@
 #pragma once
-// The abstract image: 55 operations in a fixed order, filled by every image class.
-// The engine and the image classes handle every picture through it without knowing
-// its pixel layout.
+// The abstract image: 55 operations, filled by every image class. The engine and the image
+// classes handle every picture through it without knowing its pixel layout.
+//
+// The operations keep the order in which they are declared here, and every class declares
+// its overrides in the same order. Callers and the bitmap bridge classes of the filter
+// (iXRGBWIN, iRGBWIN) are written against this interface's order, so the order is part of the
+// interface and stays as it is. Comments, tests and messages name an operation by its name
+// (with its arguments where two share a name), never by its place in the order.
 
 #include <cstdio>
 
@@ -18,31 +23,31 @@ class iIntCube;
 
 class iImage {
 public:
-  // 0
+  /// Destroys the picture and its planes.
   virtual ~iImage();
-  // 1: every sample of every plane becomes value.
+  /// Every sample of every plane becomes value.
   virtual iImage& operator=(RealDat value) = 0;
-  // 2, 3: rows and columns (of the luminance or first plane).
+  /// Rows and columns (of the luminance or first plane).
   virtual long Getnv() const = 0;
   virtual long Getnh() const = 0;
-  // 4: Y receives the grey picture.
+  /// Y receives the grey picture.
   virtual void GetYReal(iImageR& Y) const = 0;
-  // 5, 6: rows 1, 3, 5, ... or 0, 2, 4, ... into field, resized to floor(nv/2) x nh.
+  /// Rows 1, 3, 5, ... or 0, 2, 4, ... into field, resized to floor(nv/2) x nh.
   virtual void GetOddField(iImage* field) const = 0;
   virtual void GetEvenField(iImage* field) const = 0;
-  // 7: display; no display exists in this system.
+  /// Display; no display exists in this system.
   virtual void Show(const char* title) = 0;
-  // 8: 24-bit bottom-up bitmap, rows padded to 4 bytes; the default is not implemented.
+  /// 24-bit bottom-up bitmap, rows padded to 4 bytes; the default is not implemented.
   virtual void ToBGR(unsigned char* dib, int studio) const;
-  // 9: SEqual is 1 where the images agree within tol; returns their number.
+  /// SEqual is 1 where the images agree within tol; returns their number.
   virtual long isEqual(const iImage* pImg, iUcharField& SEqual, RealDat tol) const = 0;
-  // 10: every sample of every channel within tol of that channel's value.
+  /// Every sample of every channel within tol of that channel's value.
   virtual bool isEqual(const iVectorR& value, RealDat tol) const = 0;
-  // 11: value receives the first pixel; the result is slot 10 with it.
+  /// value receives the first pixel; the result is isEqual(value, tol) with it.
   virtual bool isConstant(iVectorR& value, RealDat tol) const = 0;
-  // 12: p points to an object of this class or one derived from it.
+  /// p points to an object of this class or one derived from it.
   virtual bool isSameType(const iImage* p) const = 0;
-  // 13 to 24: raw YUV 4:2:0, PPM, PGM, planar 4:2:2 and Abekas files.
+  /// Raw YUV 4:2:0, PPM, PGM, planar 4:2:2 and Abekas files.
   virtual void ReadYuv(FILE* file, int studio) = 0;
   virtual void ReadYuv(const char* path, long frame, int studio) = 0;
   virtual void WriteYuv(const char* path, long frame, int studio) const = 0;
@@ -55,71 +60,72 @@ public:
   virtual void WriteYuv422(FILE* file, int progressive, int studio) const = 0;
   virtual void ReadAbekas(const char* path, int progressive, int studio) = 0;
   virtual void WriteAbekas(const char* path, int progressive, int studio) const = 0;
-  // 25: new size, all 0 (same size: cleared). 26: new size, contents undefined.
+  /// ResizeAndClear: new size, all 0 (same size: cleared). Resize: new size, contents undefined.
   virtual void ResizeAndClear(long nv, long nh) = 0;
   virtual void Resize(long nv, long nh) = 0;
-  // 27: fills pixels where S is 0 from valid 8-neighbours in n passes; S is not changed.
+  /// Fills pixels where S is 0 from valid 8-neighbours in n passes; S is not changed.
   virtual void Dilate8(const iUcharField& S, long n) = 0;
-  // 28: target gets 2 nv rows, this image as even field and interpolated odd rows.
+  /// Target gets 2 nv rows, this image as even field and interpolated odd rows.
   virtual void GetVerticalUpsampledEven(iImage* target) const = 0;
-  // 29: clamps samples to the class's range.
+  /// Clamps samples to the class's range.
   virtual void Clip() = 0;
-  // 30: moves the segment S forward along DV, DH into an nv x nh picture.
+  /// Moves the segment S forward along DV, DH into an nv x nh picture.
   virtual iImageR MoveRegion(iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long nv,
                              long nh, RealDat threshold) = 0;
-  // 31: backward bilinear warp by dense motion fields.
+  /// Backward bilinear warp by dense motion fields.
   virtual void MoveBackRegion(iImageUC& S, const iImage* pI, const iRealField& DV, const iRealField& DH,
                               long nv, long nh) = 0;
-  // 32: backward bilinear warp by a global transform, border strips copied.
+  /// Backward bilinear warp by a global transform, border strips copied.
   virtual void MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
                                     long lower, long left, long right) = 0;
-  // 33: backward bicubic warp by dense motion fields.
+  /// Backward bicubic warp by dense motion fields.
   virtual void MoveBackCubic(iImageUC& S, const iImage* pI, const iRealField& DV, const iRealField& DH) = 0;
-  // 34: backward bicubic warp by a global transform: the stabilizer's warp of every frame.
+  /// Backward bicubic warp by a global transform: the stabilizer's warp of every frame.
   virtual void MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
                                          long lower, long left, long right) = 0;
-  // 35: warped output of a given size and offset.
+  /// Warped output of a given size and offset.
   virtual void MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long nv, long nh, long offV,
                               long offH) = 0;
-  // 36: forward splat along dense motion with fraction maps.
+  /// Forward splat along dense motion with fraction maps.
   virtual void TrueMoveRegionNoF(iImgArr** pFrac, const iImage* pI, const iRealField& DV, const iRealField& DH,
                                  long nv, long nh, RealDat FracTolerance, bool normalise) = 0;
-  // 37: merges two motion-compensated images by their masks; true when too many disagree.
+  /// Merges two motion-compensated images by their masks; true when too many disagree.
   virtual bool Combine(const iImage* pI1, const iUcharField& S1, const iImage* pI2, const iUcharField& S2,
                        RealDat relpos, RealDat diffTol1, RealDat diffTol2, RealDat maxMeanDiff) = 0;
-  // 38: merges two splatted images by their fraction maps; true when too many disagree.
+  /// Merges two splatted images by their fraction maps; true when too many disagree.
   virtual bool Combine(const iImage* pI1, const iImgArr* pFrac1, const iImage* pI2, const iImgArr* pFrac2,
                        RealDat FracTolerance, bool normalised, RealDat alpha, RealDat diffTol1,
                        RealDat diffTol2, RealDat maxMeanDiff) = 0;
-  // 39: merges two reconstructions by their shapes and a blend field.
+  /// Merges two reconstructions by their shapes and a blend field.
   virtual void Combine(iImageUC& S, const iImage* pI1, const iUcharField& S1, const iImage* pI2,
                        const iUcharField& S2, const iImageR& B) = 0;
-  // 40 to 42: new images of the same class, owned by the caller.
+  /// New images of the same class, owned by the caller.
   virtual iImage* Clone() const = 0;
   virtual iImage* NewInstance() const = 0;
   virtual iImage* GetImage(long nv, long nh, iClear clear) const = 0;
-  // 43: this minus pI, sample by sample.
+  /// This minus pI, sample by sample.
   virtual void Sub(const iImage* pI) = 0;
-  // 44: grey picture of min(255, abs(factor * luminance)).
+  /// Grey picture of min(255, abs(factor * luminance)).
   virtual void ConvertToYAbs(RealDat factor) = 0;
-  // 45: pastes pI at (v, h), clipped; true when it fitted whole.
+  /// Pastes pI at (v, h), clipped; true when it fitted whole.
   virtual bool PutBlock(const iImage* pI, long v, long h) = 0;
-  // 46: copy of pI, taking its size. 47: copies the pixels of pImg where S is not 0.
+  /// SetEqual(pI): copy of pI, taking its size. SetEqual(pImg, S): copies the pixels of pImg
+  /// where S is not 0.
   virtual void SetEqual(const iImage* pI) = 0;
   virtual void SetEqual(const iImage* pImg, const iUcharField& S) = 0;
-  // 48: adds (positive) or removes (negative) rows and columns on each side.
+  /// Adds (positive) or removes (negative) rows and columns on each side.
   virtual void ModifyBorders(long top, long bottom, long left, long right) = 0;
-  // 49: motion-compensated in-between picture at relpos.
+  /// Motion-compensated in-between picture at relpos.
   virtual bool DirectIntPolB(const iImage* pI1, const iImage* pI2, const iRealField& DV, const iRealField& DH,
                              RealDat relpos, RealDat diffTol1, RealDat diffTol2, RealDat maxMeanDiff) = 0;
-  // 50: this = (1 - b) I1 + b I2.
+  /// This = (1 - b) I1 + b I2.
   virtual void Blend(const iImage* pI1, const iImage* pI2, RealDat b) = 0;
-  // 51: root mean square of the luminance.
+  /// Root mean square of the luminance.
   virtual RealDat GetRMS() const = 0;
-  // 52, 53: hue-saturation-value histogram.
+  /// Hue-saturation-value histogram.
   virtual void GetDefaultHistBins(long& nH, long& nS, long& nV) const = 0;
   virtual void SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step) const = 0;
-  // 54: draws the motion vectors as arrows.
+  /// Draws the motion vectors as arrows.
   virtual void PlotFlow(const iRealField& DV, const iRealField& DH, RealDat r, RealDat g, RealDat b,
                         RealDat scale, long grid) = 0;
 

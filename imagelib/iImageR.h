@@ -22,12 +22,12 @@ public:
   iImageR& operator=(const iUcharField& other);
   iImageR& operator=(RealDat value) override;
 
-  // Field operations stay reachable beside the slots of the same name.
+  // Field operations stay reachable beside the interface operations of the same name.
   using iRealField::Clip;
   using iRealField::isEqual;
   using iRealField::PutBlock;
 
-  // ---- Slots of the image interface, in its order ----
+  // ---- Operations of the image interface, in its order ----
   long Getnv() const override { return nv; }
   long Getnh() const override { return nh; }
   void GetYReal(iImageR& Y) const override;

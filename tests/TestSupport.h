@@ -207,11 +207,12 @@ struct Borders {
 // ---------------------------------------------------------------------------------------
 // Switches put back at the end of a scope
 
-/// Forces the scalar or the packed paths; the packed ones are chosen again afterwards.
+/// Caps the kernel path (the scalar twins when scalar is set); the dispatcher's own choice
+/// holds again afterwards.
 class ScalarPathsGuard {
 public:
-  explicit ScalarPathsGuard(bool scalar) { SetScalarPaths(scalar); }
-  ~ScalarPathsGuard() { SetScalarPaths(false); }
+  explicit ScalarPathsGuard(bool scalar) { scalar ? SetKernelPath(KernelPath::Scalar) : ResetKernelPath(); }
+  ~ScalarPathsGuard() { ResetKernelPath(); }
   ScalarPathsGuard(const ScalarPathsGuard&) = delete;
   ScalarPathsGuard& operator=(const ScalarPathsGuard&) = delete;
 };
@@ -231,7 +232,7 @@ public:
   KernelDefaultsGuard() = default;
   ~KernelDefaultsGuard() {
     SetParallelThreadCount(0);
-    SetScalarPaths(false);
+    ResetKernelPath();
   }
   KernelDefaultsGuard(const KernelDefaultsGuard&) = delete;
   KernelDefaultsGuard& operator=(const KernelDefaultsGuard&) = delete;

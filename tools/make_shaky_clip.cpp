@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/SyntheticClip.h"
-#include "RawVideo.h"
+#include "ClipRenderer.h"
+#include "RawOutput.h"
+#include "ToolOptions.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr const char* kUsage =
     "  -o, --output PATH     shaky clip; '-' for standard output (default '-')\n"
     "  --smooth PATH         also write the clip on the smooth path, without shake\n"
     "  --path PATH           also write the camera path as CSV (one line per frame)\n"
-    "  --size WxH            frame size in columns x rows (default 720x576)\n"
+    "  --size WxH            frame size in columns x rows, 8 to 16384 each (default 720x576)\n"
     "  --frames N            number of frames (default 100)\n"
     "  --seed N              seed of the random shake (default 1)\n"
     "  --scene-seed N        seed of the texture (default 777)\n"
@@ -58,7 +59,7 @@ Options Parse(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       std::exit(0);
     }
-    if (i + 1 >= argc) throw rawvideo::UsageError("unknown option or missing value: '" + arg + "'");
+    if (i + 1 >= argc) throw rawvideo::UsageError("unknown option or missing value: '" + arg + "' (see --help)");
     const std::string value = argv[++i];
     if (arg == "-o" || arg == "--output") {
       o.output = value;
@@ -68,8 +69,11 @@ Options Parse(int argc, char** argv) {
       o.path = value;
     } else if (arg == "--size") {
       rawvideo::ParseSize(value, o.clip.cols, o.clip.rows);
-      if (o.clip.cols < 8 || o.clip.rows < 8 || o.clip.cols > 8192 || o.clip.rows > 8192)
-        throw rawvideo::UsageError("--size must be from 8x8 to 8192x8192");
+      // The renderer needs a few rows and columns more than the other programs.
+      constexpr long kMin = synth::ClipRenderer::kMinSide;
+      if (o.clip.cols < kMin || o.clip.rows < kMin)
+        throw rawvideo::UsageError("--size must be at least " + std::to_string(kMin) + "x" + std::to_string(kMin) +
+                                   " for a clip, not '" + value + "'");
     } else if (arg == "--frames") {
       o.clip.frames = rawvideo::ParseLong(value, 1, 1000000, "--frames");
     } else if (arg == "--seed") {
@@ -102,7 +106,7 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
-void WritePath(const synth::ClipRenderer& clip, rawvideo::Output& out) {
+void WritePath(const synth::ClipRenderer& clip, rawvideo::RawOutput& out) {
   out.Print("frame,smooth_centre_v,smooth_centre_h,smooth_magnification,shake_v,shake_h,shake_zoom,shake_rot_deg,"
             "scene\n");
   char line[256];
@@ -121,9 +125,9 @@ int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
     const synth::ClipRenderer clip(o.clip);
 
-    rawvideo::Output shaky(o.output);
-    std::unique_ptr<rawvideo::Output> smooth;
-    if (!o.smooth.empty()) smooth = std::make_unique<rawvideo::Output>(o.smooth);
+    rawvideo::RawOutput shaky(o.output);
+    std::unique_ptr<rawvideo::RawOutput> smooth;
+    if (!o.smooth.empty()) smooth = std::make_unique<rawvideo::RawOutput>(o.smooth);
     std::vector<unsigned char> frame(rawvideo::FrameBytes(o.clip.cols, o.clip.rows));
     for (long k = 0; k < o.clip.frames; ++k) {
       clip.RenderBGR(k, true, frame.data());
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
       }
     }
     if (!o.path.empty()) {
-      rawvideo::Output path(o.path);
+      rawvideo::RawOutput path(o.path);
       WritePath(clip, path);
       path.Commit();
     }

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/PathDistance.h"
-#include "../tests/engine/SyntheticClip.h"
-#include "RawVideo.h"
+#include "PathDistance.h"
+#include "RawFrames.h"
+#include "RawInput.h"
+#include "RawOutput.h"
+#include "ToolOptions.h"
 #include "iException.h"
 #include "rgb/iXRGB.h"
 
@@ -36,7 +38,8 @@ constexpr const char* kUsage =
     "                        are, so its shake fades out and back in near the ends)\n"
     "  --margin F            fraction of each side left out of the comparison (default 0.15)\n"
     "  --frames-csv PATH     also write the distance of every frame of every clip as CSV\n"
-    "  -h, --help            this text\n";
+    "  -h, --help            this text\n"
+    "\n";
 
 struct Options {
   long cols = 0;
@@ -56,6 +59,7 @@ Options Parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(rawvideo::kEnvironmentHelp, stdout);
       std::exit(0);
     }
     if (arg.size() > 1 && arg[0] == '-') {
@@ -91,6 +95,7 @@ Options Parse(int argc, char** argv) {
   long fromStdin = 0;
   for (const std::string& c : o.clips) fromStdin += c == "-" ? 1 : 0;
   if (fromStdin > 1) throw rawvideo::UsageError("only one clip can come from standard input");
+  rawvideo::CheckEnvironment();
   if (o.names.empty()) o.names = o.clips;
   if (o.names.size() != o.clips.size())
     throw rawvideo::UsageError("--names must give one name per clip (" + std::to_string(o.clips.size()) + ")");
@@ -101,9 +106,9 @@ int Run(const Options& o) {
   const size_t frameBytes = rawvideo::FrameBytes(o.cols, o.rows);
   const size_t nClips = o.clips.size();
   std::vector<unsigned char> bytes(frameBytes);
-  rawvideo::Input smooth(o.smooth, frameBytes);
-  std::vector<std::unique_ptr<rawvideo::Input>> clips;
-  for (const std::string& path : o.clips) clips.push_back(std::make_unique<rawvideo::Input>(path, frameBytes));
+  rawvideo::RawInput smooth(o.smooth, frameBytes);
+  std::vector<std::unique_ptr<rawvideo::RawInput>> clips;
+  for (const std::string& path : o.clips) clips.push_back(std::make_unique<rawvideo::RawInput>(path, frameBytes));
   synth::PathDistance measure(o.rows, o.cols, o.margin);
   iXRGB reference;
   iXRGB frame;
@@ -126,9 +131,9 @@ int Run(const Options& o) {
       throw rawvideo::UsageError(clips[c]->Name() + " has more frames than " + smooth.Name());
   }
 
-  std::unique_ptr<rawvideo::Output> csv;
+  std::unique_ptr<rawvideo::RawOutput> csv;
   if (!o.framesCsv.empty()) {
-    csv = std::make_unique<rawvideo::Output>(o.framesCsv);
+    csv = std::make_unique<rawvideo::RawOutput>(o.framesCsv);
     csv->Print("clip,frame,pan_px,zoom,rotation_deg,corners_px\n");
   }
   std::printf("%-24s %7s %9s %9s %13s %20s %9s\n", "clip", "frames", "pan px", "zoom %", "rotation deg",

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/SyntheticClip.h"
-#include "RawVideo.h"
+#include "RawFrames.h"
+#include "RawInput.h"
+#include "RawOutput.h"
+#include "ToolOptions.h"
 #include "VisibilityWindow.h"
 #include "iException.h"
 #include "iStabilizer.h"
@@ -34,8 +36,7 @@ constexpr const char* kUsage =
     "\n"
     "  --size WxH            input frame size in columns x rows (required)\n"
     "  -i, --input PATH      input; '-' for standard input (default '-')\n"
-    "  -o, --output PATH     output; '-' for standard output (default '-'). A file is written\n"
-    "                        under a temporary name and renamed when the run succeeds.\n"
+    "  -o, --output PATH     output; '-' for standard output (default '-')\n"
     "  --lengths N|V,H,Z,R   filter lengths in frames for vertical pan, horizontal pan, zoom and\n"
     "                        rotation, 0 to 80 each; 0 or 1 leaves that motion as it is\n"
     "                        (default 20). Double them for field material.\n"
@@ -54,8 +55,17 @@ constexpr const char* kUsage =
     "  -q, --quiet           no progress\n"
     "  -h, --help            this text\n"
     "\n"
+    "An output file is written under a temporary name and renamed when the run succeeds (an\n"
+    "interrupted run removes it); a symbolic link is written through to its target, a device\n"
+    "or FIFO such as /dev/null is written in place, and a file whose permissions forbid writing\n"
+    "is refused.\n"
+    "\n"
     "The output lags the input by the longest filter length + 1 frames; every frame comes out,\n"
-    "once and in order. Exit status: 0 done, 1 failure while stabilizing, 2 bad options or input.\n";
+    "once and in order. Raw frames carry no size: a --size that does not match the input but\n"
+    "divides its length goes unnoticed, except that no window may stay visible at the end (a\n"
+    "warning then says so). Exit status: 0 done, 1 failure while stabilizing, 2 bad options or\n"
+    "input.\n"
+    "\n";
 
 struct Options {
   long cols = 0;
@@ -84,6 +94,7 @@ Options Parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(rawvideo::kEnvironmentHelp, stdout);
       std::exit(0);
     }
     if (arg == "--zoom-up") {
@@ -134,6 +145,7 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (!sizeGiven) throw rawvideo::UsageError("--size WxH is required (see --help)");
+  rawvideo::CheckEnvironment();
   if (!o.windowGiven) {
     o.winW = o.cols;
     o.winH = o.rows;
@@ -186,7 +198,7 @@ private:
 /// Writes every stabilized frame, all of one size.
 class FrameWriter {
 public:
-  explicit FrameWriter(rawvideo::Output& out) : m_out(out) {}
+  explicit FrameWriter(rawvideo::RawOutput& out) : m_out(out) {}
   void Write(const iXRGB& img) {
     if (m_frames == 0) {
       m_rows = img.Getnv();
@@ -206,7 +218,7 @@ public:
   long Rows() const { return m_rows; }
 
 private:
-  rawvideo::Output& m_out;
+  rawvideo::RawOutput& m_out;
   std::vector<unsigned char> m_bytes;
   long m_frames = 0;
   long m_rows = 0;
@@ -227,8 +239,8 @@ int Run(const Options& o) {
   target.height = static_cast<int32_t>(o.rows);
   engine.setVisibilityWindow(target);
 
-  rawvideo::Input input(o.input, rawvideo::FrameBytes(o.cols, o.rows));
-  rawvideo::Output output(o.output);
+  rawvideo::RawInput input(o.input, rawvideo::FrameBytes(o.cols, o.rows));
+  rawvideo::RawOutput output(o.output);
   FrameWriter writer(output);
   Progress progress(o.quiet);
   std::vector<unsigned char> bytes(rawvideo::FrameBytes(o.cols, o.rows));
@@ -264,11 +276,19 @@ int Run(const Options& o) {
                  seconds > 0 ? static_cast<double>(input.Frames()) / seconds : 0.0, output.Name().c_str());
   }
   // Reported even when quiet: it is the run's result besides the frames.
+  const long visibleCols = static_cast<long>(best.width) - best.left - best.right;
+  const long visibleRows = static_cast<long>(best.height) - best.up - best.down;
   std::fprintf(stderr,
-               "stabilize_raw: best visibility window: x %d, y %d, width %d, height %d "
+               "stabilize_raw: best visibility window: x %d, y %d, width %ld, height %ld "
                "(borders left %d, right %d, up %d, down %d of %dx%d)\n",
-               best.left, best.up, best.width - best.left - best.right, best.height - best.up - best.down, best.left,
-               best.right, best.up, best.down, best.width, best.height);
+               best.left, best.up, visibleCols, visibleRows, best.left, best.right, best.up, best.down, best.width,
+               best.height);
+  if (input.Frames() > 1 && (visibleCols <= 0 || visibleRows <= 0)) {
+    std::fprintf(stderr,
+                 "stabilize_raw: warning: no part of the frame stays visible in every stabilized frame; if the "
+                 "clip is not one wild shake, --size %ldx%ld may not be the size of the input's frames\n",
+                 o.cols, o.rows);
+  }
   return 0;
 }
 

@@ -38,6 +38,3 @@ int32_t CachedCpuFeatures() {
   return word;
 }
 
-void SetCpuFeaturesOverride(int32_t word) {
-  g_featureWord.store(word, std::memory_order_relaxed);
-}

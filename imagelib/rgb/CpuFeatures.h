@@ -1,5 +1,7 @@
 #pragma once
-// The processor-feature word the packed colour kernels choose their paths by.
+// The processor-feature word. Where the Parts give a kernel a packed rule and a portable rule
+// with different results (iXRGB::Sub), the word picks the rule; which instructions then carry
+// it out (its scalar or SSE2 twin) is the kernel dispatcher's choice (CpuDispatch.h).
 
 #include <cstdint>
 
@@ -21,9 +23,5 @@ constexpr int32_t kSse = 0x20;
 /// Probes the processor: kAlways, plus the cpufeature bits it has.
 int32_t GetCpuFeatures();
 
-/// The process-wide word: probed on first use and kept (an override wins while set).
+/// The process-wide word: probed on first use and kept.
 int32_t CachedCpuFeatures();
-
-/// Replaces the cached word so tests can run each path; 0 drops the override, and the
-/// next use probes again.
-void SetCpuFeaturesOverride(int32_t word);

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -366,27 +367,22 @@ void RowPositions(const FixedMap& map, long i, long j0, long n, int32_t* qv, int
   }
 }
 
-void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh, RowKernel kernel) {
+void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh, KernelPath kernel) {
   switch (kernel) {
-    case RowKernel::Scalar:
+    case KernelPath::Scalar:
       return SampleRowScalar(f, i, qv, qh);
-    case RowKernel::SSE2:
+    case KernelPath::SSE2:
       return SampleSpanSSE2(f, i, f.m_left, f.m_eH, qv, qh);
-    case RowKernel::AVX2:
+    case KernelPath::AVX2:
       return SampleRowAVX2(f, i, qv, qh);
   }
 }
 
-RowKernel DefaultRowKernel() {
-  if (UseScalarPaths()) return RowKernel::Scalar;
-  return HasAvx2() ? RowKernel::AVX2 : RowKernel::SSE2;
-}
-
-void WarpInner(const WarpFrame& f, const FixedMap& map, RowKernel kernel) {
+void WarpInner(const WarpFrame& f, const FixedMap& map, KernelPath kernel) {
   const long width = f.m_eH - f.m_left;
   const long rows = f.m_eV - f.m_upper;
   if (width <= 0 || rows <= 0) return;
-  if (kernel == RowKernel::AVX2 && !HasAvx2()) kernel = RowKernel::SSE2;
+  kernel = std::min(kernel, ProcessorKernelPath());
   ParallelRows(rows, kMinChunkRows, [&](long begin, long end) {
     thread_local std::vector<int32_t> positions;
     if (positions.size() < static_cast<size_t>(2 * width)) positions.resize(static_cast<size_t>(2 * width));
@@ -400,7 +396,7 @@ void WarpInner(const WarpFrame& f, const FixedMap& map, RowKernel kernel) {
 }
 
 void WarpInner(const WarpFrame& f, const FixedMap& map) {
-  WarpInner(f, map, DefaultRowKernel());
+  WarpInner(f, map, ActiveKernelPath());
 }
 
 }  // namespace xrgbwarp

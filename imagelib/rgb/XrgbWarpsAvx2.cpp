@@ -59,11 +59,6 @@ namespace {
 
 }  // namespace
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 [[gnu::target("avx2")]] void SampleRowAVX2(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh) {
   XRGBPixel* dst = f.m_dst + i * f.m_nh;
   unsigned char* mask = f.m_mask + i * f.m_nh;

@@ -49,7 +49,7 @@ const iRGB& AsRGB(const iImage* p, const char* place, const char* message) {
   ErrExit(place, "not built yet");
 }
 
-/// A slot whose output is another iRGB of nv x nh: the type test, then op(source plane,
+/// An operation whose output is another iRGB of nv x nh: the type test, then op(source plane,
 /// output plane) for R, G and B. An output that is src itself is served from a copy, since
 /// sizing it would destroy the source.
 template <class PlaneOp>
@@ -205,7 +205,7 @@ void iRGB::GetYReal(iImageR& Y, bool studio) const {
   }
 }
 
-// ---- Slots ----
+// ---- Operations of the image interface ----
 
 long iRGB::Getnv() const {
   return R->Getnv();

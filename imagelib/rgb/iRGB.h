@@ -38,7 +38,7 @@ class iRGB : public iImage {
   const iImageR& GetG() const { return *G; }
   const iImageR& GetB() const { return *B; }
 
-  // ---- Slots of the image interface, in its order ----
+  // ---- Operations of the image interface, in its order ----
   long Getnv() const override;
   long Getnh() const override;
   void GetYReal(iImageR& Y) const override;
@@ -118,7 +118,8 @@ class iRGB : public iImage {
   void CopyPlanes(const iImageR& r, const iImageR& g, const iImageR& b);
   /// NewPlanes(nv, nh, iClear::No) unless the planes already have that size.
   void SizePlanes(long nv, long nh);
-  /// Slots 32 (cubic false) and 34 (cubic true) after the type test.
+  /// MoveBackGlobalBorder (cubic false) and MoveBackGlobalBorderCubic (cubic true) after the
+  /// type test.
   void WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long upper, long lower, long left,
                   long right, bool cubic);
 };

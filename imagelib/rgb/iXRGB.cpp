@@ -31,7 +31,8 @@ constexpr size_t kBlockAlign = 32;
 constexpr long kMinChunkRows = 16;
 /// Tolerance of the warps' identity shortcut.
 constexpr RealDat kIdentityTol = 1e-6f;
-/// Elements of this magnitude or more send slot 34 down the floating-point road.
+/// Elements of this magnitude or more send MoveBackGlobalBorderCubic down the floating-point
+/// road.
 constexpr double kFixedElementLimit = 2.0;
 /// Default bins of the colour histogram.
 constexpr long kColourHistBins = 7;
@@ -58,7 +59,7 @@ void ForPixelRows(long nv, long nh, Kernel&& kernel) {
   ErrExit(where, "not built yet");
 }
 
-// Slot 34 leaves the fixed-point road for elements of magnitude 2 or more (NaN included) and
+// MoveBackGlobalBorderCubic leaves the fixed-point road for elements of magnitude 2 or more (NaN included) and
 // for sources beyond its size limit.
 bool NeedsFloatRoad(const iGlobalTrafo& T, long srcNv, long srcNh) {
   if (srcNv > xrgbwarp::kMaxSide || srcNh > xrgbwarp::kMaxSide) return true;
@@ -204,7 +205,7 @@ void iXRGB::SetEqual(const iXRGB& other) {
   if (RunBytes() > 0) std::memcpy(Data(), other.Data(), RunBytes());
 }
 
-// ==== Slots ====
+// ==== Operations of the image interface ====
 
 iXRGB& iXRGB::operator=(RealDat value) {
   // trunc(x + 0.5) keeps only its low 16 bits; NaN and infinities count as 0.
@@ -309,7 +310,7 @@ bool iXRGB::isEqual(const iVectorR& value, RealDat tol) const {
 
 bool iXRGB::isConstant(iVectorR& value, RealDat tol) const {
   value.Resize(3);
-  // An empty image has no first pixel: slot 10 below refuses it.
+  // An empty image has no first pixel: isEqual(value, tol) below refuses it.
   const XRGBPixel first = (nv > 0 && nh > 0) ? rows[0][0] : XRGBPixel{0, 0, 0, 0};
   value.SetElement(0, first.R);
   value.SetElement(1, first.G);
@@ -559,7 +560,7 @@ void iXRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long out
   FromRGB(to);
 }
 
-// ==== Slots of later work, copies, arithmetic ====
+// ==== Operations of later work, copies, arithmetic ====
 
 void iXRGB::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
                               RealDat, bool) {

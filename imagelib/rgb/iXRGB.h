@@ -58,7 +58,7 @@ class iXRGB : public iImage {
   /// Copy of other, taking its size.
   void SetEqual(const iXRGB& other);
 
-  // ---- Slots of the image interface, in its order ----
+  // ---- Operations of the image interface, in its order ----
   iXRGB& operator=(RealDat value) override;
   long Getnv() const override { return nv; }
   long Getnh() const override { return nh; }
@@ -143,7 +143,8 @@ class iXRGB : public iImage {
   XRGBPixel** rows = nullptr;
 
  private:
-  /// Fixed-point road of slots 32 (cubic false) and 34 (cubic true).
+  /// Fixed-point road of MoveBackGlobalBorder (cubic false) and MoveBackGlobalBorderCubic
+  /// (cubic true).
   void WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, const iGlobalTrafo& T, long upper,
                       long lower, long left, long right, bool cubic);
 

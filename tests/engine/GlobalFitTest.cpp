@@ -225,6 +225,37 @@ TEST(GlobalFitRecovery, PairsGiveTheParametersOfTheSimilarity) {
   }
 }
 
+TEST(GlobalFitTrialsTest, GrowWithTheSideSumExceptForLongThinFields) {
+  struct Case {
+    long nv, nh, trials;
+  };
+  const Case cases[] = {
+      {288, 352, 50000},   // nv + nh = 640
+      {360, 640, 122070},  // 1280x720 frames at half size
+      {144, 180, 12814},
+      {20, 520, 35595},    // an aspect of 26: not capped yet
+      {1, 8192, 32000},    // 8 times a square field of 8192 pixels
+      {2, 16384, 128000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.trials, GlobalFitTrials(c.nv, c.nh)) << c.nv << "x" << c.nh;
+    EXPECT_EQ(c.trials, GlobalFitTrials(c.nh, c.nv)) << c.nh << "x" << c.nv;
+  }
+  // Linear in the length of a thin field, not quadratic.
+  EXPECT_EQ(2 * GlobalFitTrials(1, 8192), GlobalFitTrials(1, 16384));
+}
+
+TEST(GlobalFitRecovery, LongThinFieldStillGivesTheShift) {
+  FieldSpec s;
+  s.nv = 1;
+  s.nh = 8192;
+  s.truth = PanZoomRot(0.0, 2.5, 1.0, 0.0);
+  s.noise = 0.1;
+  const Field f = MakeField(s);
+  const iVectorR p = EstPanZoomRotwPairs(f.Dv, f.Dh, f.valid, 0.2f);
+  EXPECT_NEAR(p.GetElement(1), 2.5, 0.1);
+}
+
 TEST(GlobalFitRecovery, QuarterOfOutliers) {
   // Random vectors of up to 15 pixels, or an independent motion, on 25% of the pixels.
   for (const bool independentMotion : {false, true}) {

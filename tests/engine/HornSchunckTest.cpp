@@ -42,7 +42,7 @@ std::string Err(const std::string& where, const std::string& message) {
 struct PathGuard {
   ~PathGuard() {
     SetParallelThreadCount(0);
-    SetScalarPaths(false);
+    ResetKernelPath();
   }
 };
 
@@ -707,7 +707,7 @@ TEST(HornSchunckIdentity, SolverGivesTheSameBytesOnEveryPath) {
       SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh) + " mode " + std::to_string(mode));
       auto solve = [&](int threads, bool scalar, iImageR& Dv, iImageR& Dh) {
         SetParallelThreadCount(threads);
-        SetScalarPaths(scalar);
+        scalar ? SetKernelPath(KernelPath::Scalar) : ResetKernelPath();
         Dv = Ev;
         Dh = Eh;
         unsigned char first = mode == 0;

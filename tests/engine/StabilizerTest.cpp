@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ClipRenderer.h"
 #include "CpuDispatch.h"
 #include "Parallel.h"
 #include "PathDistance.h"
-#include "SyntheticClip.h"
+#include "RawFrames.h"
 #include "TestSupport.h"
 #include "VisibilityWindow.h"
 #include "iVectorUC.h"
@@ -295,9 +296,9 @@ TEST(StabilizerDeterminism, SameFramesForAnyThreadCountAndKernelPath) {
     SetParallelThreadCount(1);
     const RunResult oneThread = RunEngine(clip.shaky, e);
     SetParallelThreadCount(0);
-    SetScalarPaths(true);
+    SetKernelPath(KernelPath::Scalar);
     const RunResult scalar = RunEngine(clip.shaky, e);
-    SetScalarPaths(false);
+    ResetKernelPath();
     ASSERT_EQ(clip.shaky.size(), reference.out.size());
     ASSERT_EQ(reference.out.size(), oneThread.out.size());
     ASSERT_EQ(reference.out.size(), scalar.out.size());

@@ -44,7 +44,7 @@ TEST(FieldAllocTest, RealRowsAreContiguousAndCleared) {
 
 TEST(FieldAllocTest, RealStorageHasOneSpareLeadingElement) {
   // Storage made by hand in the allocator's layout must be releasable by FreeRealField
-  // (checked by the sanitizer build), and the allocator's spare slots must be writable.
+  // (checked by the sanitizer build), and the allocator's spare elements must be writable.
   RealDat** table = static_cast<RealDat**>(std::malloc(3 * sizeof(RealDat*)));
   RealDat* block = static_cast<RealDat*>(std::malloc(5 * sizeof(RealDat)));
   ASSERT_TRUE(table && block);

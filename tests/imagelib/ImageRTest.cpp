@@ -78,7 +78,7 @@ TEST(ImageRConstructTest, Assignments) {
   EXPECT_EQ(a.Getnh(), 3);
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{5, 6, 7}));
 
-  // Slot 1 through the interface, returning the image itself.
+  // operator=(RealDat) through the interface, returning the image itself.
   static_assert(std::is_same_v<decltype(std::declval<iImageR&>() = RealDat(1)), iImageR&>);
   iImage& asImage = a;
   asImage = RealDat(-2);
@@ -112,7 +112,7 @@ TEST(ImageRConstructTest, DeleteThroughInterfaceAndFactories) {
 
 // ---------------------------------------------------------------- type tests
 
-TEST(ImageRTypeTest, NullPointerFailsWithTheSlotsMessage) {
+TEST(ImageRTypeTest, NullPointerFailsWithTheOperationsMessage) {
   iImageR image = RealImage(1, 1, {1});
   iUcharField mask(1, 1, iClear::Yes);
   struct Case {
@@ -149,9 +149,9 @@ TEST(ImageRTypeTest, SameTypeAcceptsDerivedClassesAndRefusesNull) {
   EXPECT_EQ(Samples(target), (std::vector<RealDat>{4, 4}));
 }
 
-// ---------------------------------------------------------------- simple slots
+// ---------------------------------------------------------------- simple operations
 
-TEST(ImageRSlotsTest, GetYRealCopiesAndClipClamps) {
+TEST(ImageROperationsTest, GetYRealCopiesAndClipClamps) {
   const iImageR source = RealImage(1, 3, {-1, 2, 300});
   iImageR y(4, 4, iClear::Yes);
   source.GetYReal(y);
@@ -167,7 +167,7 @@ TEST(ImageRSlotsTest, GetYRealCopiesAndClipClamps) {
   EXPECT_EQ(Samples(abs), (std::vector<RealDat>{1.5f, 0, 2}));
 }
 
-TEST(ImageRSlotsTest, BitmapIsBottomUpGreyWithPaddedRows) {
+TEST(ImageROperationsTest, BitmapIsBottomUpGreyWithPaddedRows) {
   // 1 x 1: three bytes, then one padding byte that is skipped, not written.
   const iImageR one = RealImage(1, 1, {255.7f});
   std::vector<unsigned char> dib(8, 0xAB);
@@ -182,7 +182,7 @@ TEST(ImageRSlotsTest, BitmapIsBottomUpGreyWithPaddedRows) {
             (std::vector<int>{0, 0, 0, 255, 255, 255, 0xAB, 0xAB, 0, 0, 0, 17, 17, 17, 0xAB, 0xAB}));
 }
 
-TEST(ImageRSlotsTest, CompareWithImageAndMask) {
+TEST(ImageROperationsTest, CompareWithImageAndMask) {
   const iImageR a = RealImage(1, 4, {1, 2, 3, 4});
   const iImageR b = RealImage(1, 4, {1, 2.5f, 3.5f, 10});
   iUcharField equal(1, 4, iClear::Yes);
@@ -203,7 +203,7 @@ TEST(ImageRSlotsTest, CompareWithImageAndMask) {
   EXPECT_EQ(empty.isEqual(&empty, untouched, 1), 0);
 }
 
-TEST(ImageRSlotsTest, CompareWithValueAndConstancy) {
+TEST(ImageROperationsTest, CompareWithValueAndConstancy) {
   const iImageR a = RealImage(1, 3, {5, 5.2f, 4.9f});
   EXPECT_TRUE(a.isEqual(iVectorR(1, RealDat(5)), RealDat(0.3)));
   EXPECT_FALSE(a.isEqual(iVectorR(1, RealDat(5)), RealDat(0.15)));
@@ -223,7 +223,7 @@ TEST(ImageRSlotsTest, CompareWithValueAndConstancy) {
             Err("iRealField::isEqual", "nv nh must be > 0"));
 }
 
-TEST(ImageRSlotsTest, ResizeAndResizeAndClear) {
+TEST(ImageROperationsTest, ResizeAndResizeAndClear) {
   iImageR a = RealImage(1, 2, {1, 2});
   a.Resize(1, 2);  // same size keeps the samples
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{1, 2}));
@@ -245,7 +245,7 @@ TEST(ImageRSlotsTest, ResizeAndResizeAndClear) {
   EXPECT_EQ(Samples(b), std::vector<RealDat>{9});  // a failed allocation keeps the old storage
 }
 
-TEST(ImageRSlotsTest, SubtractPasteAndCopy) {
+TEST(ImageROperationsTest, SubtractPasteAndCopy) {
   iImageR a = RealImage(1, 3, {5, 6, 7});
   const iImageR b = RealImage(1, 3, {1, 2, 3});
   a.Sub(&b);
@@ -266,7 +266,7 @@ TEST(ImageRSlotsTest, SubtractPasteAndCopy) {
   EXPECT_EQ(Samples(copy), Samples(block));
 }
 
-TEST(ImageRSlotsTest, MaskedOperations) {
+TEST(ImageROperationsTest, MaskedOperations) {
   iImageR a = RealImage(1, 3, {1, 2, 3});
   const iImageR src = RealImage(1, 3, {7, 8, 9});
   const iUcharField mask = ByteField(1, 3, {1, 0, 2});
@@ -290,7 +290,7 @@ TEST(ImageRSlotsTest, MaskedOperations) {
   EXPECT_EQ(Samples(a), (std::vector<RealDat>{0, -1, 9}));
 }
 
-TEST(ImageRSlotsTest, ConvertToYAbsTable) {
+TEST(ImageROperationsTest, ConvertToYAbsTable) {
   const struct {
     RealDat in, out;
   } cases[] = {{-100, 200}, {100, 200}, {200, 255}, {-200, 255}, {0, 0}, {-127.5f, 255}, {-127, 254}, {kNaN, 0}};
@@ -310,7 +310,7 @@ TEST(ImageRSlotsTest, ConvertToYAbsTable) {
   EXPECT_EQ(image.Data()[0], 3.0f);
 }
 
-TEST(ImageRSlotsTest, RootMeanSquare) {
+TEST(ImageROperationsTest, RootMeanSquare) {
   EXPECT_EQ(iImageR().GetRMS(), 0.0f);
   EXPECT_EQ(iImageR(0, 5, iClear::Yes).GetRMS(), 0.0f);
   EXPECT_EQ(RealImage(1, 2, {3, 4}).GetRMS(), static_cast<RealDat>(std::sqrt(12.5)));
@@ -486,7 +486,7 @@ TEST(ImageRDilateTest, NothingToDoAndFailures) {
             Err("iUcharField::isEmpty", "nv,nh must be > 0"));
 }
 
-TEST(ImageRDilateTest, SlotKeepsTheCallersMask) {
+TEST(ImageRDilateTest, InterfaceDilate8KeepsTheCallersMask) {
   iImageR image = RealImage(1, 3, {4, 0, 8});
   const iUcharField mask = ByteField(1, 3, {1, 0, 1});
   image.Dilate8(mask, 1L);
@@ -768,9 +768,9 @@ TEST(ImageRDrawLineTest, FarEndsAreSafe) {
   EXPECT_EQ(Marked(image, 3), (std::vector<std::pair<long, long>>{{0, 0}, {1, 1}, {2, 2}}));
 }
 
-// ---------------------------------------------------------------- later slots
+// ---------------------------------------------------------------- operations of later work
 
-TEST(ImageRLaterSlotsTest, FailUntilBuilt) {
+TEST(ImageRLaterOperationsTest, FailUntilBuilt) {
   iImageR image(2, 2, iClear::Yes);
   iImageUC mask(2, 2, iClear::Yes);
   const iRealField field(2, 2, iClear::Yes);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CpuDispatch.h"
@@ -110,7 +111,7 @@ TEST(RealExpandFieldsTest, MismatchedSizesFailWithTheirPlaces) {
   EXPECT_TRUE(SameBits(frameCopy, frame));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsResizeTheTarget) {
+TEST(RealExpandFieldsTest, FieldOperationsResizeTheTarget) {
   const iImageR frame = CodedImage(5, 3);
   iImageR odd(7, 7, iClear::Yes);
   frame.GetOddField(static_cast<iImage*>(&odd));
@@ -126,7 +127,7 @@ TEST(RealExpandFieldsTest, FieldSlotsResizeTheTarget) {
   for (long i = 0; i < 3; ++i) EXPECT_EQ(Row(even, i), Row(even6, 2 * i));
 }
 
-TEST(RealExpandFieldsTest, EvenFieldSlotOfAnOddFrameFailsAndKeepsTheTarget) {
+TEST(RealExpandFieldsTest, EvenFieldOperationOfAnOddFrameFailsAndKeepsTheTarget) {
   const iImageR frame = CodedImage(5, 3);
   iImageR target = CodedImage(4, 4);
   const iImageR before(target);
@@ -135,7 +136,7 @@ TEST(RealExpandFieldsTest, EvenFieldSlotOfAnOddFrameFailsAndKeepsTheTarget) {
   EXPECT_TRUE(SameBits(target, before));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsTestTheTargetType) {
+TEST(RealExpandFieldsTest, FieldOperationsTestTheTargetType) {
   const iImageR frame = CodedImage(4, 3);
   EXPECT_EQ(ThrownText([&] { frame.GetOddField(static_cast<iImage*>(nullptr)); }),
             Err("iImageR::GetOddField", "OddField must be an iImageR object"));
@@ -145,7 +146,7 @@ TEST(RealExpandFieldsTest, FieldSlotsTestTheTargetType) {
             Err("iImageR::GetVerticalUpsampledEven", "pUpsampledEven must be an iImageR object"));
 }
 
-TEST(RealExpandFieldsTest, FieldSlotsIntoTheFrameItself) {
+TEST(RealExpandFieldsTest, FieldOperationsIntoTheFrameItself) {
   const iImageR original = CodedImage(4, 3);
   iImageR odd(original);
   odd.GetOddField(static_cast<iImage*>(&odd));
@@ -285,6 +286,22 @@ TEST(RealExpandHaarTest, MotionValuesDouble) {
   EXPECT_EQ(Samples(self), std::vector<RealDat>{-1.5f});
 }
 
+TEST(RealExpandHaarTest, ANewSizeComesZeroedAlsoForItself) {
+  // Onto itself at a new size the picture read is the zeroed reallocation, never storage
+  // that nothing has written.
+  for (const bool motion : {false, true}) {
+    SCOPED_TRACE(motion ? "ExpandMotionHaarTo" : "ExpandHaarTo");
+    for (const auto& size : {std::pair<long, long>{2, 2}, {3, 2}, {2, 3}, {3, 3}}) {
+      iImageR self = RealImage(1, 1, {5.25f});
+      motion ? self.ExpandMotionHaarTo(self, size.first, size.second)
+             : self.ExpandHaarTo(self, size.first, size.second);
+      EXPECT_EQ(self.Getnv(), size.first);
+      EXPECT_EQ(self.Getnh(), size.second);
+      EXPECT_EQ(Samples(self), std::vector<RealDat>(static_cast<size_t>(size.first * size.second), 0.0f));
+    }
+  }
+}
+
 TEST(RealExpandHaarTest, EmptySmallPictureGivesZeros) {
   const iImageR s(0, 3, iClear::Yes);
   iImageR big(4, 4, kOld);
@@ -332,11 +349,11 @@ TEST(RealExpandHaarTest, SameBytesForEveryPathAndThreadCount) {
       if (nvB < 1) continue;
       SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + " -> " + std::to_string(nvB) + "x" +
                    std::to_string(nhB));
-      SetScalarPaths(true);
+      SetKernelPath(KernelPath::Scalar);
       SetParallelThreadCount(1);
       iImageR reference;
       reference.ExpandMotionHaarTo(s, nvB, nhB);
-      SetScalarPaths(false);
+      ResetKernelPath();
       SetParallelThreadCount(0);
       iImageR packed;
       packed.ExpandMotionHaarTo(s, nvB, nhB);

@@ -525,12 +525,18 @@ TEST(RealFiltersBlurRange, Errors) {
   EXPECT_EQ(mapV.Getnv(), 0);  // nothing resized before the checks
 }
 
-TEST(RealFiltersBlurRange, FlatRowKeepsTheSizeOfTheImage) {
-  // The single-row routine on its own sizes a stale map to the image in the flat case too.
+TEST(RealFiltersBlurRange, FlatRowLeavesTheMapSizeAlone) {
+  // The single-row routine on its own: a flat picture sets every byte of the maps it is
+  // given, whatever their size; a picture with structure gives the maps its own size.
   iImageUC mapV(2, 2, iClear::Yes), mapH(2, 2, iClear::Yes);
   EstBlurRange(mapV, mapH, iImageR(1, 5, RealDat(3)), 4);
-  EXPECT_EQ(ByteValues(mapV), std::vector<int>(5, 4));
-  EXPECT_EQ(ByteValues(mapH), std::vector<int>(5, 4));
+  EXPECT_EQ(mapV.Getnv(), 2);
+  EXPECT_EQ(mapH.Getnh(), 2);
+  EXPECT_EQ(ByteValues(mapV), std::vector<int>(4, 4));
+  EXPECT_EQ(ByteValues(mapH), std::vector<int>(4, 4));
+  EstBlurRange(mapV, mapH, RealImage(1, 5, {0, 0, 9, 0, 0}), 4);
+  EXPECT_EQ(mapH.Getnv(), 1);
+  EXPECT_EQ(mapH.Getnh(), 5);
 }
 
 // ---------------------------------------------------------------- structure mask
@@ -779,12 +785,12 @@ TEST_F(RealFiltersPaths, PackedAndThreadedPathsGiveTheScalarBytes) {
   for (const Kernel& kernel : Kernels())
     for (const auto& size : kPathSizes) {
       SCOPED_TRACE(std::string(kernel.name) + " at " + std::to_string(size.first) + "x" + std::to_string(size.second));
-      SetScalarPaths(true);
+      SetKernelPath(KernelPath::Scalar);
       SetParallelThreadCount(1);
       const std::string reference = kernel.run(size.first, size.second);
       SetParallelThreadCount(4);
       EXPECT_EQ(kernel.run(size.first, size.second), reference) << "scalar, 4 threads";
-      SetScalarPaths(false);
+      ResetKernelPath();
       SetParallelThreadCount(1);
       EXPECT_EQ(kernel.run(size.first, size.second), reference) << "packed, 1 thread";
       SetParallelThreadCount(4);
@@ -812,6 +818,23 @@ TEST(RealFiltersTwins, RowKernelsAgreeOnEveryRange) {
     realfilters::FiltLocalRowsScalar(source.Rows(), a.Rows(), 29, mapH.Rows(), 6, true, v0, v1);
     realfilters::FiltLocalRowsSSE2(source.Rows(), b.Rows(), 29, mapH.Rows(), 6, true, v0, v1);
     EXPECT_EQ(Raw(a), Raw(b));
+  }
+}
+
+TEST(RealFiltersTwins, LargestByteTwinsAgreeOnEveryLengthAndPlace) {
+  // Lengths around the sixteen-byte step, the largest byte in the packed part, in the tail,
+  // and at 255.
+  std::vector<unsigned char> bytes(70);
+  for (size_t count : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32}, size_t{70}}) {
+    for (size_t at = 0; at < std::max<size_t>(count, 1); at += 3) {
+      for (unsigned char top : {static_cast<unsigned char>(7), static_cast<unsigned char>(255)}) {
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((i * 5) % 7);
+        if (count > 0) bytes[at] = top;
+        const unsigned char scalar = realfilters::LargestByteScalar(bytes.data(), count, 0);
+        EXPECT_EQ(scalar, realfilters::LargestByteSSE2(bytes.data(), count)) << count << " bytes, top at " << at;
+        EXPECT_EQ(scalar, count == 0 ? 0 : top) << count << " bytes, top at " << at;
+      }
+    }
   }
 }
 

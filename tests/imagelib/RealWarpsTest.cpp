@@ -1,5 +1,5 @@
-// Global backward warps of the real image: slots 32 (MoveBackGlobalBorder), 34
-// (MoveBackGlobalBorderCubic) and 35 (MoveBackGlobal).
+// Global backward warps of the real image: MoveBackGlobalBorder, MoveBackGlobalBorderCubic and
+// MoveBackGlobal.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ using testsupport::Err;
 using testsupport::FromMatrix;
 using testsupport::LcgImage;
 using testsupport::Projective;
+using testsupport::RandomRealImage;
 using testsupport::Ramp;
 using testsupport::RotZoom;
 using testsupport::SameBits;
@@ -41,11 +42,11 @@ iImageR MakeImage(long nv, long nh, const std::function<double(long, long)>& f) 
   return img;
 }
 
-enum class Slot { Bilinear, Cubic };
+enum class Interp { Bilinear, Cubic };
 
-void Warp(Slot slot, iImageR& out, iImageUC& S, const iImage* src, const iGlobalTrafo& T,
+void Warp(Interp interp, iImageR& out, iImageUC& S, const iImage* src, const iGlobalTrafo& T,
           Borders b = {0, 0, 0, 0}) {
-  if (slot == Slot::Cubic) {
+  if (interp == Interp::Cubic) {
     out.MoveBackGlobalBorderCubic(S, src, T, b.upper, b.lower, b.left, b.right);
   } else {
     out.MoveBackGlobalBorder(S, src, T, b.upper, b.lower, b.left, b.right);
@@ -99,14 +100,14 @@ TEST(RealWarpChecks, BorderWarpArgumentsFailBeforeAnythingIsWritten) {
       {4, 5, {2, 2, 1, 0}, false, "iRealField::CopyBlock", "Block sizes must be >0"},
       {4, 5, {3, 3, 0, 2}, false, "iRealField::CopyBlock", "Block sizes must be >0"},
   };
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.message) + (slot == Slot::Cubic ? " cubic" : " bilinear"));
+      SCOPED_TRACE(std::string(c.message) + (interp == Interp::Cubic ? " cubic" : " bilinear"));
       const iImageR src = LcgImage(c.nv, c.nh, 3);
       const iGlobalTrafo T = c.identity ? iGlobalTrafo(0) : Shift(0.5, 0.25);
       iImageR out(2, 3, RealDat(7));
       iImageUC S(3, 2, static_cast<unsigned char>(9));
-      EXPECT_EQ(ThrownText([&] { Warp(slot, out, S, &src, T, c.b); }), Err(c.where, c.message));
+      EXPECT_EQ(ThrownText([&] { Warp(interp, out, S, &src, T, c.b); }), Err(c.where, c.message));
       EXPECT_TRUE(SameBits(out, iImageR(2, 3, RealDat(7))));
       EXPECT_TRUE(SameBytes(S, iImageUC(3, 2, static_cast<unsigned char>(9))));
     }
@@ -135,7 +136,7 @@ TEST(RealWarpChecks, MoveBackGlobalArgumentsFailBeforeAnythingIsWritten) {
   }
 }
 
-// ---- Border warps (slots 32 and 34) ----
+// ---- Border warps (MoveBackGlobalBorder and MoveBackGlobalBorderCubic) ----
 
 TEST(RealWarpBorder, IdentityWithinToleranceCopiesWhateverTheBorders) {
   const iImageR src = LcgImage(6, 7, 11);
@@ -143,12 +144,12 @@ TEST(RealWarpBorder, IdentityWithinToleranceCopiesWhateverTheBorders) {
   // Within 1e-6 of the identity in a translation and in a linear element.
   const iGlobalTrafo near1 = Shift(5e-7, -5e-7);
   const iGlobalTrafo near2 = FromMatrix({1.0000005, 0, 0, 0, 1, 0, 0, 0, 1});
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     for (const Borders& b : borders) {
       for (const iGlobalTrafo* T : {&near1, &near2}) {
         iImageR out(1, 1, RealDat(3));
         iImageUC S(6, 7, static_cast<unsigned char>(0));
-        Warp(slot, out, S, &src, *T, b);
+        Warp(interp, out, S, &src, *T, b);
         EXPECT_TRUE(SameBits(out, src));
         EXPECT_TRUE(SameBytes(S, iImageUC(6, 7, static_cast<unsigned char>(1))));
       }
@@ -161,7 +162,7 @@ TEST(RealWarpBorder, HalfPixelShiftAveragesAndKeepsLinearEdges) {
   const iImageR src = MakeImage(nv, nh, [](long v, long h) { return (v * 7 + h * 13) % 17; });
   iImageR out;
   iImageUC S(nv, nh, static_cast<unsigned char>(5));
-  Warp(Slot::Bilinear, out, S, &src, Shift(0.5, 0.5));
+  Warp(Interp::Bilinear, out, S, &src, Shift(0.5, 0.5));
   for (long i = 0; i < nv; ++i) {
     for (long j = 0; j < nh; ++j) {
       SCOPED_TRACE(std::to_string(i) + "," + std::to_string(j));
@@ -183,10 +184,10 @@ TEST(RealWarpBorder, HalfPixelShiftAveragesAndKeepsLinearEdges) {
 
 TEST(RealWarpBorder, ShiftBeyondTheLastRowClearsTheMask) {
   const iImageR src = LcgImage(5, 4, 2);
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     iImageR out;
     iImageUC S;
-    Warp(slot, out, S, &src, Shift(1.5, 0));
+    Warp(interp, out, S, &src, Shift(1.5, 0));
     for (long i = 0; i < 5; ++i)
       for (long j = 0; j < 4; ++j) EXPECT_EQ(At(S, i, j), i == 4 ? 0u : 1u) << i << "," << j;
   }
@@ -209,12 +210,12 @@ TEST(RealWarpBorder, ValidityRuleAtTheEdgesOfTheInnerArea) {
       {-0.5, 0, 0, 1},   // truncation toward zero keeps r = 0
   };
   const iImageR src = Ramp(6, 5, 100, 1);
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.shift);
       iImageR out;
       iImageUC S;
-      Warp(slot, out, S, &src, Shift(c.shift, 0));
+      Warp(interp, out, S, &src, Shift(c.shift, 0));
       for (long j = 0; j < 5; ++j) {
         EXPECT_EQ(At(S, c.row, j), c.mask) << j;
         EXPECT_EQ(At(out, c.row, j), At(src, c.source, j)) << j;
@@ -240,7 +241,7 @@ TEST(RealWarpBorder, ValidityRuleHoldsOnTheLinearAndProjectiveRoads) {
   };
   const long nv = 7, nh = 9;  // vc = 3, hc = 4
   const iImageR src = Ramp(nv, nh, 100, 1);
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       // Row 0 maps to vc + (0 - vc) + a02 = a02 (projective: at the centre column, d = 1).
@@ -249,7 +250,7 @@ TEST(RealWarpBorder, ValidityRuleHoldsOnTheLinearAndProjectiveRoads) {
       ASSERT_EQ(T.GetType(), c.projective ? 2 : 1);
       iImageR out;
       iImageUC S;
-      Warp(slot, out, S, &src, T);
+      Warp(interp, out, S, &src, T);
       EXPECT_EQ(At(S, 0, 4), c.mask);
       // The value comes from the first row, interpolated along it.
       EXPECT_NEAR(At(out, 0, 4), 4.0 - (c.projective ? 0.0 : 0.3), 1e-4);
@@ -261,10 +262,10 @@ TEST(RealWarpBorder, StripsKeepTheSourceAndAreValid) {
   const long nv = 8, nh = 9;
   const Borders b{2, 1, 1, 3};
   const iImageR src = LcgImage(nv, nh, 7);
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     iImageR out;
     iImageUC S;
-    Warp(slot, out, S, &src, Shift(50, 50), b);  // the inner area has no valid source
+    Warp(interp, out, S, &src, Shift(50, 50), b);  // the inner area has no valid source
     for (long i = 0; i < nv; ++i) {
       for (long j = 0; j < nh; ++j) {
         const bool strip = i < b.upper || i >= nv - b.lower || j < b.left || j >= nh - b.right;
@@ -280,10 +281,10 @@ TEST(RealWarpBorder, StripsKeepTheSourceAndAreValid) {
 TEST(RealWarpBorder, BelowAndLeftOfTheInnerAreaTakesTheLowerLeftCorner) {
   const iImageR src = LcgImage(6, 6, 9);
   const Borders b{1, 1, 1, 1};  // inner rows 1..4, columns 1..4
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     iImageR out;
     iImageUC S;
-    Warp(slot, out, S, &src, Shift(10, -10), b);
+    Warp(interp, out, S, &src, Shift(10, -10), b);
     for (long i = 1; i <= 4; ++i) {
       for (long j = 1; j <= 4; ++j) {
         EXPECT_EQ(At(out, i, j), At(src, 4, 1)) << i << "," << j;
@@ -296,10 +297,10 @@ TEST(RealWarpBorder, BelowAndLeftOfTheInnerAreaTakesTheLowerLeftCorner) {
 TEST(RealWarpBorder, WholeSourceCopiedWhenTheBordersMeetWithoutSideStrips) {
   const iImageR src = LcgImage(4, 5, 13);
   for (const Borders b : {Borders{2, 2, 0, 0}, Borders{3, 3, 0, 0}}) {
-    for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+    for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
       iImageR out;
       iImageUC S;
-      Warp(slot, out, S, &src, Shift(1.5, -2), b);
+      Warp(interp, out, S, &src, Shift(1.5, -2), b);
       EXPECT_TRUE(SameBits(out, src));
       EXPECT_TRUE(SameBytes(S, iImageUC(4, 5, static_cast<unsigned char>(1))));
     }
@@ -308,15 +309,15 @@ TEST(RealWarpBorder, WholeSourceCopiedWhenTheBordersMeetWithoutSideStrips) {
 
 TEST(RealWarpBorder, LinearPartActsAboutTheCentreOfTheInnerArea) {
   // A half turn maps (i, j) to (upper + eV - 1 - i, left + eH - 1 - j): integer positions,
-  // so both slots reproduce samples exactly.
+  // so both warps reproduce samples exactly.
   const long nv = 9, nh = 10;
   const iImageR src = LcgImage(nv, nh, 21);
   const iGlobalTrafo T = FromMatrix({-1, 0, 0, 0, -1, 0, 0, 0, 1});
   for (const Borders b : {Borders{0, 0, 0, 0}, Borders{1, 2, 3, 1}}) {
-    for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+    for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
       iImageR out;
       iImageUC S;
-      Warp(slot, out, S, &src, T, b);
+      Warp(interp, out, S, &src, T, b);
       const long eV = nv - b.lower, eH = nh - b.right;
       for (long i = b.upper; i < eV; ++i) {
         for (long j = b.left; j < eH; ++j) {
@@ -333,15 +334,15 @@ TEST(RealWarpBorder, KnownShiftMovesARampExactly) {
   const iImageR src = Ramp(nv, nh, 100, 1);
   struct Case {
     double dv, dh;
-    Slot slot;
+    Interp interp;
   };
   const Case cases[] = {
-      {2, 3, Slot::Bilinear}, {2, 3, Slot::Cubic}, {-1, -2, Slot::Cubic}, {0.25, 0.5, Slot::Bilinear}};
+      {2, 3, Interp::Bilinear}, {2, 3, Interp::Cubic}, {-1, -2, Interp::Cubic}, {0.25, 0.5, Interp::Bilinear}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dv) + "," + std::to_string(c.dh));
     iImageR out;
     iImageUC S;
-    Warp(c.slot, out, S, &src, Shift(c.dv, c.dh));
+    Warp(c.interp, out, S, &src, Shift(c.dv, c.dh));
     for (long i = 0; i < nv; ++i) {
       for (long j = 0; j < nh; ++j) {
         const double row = i + c.dv, col = j + c.dh;
@@ -364,7 +365,7 @@ TEST(RealWarpBorder, CubicFollowsTheConvolutionWeights) {
   const double dv = 0.3, dh = 0.7;
   iImageR out;
   iImageUC S;
-  Warp(Slot::Cubic, out, S, &src, Shift(dv, dh));
+  Warp(Interp::Cubic, out, S, &src, Shift(dv, dh));
   const std::vector<double> wr = weights(dv), wc = weights(dh);
   for (long i = 1; i <= nv - 3; ++i) {
     for (long j = 1; j <= nh - 3; ++j) {
@@ -376,13 +377,66 @@ TEST(RealWarpBorder, CubicFollowsTheConvolutionWeights) {
   }
 }
 
+// The warp's arithmetic in the form it is written down: positions and weights are RealDat,
+// every interpolation is formed in double and stored as RealDat (each row value of the
+// bicubic, top and bottom of the bilinear).
+float CubicStored(double p0, double p1, double p2, double p3, float t) {
+  return static_cast<float>(p1 + t * (p2 - p0 + t * (p2 - p3 - 2 * (p1 - p0) + t * (p1 - p0 + p3 - p2))));
+}
+float LerpStored(double a, double b, float t) {
+  return static_cast<float>(a + t * (b - a));
+}
+
+TEST(RealWarpBorder, InterpolationIsFormedInDoubleAndStoredAsRealDat) {
+  // Large samples with fine fractions: float intermediates would lose their last bits.
+  const long nv = 12, nh = 21;
+  const iImageR src = RandomRealImage(nv, nh, -900.0f, 4000.0f, 31);
+  const RealDat dv = 0.37f, dh = 0.81f;
+  for (const bool scalar : {true, false}) {
+    ScalarPathsGuard paths(scalar);
+    for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
+      SCOPED_TRACE(std::string(scalar ? "scalar " : "packed ") + (interp == Interp::Cubic ? "cubic" : "bilinear"));
+      iImageR out;
+      iImageUC S;
+      Warp(interp, out, S, &src, Shift(dv, dh));
+      long checked = 0;
+      for (long i = 0; i < nv; ++i) {
+        for (long j = 0; j < nh; ++j) {
+          const float row = static_cast<float>(i + static_cast<double>(dv));
+          const float col = static_cast<float>(j) + dh;
+          const long r = static_cast<long>(row), c = static_cast<long>(col);
+          const float fr = row - static_cast<float>(r), fc = col - static_cast<float>(c);
+          float expected;
+          if (interp == Interp::Cubic && r >= 1 && r <= nv - 3 && c >= 1 && c <= nh - 3) {
+            float w[4];
+            for (int k = 0; k < 4; ++k) {
+              const RealDat* q = src.Rows()[r - 1 + k] + c - 1;
+              w[k] = CubicStored(q[0], q[1], q[2], q[3], fc);
+            }
+            expected = CubicStored(w[0], w[1], w[2], w[3], fr);
+          } else if (r <= nv - 2 && c <= nh - 2) {
+            const float top = LerpStored(At(src, r, c), At(src, r, c + 1), fc);
+            const float bottom = LerpStored(At(src, r + 1, c), At(src, r + 1, c + 1), fc);
+            expected = LerpStored(top, bottom, fr);
+          } else {
+            continue;  // the edge rules
+          }
+          EXPECT_EQ(At(out, i, j), expected) << i << "," << j;
+          ++checked;
+        }
+      }
+      EXPECT_GT(checked, 100);
+    }
+  }
+}
+
 TEST(RealWarpBorder, CubicOvershootIsKept) {
   // A step from 0 to 255 between columns 4 and 5; half a pixel along the rows of the step
   // gives 255 * 1.125 next to it.
   const iImageR src = MakeImage(8, 10, [](long, long h) { return h < 5 ? 0.0 : 255.0; });
   iImageR out;
   iImageUC S;
-  Warp(Slot::Cubic, out, S, &src, Shift(0, 0.5));
+  Warp(Interp::Cubic, out, S, &src, Shift(0, 0.5));
   EXPECT_EQ(At(out, 3, 5), 286.875f);
   EXPECT_EQ(At(out, 3, 3), -31.875f);
 }
@@ -393,8 +447,8 @@ TEST(RealWarpBorder, CubicMatchesBilinearWhereTheNeighbourhoodLeavesTheArea) {
   const Borders b{1, 1, 2, 1};  // inner rows 1..7, columns 2..8
   iImageR lin, cub;
   iImageUC sLin, sCub;
-  Warp(Slot::Bilinear, lin, sLin, &src, Shift(0.3, 0.4), b);
-  Warp(Slot::Cubic, cub, sCub, &src, Shift(0.3, 0.4), b);
+  Warp(Interp::Bilinear, lin, sLin, &src, Shift(0.3, 0.4), b);
+  Warp(Interp::Cubic, cub, sCub, &src, Shift(0.3, 0.4), b);
   EXPECT_TRUE(SameBytes(sLin, sCub));
   long differing = 0;
   for (long i = 0; i < nv; ++i) {
@@ -416,10 +470,10 @@ TEST(RealWarpBorder, NearZeroDenominatorSendsThePixelFarOutside) {
   const iImageR src = LcgImage(5, 5, 23);
   iGlobalTrafo T(2);
   T.SetElement(2, 0, -0.5f);
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     iImageR out;
     iImageUC S;
-    Warp(slot, out, S, &src, T);
+    Warp(interp, out, S, &src, T);
     // Columns left of the centre run to the lower left corner, right of it to the lower
     // right corner; the centre column's numerator is 0, so it stays on column 2.
     const RealDat expected[5] = {At(src, 4, 0), At(src, 4, 0), At(src, 4, 2), At(src, 4, 4), At(src, 4, 4)};
@@ -437,12 +491,12 @@ TEST(RealWarpBorder, PositionsOutsideThe32BitRangeCountAsOutside) {
     long k, m;  // the corner sample taken
   };
   const Case cases[] = {{3e9, 0.5, 3, 0}, {-3e9, 0.5, 0, 0}, {0.5, 1e30, 0, 3}, {-1e30, -1e30, 0, 0}};
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.dv) + "," + std::to_string(c.dh));
       iImageR out;
       iImageUC S;
-      Warp(slot, out, S, &src, Shift(c.dv, c.dh));
+      Warp(interp, out, S, &src, Shift(c.dv, c.dh));
       EXPECT_EQ(At(S, 0, 0), 0u);
       // The coordinate inside interpolates along the edge; at (0, 0) that is sample (k, m)
       // moved by half a pixel, or the corner itself when both are outside.
@@ -461,17 +515,17 @@ TEST(RealWarpBorder, InfiniteAndNotANumberElementsStayInsideTheRules) {
   const iImageR src = LcgImage(5, 6, 31);
   const iGlobalTrafo inf = Shift(INFINITY, 0);
   const iGlobalTrafo nan = Shift(NAN, NAN);
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     for (const iGlobalTrafo* T : {&inf, &nan}) {
       iImageR out;
       iImageUC S;
-      Warp(slot, out, S, &src, *T);
+      Warp(interp, out, S, &src, *T);
       for (long i = 0; i < 5; ++i)
         for (long j = 0; j < 6; ++j) EXPECT_EQ(At(S, i, j), 0u);
     }
     iImageR out;
     iImageUC S;
-    Warp(slot, out, S, &src, nan);
+    Warp(interp, out, S, &src, nan);
     // Not a number fails every test: the upper left corner.
     EXPECT_EQ(At(out, 2, 3), At(src, 0, 0));
   }
@@ -479,10 +533,10 @@ TEST(RealWarpBorder, InfiniteAndNotANumberElementsStayInsideTheRules) {
 
 TEST(RealWarpBorder, MaskIsWrittenEverywhereWithZeroOrOne) {
   const iImageR src = LcgImage(13, 11, 37);
-  for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+  for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
     iImageR out(13, 11, RealDat(0));
     iImageUC S(13, 11, static_cast<unsigned char>(7));
-    Warp(slot, out, S, &src, RotZoom(20, 1.3, 2, -3), {1, 0, 2, 1});
+    Warp(interp, out, S, &src, RotZoom(20, 1.3, 2, -3), {1, 0, 2, 1});
     long ones = 0;
     for (long i = 0; i < 13; ++i) {
       for (long j = 0; j < 11; ++j) {
@@ -501,13 +555,13 @@ TEST(RealWarpAliasing, OutputMayBeTheSource) {
   const iImageR src = LcgImage(23, 19, 41);
   const iGlobalTrafo transforms[] = {Shift(0.3, -1.7), RotZoom(3, 1.05, 0.5, 0.2), Affine(), Projective()};
   for (const iGlobalTrafo& T : transforms) {
-    for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+    for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
       iImageR expected;
       iImageUC sExpected;
-      Warp(slot, expected, sExpected, &src, T, {1, 2, 2, 1});
+      Warp(interp, expected, sExpected, &src, T, {1, 2, 2, 1});
       iImageR self = src;
       iImageUC S;
-      Warp(slot, self, S, &self, T, {1, 2, 2, 1});
+      Warp(interp, self, S, &self, T, {1, 2, 2, 1});
       EXPECT_TRUE(SameBits(self, expected));
       EXPECT_TRUE(SameBytes(S, sExpected));
     }
@@ -546,15 +600,15 @@ TEST(RealWarpPaths, ScalarAndPackedGiveTheSameBytes) {
   for (const PathCase& c : kPathCases) {
     const iImageR src = LcgImage(c.nv, c.nh, static_cast<uint32_t>(c.nv * 1000 + c.nh));
     for (const iGlobalTrafo& T : PathTransforms()) {
-      for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+      for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
         SCOPED_TRACE(std::to_string(c.nv) + "x" + std::to_string(c.nh));
         iImageR scalar, packed;
         iImageUC sScalar, sPacked;
         {
           ScalarPathsGuard guard(true);
-          Warp(slot, scalar, sScalar, &src, T, c.b);
+          Warp(interp, scalar, sScalar, &src, T, c.b);
         }
-        Warp(slot, packed, sPacked, &src, T, c.b);
+        Warp(interp, packed, sPacked, &src, T, c.b);
         EXPECT_TRUE(SameBits(scalar, packed));
         EXPECT_TRUE(SameBytes(sScalar, sPacked));
       }
@@ -565,14 +619,14 @@ TEST(RealWarpPaths, ScalarAndPackedGiveTheSameBytes) {
 TEST(RealWarpPaths, OneThreadGivesTheSameBytesAsTheDefault) {
   const iImageR src = LcgImage(203, 317, 43);
   for (const iGlobalTrafo& T : PathTransforms()) {
-    for (const Slot slot : {Slot::Bilinear, Slot::Cubic}) {
+    for (const Interp interp : {Interp::Bilinear, Interp::Cubic}) {
       iImageR one, many;
       iImageUC sOne, sMany;
       {
         ThreadCountGuard guard(1);
-        Warp(slot, one, sOne, &src, T, {0, 0, 0, 0});
+        Warp(interp, one, sOne, &src, T, {0, 0, 0, 0});
       }
-      Warp(slot, many, sMany, &src, T, {0, 0, 0, 0});
+      Warp(interp, many, sMany, &src, T, {0, 0, 0, 0});
       EXPECT_TRUE(SameBits(one, many));
       EXPECT_TRUE(SameBytes(sOne, sMany));
     }
@@ -586,7 +640,7 @@ TEST(RealWarpPaths, OneThreadGivesTheSameBytesAsTheDefault) {
   }
 }
 
-// ---- MoveBackGlobal (slot 35) ----
+// ---- MoveBackGlobal ----
 
 TEST(RealWarpGlobal, EmptyOutputSizeGivesAnEmptyImage) {
   const iImageR src = LcgImage(3, 4, 47);
@@ -661,13 +715,13 @@ TEST(RealWarpGlobal, LinearPartActsAboutTheOutputCentre) {
 }
 
 TEST(RealWarpGlobal, MatchesTheBorderWarpWithoutBorders) {
-  // Same size, offset 0 and no borders: the same centre, rules and values as slot 32.
+  // Same size, offset 0 and no borders: the same centre, rules and values as interp 32.
   const iImageR src = LcgImage(21, 18, 61);
   for (const iGlobalTrafo& T : PathTransforms()) {
     iImageR global, border;
     iImageUC S;
     global.MoveBackGlobal(&src, T, 21, 18, 0, 0);
-    Warp(Slot::Bilinear, border, S, &src, T);
+    Warp(Interp::Bilinear, border, S, &src, T);
     EXPECT_TRUE(SameBits(global, border));
   }
 }

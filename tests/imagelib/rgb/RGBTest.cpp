@@ -1,5 +1,6 @@
-// The three-plane colour image iRGB: construction, conversions, the per-plane slots,
-// PPM files and the global warps (slots 32, 34 and 35).
+// The three-plane colour image iRGB: construction, conversions, the per-plane operations,
+// PPM files and the global warps (MoveBackGlobalBorder, MoveBackGlobalBorderCubic and
+// MoveBackGlobal).
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(RGBImage, AssignmentCopiesPlanesAndTakesTheSize) {
   EXPECT_TRUE(SameBits(other, source));
   other = other;
   EXPECT_TRUE(SameBits(other, source));
-  other = RealDat(42);  // slot 1
+  other = RealDat(42);  // operator=(RealDat) of the interface
   EXPECT_TRUE(other.isEqual(iVectorR(3, RealDat(42)), 0.5f));
 }
 
@@ -209,21 +210,21 @@ TEST(RGBLuminance, WeightsAndStudioRange) {
   }
 }
 
-TEST(RGBLuminance, SlotFourIsFullRangeAndMayOverwriteAPlane) {
+TEST(RGBLuminance, GetYRealIsFullRangeAndMayOverwriteAPlane) {
   iRGB img = RandomRGB(4, 5, 21);
   iImageR full;
   img.GetYReal(full, false);
-  iImageR slot(1, 1, iClear::Yes);
+  iImageR luminance(1, 1, iClear::Yes);
   const iImage& asImage = img;
-  asImage.GetYReal(slot);
-  EXPECT_TRUE(SameBits(slot, full));
+  asImage.GetYReal(luminance);
+  EXPECT_TRUE(SameBits(luminance, full));
   img.GetYReal(img.GetR(), false);
   EXPECT_TRUE(SameBits(img.GetR(), full));
 }
 
-// ---- Per-plane slots ----
+// ---- Per-plane operations ----
 
-TEST(RGBSlots, ClipClampsEveryPlane) {
+TEST(RGBOperations, ClipClampsEveryPlane) {
   iRGB img(1, 4, iClear::Yes);
   const RealDat nan = std::numeric_limits<RealDat>::quiet_NaN();
   SetPixel(img, 0, 0, -5, 300, 12.5f);
@@ -241,7 +242,7 @@ TEST(RGBSlots, ClipClampsEveryPlane) {
   }
 }
 
-TEST(RGBSlots, BlendPerPlaneWithAliasedOutputs) {
+TEST(RGBOperations, BlendPerPlaneWithAliasedOutputs) {
   const iRGB a = RandomRGB(3, 4, 31);
   const iRGB b = RandomRGB(3, 4, 41);
   iRGB expected;
@@ -278,7 +279,7 @@ TEST(RGBSlots, BlendPerPlaneWithAliasedOutputs) {
   EXPECT_TRUE(SameBits(kept, before));
 }
 
-TEST(RGBSlots, PixelComparisonIsStrictPerChannel) {
+TEST(RGBOperations, PixelComparisonIsStrictPerChannel) {
   iRGB a = Plain(2, 2, 10, 20, 30);
   iRGB b = Plain(2, 2, 10, 20, 30);
   SetPixel(b, 0, 1, 10.5f, 20, 30);   // one channel differs by 0.5
@@ -307,7 +308,7 @@ TEST(RGBSlots, PixelComparisonIsStrictPerChannel) {
   EXPECT_EQ(empty.isEqual(&empty, none, 1), 0);
 }
 
-TEST(RGBSlots, ColourTestsAgainstAVector) {
+TEST(RGBOperations, ColourTestsAgainstAVector) {
   iRGB img = Plain(2, 3, 10, 20, 30);
   EXPECT_TRUE(img.isEqual(iVectorR("10,20,30"), 0.5f));
   EXPECT_FALSE(img.isEqual(iVectorR("10,30,20"), 0.5f));
@@ -330,7 +331,7 @@ TEST(RGBSlots, ColourTestsAgainstAVector) {
   EXPECT_EQ(ThrownText([&] { empty.isConstant(value, 1); }), Err("iRealField::isEqual", "nv nh must be > 0"));
 }
 
-TEST(RGBSlots, TypeTestAndFactories) {
+TEST(RGBOperations, TypeTestAndFactories) {
   const iRGB img = RandomRGB(2, 3, 3);
   const iImageR grey;
   EXPECT_TRUE(img.isSameType(&img));
@@ -351,7 +352,7 @@ TEST(RGBSlots, TypeTestAndFactories) {
             Err("iRGB::GetImage", "nv (2) and nh (-1) must be >= 0"));
 }
 
-TEST(RGBSlots, ResizeKeepsAndClearClears) {
+TEST(RGBOperations, ResizeKeepsAndClearClears) {
   iRGB img = RandomRGB(3, 4, 8);
   const iRGB before(img);
   img.Resize(3, 4);
@@ -370,7 +371,7 @@ TEST(RGBSlots, ResizeKeepsAndClearClears) {
   EXPECT_EQ(img.Getnv(), 1);
 }
 
-TEST(RGBSlots, ConvertToYAbsStoresAThirdOfTheLuminance) {
+TEST(RGBOperations, ConvertToYAbsStoresAThirdOfTheLuminance) {
   iRGB img = Plain(2, 2, 30, 60, 90);
   img.ConvertToYAbs(1);
   for (const iImageR* p : {&img.GetR(), &img.GetG(), &img.GetB()}) EXPECT_NEAR(p->Rows()[1][1], 18.15, 1e-4);
@@ -387,7 +388,7 @@ TEST(RGBSlots, ConvertToYAbsStoresAThirdOfTheLuminance) {
   EXPECT_TRUE(SameBits(kept, before));
 }
 
-TEST(RGBSlots, PutBlockChecksItsPosition) {
+TEST(RGBOperations, PutBlockChecksItsPosition) {
   iRGB img(4, 5, iClear::Yes);
   const iRGB block = Plain(2, 2, 1, 2, 3);
   EXPECT_TRUE(img.PutBlock(&block, 1, 1));
@@ -403,7 +404,7 @@ TEST(RGBSlots, PutBlockChecksItsPosition) {
             Err("iRGB::PutBlock", "pI must point to an iRGB object"));
 }
 
-TEST(RGBSlots, SetEqualWholeAndMasked) {
+TEST(RGBOperations, SetEqualWholeAndMasked) {
   const iRGB source = RandomRGB(2, 3, 17);
   iRGB img;
   img.SetEqual(&source);
@@ -425,7 +426,7 @@ TEST(RGBSlots, SetEqualWholeAndMasked) {
             Err("iRGB::SetEqual", "pImg must point to an iRGB object"));
 }
 
-TEST(RGBSlots, SubtractsPlanesAndReportsUnderTheRealImagesPlace) {
+TEST(RGBOperations, SubtractsPlanesAndReportsUnderTheRealImagesPlace) {
   iRGB a = Plain(2, 2, 10, 20, 30);
   const iRGB b = Plain(2, 2, 1, 2, 3);
   a.Sub(&b);
@@ -434,7 +435,7 @@ TEST(RGBSlots, SubtractsPlanesAndReportsUnderTheRealImagesPlace) {
   EXPECT_EQ(ThrownText([&] { a.Sub(&grey); }), Err("iImageR::Sub", "pI must point to an iRGB object"));
 }
 
-TEST(RGBSlots, ModifyBordersChecksTheNewSize) {
+TEST(RGBOperations, ModifyBordersChecksTheNewSize) {
   iRGB img = Plain(4, 3, 1, 2, 3);
   img.ModifyBorders(0, 0, 0, 0);
   EXPECT_EQ(img.Getnv(), 4);
@@ -458,7 +459,7 @@ TEST(RGBSlots, ModifyBordersChecksTheNewSize) {
   }
 }
 
-TEST(RGBSlots, PlotFlowChecksEachColourValue) {
+TEST(RGBOperations, PlotFlowChecksEachColourValue) {
   iRGB img = Plain(2, 3, 50, 50, 50);  // another size than the fields: cleared to theirs
   const iRealField DV(6, 6, iClear::Yes);
   const iRealField DH(6, 6, iClear::Yes);
@@ -481,7 +482,7 @@ TEST(RGBSlots, PlotFlowChecksEachColourValue) {
   EXPECT_EQ(img.GetR().Rows()[0][0], 0);
 }
 
-TEST(RGBSlots, FieldsAndUpsamplingPerPlane) {
+TEST(RGBOperations, FieldsAndUpsamplingPerPlane) {
   iRGB frame(5, 2, iClear::Yes);
   for (long v = 0; v < 5; ++v)
     for (long h = 0; h < 2; ++h) SetPixel(frame, v, h, RealDat(10 * v + h), RealDat(100 + v), RealDat(-v));
@@ -516,7 +517,7 @@ TEST(RGBSlots, FieldsAndUpsamplingPerPlane) {
             Err("iRGB::GetVerticalUpsampledEven", "pUpsampledEven must be an iRGB object"));
 }
 
-TEST(RGBSlots, RootMeanSquareOfTheLuminance) {
+TEST(RGBOperations, RootMeanSquareOfTheLuminance) {
   EXPECT_EQ(iRGB().GetRMS(), 0);
   const iRGB img = RandomRGB(3, 3, 19);
   iImageR Y;
@@ -524,7 +525,7 @@ TEST(RGBSlots, RootMeanSquareOfTheLuminance) {
   EXPECT_EQ(img.GetRMS(), Y.GetRMS());
 }
 
-TEST(RGBSlots, HistogramUsesTheColourRule) {
+TEST(RGBOperations, HistogramUsesTheColourRule) {
   const iRGB img;
   long nH = 0;
   long nS = 0;
@@ -559,14 +560,14 @@ TEST(RGBSlots, HistogramUsesTheColourRule) {
             Err("iRGB::SubHistHSV", "No histogram on empty image"));
 }
 
-TEST(RGBSlots, DisplayAndBitmapAreNotAvailable) {
+TEST(RGBOperations, DisplayAndBitmapAreNotAvailable) {
   iRGB img(2, 2, iClear::Yes);
   unsigned char dib[16] = {};
   EXPECT_EQ(ThrownText([&] { img.ToBGR(dib, 0); }), Err("iImage::ToBGR", "Not implemented"));
   EXPECT_EQ(ThrownText([&] { img.Show("x"); }), Err("iShowImage::iShowImage", "Not implemented"));
 }
 
-TEST(RGBSlots, SlotsOfLaterWorkSayTheyAreNotBuilt) {
+TEST(RGBOperations, OperationsOfLaterWorkSayTheyAreNotBuilt) {
   iRGB img(2, 2, iClear::Yes);
   const iRGB other(2, 2, iClear::Yes);
   iImageUC S(2, 2, iClear::Yes);
@@ -600,8 +601,8 @@ TEST(RGBSlots, SlotsOfLaterWorkSayTheyAreNotBuilt) {
 
 // ---- Files ----
 
-TEST(RGBFiles, PpmRoundTripThroughTheSlots) {
-  TempPath path("slot.ppm");
+TEST(RGBFiles, PpmRoundTripThroughTheInterface) {
+  TempPath path("interface.ppm");
   iRGB img(2, 3, iClear::Yes);
   SetPixel(img, 0, 0, -3.5f, 17.9f, 300);
   SetPixel(img, 1, 2, 1, 2, 3);

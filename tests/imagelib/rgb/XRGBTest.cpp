@@ -1,6 +1,7 @@
 // The packed colour image iXRGB: storage, conversions and their rounding, the pixel
 // kernels and their packed paths, blocks, files, the feature word, the fixed-point
-// conversion of motion, and the global warps (slots 32, 34 and 35).
+// conversion of motion, and the global warps (MoveBackGlobalBorder, MoveBackGlobalBorderCubic
+// and MoveBackGlobal).
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,8 @@ iGlobalTrafo Similarity(double zoom, double angle, double dv, double dh) {
 class SwitchGuard {
  public:
   ~SwitchGuard() {
-    SetScalarPaths(false);
+    ResetKernelPath();
     SetParallelThreadCount(0);
-    SetCpuFeaturesOverride(0);
   }
 };
 
@@ -155,11 +155,11 @@ TEST(XRGBStorage, CopiesKeepEveryWord) {
   iXRGB assigned(1, 1, iClear::Yes);
   assigned = src;
   EXPECT_TRUE(SameWords(assigned, src));
-  iXRGB viaSlot;
-  viaSlot.SetEqual(static_cast<const iImage*>(&src));
-  EXPECT_TRUE(SameWords(viaSlot, src));
-  viaSlot.SetEqual(static_cast<const iImage*>(&viaSlot));  // itself: nothing happens
-  EXPECT_TRUE(SameWords(viaSlot, src));
+  iXRGB viaInterface;
+  viaInterface.SetEqual(static_cast<const iImage*>(&src));
+  EXPECT_TRUE(SameWords(viaInterface, src));
+  viaInterface.SetEqual(static_cast<const iImage*>(&viaInterface));  // itself: nothing happens
+  EXPECT_TRUE(SameWords(viaInterface, src));
 
   iImage* clone = src.Clone();
   ASSERT_TRUE(dynamic_cast<iXRGB*>(clone));
@@ -219,7 +219,7 @@ TEST(XRGBConvert, FromRGBRoundsHalfUpAndSaturates) {
   }
   for (bool scalar : {false, true}) {
     SwitchGuard guard;
-    SetScalarPaths(scalar);
+    scalar ? SetKernelPath(KernelPath::Scalar) : ResetKernelPath();
     iXRGB img(1, n, iClear::Yes);
     for (long i = 0; i < n; ++i) img.Data()[i].X = static_cast<uint16_t>(1000 + i);
     img.FromRGB(rgb);
@@ -383,28 +383,28 @@ TEST(XRGBPixelOps, SubRulesAgreeOnSamplesAndDifferAboveThem) {
   a.Data()[3] = Px(32768, 0, 0, 0);
   b.Data()[3] = Px(0, 32768, 32767, 0);
 
-  struct Case {
-    int32_t features;
-    XRGBPixel expect[4];
-  };
-  const Case cases[] = {
-      // Packed: every word, signed 16-bit difference saturated, absolute value saturated.
-      {0x3F, {Px(3, 150, 255, 2), Px(255, 255, 0, 0), Px(25536, 32767, 2, 0), Px(32767, 32767, 32767, 0)}},
-      // Portable: B, G, R as the absolute value of the wrapped difference, X unchanged.
-      {0x01, {Px(3, 150, 255, 7), Px(255, 255, 0, 1), Px(25536, 5536, 2, 0), Px(32768, 32768, 32767, 0)}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.features);
-    for (bool scalar : {false, true}) {
-      SetScalarPaths(scalar);
-      SetCpuFeaturesOverride(c.features);
-      iXRGB d(a);
-      d.Sub(&b);
-      for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(SamePixel(d.Data()[i], c.expect[i]))
-            << d.Data()[i].B << " " << d.Data()[i].G << " " << d.Data()[i].R << " " << d.Data()[i].X;
-      }
+  // The Parts give the two rules different results; the feature word picks one, and on this
+  // processor it reports the packed unit, so Sub applies the packed rule on either kernel path.
+  const XRGBPixel packedRule[4] = {Px(3, 150, 255, 2), Px(255, 255, 0, 0), Px(25536, 32767, 2, 0),
+                                   Px(32767, 32767, 32767, 0)};
+  // Portable: B, G, R as the absolute value of the wrapped difference, X unchanged.
+  const XRGBPixel portableRule[4] = {Px(3, 150, 255, 7), Px(255, 255, 0, 1), Px(25536, 5536, 2, 0),
+                                     Px(32768, 32768, 32767, 0)};
+  ASSERT_NE(CachedCpuFeatures() & cpufeature::kMmx, 0);
+  for (bool scalar : {false, true}) {
+    SCOPED_TRACE(scalar ? "scalar" : "packed");
+    SwitchGuard guard;
+    scalar ? SetKernelPath(KernelPath::Scalar) : ResetKernelPath();
+    iXRGB d(a);
+    d.Sub(&b);
+    iXRGB p(a);
+    xrgbops::SubPortable(p.Data(), b.Data(), 4);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(SamePixel(d.Data()[i], packedRule[i]))
+          << d.Data()[i].B << " " << d.Data()[i].G << " " << d.Data()[i].R << " " << d.Data()[i].X;
+      EXPECT_TRUE(SamePixel(p.Data()[i], portableRule[i]))
+          << p.Data()[i].B << " " << p.Data()[i].G << " " << p.Data()[i].R << " " << p.Data()[i].X;
     }
   }
   const iImageR real(1, 4, iClear::Yes);
@@ -677,7 +677,7 @@ TEST(XRGBBlocks, HistogramUsesTheColourRuleOnTheWords) {
             Err("iXRGB::SubHistHSV", "Step length (0) must be > 0"));
 }
 
-TEST(XRGBBlocks, SlotsOfLaterWorkSayTheyAreNotBuilt) {
+TEST(XRGBBlocks, OperationsOfLaterWorkSayTheyAreNotBuilt) {
   iXRGB img(2, 2, iClear::Yes);
   const iXRGB other(2, 2, iClear::Yes);
   iImageUC S(2, 2, iClear::Yes);
@@ -748,15 +748,15 @@ TEST(XRGBFiles, PpmRoundTripLowBytesAndShortFiles) {
 // ---------------------------------------------------------------------------------------
 // Feature word and fixed-point motion
 
-TEST(XRGBFeatures, ProbeAndOverride) {
+TEST(XRGBFeatures, ProbeIsCachedAndIndependentOfTheKernelPath) {
   SwitchGuard guard;
 #if defined(__x86_64__)
   EXPECT_EQ(GetCpuFeatures(), 0x3F);
 #endif
   EXPECT_NE(GetCpuFeatures() & cpufeature::kAlways, 0);
-  SetCpuFeaturesOverride(0x01);
-  EXPECT_EQ(CachedCpuFeatures(), 0x01);
-  SetCpuFeaturesOverride(0);
+  EXPECT_EQ(CachedCpuFeatures(), GetCpuFeatures());
+  // The word chooses between rules with different results; the kernel path must not.
+  SetKernelPath(KernelPath::Scalar);
   EXPECT_EQ(CachedCpuFeatures(), GetCpuFeatures());
 }
 
@@ -845,8 +845,8 @@ TEST(XRGBWarpKernels, RowKernelsGiveTheSameWordsOverSizes) {
   const iGlobalTrafo transforms[] = {Shift(0.53, -0.47), Similarity(1.05, 0.2, 0.8, -1.1),
                                      Trafo(0.8, 0.3, 1.0, -0.25, 1.3, -2.0),
                                      Trafo(1.0, 0.02, 0.4, 0.01, 0.97, 0.3, 0.003, -0.002)};
-  std::vector<xrgbwarp::RowKernel> kernels = {xrgbwarp::RowKernel::Scalar, xrgbwarp::RowKernel::SSE2};
-  if (xrgbwarp::HasAvx2()) kernels.push_back(xrgbwarp::RowKernel::AVX2);
+  std::vector<KernelPath> kernels = {KernelPath::Scalar, KernelPath::SSE2};
+  if (ProcessorKernelPath() == KernelPath::AVX2) kernels.push_back(KernelPath::AVX2);
   for (const Case& c : cases) {
     for (uint32_t limit : {256u, 65536u}) {
       const iXRGB src = RandomXRGB(c.nv, c.nh, static_cast<uint32_t>(c.nv + 7 * c.nh), limit);
@@ -917,7 +917,8 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
       {&src, T, 0, -1, 0, 0, Err(where, "Lower border size (-1) must be in [0,5]"), true},
       {&src, T, 0, 0, 5, 0, Err(where, "Left border size (5) must be in [0,4]"), true},
       {&src, T, 0, 0, 0, 7, Err(where, "Right border size (7) must be in [0,4]"), true},
-      // Slot 32 refuses big sources even for the identity; slot 34 warps them in floating point.
+      // MoveBackGlobalBorder refuses big sources even for the identity; MoveBackGlobalBorderCubic
+      // warps them in floating point.
       {&tall, iGlobalTrafo(), 0, 0, 0, 0, Err(where, "(nv,nh)=(1025,10) may not be larger than 1024"), false},
       {&src, Trafo(2.5, 0, 0, 0, 2.5, 0), 0, 0, 0, 0, Err(where, "Matrix overflow error"), false},
       {&src, Trafo(1, 0, 0, 0, 1, 0, 2.01, 0), 0, 0, 0, 0, Err(where, "Matrix overflow error"), false},
@@ -942,7 +943,7 @@ TEST(XRGBWarp, TypeAndArgumentChecks) {
   EXPECT_EQ(
       ThrownText([&] { out.MoveBackGlobalBorderCubic(S, &src, Trafo(2.5, 0, 0, 0, 2.5, 0), 6, 0, 0, 0); }),
       Err("iRGB::MoveBackGlobalBorder*", "Upper border size (6) must be in [0,5]"));
-  // Slot 35 with a negative size cannot create its temporary.
+  // MoveBackGlobal with a negative size cannot create its temporary.
   EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&src, T, -1, 2, 0, 0); }),
             Err("iRealField::constructor", "number of rows must be >= 0"));
   EXPECT_EQ(ThrownText([&] { out.MoveBackGlobal(&empty, T, 2, 2, 0, 0); }),
@@ -985,7 +986,7 @@ TEST(XRGBWarp, HalfPixelShiftRoundsTheMeanDown) {
   for (bool cubic : {false, true}) {
     for (bool scalar : {false, true}) {
       SwitchGuard guard;
-      SetScalarPaths(scalar);
+      scalar ? SetKernelPath(KernelPath::Scalar) : ResetKernelPath();
       iXRGB out;
       iImageUC S;
       if (cubic)
@@ -1172,7 +1173,7 @@ TEST(XRGBWarp, PackedScalarAndThreadCountsGiveTheSameWords) {
             iImageUC masks[3];
             for (int run = 0; run < 3; ++run) {
               SwitchGuard guard;
-              SetScalarPaths(run == 1);
+              if (run == 1) SetKernelPath(KernelPath::Scalar);
               SetParallelThreadCount(run == 2 ? 1 : 0);
               outs[run] = RandomXRGB(s.nv, s.nh, 99, 65536);  // the spare words to keep
               if (cubic)

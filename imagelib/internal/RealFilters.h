@@ -67,8 +67,12 @@ double LocalTentWeight(long k, long d);
 /// Outside the image: reflected (mirror) or the edge repeated.
 void FiltLocal(RealDat* const* I, long nv, long nh, const unsigned char* const* MapV,
                const unsigned char* const* MapH, long kV, long kH, bool mirror);
-/// Largest of count bytes (0 for none).
+/// Largest of count bytes (0 for none), on the dispatcher's path.
 unsigned char LargestByte(const unsigned char* p, size_t count);
+/// The scalar twin: the largest of start and the count bytes.
+unsigned char LargestByteScalar(const unsigned char* p, size_t count, unsigned char start);
+/// Sixteen bytes per step, the tail through the scalar twin.
+unsigned char LargestByteSSE2(const unsigned char* p, size_t count);
 /// Index i folded into 0..n-1: reflected without repeating the edge (mirror) or clamped.
 long LocalIndex(long i, long n, bool mirror);
 /// Column pass of FiltLocal into T, output rows [v0, v1).

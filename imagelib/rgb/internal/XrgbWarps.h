@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "CpuDispatch.h"
 #include "iXRGB.h"
 
 class iGlobalTrafo;
@@ -63,10 +64,6 @@ struct WarpFrame {
   bool m_cubic = false;
 };
 
-/// Kernels of the inner area: all give the same words.
-enum class RowKernel { Scalar, SSE2, AVX2 };
-/// True when the processor runs the AVX2 kernel.
-bool HasAvx2();
 
 /// One pixel at quantised position (qv, qh) by the sampling rules: its words as interpolated
 /// (not yet clamped) into out; returns its mask value.
@@ -75,21 +72,19 @@ unsigned char SamplePixel(const WarpFrame& f, int32_t qv, int32_t qh, XRGBPixel&
 void StorePixel(XRGBPixel& dst, const XRGBPixel& v);
 /// Columns j0 .. j1 - 1 of output row i with the SSE2 pairs (positions indexed from f.m_left).
 void SampleSpanSSE2(const WarpFrame& f, long i, long j0, long j1, const int32_t* qv, const int32_t* qh);
-/// Output row i with four pixels per AVX2 register; only when HasAvx2().
+/// Output row i with four pixels per AVX2 register; only on a processor that runs AVX2.
 void SampleRowAVX2(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh);
 
 /// Samples output row i of the inner area (columns left .. eH - 1) from the given positions
 /// (indexed from left): B, G, R of each pixel are written clamped to 0..255, X is left as it
 /// was, and the mask gets 1 where the position is valid.
-void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh, RowKernel kernel);
+void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh, KernelPath kernel);
 
-/// The kernel WarpInner uses: scalar when forced (UseScalarPaths), else the widest available.
-RowKernel DefaultRowKernel();
-
-/// The whole inner area with the given kernel (AVX2 falls back to SSE2 where it is missing),
-/// row ranges on several threads; output and mask already sized.
-void WarpInner(const WarpFrame& f, const FixedMap& map, RowKernel kernel);
-/// WarpInner with DefaultRowKernel().
+/// The whole inner area with the given kernel path (all give the same words; one the
+/// processor does not run falls back to the widest it does), row ranges on several threads;
+/// output and mask already sized.
+void WarpInner(const WarpFrame& f, const FixedMap& map, KernelPath kernel);
+/// WarpInner on the dispatcher's path (ActiveKernelPath).
 void WarpInner(const WarpFrame& f, const FixedMap& map);
 
 }  // namespace xrgbwarp

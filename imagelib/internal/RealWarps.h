@@ -62,8 +62,8 @@ void WarpGlobalBorder(const PlaneSet& planes, unsigned char* mask, long nv, long
 /// srcNv and srcNh are at least 1; sources must not overlap the outputs.
 void WarpGlobal(const PlaneSet& planes, long srcNv, long srcNh, long nv, long nh, const GlobalMap& map);
 
-/// Copies n samples into reusable storage of the calling thread (slot 0 .. kMaxPlanes - 1)
+/// Copies n samples into reusable storage of the calling thread (plane 0 .. kMaxPlanes - 1)
 /// and returns it: the source of a warp whose output is the source itself.
-const RealDat* CopyToScratch(const RealDat* data, size_t n, int slot);
+const RealDat* CopyToScratch(const RealDat* data, size_t n, int plane);
 
 }  // namespace realwarps

@@ -26,6 +26,8 @@ iRealField InvertSimilarityTrafo(const iRealField& T);
 void ScaleGlobalMotion(iRealField& T, RealDat c, long panCorrection);
 /// Re-expresses the pan of a parameter vector in its own rotated and zoomed frame.
 void CorrectPan(iVectorR& p);
+/// params = the four motion parameters of row r of a pair table (resized to 4 if needed).
+void PairRow(const iImageR& pairMotion, long r, iVectorR& params);
 
 /// Borders of the area that every corrected frame covers, centre-relative; down and right
 /// hold the negated border.

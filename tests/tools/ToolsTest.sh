@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The harness programs as a user meets them: exit statuses, messages and outputs.
+# Usage: ToolsTest.sh BINDIR (the folder holding make_shaky_clip, stabilize_raw, estimate_accuracy).
+set -u
+bin=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/vgtools.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAILED: $1: expected '$2', got '$3'"
+    failures=$((failures + 1))
+  fi
+}
+contains() {  # contains NAME FILE TEXT
+  if ! grep -qF -- "$3" "$2"; then
+    echo "FAILED: $1: '$3' not in:"
+    cat "$2"
+    failures=$((failures + 1))
+  fi
+}
+
+# A wild shake leaves no window visible in every frame: a warning, and still success.
+"$bin/make_shaky_clip" --size 64x48 --frames 30 --shake-pan 40 --shake-corr 0 -o "$work/wild.bgr" 2>/dev/null
+"$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 10 -o "$work/out.bgr" 2>"$work/err"
+check "wild shake status" 0 $?
+contains "wild shake warning" "$work/err" "warning: no part of the frame stays visible"
+
+# A FIFO (and, where a node can be made, the null device) stays what it is. Private nodes in the
+# work folder: a fault must not replace the system's /dev/null.
+mkfifo "$work/pipe"
+# The reader gives up after a while, should a faulty tool replace the FIFO instead of writing it.
+timeout 60 cat "$work/pipe" >"$work/through-pipe" &
+"$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 4 -o "$work/pipe" 2>/dev/null
+check "FIFO status" 0 $?
+wait
+check "FIFO kind" "fifo" "$(stat -c %F "$work/pipe")"
+check "FIFO bytes" "$(stat -c %s "$work/wild.bgr")" "$(stat -c %s "$work/through-pipe")"
+if mknod -m 666 "$work/null" c 1 3 2>/dev/null; then
+  "$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 4 -o "$work/null" 2>/dev/null
+  check "null device status" 0 $?
+  check "null device kind" "character special file" "$(stat -c %F "$work/null")"
+fi
+
+# A bad kernel path setting is refused before any work.
+VG_KERNELS=fast "$bin/stabilize_raw" --size 64x48 -i "$work/wild.bgr" -o "$work/never.bgr" 2>"$work/err"
+check "bad VG_KERNELS status" 2 $?
+contains "bad VG_KERNELS message" "$work/err" "VG_KERNELS must be scalar, sse2 or avx2"
+check "bad VG_KERNELS output" "no" "$([ -e "$work/never.bgr" ] && echo yes || echo no)"
+VG_KERNELS=scalar "$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 10 -o "$work/scalar.bgr" \
+  2>/dev/null
+check "scalar path gives the same bytes" 0 "$(cmp -s "$work/out.bgr" "$work/scalar.bgr"; echo $?)"
+
+# A read-only output is refused and kept; the message names the path as given.
+printf 'keep' >"$work/kept.bgr"
+chmod 0444 "$work/kept.bgr"
+(cd "$work" && "$bin/stabilize_raw" -q --size 64x48 -i wild.bgr -o kept.bgr 2>err)
+check "read-only status" 2 $?
+contains "read-only message" "$work/err" "will not replace 'kept.bgr'"
+check "read-only kept" "keep" "$(cat "$work/kept.bgr")"
+
+# The same size limit everywhere; estimate_accuracy refuses what it does not know.
+"$bin/make_shaky_clip" --size 16385x8 -o /dev/null 2>"$work/err"
+check "make_shaky_clip size limit" 2 $?
+contains "make_shaky_clip size message" "$work/err" "columns and rows must be 1 to 16384"
+"$bin/stabilize_raw" --size 16385x8 2>"$work/err"
+check "stabilize_raw size limit" 2 $?
+"$bin/estimate_accuracy" 576 720 2>"$work/err"
+check "estimate_accuracy positional" 2 $?
+"$bin/estimate_accuracy" --help >"$work/help"
+check "estimate_accuracy --help" 0 $?
+contains "estimate_accuracy --help text" "$work/help" "VG_KERNELS"
+
+exit $((failures > 0))
