@@ -4,7 +4,7 @@
 
 #include "CTransformFilter.h"
 #include "FfmpegTypes.h"
-#include "PictureConversion.h"
+#include "PictureConverter.h"
 
 class CColorConverter : public CTransformFilter {
  public:

@@ -7,7 +7,7 @@
 
 #include "CTransformFilter.h"
 #include "FfmpegTypes.h"
-#include "PictureConversion.h"
+#include "PictureConverter.h"
 
 class CDvVideoEncoder : public CTransformFilter, public IDVEnc {
  public:

@@ -11,20 +11,7 @@
 #include <string>
 
 #include "CBaseFilter.h"
-#include "CBaseInputPin.h"
-
-class CFileWriter;
-
-class CFileWriterInputPin : public CBaseInputPin {
- public:
-  CFileWriterInputPin(CFileWriter* writer, HRESULT* phr);
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  HRESULT Receive(IMediaSample* sample) override;
-  HRESULT EndOfStream() override;
-
- private:
-  CFileWriter* m_writer;
-};
+#include "FileWriterInputPin.h"
 
 class CFileWriter : public CBaseFilter, public IFileSinkFilter, public IAMFilterMiscFlags {
  public:

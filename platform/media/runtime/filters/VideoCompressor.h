@@ -11,7 +11,7 @@
 
 #include "CTransformFilter.h"
 #include "CompressorTable.h"
-#include "PictureConversion.h"
+#include "PictureConverter.h"
 
 class CVideoCompressor : public CTransformFilter,
                          public IPersistPropertyBag,

@@ -6,7 +6,7 @@
 
 #include "CTransformFilter.h"
 #include "FfmpegTypes.h"
-#include "PictureConversion.h"
+#include "PictureConverter.h"
 
 class CVideoDecoder : public CTransformFilter {
  public:

@@ -119,6 +119,38 @@ TEST(InterlacedRoute, GeneratorFilterAssemblerGiveTheInputFramesBackExactly) {
   }
 }
 
+TEST(InterlacedRoute, DvTypeTwoOutputGoesThroughTheFieldFilters) {
+  ComScope com;
+  TempDir dir;
+  cliptest::ClipSpec spec;
+  spec.format = "dv";
+  spec.video = AV_CODEC_ID_DVVIDEO;
+  spec.width = 720;
+  spec.height = 576;
+  spec.frames = 12;
+  spec.audio = true;
+  const std::string source = dir.file("in.dv");
+  ASSERT_TRUE(cliptest::MakeClip(source, spec));
+  Job job;
+  job.source = source;
+  job.destination = dir.file("fields.avi");
+  job.interlaced = true;
+  job.stabilizer = Stabilizer();
+  job.inputHeight = 576;
+  AppGraph graph;
+  ASSERT_EQ(S_OK, graph.BuildDvType2(job, MakeFourcc('D', 'V', 'S', 'D'))) << std::hex << graph.Cause();
+  EXPECT_TRUE(apptest::FindFilterByClsid(graph.Graph(), CLSID_TarvelleGenerator));
+  EXPECT_TRUE(apptest::FindFilterByClsid(graph.Graph(), CLSID_TarvelleAssembler));
+  LONG event = 0;
+  LONG_PTR parameter = 0;
+  graph.Run(60000, &event, &parameter);
+  ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
+  const cliptest::FileFacts out = cliptest::ReadFile(job.destination, true);
+  EXPECT_EQ(12u, out.pictures.size());
+  EXPECT_EQ(720, out.width);
+  EXPECT_EQ(576, out.height);
+}
+
 TEST(FieldAssembler, ALoneLastFieldStillMakesAFrame) {
   ComScope com;
   platformtest::TestGraph g;

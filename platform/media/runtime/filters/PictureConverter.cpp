@@ -1,4 +1,4 @@
-#include "PictureConversion.h"
+#include "PictureConverter.h"
 
 #include <cstring>
 
