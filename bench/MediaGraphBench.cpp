@@ -25,6 +25,9 @@ extern "C" {
 #include "Module.h"
 #include "Registry.h"
 #include "TestFilters.h"
+#ifdef VT_BELVANTIS_PATH
+#include "BelvantisInterfaces.h"
+#endif
 
 namespace {
 
@@ -109,16 +112,22 @@ struct Setup {
     setenv("VT_REGISTRY", (m_dir + "/registry.sqlite3").c_str(), 1);
     vt::ReopenRegistryStore();
     CoInitialize(nullptr);
-    if (HMODULE module = LoadLibraryA(VT_TEST_FILTERS_PATH)) {
-      if (auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"))) reg();
-      FreeLibrary(module);
-    }
+    Register(VT_TEST_FILTERS_PATH);
+#ifdef VT_BELVANTIS_PATH
+    Register(VT_BELVANTIS_PATH);
+#endif
     const char* kept = getenv("VT_BENCH_CLIP");
     m_clip = kept && *kept ? kept : m_dir + "/clip.avi";
     struct stat st {};
     m_ok = stat(m_clip.c_str(), &st) == 0 || MakeClip(m_clip);
   }
   ~Setup() { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+  static void Register(const char* path) {
+    if (HMODULE module = LoadLibraryA(path)) {
+      if (auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"))) reg();
+      FreeLibrary(module);
+    }
+  }
   std::string m_dir = "/tmp";
   std::string m_clip;
   bool m_ok = false;
@@ -171,7 +180,7 @@ ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
 
 /// Source -> decoder -> (filter) -> MPEG-4 compressor -> AVI mux -> file writer, built
 /// and run once per iteration (building is not timed).
-void RunGraph(benchmark::State& state, const CLSID* filter) {
+void RunGraph(benchmark::State& state, const CLSID* filter, void (*configure)(IBaseFilter*) = nullptr) {
   Setup& setup = TheSetup();
   if (!setup.m_ok) {
     state.SkipWithError("no clip");
@@ -196,6 +205,7 @@ void RunGraph(benchmark::State& state, const CLSID* filter) {
       ComPtr<IBaseFilter> inserted;
       CoCreateInstance(*filter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, inserted.putVoid());
       ComPtr<IPin> in = FirstPin(compressor.get(), PINDIR_INPUT), decoded = Peer(in.get());
+      if (inserted && configure) configure(inserted.get());
       ok = inserted && decoded && SUCCEEDED(graph->AddFilter(inserted.get(), u"Filter")) &&
            SUCCEEDED(graph->Disconnect(decoded.get())) && SUCCEEDED(graph->Disconnect(in.get())) &&
            SUCCEEDED(graph->ConnectDirect(decoded.get(), FirstPin(inserted.get(), PINDIR_INPUT).get(), nullptr)) &&
@@ -232,7 +242,23 @@ void RunGraph(benchmark::State& state, const CLSID* filter) {
 void BM_DecodeEncode(benchmark::State& state) { RunGraph(state, nullptr); }
 void BM_DecodePassThroughEncode(benchmark::State& state) { RunGraph(state, &CLSID_TestPassThrough); }
 
+#ifdef VT_BELVANTIS_PATH
+/// The stabilization filter at the engine's quality 3 (interpolation mode 3) and 7 (its default).
+void BM_DecodeStabilizeEncode(benchmark::State& state) {
+  static int quality;
+  quality = static_cast<int>(state.range(0));
+  RunGraph(state, &CLSID_Belvantis, [](IBaseFilter* f) {
+    ComPtr<II_BV_Params> params;
+    if (SUCCEEDED(f->QueryInterface(IID_II_BV_Params, params.putVoid())) && quality != 7)
+      params->SetInterpolationMode(quality);
+  });
+}
+#endif
+
 }  // namespace
 
 BENCHMARK(BM_DecodeEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DecodePassThroughEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+#ifdef VT_BELVANTIS_PATH
+BENCHMARK(BM_DecodeStabilizeEncode)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+#endif

@@ -204,6 +204,10 @@ HRESULT AppGraph::SetDecoderResolution(IBaseFilter* decoder, Job& job) {
     case 2015: resolution = DVRESOLUTION_DC, divisor = 8; break;
     default: break;
   }
+  job.targetLeft /= divisor;
+  job.targetTop /= divisor;
+  job.targetWidth /= divisor;
+  job.targetHeight /= divisor;
   job.inputHeight /= divisor;
   return dv->put_IPDisplay(resolution);
 }
@@ -260,6 +264,8 @@ HRESULT AppGraph::BuildAvi(Job& job, DWORD fourcc) {
     if (FAILED(hr)) return hr;
     hr = Step(InsertBefore(m_assembler.get(), m_generator.get()), MakeHresult(0xE1040004));
     if (FAILED(hr)) return hr;
+    job.targetTop /= 2;
+    job.targetHeight /= 2;
     job.inputHeight /= 2;
   }
   if (configure) configure(m_stabilizer.get(), job);
@@ -404,6 +410,8 @@ HRESULT AppGraph::BuildDvType1(Job& job, DWORD fourcc) {
     if (FAILED(hr)) return hr;
     hr = Step(InsertBefore(encoder.get(), m_assembler.get()), MakeHresult(0xE1041003));
     if (FAILED(hr)) return hr;
+    job.targetTop /= 2;
+    job.targetHeight /= 2;
     job.inputHeight /= 2;
   }
   ComPtr<IConfigInterleaving> interleaving;
@@ -466,6 +474,8 @@ HRESULT AppGraph::BuildDvType2(Job& job, DWORD fourcc) {
     if (FAILED(hr)) return hr;
     hr = Step(InsertBefore(m_mux.get(), m_assembler.get()), MakeHresult(0xE1042003));
     if (FAILED(hr)) return hr;
+    job.targetTop /= 2;
+    job.targetHeight /= 2;
     job.inputHeight /= 2;
   }
   hr = Step(InsertBefore(m_mux.get(), encoder.get()), MakeHresult(0xE1032008));

@@ -31,6 +31,12 @@ struct Job {
   int dvVideoFormat = DVENCODERVIDEOFORMAT_PAL;
   LONG inputHeight = 0;
   CLSID stabilizer = GUID_NULL;
+  // What the application passes to the stabilization filter (through `configure`).
+  bool cropMode = false;
+  bool zoomMode = false;
+  int targetLeft = 0, targetTop = 0, targetWidth = 0, targetHeight = 0;
+  int motionEstimationMode = 7;
+  int ranges[4] = {20, 20, 20, 20};
 };
 
 /// Called after the stabilization filter is added and before it is connected.

@@ -255,6 +255,12 @@ TEST(ProcessingGraph, InterleavingFollowsThePinsAndIsKept) {
     EXPECT_EQ(S_OK, interleaving->get_Interleaving(&leaving, &preroll));
     EXPECT_EQ(half, leaving);
     EXPECT_EQ(0, preroll);
+    // The run's length, for the progress the application shows: the source's duration.
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(S_OK, graph.Graph()->QueryInterface(IID_IMediaSeeking, seeking.putVoid()));
+    LONGLONG duration = 0;
+    EXPECT_EQ(S_OK, seeking->GetDuration(&duration));
+    EXPECT_NEAR(48 * 400000.0, static_cast<double>(duration), 400000.0);
     LONG event = 0;
     LONG_PTR p = 0;
     graph.Run(60000, &event, &p);
