@@ -1,10 +1,14 @@
 #include "AviMux.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "FfmpegTypes.h"
 
 namespace {
+
+/// How far beyond the interleaving time a stream may run ahead of the others.
+constexpr REFERENCE_TIME kAheadMargin = 10000000;
 
 bool IsInterleavedDv(const AM_MEDIA_TYPE& type) {
   return type.majortype == MEDIATYPE_Interleaved && type.subtype == MEDIASUBTYPE_dvsd;
@@ -91,6 +95,8 @@ void CAviMux::ResetRun() {
   for (auto& p : m_inputs) {
     p->m_stream = -1;
     p->m_ended = false;
+    p->m_started = false;
+    p->m_last = 0;
   }
 }
 
@@ -113,8 +119,9 @@ HRESULT CAviMux::Stop() {
     CAutoLock lock(&m_lock);
     const HRESULT hr = CBaseFilter::Stop();
     // Waits for a sample being written, then drops the writer (the file writer removes
-    // an unfinished file on its own stop).
+    // an unfinished file on its own stop); a stream held back gives up.
     std::lock_guard<std::mutex> guard(m_muxLock);
+    m_progress.notify_all();
     ResetRun();
     return hr;
   });
@@ -123,6 +130,7 @@ HRESULT CAviMux::Stop() {
 HRESULT CAviMux::Fail(HRESULT hr) {
   if (SUCCEEDED(m_failed)) {
     m_failed = hr;
+    m_progress.notify_all();
     if (!IsStopped()) NotifyEvent(EC_ERRORABORT, hr, 0);
   }
   return hr;
@@ -151,8 +159,23 @@ HRESULT CAviMux::Begin() {
   return S_OK;
 }
 
+void CAviMux::HoldBack(CAviMuxInputPin* pin, REFERENCE_TIME start, std::unique_lock<std::mutex>& lock) {
+  if (m_mode == INTERLEAVE_NONE || m_active.size() < 2) return;
+  const REFERENCE_TIME limit = std::max<REFERENCE_TIME>(m_leaving, 0) + kAheadMargin;
+  // The slowest stream that has not ended (one without samples yet counts from 0).
+  auto behind = [&] {
+    for (CAviMuxInputPin* p : m_active)
+      if (p != pin && !p->m_ended && (p->m_started ? p->m_last : 0) + limit < start) return true;
+    return false;
+  };
+  m_progress.wait(lock, [&] { return !behind() || IsStopped() || FAILED(m_failed) || m_done; });
+}
+
 HRESULT CAviMux::Receive(CAviMuxInputPin* pin, IMediaSample* sample) {
-  std::lock_guard<std::mutex> guard(m_muxLock);
+  std::unique_lock<std::mutex> guard(m_muxLock);
+  REFERENCE_TIME start = 0, stop = 0;
+  const bool timeValid = SUCCEEDED(sample->GetTime(&start, &stop));
+  if (timeValid) HoldBack(pin, start, guard);
   if (FAILED(m_failed)) return m_failed;
   if (m_done || IsStopped()) return VFW_E_WRONG_STATE;
   if (pin->m_ended) return VFW_E_SAMPLE_REJECTED_EOS;
@@ -165,14 +188,17 @@ HRESULT CAviMux::Receive(CAviMuxInputPin* pin, IMediaSample* sample) {
   const LONG length = sample->GetActualDataLength();
   if (length < 0 || !data) return Fail(E_POINTER);
   HRESULT hr;
-  if (m_dv) {
+  if (m_dv)
     hr = m_dv->WriteFrame(data, static_cast<size_t>(length));
-  } else {
-    REFERENCE_TIME start = 0, stop = 0;
-    const bool timeValid = SUCCEEDED(sample->GetTime(&start, &stop));
+  else
     hr = m_lavf->Write(pin->m_stream, data, static_cast<size_t>(length), timeValid, start, sample->IsSyncPoint() == S_OK);
+  if (FAILED(hr)) return Fail(hr);
+  if (timeValid) {
+    pin->m_started = true;
+    pin->m_last = start;
+    m_progress.notify_all();
   }
-  return FAILED(hr) ? Fail(hr) : S_OK;
+  return S_OK;
 }
 
 HRESULT CAviMux::EndOfStream(CAviMuxInputPin* pin) {
@@ -180,6 +206,7 @@ HRESULT CAviMux::EndOfStream(CAviMuxInputPin* pin) {
     std::lock_guard<std::mutex> guard(m_muxLock);
     if (FAILED(m_failed) || m_done || IsStopped()) return S_OK;
     pin->m_ended = true;
+    m_progress.notify_all();
     for (CAviMuxInputPin* p : m_active)
       if (!p->m_ended) return S_OK;
     HRESULT hr = m_started ? S_OK : Begin();

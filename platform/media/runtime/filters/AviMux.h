@@ -4,8 +4,11 @@
 // writer. An interleaved DV stream makes a type-1 DV file through our own RIFF writer;
 // everything else goes through libavformat's AVI muxer. The file's header is written
 // when the first sample arrives; the index and sizes when every input has ended. The
-// interleaving of IConfigInterleaving is kept and used by both writers.
+// interleaving of IConfigInterleaving is kept and used by both writers; while it is on,
+// a stream that runs ahead of the others by more than the interleaving time (plus a
+// margin) waits for them, so their data lies together in the file.
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,12 +49,15 @@ class CAviMux : public CBaseFilter, public IConfigInterleaving {
   HRESULT Begin();
   HRESULT Fail(HRESULT hr);
   void ResetRun();
+  /// Waits while this pin's stream is too far ahead of the others (mux lock held).
+  void HoldBack(CAviMuxInputPin* pin, REFERENCE_TIME start, std::unique_lock<std::mutex>& lock);
 
   CCritSec m_lock;
   std::unique_ptr<CAviMuxOutputPin> m_output;
   std::vector<std::unique_ptr<CAviMuxInputPin>> m_inputs;
 
   std::mutex m_muxLock;
+  std::condition_variable m_progress;
   InterleavingMode m_mode = INTERLEAVE_CAPTURE;
   REFERENCE_TIME m_leaving = 10000000;
   REFERENCE_TIME m_preroll = 0;

@@ -18,6 +18,9 @@ class CAviMuxInputPin : public CBaseInputPin {
   /// The writer's stream of this pin during a run, and whether its stream has ended.
   int m_stream = -1;
   bool m_ended = false;
+  /// Start of the last sample written (none yet: false).
+  bool m_started = false;
+  REFERENCE_TIME m_last = 0;
 
  private:
   CAviMux* m_mux;
