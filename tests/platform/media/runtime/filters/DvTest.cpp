@@ -104,10 +104,13 @@ TEST(DvDecoder, DecodesEveryDvSourceAtEachDisplayResolution) {
   EXPECT_EQ(E_INVALIDARG, display->put_IPDisplay(1004));
 }
 
-TEST(DvOutput, EveryDvSourceBecomesBothDvAviTypes) {
+class EveryDvSource : public testing::TestWithParam<int> {};
+
+TEST_P(EveryDvSource, BecomesBothDvAviTypes) {
   ComScope com;
   TempDir dir;
-  for (const DvSource& s : kDvSources) {
+  {
+    const DvSource& s = kDvSources[GetParam()];
     const std::string source = MakeDvSource(dir, s);
     for (int type : {1, 2}) {
       // The type-1 graph also takes the source at half resolution, scaled back to full.
@@ -148,6 +151,41 @@ TEST(DvOutput, EveryDvSourceBecomesBothDvAviTypes) {
       }
     }
   }
+}
+
+std::string EveryDvSourceName(const testing::TestParamInfo<int>& info) {
+  const char* names[] = {"RawDv", "Type1DvAvi", "Type2DvAvi"};
+  return names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(DvOutput, EveryDvSource, testing::Values(0, 1, 2), EveryDvSourceName);
+
+TEST(DvOutput, DvEncoderAsTheCompressorOfAnAviFile) {
+  ComScope com;
+  TempDir dir;
+  cliptest::ClipSpec spec;
+  spec.width = 720;
+  spec.height = 576;
+  spec.frames = kFrames;
+  const std::string source = dir.file("pal.avi");
+  ASSERT_TRUE(cliptest::MakeClip(source, spec));
+  Job job;
+  job.source = source;
+  job.destination = dir.file("dv-compressor.avi");
+  job.compressorName = "DV Video Encoder";
+  job.stabilizer = Stabilizer();
+  job.inputHeight = 576;  // the application gives the encoder PAL for this height
+  AppGraph graph;
+  ASSERT_EQ(S_OK, graph.BuildAvi(job, MakeFourcc('F', 'M', 'P', '4'))) << std::hex << graph.Cause();
+  LONG event = 0;
+  LONG_PTR parameter = 0;
+  graph.Run(60000, &event, &parameter);
+  ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
+  const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
+  ASSERT_EQ(1u, facts.streams.size());
+  EXPECT_EQ(AV_CODEC_ID_DVVIDEO, facts.streams[0].codec);
+  EXPECT_EQ(MakeFourcc('d', 'v', 's', 'd'), facts.streams[0].codecTag);
+  ASSERT_EQ(static_cast<size_t>(kFrames), facts.streams[0].packetSizes.size());
+  for (int size : facts.streams[0].packetSizes) EXPECT_EQ(144000, size);
 }
 
 TEST(DvOutput, OtherSourcesReachTheDvMuxerThroughDecoderEncoderAndAudioConversion) {

@@ -80,10 +80,14 @@ Job MakeJob(const std::string& source, const std::string& destination, const cha
   return job;
 }
 
-TEST(ProcessingGraph, EverySourceThroughEveryCompressorBecomesAnAviWithItsFramesAndTimes) {
+class EverySource : public testing::TestWithParam<int> {};
+
+// One source per test, so the sources run side by side.
+TEST_P(EverySource, ThroughEveryCompressorBecomesAnAviWithItsFramesAndTimes) {
   ComScope com;
   TempDir dir;
-  for (const Source& s : Sources()) {
+  const Source s = Sources()[static_cast<size_t>(GetParam())];
+  {
     const std::string source = dir.file(s.file);
     ASSERT_TRUE(cliptest::MakeClip(source, s.spec));
     const cliptest::FileFacts in = cliptest::ReadFile(source, true);
@@ -121,6 +125,12 @@ TEST(ProcessingGraph, EverySourceThroughEveryCompressorBecomesAnAviWithItsFrames
     }
   }
 }
+
+std::string EverySourceName(const testing::TestParamInfo<int>& info) {
+  const char* names[] = {"Mpeg4AviWithPcm", "Ffv1Matroska", "H264Mp4WithAac"};
+  return names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(ProcessingGraph, EverySource, testing::Values(0, 1, 2), EverySourceName);
 
 TEST(ProcessingGraph, UncompressedOutputHoldsTheDecodedPicturesExactly) {
   ComScope com;
