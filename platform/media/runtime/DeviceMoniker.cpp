@@ -33,6 +33,7 @@ std::vector<DeviceEntry> DevicesOf(REFCLSID category) {
   const MediaBuiltin* builtins = MediaBuiltins(&count);
   for (size_t i = 0; i < count; ++i) {
     if (!builtins[i].category || *builtins[i].category != category) continue;
+    if (builtins[i].available && !builtins[i].available()) continue;
     DeviceEntry e;
     e.category = category;
     e.clsid = builtins[i].clsid;

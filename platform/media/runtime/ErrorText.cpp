@@ -33,6 +33,13 @@ constexpr Text kTexts[] = {
     {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "The system cannot find the path specified."},
     {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), "Access to the file is denied."},
     {HRESULT_FROM_WIN32(ERROR_DISK_FULL), "There is not enough space on the disk."},
+    {HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "The system cannot write to the specified device."},
+    {HRESULT_FROM_WIN32(ERROR_READ_FAULT), "The system cannot read from the specified device."},
+    {HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES), "The system cannot open the file."},
+    {HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS),
+     "The output path is taken by something that is not a regular file (a folder, a device or a pipe); it is not "
+     "replaced."},
+    {TYPE_E_ELEMENTNOTFOUND, "Element not found."},
     {VFW_E_INVALIDMEDIATYPE, "An invalid media type was specified."},
     {VFW_E_INVALIDSUBTYPE, "An invalid media subtype was specified."},
     {VFW_E_NEED_OWNER, "This object can only be created as an aggregated object."},

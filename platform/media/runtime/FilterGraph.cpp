@@ -71,6 +71,7 @@ HRESULT CFilterGraph::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (riid == IID_IMediaPosition) return GetInterface(static_cast<IMediaPosition*>(this), object);
   if (riid == IID_IBasicVideo) return GetInterface(static_cast<IBasicVideo*>(this), object);
   if (riid == IID_IBasicAudio) return GetInterface(static_cast<IBasicAudio*>(this), object);
+  if (riid == IID_IGraphRunState) return GetInterface(static_cast<IGraphRunState*>(this), object);
   return CUnknown::NonDelegatingQueryInterface(riid, object);
 }
 
@@ -338,6 +339,7 @@ void CFilterGraph::StartRun() {
   std::lock_guard<std::mutex> guard(m_eventLock);
   m_completed.clear();
   m_completion = 0;
+  m_runError = S_OK;
   m_sinkCount = sinks;
   m_running = true;
 }
@@ -482,6 +484,8 @@ HRESULT CFilterGraph::Notify(LONG code, LONG_PTR param1, LONG_PTR param2) {
     }
     if ((code == EC_ERRORABORT || code == EC_USERABORT || code == EC_COMPLETE) && m_running && m_completion == 0)
       m_completion = code;
+    if (code == EC_ERRORABORT && m_running && m_runError == S_OK)
+      m_runError = FAILED(static_cast<HRESULT>(param1)) ? static_cast<HRESULT>(param1) : E_FAIL;
     PostEvent(code, param1, param2);
     return S_OK;
   });
@@ -893,4 +897,11 @@ HRESULT CFilterGraph::get_Volume(LONG* volume) {
   if (!volume) return E_POINTER;
   *volume = m_volume;
   return S_OK;
+}
+
+HRESULT CFilterGraph::GetRunError(HRESULT* error) {
+  if (!error) return E_POINTER;
+  std::lock_guard<std::mutex> guard(m_eventLock);
+  *error = m_runError;
+  return m_runError == S_OK ? S_FALSE : S_OK;
 }

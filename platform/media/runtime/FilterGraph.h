@@ -13,6 +13,7 @@
 #include "CMediaType.h"
 #include "CUnknown.h"
 #include "FilterSetup.h"
+#include "GraphRunState.h"
 #include "MediaInterfaces.h"
 
 class CFilterGraph : public CUnknown,
@@ -23,7 +24,8 @@ class CFilterGraph : public CUnknown,
                      public IMediaSeeking,
                      public IMediaPosition,
                      public IBasicVideo,
-                     public IBasicAudio {
+                     public IBasicAudio,
+                     public IGraphRunState {
  public:
   static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object);
 
@@ -103,6 +105,8 @@ class CFilterGraph : public CUnknown,
   // IBasicAudio
   HRESULT put_Volume(LONG volume) override;
   HRESULT get_Volume(LONG* volume) override;
+  // IGraphRunState
+  HRESULT GetRunError(HRESULT* error) override;
 
  private:
   struct Entry {
@@ -162,6 +166,7 @@ class CFilterGraph : public CUnknown,
   std::set<LONG_PTR> m_completed;
   size_t m_sinkCount = 0;
   LONG m_completion = 0;  ///< the run's ending event, 0 while it goes on
+  HRESULT m_runError = S_OK;  ///< the failure of the run's first error event
   bool m_running = false;
 
   // Position: the start of the run and where it began.

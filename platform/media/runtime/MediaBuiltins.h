@@ -2,7 +2,8 @@
 // The runtime's own classes: created by CoCreateInstance without any registration, and,
 // when they carry setup data, offered by intelligent connect (merit above
 // MERIT_DO_NOT_USE), by the system device enumerator (a category) and by AddSourceFilter
-// (a file probe). A new built-in class is one more row of the table in MediaBuiltins.cpp.
+// (a file probe). A new built-in class is one more row of the table in MediaBuiltins.cpp;
+// the system filters on FFmpeg live in filters/.
 
 #include <cstddef>
 
@@ -26,6 +27,9 @@ struct MediaBuiltin {
   const char* fccHandler;
   /// For source filters that AddSourceFilter may choose, or null.
   FileProbeFunction probe;
+  /// Whether the class can work here (a compressor whose encoder the libraries lack is
+  /// not listed in its category); null for always.
+  bool (*available)();
 };
 
 /// The table and its length.

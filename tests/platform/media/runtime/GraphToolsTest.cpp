@@ -118,14 +118,18 @@ TEST_F(GraphToolsTest, DeviceEnumeratorListsACategoryWithMonikersAndPropertyBags
   ASSERT_EQ(S_OK, devices->CreateClassEnumerator(CLSID_VideoCompressorCategory, list.put(), 0));
   ComPtr<IMoniker> moniker;
   ULONG fetched = 0;
-  ASSERT_EQ(S_OK, list->Next(1, moniker.put(), &fetched));
   ComPtr<IPropertyBag> bag;
-  ASSERT_EQ(S_OK, moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.putVoid()));
   VARIANT v;
   VariantInit(&v);
-  ASSERT_EQ(S_OK, bag->Read(u"FriendlyName", &v, nullptr));
-  EXPECT_EQ(u"Test Compressor", vt::WideString(v.bstrVal));
-  VariantClear(&v);
+  // The runtime's own compressors come first; the registered one follows them.
+  for (;;) {
+    ASSERT_EQ(S_OK, list->Next(1, moniker.put(), &fetched));
+    ASSERT_EQ(S_OK, moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.putVoid()));
+    ASSERT_EQ(S_OK, bag->Read(u"FriendlyName", &v, nullptr));
+    const std::u16string name = vt::WideString(v.bstrVal);
+    VariantClear(&v);
+    if (name == u"Test Compressor") break;
+  }
   ASSERT_EQ(S_OK, bag->Read(u"FccHandler", &v, nullptr));
   EXPECT_EQ(u"tpas", vt::WideString(v.bstrVal));
   VariantClear(&v);

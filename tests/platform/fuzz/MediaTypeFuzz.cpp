@@ -1,0 +1,39 @@
+// Fuzz target: media types from other filters read back into codec parameters (format
+// blocks whose sizes and extra data come from outside the runtime). The first bytes
+// choose the type's kind; the rest is its format block.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "FfmpegTypes.h"
+
+// The task allocator without the object model behind it.
+void* CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes ? bytes : 1); }
+void CoTaskMemFree(void* block) { std::free(block); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const GUID majors[] = {MEDIATYPE_Video, MEDIATYPE_Audio};
+  const GUID formats[] = {FORMAT_VideoInfo, FORMAT_VideoInfo2, FORMAT_WaveFormatEx};
+  const GUID subtypes[] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_PCM, FourccGuid(MakeFourcc('F', 'M', 'P', '4')),
+                           FourccGuid(MakeFourcc('d', 'v', 's', 'd')), FourccGuid(0xFF), vt::ff::CodecGuid(AV_CODEC_ID_H264)};
+  AM_MEDIA_TYPE mt{};
+  mt.majortype = majors[data[0] & 1];
+  mt.formattype = formats[(data[0] >> 1) % 3];
+  mt.subtype = subtypes[data[1] % 6];
+  mt.bFixedSizeSamples = (data[0] >> 3) & 1;
+  mt.bTemporalCompression = (data[0] >> 4) & 1;
+  mt.cbFormat = static_cast<ULONG>(size - 2);
+  mt.pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(size - 2 + 1));
+  if (!mt.pbFormat) return 0;
+  std::memcpy(mt.pbFormat, data + 2, size - 2);
+  AVCodecParameters* p = avcodec_parameters_alloc();
+  vt::ff::ParametersOfType(mt, p);
+  vt::ff::RawLayout layout;
+  vt::ff::RawLayoutOf(mt, &layout);
+  avcodec_parameters_free(&p);
+  CoTaskMemFree(mt.pbFormat);
+  return 0;
+}

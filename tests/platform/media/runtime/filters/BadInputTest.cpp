@@ -1,0 +1,173 @@
+// Bad input and bad places to write: a clear result code with a text of the runtime, no
+// crash, and no output that looks finished (nor a temporary file left behind).
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "FilterTestSupport.h"
+
+namespace filtertest {
+namespace {
+
+using apptest::AppGraph;
+using apptest::Job;
+
+struct Outcome {
+  HRESULT build = S_OK;  ///< the application's step code
+  HRESULT cause = S_OK;  ///< the call behind it, or the run's error
+  LONG event = 0;
+};
+
+Outcome BuildAndRun(const std::string& source, const std::string& destination) {
+  Job job;
+  job.source = source;
+  job.destination = destination;
+  job.compressorName = "MPEG-4 Part 2";
+  job.stabilizer = Stabilizer();
+  job.inputHeight = 240;
+  Outcome o;
+  AppGraph graph;
+  o.build = graph.BuildAvi(job, MakeFourcc('F', 'M', 'P', '4'));
+  if (FAILED(o.build)) {
+    o.cause = graph.Cause();
+    return o;
+  }
+  LONG_PTR parameter = 0;
+  const HRESULT run = graph.Run(30000, &o.event, &parameter);
+  o.cause = FAILED(run) ? run : static_cast<HRESULT>(parameter);
+  return o;
+}
+
+std::string Truncated(const TempDir& dir, const std::string& whole) {
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string path = dir.file("cut.avi");
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 6 / 10));
+  return path;
+}
+
+TEST(BadInput, DamagedOrMissingSourcesFailClearlyAndWriteNothing) {
+  ComScope com;
+  TempDir sources;
+  const std::string good = MakeMpeg4Avi(sources, true);
+  const std::string random = sources.file("random.avi");
+  {
+    std::ofstream f(random, std::ios::binary);
+    uint32_t state = 7;
+    for (int i = 0; i < 100000; ++i) {
+      state = state * 1664525u + 1013904223u;
+      f.put(static_cast<char>(state >> 24));
+    }
+  }
+  cliptest::ClipSpec audioOnly;
+  audioOnly.video = AV_CODEC_ID_NONE;
+  audioOnly.audio = true;
+  const std::string noVideo = sources.file("novideo.avi");
+  ASSERT_TRUE(cliptest::MakeClip(noVideo, audioOnly));
+  const struct {
+    const char* name;
+    std::string path;
+    HRESULT build;  // the application's step that fails (S_OK: the run fails)
+    HRESULT cause;
+  } kCases[] = {
+      {"missing file", sources.file("missing.avi"), MakeHresult(0xE1000004), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {"random bytes named .avi", random, MakeHresult(0xE1000004), VFW_E_UNKNOWN_FILE_TYPE},
+      {"a folder", sources.path(), MakeHresult(0xE1000004), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+      {"no video", noVideo, MakeHresult(0xE1010001), E_FAIL},
+      {"truncated file", Truncated(sources, good), S_OK, VFW_E_FILE_TOO_SHORT},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir out;
+    const Outcome o = BuildAndRun(c.path, out.file("out.avi"));
+    EXPECT_EQ(c.build, o.build);
+    if (c.build == S_OK) {
+      EXPECT_EQ(EC_ERRORABORT, o.event);
+    }
+    EXPECT_EQ(c.cause, o.cause) << std::hex << o.cause;
+    EXPECT_FALSE(ErrorText(o.cause).empty()) << std::hex << o.cause;
+    EXPECT_TRUE(FilesIn(out.path()).empty()) << "nothing written";
+  }
+  // The information graph of a file without video finds no video renderer.
+  apptest::InfoGraph info;
+  EXPECT_TRUE(SUCCEEDED(info.Open(noVideo)));
+  DWORD fourcc = 0;
+  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, info.GetFourcc(&fourcc));
+  EXPECT_FALSE(ErrorText(TYPE_E_ELEMENTNOTFOUND).empty());
+}
+
+TEST(BadInput, PlacesThatCannotTakeTheFileAreRefusedAndLeftAsTheyWere) {
+  ComScope com;
+  TempDir dir;
+  const std::string source = MakeMpeg4Avi(dir);
+  // A folder, a pipe and a device in the destination's place are never replaced (the
+  // device is made here when the process may, like the null device).
+  const std::string folder = dir.file("folder.avi"), pipe = dir.file("pipe.avi"), device = dir.file("null.avi");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+  std::vector<std::string> places{folder, pipe};
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) places.push_back(device);
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    const Outcome o = BuildAndRun(source, place);
+    EXPECT_EQ(MakeHresult(0xE1000002), o.build);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), o.cause);
+    EXPECT_FALSE(ErrorText(o.cause).empty());
+    struct stat st {};
+    ASSERT_EQ(0, stat(place.c_str(), &st));
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+  }
+  // A folder that does not exist: the start of the graph fails.
+  const Outcome missing = BuildAndRun(source, dir.file("no/such/folder/out.avi"));
+  EXPECT_EQ(S_OK, missing.build);
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), missing.cause);
+  EXPECT_FALSE(ErrorText(missing.cause).empty());
+  // A folder without write permission (the superuser writes anywhere: not tested then).
+  if (geteuid() != 0) {
+    const std::string locked = dir.file("locked");
+    ASSERT_EQ(0, mkdir(locked.c_str(), 0555));
+    const Outcome o = BuildAndRun(source, locked + "/out.avi");
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), o.cause);
+    EXPECT_TRUE(FilesIn(locked).empty());
+  }
+  // An existing regular file is replaced by the finished one.
+  const std::string existing = dir.file("existing.avi");
+  std::ofstream(existing) << "old";
+  const Outcome o = BuildAndRun(source, existing);
+  EXPECT_EQ(EC_COMPLETE, o.event);
+  EXPECT_EQ(48u, cliptest::ReadFile(existing, true).pictures.size());
+  EXPECT_FALSE(HasTemporary(dir.path()));
+}
+
+TEST(BadInput, AFullDiskEndsTheRunWithItsCodeAndNoFile) {
+  TempDir dir;
+  cliptest::ClipSpec spec;
+  spec.video = AV_CODEC_ID_FFV1;
+  const std::string source = dir.file("big.avi");
+  ASSERT_TRUE(cliptest::MakeClip(source, spec));
+  TempDir out;
+  const std::string destination = out.file("full.avi");
+  // A child process whose files may not grow beyond 64 KB, as a full disk would stop them.
+  const std::string command = std::string(VT_GRAPH_CHILD_PATH) + " '" + source + "' '" + destination + "' 65536";
+  std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(child);
+  char line[512] = {};
+  ASSERT_TRUE(fgets(line, sizeof line, child.get()));
+  long event = 0;
+  unsigned hr = 0;
+  char text[400] = {};
+  ASSERT_EQ(3, std::sscanf(line, "event %ld %x %399[^\n]", &event, &hr, text)) << line;
+  EXPECT_EQ(EC_ERRORABORT, event);
+  EXPECT_EQ(static_cast<unsigned>(HRESULT_FROM_WIN32(ERROR_DISK_FULL)), hr);
+  EXPECT_STREQ("There is not enough space on the disk.", text);
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
+}  // namespace
+}  // namespace filtertest

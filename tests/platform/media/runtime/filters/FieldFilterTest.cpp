@@ -1,0 +1,183 @@
+// The field filters of the interlaced route: fields at twice the rate in the chosen
+// order, frames again from them, and the whole route losing nothing.
+
+#include "FilterTestSupport.h"
+#include "TestFilters.h"
+#include "filters/SystemFilters.h"
+
+namespace filtertest {
+namespace {
+
+using apptest::AppGraph;
+using apptest::Job;
+
+/// The checksum the test sink records for a field: the first 256 bytes of its bitmap,
+/// whose bottom-up row m is row 2m + 1 - parity (from the bottom) of the frame.
+DWORD FieldChecksum(LONG frame, int parity, LONG width) {
+  const LONG row = DibWidthBytes(width, 24);
+  std::vector<BYTE> bytes;
+  for (LONG m = 0; static_cast<LONG>(bytes.size()) < 256; ++m)
+    for (LONG i = 0; i < row; ++i) bytes.push_back(TestPixel(frame, (2 * m + 1 - parity) * row + i));
+  return TestChecksum(bytes.data(), 256);
+}
+
+TEST(FieldGenerator, SplitsEachFrameIntoTwoFieldsAtTwiceTheRateInTheChosenOrder) {
+  ComScope com;
+  for (int order : {kTopFieldFirst, kBottomFieldFirst}) {
+    SCOPED_TRACE(order);
+    platformtest::TestGraph g;
+    g.Create();
+    ASSERT_EQ(S_OK, g.sourceControl->SetVideo(64, 20, 4, 400000, 24));
+    ComPtr<IBaseFilter> generator;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TarvelleGenerator, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     generator.putVoid()));
+    ComPtr<ITarvelleGenerator> control;
+    ASSERT_EQ(S_OK, generator->QueryInterface(IID_ITarvelleGenerator, control.putVoid()));
+    EXPECT_EQ(S_OK, control->SetFieldSettings(order, 0));
+    int got = -1, reserved = -1;
+    EXPECT_EQ(S_OK, control->GetFieldSettings(&got, &reserved));
+    EXPECT_EQ(order, got);
+    EXPECT_EQ(0, reserved);
+    EXPECT_EQ(E_INVALIDARG, control->SetFieldSettings(2, 0));
+    EXPECT_EQ(E_INVALIDARG, control->SetFieldSettings(order, 1));
+    ASSERT_EQ(S_OK, g.graph->AddFilter(generator.get(), u"TarvelleGenerator"));
+    ASSERT_EQ(S_OK, g.graph->ConnectDirect(platformtest::Pin(g.source.get(), PINDIR_OUTPUT).get(),
+                                           platformtest::Pin(generator.get(), PINDIR_INPUT).get(), nullptr));
+    ASSERT_EQ(S_OK, g.graph->ConnectDirect(platformtest::Pin(generator.get(), PINDIR_OUTPUT).get(),
+                                           platformtest::Pin(g.sink.get(), PINDIR_INPUT).get(), nullptr));
+    ASSERT_EQ(S_OK, g.control->Run());
+    EXPECT_EQ(VFW_E_NOT_STOPPED, control->SetFieldSettings(order, 0));
+    LONG code = 0;
+    EXPECT_EQ(S_OK, g.events->WaitForCompletion(10000, &code));
+    g.control->Stop();
+    ASSERT_EQ(8, g.Records());
+    for (LONG k = 0; k < 8; ++k) {
+      const TestSampleRecord r = g.Record(k);
+      EXPECT_EQ(k * 200000, r.start);
+      EXPECT_EQ((k + 1) * 200000, r.stop);
+      EXPECT_EQ(DibWidthBytes(64, 24) * 10, r.length);
+      // The first field of a frame is the top one (even rows) when the top field is first.
+      const int parity = (k % 2 == 0) == (order == kTopFieldFirst) ? 0 : 1;
+      EXPECT_EQ(FieldChecksum(k / 2, parity, 64), r.checksum) << "field " << k;
+    }
+  }
+  // Two fields of equal height need an even frame height.
+  platformtest::TestGraph g;
+  g.Create();
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(64, 21, 1, 400000, 24));
+  ComPtr<IBaseFilter> generator;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TarvelleGenerator, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   generator.putVoid()));
+  ASSERT_EQ(S_OK, g.graph->AddFilter(generator.get(), nullptr));
+  EXPECT_TRUE(FAILED(g.graph->ConnectDirect(platformtest::Pin(g.source.get(), PINDIR_OUTPUT).get(),
+                                            platformtest::Pin(generator.get(), PINDIR_INPUT).get(), nullptr)));
+}
+
+TEST(InterlacedRoute, GeneratorFilterAssemblerGiveTheInputFramesBackExactly) {
+  ComScope com;
+  TempDir dir;
+  cliptest::ClipSpec spec;
+  spec.format = "matroska";
+  spec.video = AV_CODEC_ID_FFV1;
+  spec.frames = 24;
+  const std::string source = dir.file("ffv1.mkv");
+  ASSERT_TRUE(cliptest::MakeClip(source, spec));
+  const cliptest::FileFacts in = cliptest::ReadFile(source, true);
+  for (int order : {0, 1}) {
+    SCOPED_TRACE(order);
+    Job job;
+    job.source = source;
+    job.destination = dir.file("interlaced" + std::to_string(order) + ".avi");
+    job.compressorName = "<Uncompressed>";
+    job.interlaced = true;
+    job.fieldOrder = order;
+    job.stabilizer = Stabilizer();
+    job.inputHeight = 240;
+    AppGraph graph;
+    ASSERT_EQ(S_OK, graph.BuildAvi(job, MakeFourcc('F', 'F', 'V', '1'))) << std::hex << graph.Cause();
+    EXPECT_EQ(120, job.inputHeight) << "the filter works on fields";
+    // The stabilization filter sits between the two field filters, on fields.
+    ComPtr<IBaseFilter> stabilizer = apptest::FindFilterByClsid(graph.Graph(), job.stabilizer);
+    ComPtr<IPin> pin = apptest::GetPin(stabilizer.get(), PINDIR_INPUT, 0, true);
+    AM_MEDIA_TYPE mt{};
+    ASSERT_EQ(S_OK, pin->ConnectionMediaType(&mt));
+    EXPECT_EQ(120, reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biHeight);
+    EXPECT_EQ(200000, reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame);
+    FreeMediaType(mt);
+    LONG event = 0;
+    LONG_PTR parameter = 0;
+    graph.Run(60000, &event, &parameter);
+    ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
+    const cliptest::FileFacts out = cliptest::ReadFile(job.destination, true);
+    EXPECT_EQ(320, out.width);
+    EXPECT_EQ(240, out.height);
+    ASSERT_EQ(in.pictures.size(), out.pictures.size());
+    for (size_t k = 0; k < out.pictures.size(); ++k) {
+      EXPECT_TRUE(in.pictures[k] == out.pictures[k]) << "frame " << k;
+      EXPECT_EQ(static_cast<int64_t>(k) * 400000, out.times[k]);
+    }
+  }
+}
+
+TEST(InterlacedRoute, DvTypeTwoOutputGoesThroughTheFieldFilters) {
+  ComScope com;
+  TempDir dir;
+  cliptest::ClipSpec spec;
+  spec.format = "dv";
+  spec.video = AV_CODEC_ID_DVVIDEO;
+  spec.width = 720;
+  spec.height = 576;
+  spec.frames = 12;
+  spec.audio = true;
+  const std::string source = dir.file("in.dv");
+  ASSERT_TRUE(cliptest::MakeClip(source, spec));
+  Job job;
+  job.source = source;
+  job.destination = dir.file("fields.avi");
+  job.interlaced = true;
+  job.stabilizer = Stabilizer();
+  job.inputHeight = 576;
+  AppGraph graph;
+  ASSERT_EQ(S_OK, graph.BuildDvType2(job, MakeFourcc('D', 'V', 'S', 'D'))) << std::hex << graph.Cause();
+  EXPECT_TRUE(apptest::FindFilterByClsid(graph.Graph(), CLSID_TarvelleGenerator));
+  EXPECT_TRUE(apptest::FindFilterByClsid(graph.Graph(), CLSID_TarvelleAssembler));
+  LONG event = 0;
+  LONG_PTR parameter = 0;
+  graph.Run(60000, &event, &parameter);
+  ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
+  const cliptest::FileFacts out = cliptest::ReadFile(job.destination, true);
+  EXPECT_EQ(12u, out.pictures.size());
+  EXPECT_EQ(720, out.width);
+  EXPECT_EQ(576, out.height);
+}
+
+TEST(FieldAssembler, ALoneLastFieldStillMakesAFrame) {
+  ComScope com;
+  platformtest::TestGraph g;
+  g.Create();
+  // Three fields: one frame of two, then the last one alone (its rows doubled).
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 8, 3, 200000, 24));
+  ComPtr<IBaseFilter> assembler;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TarvelleAssembler, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   assembler.putVoid()));
+  ComPtr<ITarvelleAssembler> control;
+  ASSERT_EQ(S_OK, assembler->QueryInterface(IID_ITarvelleAssembler, control.putVoid()));
+  EXPECT_EQ(E_INVALIDARG, control->SetFieldSettings(-1, 0));
+  ASSERT_EQ(S_OK, g.graph->AddFilter(assembler.get(), nullptr));
+  ASSERT_EQ(S_OK, g.graph->ConnectDirect(platformtest::Pin(g.source.get(), PINDIR_OUTPUT).get(),
+                                         platformtest::Pin(assembler.get(), PINDIR_INPUT).get(), nullptr));
+  ASSERT_EQ(S_OK, g.graph->ConnectDirect(platformtest::Pin(assembler.get(), PINDIR_OUTPUT).get(),
+                                         platformtest::Pin(g.sink.get(), PINDIR_INPUT).get(), nullptr));
+  ASSERT_EQ(S_OK, g.control->Run());
+  LONG code = 0;
+  EXPECT_EQ(S_OK, g.events->WaitForCompletion(10000, &code));
+  g.control->Stop();
+  ASSERT_EQ(2, g.Records());
+  EXPECT_EQ(0, g.Record(0).start);
+  EXPECT_EQ(400000, g.Record(0).stop);
+  EXPECT_EQ(400000, g.Record(1).start);
+  EXPECT_EQ(DibWidthBytes(32, 24) * 16, g.Record(1).length);
+}
+
+}  // namespace
+}  // namespace filtertest

@@ -1,0 +1,146 @@
+// The source filter and the information graph: the identity the source answers with, the
+// stream's FOURCC, duration, frame time and picture size, as the application reads them.
+
+#include "FilterTestSupport.h"
+#include "filters/SystemFilters.h"
+
+namespace filtertest {
+namespace {
+
+using apptest::InfoGraph;
+
+struct SourceCase {
+  const char* name;
+  const char* file;
+  cliptest::ClipSpec spec;
+  bool type1Dv;
+  CLSID identity;
+  const char* fourcc;
+};
+
+cliptest::ClipSpec Spec(const char* format, AVCodecID codec, AVPixelFormat pixels, int w, int h, int frames) {
+  cliptest::ClipSpec s;
+  s.format = format;
+  s.video = codec;
+  s.pixels = pixels;
+  s.width = w;
+  s.height = h;
+  s.frames = frames;
+  return s;
+}
+
+std::vector<SourceCase> Cases() {
+  auto dv = Spec("dv", AV_CODEC_ID_DVVIDEO, AV_PIX_FMT_YUV420P, 720, 576, 12);
+  dv.audio = true;
+  auto dvAvi = dv;
+  dvAvi.format = "avi";
+  return {
+      {"MPEG-4 in AVI", "a.avi", Spec("avi", AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, 320, 240, 48), false,
+       CLSID_AviSplitter, "FMP4"},
+      {"FFV1 in Matroska", "b.mkv", Spec("matroska", AV_CODEC_ID_FFV1, AV_PIX_FMT_YUV420P, 320, 240, 48), false,
+       CLSID_FileSourceFilter, "FFV1"},
+      {"H.264 in MP4", "c.mp4", Spec("mp4", AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P, 320, 240, 48), false,
+       CLSID_FileSourceFilter, "AVC1"},
+      {"raw DV", "d.dv", dv, false, CLSID_DVSplitter, "DVSD"},
+      {"type-1 DV AVI", "e.avi", dv, true, CLSID_DVSplitter, "DVSD"},
+      {"type-2 DV AVI", "f.avi", dvAvi, false, CLSID_AviSplitter, "DVSD"},
+  };
+}
+
+TEST(SourceFilter, AnswersAsTheSplitterOfItsFileWithFourccDurationAndFrameTime) {
+  ComScope com;
+  TempDir dir;
+  for (const SourceCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.file);
+    if (c.type1Dv) {
+      ASSERT_TRUE(cliptest::WriteType1DvAvi(path, cliptest::MakeDvFrames(c.spec.frames, true)));
+    } else {
+      ASSERT_TRUE(cliptest::MakeClip(path, c.spec));
+    }
+    InfoGraph info;
+    ASSERT_TRUE(SUCCEEDED(info.Open(path)));
+    EXPECT_TRUE(apptest::FindFilterByClsid(info.Graph(), c.identity)) << "identity";
+    DWORD fourcc = 0;
+    ASSERT_EQ(S_OK, info.GetFourcc(&fourcc));
+    EXPECT_EQ(c.fourcc, apptest::FourccText(fourcc));
+    LONGLONG duration = 0;
+    ASSERT_EQ(S_OK, info.GetDuration(&duration));
+    EXPECT_NEAR(c.spec.frames * 400000.0, static_cast<double>(duration), 400000.0);
+    BITMAPINFOHEADER header{};
+    ASSERT_EQ(S_OK, info.GetBitmapInfoHeader(&header));
+    EXPECT_EQ(c.spec.width, header.biWidth);
+    EXPECT_EQ(c.spec.height, header.biHeight);  // bottom-up RGB: a positive height
+    EXPECT_EQ(24, header.biBitCount);
+    // The AVI splitter's video format gives the frame time (on a graph of its own, as the
+    // read disconnects the pin it reads).
+    InfoGraph second;
+    ASSERT_TRUE(SUCCEEDED(second.Open(path)));
+    VIDEOINFOHEADER vih{};
+    const HRESULT hr = second.GetAviSplitterVideoInfo(&vih);
+    if (c.identity == CLSID_AviSplitter) {
+      EXPECT_EQ(S_OK, hr);
+      EXPECT_EQ(400000, vih.AvgTimePerFrame);
+      EXPECT_EQ(c.spec.width, vih.bmiHeader.biWidth);
+    } else {
+      EXPECT_EQ(S_FALSE, hr);
+    }
+  }
+}
+
+TEST(SourceFilter, RenderedFilesPlayToTheirEndWithEveryFrameOnce) {
+  ComScope com;
+  TempDir dir;
+  cliptest::ClipSpec spec = Spec("mp4", AV_CODEC_ID_H264, AV_PIX_FMT_YUV420P, 320, 240, 30);
+  spec.audio = true;
+  spec.audioCodec = AV_CODEC_ID_AAC;
+  spec.sampleRate = 44100;
+  const std::string path = dir.file("av.mp4");
+  ASSERT_TRUE(cliptest::MakeClip(path, spec));
+  ComPtr<IGraphBuilder> graph;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.putVoid()));
+  const std::u16string wide = vt::Utf8ToUtf16(path);
+  // Video and audio both reach a renderer: through the video decoder and the audio decoder.
+  ASSERT_EQ(S_OK, graph->RenderFile(wide.c_str(), nullptr));
+  EXPECT_TRUE(apptest::FindFilterByClsid(graph.get(), CLSID_VideoDecoderFilter));
+  EXPECT_TRUE(apptest::FindFilterByClsid(graph.get(), CLSID_AudioDecoderFilter));
+  EXPECT_TRUE(apptest::FindFilterByClsid(graph.get(), CLSID_DSoundRender));
+  ComPtr<IBasicVideo> video;
+  ASSERT_EQ(S_OK, graph->QueryInterface(IID_IBasicVideo, video.putVoid()));
+  REFTIME frameTime = 0;
+  EXPECT_EQ(S_OK, video->get_AvgTimePerFrame(&frameTime));
+  EXPECT_DOUBLE_EQ(0.04, frameTime);
+  ComPtr<IMediaControl> control;
+  ComPtr<IMediaEvent> events;
+  graph->QueryInterface(IID_IMediaControl, control.putVoid());
+  graph->QueryInterface(IID_IMediaEvent, events.putVoid());
+  ASSERT_EQ(S_OK, control->Run());
+  LONG code = 0;
+  EXPECT_EQ(S_OK, events->WaitForCompletion(20000, &code));
+  EXPECT_EQ(EC_COMPLETE, code);
+  control->Stop();
+  // A second run from a seek point ends too.
+  ComPtr<IMediaPosition> position;
+  graph->QueryInterface(IID_IMediaPosition, position.putVoid());
+  EXPECT_EQ(S_OK, position->put_CurrentPosition(0.6));
+  ASSERT_EQ(S_OK, control->Run());
+  EXPECT_EQ(S_OK, events->WaitForCompletion(20000, &code));
+  EXPECT_EQ(EC_COMPLETE, code);
+  control->Stop();
+}
+
+TEST(SourceFilter, UncompressedAviVideoComesOutAsBitmapsAndCountsAsUncompressed) {
+  ComScope com;
+  TempDir dir;
+  const std::string path = dir.file("raw.avi");
+  ASSERT_TRUE(cliptest::MakeClip(path, Spec("avi", AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_BGR24, 90, 60, 10)));
+  InfoGraph info;
+  ASSERT_TRUE(SUCCEEDED(info.Open(path)));
+  // Nothing compressed between the renderer and the file: no FOURCC.
+  DWORD fourcc = 0;
+  EXPECT_EQ(S_FALSE, info.GetFourcc(&fourcc));
+  EXPECT_FALSE(apptest::FindFilterByClsid(info.Graph(), CLSID_VideoDecoderFilter));
+}
+
+}  // namespace
+}  // namespace filtertest
