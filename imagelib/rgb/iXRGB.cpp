@@ -520,6 +520,45 @@ void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, con
   }
 }
 
+void iXRGB::WarpFloatRoad(iImageUC& S, const iXRGB& src, const iGlobalTrafo& T, long upper, long lower,
+                          long left, long right) {
+  // The words this gives are those of the three-plane warp of iRGB followed by FromRGB, whose
+  // checks, messages and places it keeps; it only skips the planes.
+  const long snv = src.nv;
+  const long snh = src.nh;
+  realwarps::CheckBorderWarp("iRGB::MoveBackGlobalBorder*", snv, snh, upper, lower, left, right);
+  if (T.isIdentity(kIdentityTol)) {
+    if (nv != snv || nh != snh) Resize(snv, snh);
+    if (&src != this) {
+      const XRGBPixel* from = src.Data();
+      XRGBPixel* to = Data();
+      ForPixelRows(snv, snh, [&](size_t first, size_t n) {
+        for (size_t i = first; i < first + n; ++i) {
+          to[i].B = from[i].B;
+          to[i].G = from[i].G;
+          to[i].R = from[i].R;
+        }
+      });
+    }
+    S.Resize(snv, snh);
+    S = static_cast<unsigned char>(1);
+    return;
+  }
+  if ((left != 0 || right != 0) && upper + lower >= snv)
+    ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
+  const XRGBPixel* from = src.Data();
+  if (&src == this) {
+    thread_local std::vector<XRGBPixel> scratch;
+    scratch.assign(from, from + static_cast<size_t>(snv) * static_cast<size_t>(snh));
+    from = scratch.data();
+  }
+  if (nv != snv || nh != snh) Resize(snv, snh);
+  S.Resize(snv, snh);
+  const realwarps::GlobalMap map = realwarps::BorderMap(T, snv, snh, upper, lower, left, right);
+  realwarps::WarpGlobalBorderXrgb(from, Data(), S.Data(), snv, snh, map, upper, lower, left, right, true,
+                                  ActiveKernelPath());
+}
+
 void iXRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
                                  long lower, long left, long right) {
   const iXRGB* src = iImageAs<iXRGB>(pImage);
@@ -536,14 +575,7 @@ void iXRGB::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const i
   const iXRGB* src = iImageAs<iXRGB>(pImage);
   if (!src) ErrExit("iXRGB::MoveBackGlobalBorderCubic", "pImage must point to an iXRGB object");
   if (NeedsFloatRoad(T, src->nv, src->nh)) {
-    // The floating-point road through iRGB. Its output planes are all written by the warp,
-    // so they need not start from this image; both temporaries are kept per thread so a
-    // video does not allocate them for every frame.
-    thread_local iRGB from;
-    thread_local iRGB to;
-    from.SetFromXRGB(*src);
-    to.MoveBackGlobalBorderCubic(S, &from, T, upper, lower, left, right);
-    FromRGB(to);
+    WarpFloatRoad(S, *src, T, upper, lower, left, right);
     return;
   }
   WarpFixedPoint("iXRGB::MoveBackGlobalBorder*", S, *src, T, upper, lower, left, right, true);
