@@ -34,61 +34,99 @@ namespace {
   rx = _mm_unpackhi_epi16(t0, t1);
 }
 
-// Samples p0..p3 of one channel of one block row, one lane per pixel.
-struct Row {
-  __m256d m_p[4];
+// The cubic through p0..p3 written as p1 + t (c1 + t (c2 + t c3)): with d = p1 - p0,
+// c1 = p2 - p0, c2 = (p2 - p3) - (d + d) and c3 = (d + p3) - p2. For samples that are words
+// these are exact integers, the same in 32-bit lanes as in double; only the products and the
+// sums with them need double lanes.
+struct Terms {
+  __m256d m_p1, m_c1, m_c2, m_c3;
 };
 
-// The two 4-word halves of x (samples of four pixels each) as doubles.
-[[gnu::target("avx2")]] inline void WordHalves(__m128i x, __m256d& first, __m256d& second) {
-  const __m256i v = _mm256_cvtepu16_epi32(x);
-  first = _mm256_cvtepi32_pd(_mm256_castsi256_si128(v));
-  second = _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
+// The integer terms of eight lanes at once (two channels of four pixels, or one twice).
+struct IntTerms {
+  __m256i m_p1, m_c1, m_c2, m_c3;
+};
+
+[[gnu::target("avx2")]] inline IntTerms MakeIntTerms(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
+  const __m256i d = _mm256_sub_epi32(p1, p0);
+  IntTerms t;
+  t.m_p1 = p1;
+  t.m_c1 = _mm256_sub_epi32(p2, p0);
+  t.m_c2 = _mm256_sub_epi32(_mm256_sub_epi32(p2, p3), _mm256_add_epi32(d, d));
+  t.m_c3 = _mm256_sub_epi32(_mm256_add_epi32(d, p3), p2);
+  return t;
 }
 
-// p_j of the four pixels from their B, G samples (low and high lane of bg) and R samples
-// (low lane of rx).
-[[gnu::target("avx2")]] inline void PutSamples(int j, __m256i bg, __m256i rx, Row& b, Row& g, Row& r) {
-  b.m_p[j] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(bg));
-  g.m_p[j] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(bg, 1));
-  r.m_p[j] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(rx));
+// The low (high) four lanes of integer terms as doubles.
+[[gnu::target("avx2")]] inline Terms LowTerms(const IntTerms& t) {
+  return Terms{_mm256_cvtepi32_pd(_mm256_castsi256_si128(t.m_p1)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(t.m_c1)),
+               _mm256_cvtepi32_pd(_mm256_castsi256_si128(t.m_c2)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(t.m_c3))};
+}
+[[gnu::target("avx2")]] inline Terms HighTerms(const IntTerms& t) {
+  return Terms{_mm256_cvtepi32_pd(_mm256_extracti128_si256(t.m_p1, 1)),
+               _mm256_cvtepi32_pd(_mm256_extracti128_si256(t.m_c1, 1)),
+               _mm256_cvtepi32_pd(_mm256_extracti128_si256(t.m_c2, 1)),
+               _mm256_cvtepi32_pd(_mm256_extracti128_si256(t.m_c3, 1))};
+}
+
+// The row's value at fractions t, stored as RealDat and read back: the double operations of
+// the scalar twin after its exact differences.
+[[gnu::target("avx2")]] inline __m256d RowValue(const Terms& x, __m256d t) {
+  __m256d v = _mm256_add_pd(x.m_c2, _mm256_mul_pd(t, x.m_c3));
+  v = _mm256_add_pd(x.m_c1, _mm256_mul_pd(t, v));
+  return AsReal(_mm256_add_pd(x.m_p1, _mm256_mul_pd(t, v)));
 }
 
 // Blocks side by side: pixel l reads source pixels l .. l + 3 of the seven from s; p_j of the
-// four pixels are the samples j .. j + 3, shifted out of two registers per channel.
-[[gnu::target("avx2")]] inline void AdjacentRow(const XRGBPixel* s, Row& b, Row& g, Row& r) {
+// four pixels are the samples j .. j + 3, shifted out of two registers that hold B (low lane)
+// and G (high lane), and two that hold R and X.
+[[gnu::target("avx2")]] inline void AdjacentRow(const XRGBPixel* s, __m256d t, __m256d& b, __m256d& g,
+                                                __m256d& r) {
   __m128i bg03, rx03;
   Planar4(s, bg03, rx03);
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
   const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 6));
   const __m128i t2 = _mm_unpacklo_epi16(c, d);  // B4 B6 G4 G6 R4 R6 X4 X6
   const __m128i t3 = _mm_unpackhi_epi16(c, d);  // B5 0 G5 0 R5 0 X5 0
-  // B in the low lane and G in the high lane (R and X), samples 0..3 and 4..7.
   const __m256i bgLo = _mm256_cvtepu16_epi32(bg03);
   const __m256i bgHi = _mm256_cvtepu16_epi32(_mm_unpacklo_epi16(t2, t3));
   const __m256i rxLo = _mm256_cvtepu16_epi32(rx03);
   const __m256i rxHi = _mm256_cvtepu16_epi32(_mm_unpackhi_epi16(t2, t3));
-  PutSamples(0, bgLo, rxLo, b, g, r);
-  PutSamples(1, _mm256_alignr_epi8(bgHi, bgLo, 4), _mm256_alignr_epi8(rxHi, rxLo, 4), b, g, r);
-  PutSamples(2, _mm256_alignr_epi8(bgHi, bgLo, 8), _mm256_alignr_epi8(rxHi, rxLo, 8), b, g, r);
-  PutSamples(3, _mm256_alignr_epi8(bgHi, bgLo, 12), _mm256_alignr_epi8(rxHi, rxLo, 12), b, g, r);
+  const IntTerms bgTerms = MakeIntTerms(bgLo, _mm256_alignr_epi8(bgHi, bgLo, 4), _mm256_alignr_epi8(bgHi, bgLo, 8),
+                                        _mm256_alignr_epi8(bgHi, bgLo, 12));
+  const IntTerms rxTerms = MakeIntTerms(rxLo, _mm256_alignr_epi8(rxHi, rxLo, 4), _mm256_alignr_epi8(rxHi, rxLo, 8),
+                                        _mm256_alignr_epi8(rxHi, rxLo, 12));
+  b = RowValue(LowTerms(bgTerms), t);
+  g = RowValue(HighTerms(bgTerms), t);
+  r = RowValue(LowTerms(rxTerms), t);
 }
 
-// x01 holds p0..p3 of pixels 0 and 1 interleaved, x23 of pixels 2 and 3; out gets p0 .. p3
-// of the four pixels.
-[[gnu::target("avx2")]] inline void Gather(__m128i x01, __m128i x23, Row& out) {
-  WordHalves(_mm_unpacklo_epi32(x01, x23), out.m_p[0], out.m_p[1]);
-  WordHalves(_mm_unpackhi_epi32(x01, x23), out.m_p[2], out.m_p[3]);
+// x01 holds p0..p3 of pixels 0 and 1 interleaved, x23 of pixels 2 and 3: the words of p0 and
+// p1 of the four pixels, then those of p2 and p3.
+[[gnu::target("avx2")]] inline void Gather(__m128i x01, __m128i x23, __m128i& p01, __m128i& p23) {
+  p01 = _mm_unpacklo_epi32(x01, x23);
+  p23 = _mm_unpackhi_epi32(x01, x23);
 }
 
 // Any four blocks: row k of each is read, then a channel's p_j are gathered across the pixels.
 [[gnu::target("avx2")]] inline void GatherRow(const XRGBPixel* src, const ptrdiff_t at[4], ptrdiff_t offset,
-                                              Row& b, Row& g, Row& r) {
+                                              __m256d t, __m256d& b, __m256d& g, __m256d& r) {
   __m128i bg[4], rx[4];
   for (int l = 0; l < 4; ++l) Planar4(src + at[l] + offset, bg[l], rx[l]);
-  Gather(_mm_unpacklo_epi16(bg[0], bg[1]), _mm_unpacklo_epi16(bg[2], bg[3]), b);
-  Gather(_mm_unpackhi_epi16(bg[0], bg[1]), _mm_unpackhi_epi16(bg[2], bg[3]), g);
-  Gather(_mm_unpacklo_epi16(rx[0], rx[1]), _mm_unpacklo_epi16(rx[2], rx[3]), r);
+  __m128i b01, b23, g01, g23, r01, r23;
+  Gather(_mm_unpacklo_epi16(bg[0], bg[1]), _mm_unpacklo_epi16(bg[2], bg[3]), b01, b23);
+  Gather(_mm_unpackhi_epi16(bg[0], bg[1]), _mm_unpackhi_epi16(bg[2], bg[3]), g01, g23);
+  Gather(_mm_unpacklo_epi16(rx[0], rx[1]), _mm_unpacklo_epi16(rx[2], rx[3]), r01, r23);
+  // B in the low lane, G in the high lane; R twice.
+  const IntTerms bgTerms = MakeIntTerms(
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b01, g01)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b01, g01)),
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b23, g23)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b23, g23)));
+  const IntTerms rTerms = MakeIntTerms(
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(r01, r01)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(r01, r01)),
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(r23, r23)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(r23, r23)));
+  b = RowValue(LowTerms(bgTerms), t);
+  g = RowValue(HighTerms(bgTerms), t);
+  r = RowValue(LowTerms(rTerms), t);
 }
 
 // The four pixels' values of one channel, rounded to words in 32-bit lanes.
@@ -105,16 +143,10 @@ struct Row {
     const __m256d tc = _mm256_cvtps_pd(_mm_loadu_ps(q.m_fc));
     const __m256d tr = _mm256_cvtps_pd(_mm_loadu_ps(q.m_fr));
     __m256d bw[4], gw[4], rw[4];
-    for (int k = 0; k < 4; ++k) {
-      Row b, g, r;
-      if (q.m_adjacent) {
-        AdjacentRow(src + q.m_at[0] + k * stride, b, g, r);
-      } else {
-        GatherRow(src, q.m_at, k * stride, b, g, r);
-      }
-      bw[k] = AsReal(Cubic4(b.m_p[0], b.m_p[1], b.m_p[2], b.m_p[3], tc));
-      gw[k] = AsReal(Cubic4(g.m_p[0], g.m_p[1], g.m_p[2], g.m_p[3], tc));
-      rw[k] = AsReal(Cubic4(r.m_p[0], r.m_p[1], r.m_p[2], r.m_p[3], tc));
+    if (q.m_adjacent) {
+      for (int k = 0; k < 4; ++k) AdjacentRow(src + q.m_at[0] + k * stride, tc, bw[k], gw[k], rw[k]);
+    } else {
+      for (int k = 0; k < 4; ++k) GatherRow(src, q.m_at, k * stride, tc, bw[k], gw[k], rw[k]);
     }
     // Rounded words 0..65535 pack exactly.
     const __m128i bg = _mm_packus_epi32(ColumnWords(bw, tr), ColumnWords(gw, tr));  // B0..B3 G0..G3
