@@ -55,6 +55,13 @@ void ForPixelRows(long nv, long nh, Kernel&& kernel) {
   });
 }
 
+// Copies the nv x nh pixel run from to to, row ranges on several threads: frames are copied
+// several times per video frame, and one thread alone does not reach the memory's speed.
+void CopyPixelRun(XRGBPixel* to, const XRGBPixel* from, long nv, long nh) {
+  ForPixelRows(nv, nh,
+               [&](size_t first, size_t n) { std::memcpy(to + first, from + first, n * sizeof(XRGBPixel)); });
+}
+
 [[noreturn]] void NotBuiltYet(const char* where) {
   ErrExit(where, "not built yet");
 }
@@ -116,7 +123,7 @@ iXRGB::iXRGB(long nvIn, long nhIn, iClear clear) {
 
 iXRGB::iXRGB(const iXRGB& other) : iImage(other) {
   Reallocate(other.Getnv(), other.Getnh(), iClear::No);
-  if (RunBytes() > 0) std::memcpy(Data(), other.Data(), RunBytes());
+  if (RunBytes() > 0) CopyPixelRun(Data(), other.Data(), nv, nh);
 }
 
 iXRGB& iXRGB::operator=(const iXRGB& other) {
@@ -202,7 +209,7 @@ bool iXRGB::PutBlock(const iXRGB& block, long v, long h) {
 void iXRGB::SetEqual(const iXRGB& other) {
   if (&other == this) return;
   if (other.nv != nv || other.nh != nh) Resize(other.nv, other.nh);
-  if (RunBytes() > 0) std::memcpy(Data(), other.Data(), RunBytes());
+  if (RunBytes() > 0) CopyPixelRun(Data(), other.Data(), nv, nh);
 }
 
 // ==== Operations of the image interface ====
@@ -681,12 +688,13 @@ void iXRGB::SetEqual(const iImage* pImg, const iUcharField& S) {
   if (other->nv != nv || other->nh != nh || S.Getnv() != nv || S.Getnh() != nh)
     ErrExit("iXRGB::SetEqual", "Dimensions of fields differ");
   if (other == this || RunBytes() == 0) return;
-  const size_t n = RunBytes() / sizeof(XRGBPixel);
   const unsigned char* s = S.Data();
   XRGBPixel* a = Data();
   const XRGBPixel* b = other->Data();
-  for (size_t i = 0; i < n; ++i)
-    if (s[i] != 0) a[i] = b[i];
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) {
+    for (size_t i = first; i < first + n; ++i)
+      if (s[i] != 0) a[i] = b[i];
+  });
 }
 
 void iXRGB::ModifyBorders(long top, long bottom, long left, long right) {
