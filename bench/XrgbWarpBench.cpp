@@ -1,11 +1,13 @@
 // MoveBackGlobalBorderCubic of the packed colour image, the stabilizer's warp of every frame:
-// the fixed-point road at PAL size and the floating-point road that HD frames take.
+// the fixed-point road at PAL size and the floating-point road that frames wider than 1024
+// take (1280 x 720 and 1920 x 1080).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "BenchSupport.h"
+#include "CpuDispatch.h"
 #include "iGlobalTrafo.h"
 #include "iImageUC.h"
 #include "iXRGB.h"
@@ -24,9 +26,11 @@ iXRGB Frame(long nv, long nh) {
   return img;
 }
 
-// range(0): 0 packed, 1 scalar; range(1): threads (0 = default).
+// range(0): 0 the widest kernel path, 1 scalar, 2 SSE2; range(1): threads (0 = default).
 void WarpCubic(benchmark::State& state, long nv, long nh) {
   bench::UseKernelPaths(state.range(0) == 1, state.range(1));
+  if (state.range(0) == 2) SetKernelPath(KernelPath::SSE2);
+  state.SetLabel(KernelPathName(ActiveKernelPath()));
   const iXRGB src = Frame(nv, nh);
   iXRGB out(nv, nh, iClear::Yes);
   iImageUC S;
@@ -43,16 +47,20 @@ void WarpCubic(benchmark::State& state, long nv, long nh) {
 void BM_XrgbCubic720x576(benchmark::State& state) {
   WarpCubic(state, 576, 720);
 }
+void BM_XrgbCubic1280x720(benchmark::State& state) {
+  WarpCubic(state, 720, 1280);
+}
 void BM_XrgbCubic1920x1080(benchmark::State& state) {
   WarpCubic(state, 1080, 1920);
 }
 
-// Packed with threads, packed on one thread, scalar on one thread.
+// Widest path with threads, then on one thread the widest path, SSE2 and scalar.
 void PathArgs(benchmark::internal::Benchmark* b) {
-  b->Args({0, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+  b->Args({0, 0})->Args({0, 1})->Args({2, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
 BENCHMARK(BM_XrgbCubic720x576)->Apply(PathArgs);
+BENCHMARK(BM_XrgbCubic1280x720)->Apply(PathArgs);
 BENCHMARK(BM_XrgbCubic1920x1080)->Apply(PathArgs);

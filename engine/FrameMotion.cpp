@@ -145,29 +145,39 @@ bool iSeqStabilizer::estimatePairsUpTo(long target) {
   // that the input goes back to frame n + 2 afterwards.
   long moved = static_cast<long>(pairCount) - currentFrameNumber - 1;
   input->skipImages(moved);
-  iImageR* lumEarlier = &lumA;
-  iImageR* lumLater = &lumB;
+  // The luminance of frame pairCount + 1 is usually still there from the previous call,
+  // where that frame was the later one of the last pair.
+  iImageR* lumEarlier = m_lumInB ? &lumB : &lumA;
+  iImageR* lumLater = m_lumInB ? &lumA : &lumB;
   try {
-    if (ReadFrameInto(*input, m_pairA)) {
+    const iImage* earlier = NextFrame(*input, m_pairA);
+    if (earlier != nullptr) {
       ++moved;
-      takeLuminance(*m_pairA, *lumEarlier);
+      if (m_lumFrame != pairCount + 1) {
+        m_lumFrame = -1;
+        takeLuminance(*earlier, *lumEarlier);
+        m_lumFrame = pairCount + 1;
+      }
       while (pairCount < target) {
-        if (!ReadFrameInto(*input, m_pairB)) break;
+        const iImage* later = NextFrame(*input, m_pairB);
+        if (later == nullptr) break;
         ++moved;
-        takeLuminance(*m_pairB, *lumLater);
+        takeLuminance(*later, *lumLater);
         if (pairMotion.Getnv() <= pairCount) {
           pairMotion.ModifyBorders(0, kMotionGrowth, 0, 0);
           pairContinuous.ModifyBorders(0, kMotionGrowth);
         }
-        const bool cut =
-            estimatePairMotion(m_pairA.get(), m_pairB.get(), *lumEarlier, *lumLater, motionParams);
+        const bool cut = estimatePairMotion(earlier, later, *lumEarlier, *lumLater, motionParams);
         RealDat* row = pairMotion.Rows()[pairCount];
         for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = motionParams.GetElement(i);
         pairContinuous.SetElement(pairCount, cut ? 0 : 1);
         ++pairCount;
         // The later frame is the earlier one of the next pair; its luminance stays where it is.
         std::swap(m_pairA, m_pairB);
+        earlier = later;
         std::swap(lumEarlier, lumLater);
+        m_lumInB = lumEarlier == &lumB;
+        m_lumFrame = pairCount + 1;
       }
     }
   } catch (const iException& e) {

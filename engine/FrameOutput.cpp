@@ -241,19 +241,19 @@ iSeqStabilizer::NeighbourRead iSeqStabilizer::fillFromNeighbour(long frameNo, co
   // The main reads stand at frame n + 2; the input goes back there whatever the read gives.
   long moved = frameNo - (currentFrameNumber + 2);
   input->skipImages(moved);
-  bool read = false;
+  const iImage* neighbour = nullptr;
   try {
-    read = ReadFrameInto(*input, m_fillFrame);
+    neighbour = NextFrame(*input, m_fillFrame);
   } catch (const iException& e) {
     input->skipImages(-moved);
     if (!IsNotBufferedError(e)) throw;
     return NeighbourRead::NotBuffered;
   }
-  if (read) ++moved;
+  if (neighbour != nullptr) ++moved;
   input->skipImages(-moved);
-  if (!read) return NeighbourRead::NoImage;
+  if (neighbour == nullptr) return NeighbourRead::NoImage;
 
-  m_fillWork->MoveBackGlobalBorderCubic(fillMask, m_fillFrame.get(), Tn, 0, 0, 0, 0);
+  m_fillWork->MoveBackGlobalBorderCubic(fillMask, neighbour, Tn, 0, 0, 0, 0);
   // Only pixels at least one pixel inside the neighbour's valid area are taken.
   fillMask.Not();
   fillMask.Dilate8(1);
@@ -277,6 +277,17 @@ bool iSeqStabilizer::writeNextImage() {
     --currentFrameNumber;
     return false;
   }
+  return true;
+}
+
+bool iSeqStabilizer::writeNextImageTo(iImage& target) {
+  if (input == nullptr || output == nullptr) {
+    ErrExit(kWriteWhere, "Connection to input and/or output not established");
+  }
+  if (!output->isOpen()) output->open();
+  iImage* out = nullptr;
+  if (getNextImage(out) == 0 || out == nullptr) return false;
+  target.SetEqual(&composeOutput(*out));
   return true;
 }
 
@@ -306,6 +317,8 @@ const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
             "window borders (up %ld, down %ld, left %ld, right %ld) leave nothing of a %ldx%ld frame", up,
             down, left, right, out.Getnv(), out.Getnh());
   }
+  // Cropping to the whole frame leaves the frame as it is.
+  if (!besides && up == 0 && down == 0 && left == 0 && right == 0) return out;
   EnsureImageLike(m_written, out);
   if (!besides) {
     m_written->Resize(rows, cols);

@@ -4,6 +4,7 @@
 
 #include "iException.h"
 #include "iImage.h"
+#include "iSeqImageBuffer.h"
 #include "iSequence.h"
 #include "iYUV420.h"
 #include "iYUV420UC.h"
@@ -21,6 +22,11 @@ bool ReadFrameInto(iSequence& seq, std::unique_ptr<iImage>& img) {
   // A sequence hands over a new image only when it was given none to fill.
   if (p != img.get()) img.reset(p);
   return ok;
+}
+
+const iImage* NextFrame(iSequence& seq, std::unique_ptr<iImage>& holder) {
+  if (auto* buffer = dynamic_cast<iSeqImageBuffer*>(&seq)) return buffer->takeImage();
+  return ReadFrameInto(seq, holder) ? holder.get() : nullptr;
 }
 
 bool IsYuv420Frame(const iImage* img) {

@@ -78,6 +78,7 @@ void iSeqStabilizer::initialize(const iVectorUC& lengths, long limitToWindowFlag
     requestedWindow = VisibilityWindow();
     extentUp = extentDown = extentRight = extentLeft = 0;
     pairCount = 0;
+    m_lumFrame = -1;
     correctionCount = 0;
     windowSet = 0;
     yuvInput = 0;
@@ -111,6 +112,11 @@ void iSeqStabilizer::initialize(const iVectorUC& lengths, long limitToWindowFlag
     sceneCutDetector.reset();
     throw;
   }
+}
+
+void iSeqStabilizer::reset() {
+  m_lumFrame = -1;
+  iSeqMend::reset();
 }
 
 const iGlobalTrafo& iSeqStabilizer::getStoredCorrection(long k) const {

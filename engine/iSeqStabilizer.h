@@ -40,6 +40,9 @@ public:
   /// Deletes the stabilized image, the estimator and the detector; never throws.
   ~iSeqStabilizer() override;
 
+  /// Starts again at frame 1 (iSeqMend::reset) and forgets the luminance kept for the next pair.
+  void reset() override;
+
   /// Checks the lengths (4 of them) and the flag combinations, stores them and creates the
   /// estimator and the scene-cut detector; on failure nothing is left allocated.
   void initialize(const iVectorUC& filterLengths, long limitToWindow, long crop, long fill, long zeroRotation,
@@ -48,6 +51,9 @@ public:
   // ---- Frame output ----
   /// Produces the next stabilized frame and writes it to the output; false when there is none.
   bool writeNextImage() override;
+  /// writeNextImage for a host that takes each frame itself: the frame is copied into target
+  /// (of the frames' class) instead of being written to the output sequence.
+  bool writeNextImageTo(iImage& target);
   /// Produces the next frame into out (a frame owned by this object or by the input); the
   /// result is estNextCorr's status (0: none, 1: corrected, 2: first or last frame).
   uint8_t getNextImage(iImage*& out);
@@ -166,12 +172,15 @@ protected:
 
   // Working storage of the per-frame motion and the frame output, kept from frame to frame
   // so that nothing is allocated per frame once the sizes have settled.
-  std::unique_ptr<iImage> m_pairA;      ///< earlier frame of the pair being estimated
-  std::unique_ptr<iImage> m_pairB;      ///< later frame of the pair being estimated
+  std::unique_ptr<iImage> m_pairA;  ///< earlier frame of the pair, when read as a copy
+  std::unique_ptr<iImage> m_pairB;  ///< later frame of the pair, when read as a copy
+  /// Frame whose luminance lumB (m_lumInB) or else lumA holds for the next pair; -1: none.
+  long m_lumFrame = -1;
+  bool m_lumInB = false;
   iImageR m_lumFull;                    ///< full-width luminance before the field reduction
   std::unique_ptr<iImage> m_black;      ///< zeros of the stabilized frame's class and size
   std::unique_ptr<iImage> m_written;    ///< the cropped or side-by-side frame written
-  std::unique_ptr<iImage> m_fillFrame;  ///< neighbour frame read while filling
+  std::unique_ptr<iImage> m_fillFrame;  ///< neighbour frame read while filling, when read as a copy
   std::unique_ptr<iImage> m_fillWork;   ///< neighbour frame warped while filling
 
 private:

@@ -108,15 +108,9 @@ long iStabilizer::getNextImageHere(iImage& out) {
     if (getPendingImageCount() > 0) return 0;
   }
   try {
-    if (!m_engine->writeNextImage()) return 0;
+    // The frame goes straight into out: one copy instead of two through the output buffer.
+    if (!m_engine->writeNextImageTo(out)) return 0;
     newImagePending = 0;
-
-    iImage* written = nullptr;
-    unsigned char lastFlag = 0;
-    const long number = outputBuffer.getCurrentImageNumber() - 1;
-    if (!outputBuffer.getImage(written, lastFlag, number)) return 0;
-    out.SetEqual(written);
-    outputBuffer.removeImage(number);
     return 1;
   } catch (const iException& e) {
     // Not buffered yet only means that no frame is ready.

@@ -72,7 +72,7 @@ private:
   // first, explicitly, by the destructor.
   std::unique_ptr<iSeqStabilizer> m_engine;
   iSeqImageBuffer inputBuffer;   ///< incoming frames, numbered from 1
-  iSeqImageBuffer outputBuffer;  ///< receives each stabilized frame from the engine
+  iSeqImageBuffer outputBuffer;  ///< the engine's output sequence; frames go straight to the caller
   long nextImageNumber = 1;      ///< number the next incoming frame receives
   int newImagePending = 0;       ///< 1 after putNextImage, 0 once the engine has produced a frame
   long m_longest = 0;            ///< largest filter length m

@@ -3,8 +3,10 @@
 
 #include "RealWarps.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -14,6 +16,7 @@
 #include "CpuDispatch.h"
 #include "ErrExit.h"
 #include "Parallel.h"
+#include "XrgbFloatWarp.h"
 #include "iGlobalTrafo.h"
 #include "iImageR.h"
 #include "iImageUC.h"
@@ -35,6 +38,8 @@ constexpr long kMinRowsPerChunk = 8;
 /// The packed loop converts column indices and area limits through 32-bit lanes and
 /// float(j) must be exact; below this size both hold.
 constexpr long kMaxPackedSize = 1L << 24;
+/// Groups of four bicubic pixels of a packed colour row handed to the kernel at once.
+constexpr size_t kQuadBatch = 16;
 
 // Samples that may be read: rows m_upper .. m_eV - 1, columns m_left .. m_eH - 1.
 struct Area {
@@ -56,10 +61,16 @@ struct RowTerms {
 
 struct Job;
 using RowFn = void (*)(const Job& job, long i);
+using CubicQuadsFn = void (*)(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst,
+                              const xrgbfloat::CubicQuad* quads, size_t n);
 
 // Everything one warp call needs; the thread chunks only read it.
 struct Job {
   PlaneSet m_planes;
+  // A packed colour frame instead of planes: its B, G and R words are the three planes.
+  const XRGBPixel* m_pixelSrc = nullptr;
+  XRGBPixel* m_pixelDst = nullptr;
+  CubicQuadsFn m_cubicQuads = nullptr;
   Area m_area;
   GlobalMap m_map;
   float m_originV = 0;  // offV + vc, added after the projective division
@@ -124,17 +135,6 @@ inline bool AtLeast(float x, long n) {
   return static_cast<double>(x) >= static_cast<double>(n);
 }
 
-// Cubic convolution (a = -1) through p0..p3 at t in [0, 1) from p1, formed in double and
-// stored as RealDat. The packed twin repeats these double operations in the same order.
-inline float Cubic(float p0, float p1, float p2, float p3, float t) {
-  const double d = static_cast<double>(p1) - p0;
-  const double c1 = static_cast<double>(p2) - p0;
-  const double c2 = (static_cast<double>(p2) - p3) - (d + d);
-  const double c3 = (d + p3) - p2;
-  const double dt = t;
-  return static_cast<float>(p1 + dt * (c1 + dt * (c2 + dt * c3)));
-}
-
 // a + t (b - a), formed in double and stored as RealDat.
 inline float Lerp(float a, float b, float t) {
   return static_cast<float>(a + static_cast<double>(t) * (static_cast<double>(b) - a));
@@ -150,25 +150,84 @@ inline float CubicAt(const RealDat* s, ptrdiff_t stride, ptrdiff_t at, float fr,
   return Cubic(w[0], w[1], w[2], w[3], fr);
 }
 
+// The samples a warp reads and writes: real planes, or the B, G and R words of packed colour
+// pixels (read as reals, written rounded to words, X untouched). Both give a plane's warp the
+// same reals.
+struct PlaneIo {
+  explicit PlaneIo(const Job& job) : m_p(job.m_planes) {}
+  int Count() const { return m_p.m_count; }
+  float Get(int k, ptrdiff_t at) const { return m_p.m_src[k][at]; }
+  void Put(int k, ptrdiff_t out, float v) const { m_p.m_dst[k][out] = v; }
+  void PutCubic(ptrdiff_t stride, ptrdiff_t at, float fr, float fc, ptrdiff_t out) const {
+    for (int k = 0; k < m_p.m_count; ++k) m_p.m_dst[k][out] = CubicAt(m_p.m_src[k], stride, at, fr, fc);
+  }
+  const PlaneSet& m_p;
+};
+
+struct PixelIo {
+  explicit PixelIo(const Job& job) : m_src(job.m_pixelSrc), m_dst(job.m_pixelDst) {}
+  static int Count() { return 3; }
+  float Get(int k, ptrdiff_t at) const {
+    const XRGBPixel& p = m_src[at];
+    return k == 0 ? p.R : k == 1 ? p.G : p.B;
+  }
+  void Put(int k, ptrdiff_t out, float v) const {
+    XRGBPixel& p = m_dst[out];
+    (k == 0 ? p.R : k == 1 ? p.G : p.B) = xrgbops::RoundToWord(v);
+  }
+  void PutCubic(ptrdiff_t stride, ptrdiff_t at, float fr, float fc, ptrdiff_t out) const {
+    xrgbfloat::CubicPixel(m_src, stride, m_dst, at, out, fr, fc);
+  }
+  const XRGBPixel* m_src;
+  XRGBPixel* m_dst;
+};
+
+// A source position split into its sample (r, c) and the fractions beyond it.
+struct Cell {
+  bool m_rOk;
+  bool m_cOk;
+  long m_r;
+  long m_c;
+  float m_fr;
+  float m_fc;
+};
+
+inline Cell Locate(float row, float col) {
+  Cell x;
+  // A position outside the 32-bit range has no truncation and fails every test on it.
+  x.m_rOk = Fits32(row);
+  x.m_cOk = Fits32(col);
+  x.m_r = x.m_rOk ? static_cast<long>(row) : 0;
+  x.m_c = x.m_cOk ? static_cast<long>(col) : 0;
+  x.m_fr = row - static_cast<float>(x.m_r);
+  x.m_fc = col - static_cast<float>(x.m_c);
+  return x;
+}
+
+// True when the 4x4 block around the cell lies inside the area: the bicubic case.
+inline bool CubicInside(const Area& a, const Cell& x) {
+  return x.m_rOk && x.m_cOk && x.m_r >= a.m_upper + 1 && x.m_r <= a.m_eV - 3 && x.m_c >= a.m_left + 1 &&
+         x.m_c <= a.m_eH - 3;
+}
+
 // Samples position (row, col) into output element out of every plane (and the mask):
 // bicubic inside (when kCubic), bilinear inside, else linear along the nearest edge row
 // or column, or the nearest corner.
-template <bool kCubic, bool kMask>
+template <class Io, bool kCubic, bool kMask>
 inline void SampleAt(const Job& job, float row, float col, ptrdiff_t out) {
   const Area& a = job.m_area;
-  const PlaneSet& p = job.m_planes;
+  const Io io(job);
   const ptrdiff_t stride = a.m_stride;
-  // A position outside the 32-bit range has no truncation and fails every test on it.
-  const bool rOk = Fits32(row);
-  const bool cOk = Fits32(col);
-  const long r = rOk ? static_cast<long>(row) : 0;
-  const long c = cOk ? static_cast<long>(col) : 0;
-  const float fr = row - static_cast<float>(r);
-  const float fc = col - static_cast<float>(c);
+  const Cell x = Locate(row, col);
+  const bool rOk = x.m_rOk;
+  const bool cOk = x.m_cOk;
+  const long r = x.m_r;
+  const long c = x.m_c;
+  const float fr = x.m_fr;
+  const float fc = x.m_fc;
   if constexpr (kCubic) {
-    if (rOk && cOk && r >= a.m_upper + 1 && r <= a.m_eV - 3 && c >= a.m_left + 1 && c <= a.m_eH - 3) {
-      const ptrdiff_t at = (r - 1) * stride + (c - 1);
-      for (int k = 0; k < p.m_count; ++k) p.m_dst[k][out] = CubicAt(p.m_src[k], stride, at, fr, fc);
+    if (CubicInside(a, x)) {
+      io.PutCubic(stride, (r - 1) * stride + (c - 1), fr, fc, out);
       if constexpr (kMask) job.m_mask[out] = 1;
       return;
     }
@@ -177,11 +236,10 @@ inline void SampleAt(const Job& job, float row, float col, ptrdiff_t out) {
   const bool colsExist = AtLeast(col, a.m_left) && cOk && c <= a.m_eH - 2;
   if (rowsExist && colsExist) {
     const ptrdiff_t at = r * stride + c;
-    for (int k = 0; k < p.m_count; ++k) {
-      const RealDat* s = p.m_src[k] + at;
-      const float top = Lerp(s[0], s[1], fc);
-      const float bottom = Lerp(s[stride], s[stride + 1], fc);
-      p.m_dst[k][out] = Lerp(top, bottom, fr);
+    for (int k = 0; k < io.Count(); ++k) {
+      const float top = Lerp(io.Get(k, at), io.Get(k, at + 1), fc);
+      const float bottom = Lerp(io.Get(k, at + stride), io.Get(k, at + stride + 1), fc);
+      io.Put(k, out, Lerp(top, bottom, fr));
     }
     if constexpr (kMask) job.m_mask[out] = 1;
     return;
@@ -195,31 +253,25 @@ inline void SampleAt(const Job& job, float row, float col, ptrdiff_t out) {
   if (rowsExist) {
     const long k = AtLeast(col, a.m_left) ? a.m_eH - 1 : a.m_left;
     const ptrdiff_t at = r * stride + k;
-    for (int n = 0; n < p.m_count; ++n) {
-      const RealDat* s = p.m_src[n] + at;
-      p.m_dst[n][out] = Lerp(s[0], s[stride], fr);
-    }
+    for (int n = 0; n < io.Count(); ++n) io.Put(n, out, Lerp(io.Get(n, at), io.Get(n, at + stride), fr));
   } else if (colsExist) {
     const long k = AtLeast(row, a.m_upper) ? a.m_eV - 1 : a.m_upper;
     const ptrdiff_t at = k * stride + c;
-    for (int n = 0; n < p.m_count; ++n) {
-      const RealDat* s = p.m_src[n] + at;
-      p.m_dst[n][out] = Lerp(s[0], s[1], fc);
-    }
+    for (int n = 0; n < io.Count(); ++n) io.Put(n, out, Lerp(io.Get(n, at), io.Get(n, at + 1), fc));
   } else {
     const long k = AtLeast(row, a.m_upper) ? a.m_eV - 1 : a.m_upper;
     const long m = AtLeast(col, a.m_left) ? a.m_eH - 1 : a.m_left;
     const ptrdiff_t at = k * stride + m;
-    for (int n = 0; n < p.m_count; ++n) p.m_dst[n][out] = p.m_src[n][at];
+    for (int n = 0; n < io.Count(); ++n) io.Put(n, out, io.Get(n, at));
   }
 }
 
-template <MapKind K, bool kCubic, bool kMask>
+template <class Io, MapKind K, bool kCubic, bool kMask>
 inline void PixelAt(const Job& job, const RowTerms& t, long i, long j) {
   float row;
   float col;
   PositionAt<K>(job, t, j, row, col);
-  SampleAt<kCubic, kMask>(job, row, col, i * job.m_dstStride + j);
+  SampleAt<Io, kCubic, kMask>(job, row, col, i * job.m_dstStride + j);
 }
 
 #if defined(__SSE2__)
@@ -272,6 +324,32 @@ inline __m128 CubicPacked(__m128 p0, __m128 p1, __m128 p2, __m128 p3, __m128 t) 
   return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
+// Source cells of four positions: true when all four blocks lie inside the bicubic area
+// (CubicInside of each), with their rows r and columns c.
+inline bool QuadInside(const Area& a, __m128 row, __m128 col, __m128i& r, __m128i& c) {
+  const __m128 lowLimit = _mm_set1_ps(kInt32Low);
+  const __m128 highLimit = _mm_set1_ps(kInt32High);
+  const __m128 fits = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(row, lowLimit), _mm_cmplt_ps(row, highLimit)),
+                                 _mm_and_ps(_mm_cmpge_ps(col, lowLimit), _mm_cmplt_ps(col, highLimit)));
+  r = _mm_cvttps_epi32(row);
+  c = _mm_cvttps_epi32(col);
+  // r >= upper + 1 and r <= eV - 3 as strict 32-bit comparisons; likewise c.
+  __m128i inside = _mm_and_si128(_mm_castps_si128(fits),
+                                 _mm_cmpgt_epi32(r, _mm_set1_epi32(static_cast<int32_t>(a.m_upper))));
+  inside = _mm_and_si128(inside, _mm_cmplt_epi32(r, _mm_set1_epi32(static_cast<int32_t>(a.m_eV - 2))));
+  inside = _mm_and_si128(inside, _mm_cmpgt_epi32(c, _mm_set1_epi32(static_cast<int32_t>(a.m_left))));
+  inside = _mm_and_si128(inside, _mm_cmplt_epi32(c, _mm_set1_epi32(static_cast<int32_t>(a.m_eH - 2))));
+  return _mm_movemask_epi8(inside) == 0xFFFF;
+}
+
+// True when the four cells lie side by side on one row.
+inline bool QuadAdjacent(__m128i r, __m128i c) {
+  const __m128i sameRow = _mm_cmpeq_epi32(r, _mm_shuffle_epi32(r, 0));
+  const __m128i nextCol =
+      _mm_cmpeq_epi32(_mm_sub_epi32(c, _mm_setr_epi32(0, 1, 2, 3)), _mm_shuffle_epi32(c, 0));
+  return _mm_movemask_epi8(_mm_and_si128(sameRow, nextCol)) == 0xFFFF;
+}
+
 // Bicubic border-warp row from column j while four whole columns remain; groups with a
 // pixel outside the bicubic area go to the scalar twin. Returns the first column not done.
 template <MapKind K>
@@ -279,14 +357,6 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
   const Area& a = job.m_area;
   const PlaneSet& p = job.m_planes;
   const ptrdiff_t stride = a.m_stride;
-  // r >= upper + 1 and r <= eV - 3 as strict 32-bit comparisons; likewise c.
-  const __m128i rLow = _mm_set1_epi32(static_cast<int32_t>(a.m_upper));
-  const __m128i rHigh = _mm_set1_epi32(static_cast<int32_t>(a.m_eV - 2));
-  const __m128i cLow = _mm_set1_epi32(static_cast<int32_t>(a.m_left));
-  const __m128i cHigh = _mm_set1_epi32(static_cast<int32_t>(a.m_eH - 2));
-  const __m128 lowLimit = _mm_set1_ps(kInt32Low);
-  const __m128 highLimit = _mm_set1_ps(kInt32High);
-  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
   const uint32_t ones = 0x01010101u;
   alignas(16) int32_t rr[4];
   alignas(16) int32_t cc[4];
@@ -294,16 +364,10 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
     __m128 row;
     __m128 col;
     PositionsPacked<K>(job, t, j, row, col);
-    const __m128 fits = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(row, lowLimit), _mm_cmplt_ps(row, highLimit)),
-                                   _mm_and_ps(_mm_cmpge_ps(col, lowLimit), _mm_cmplt_ps(col, highLimit)));
-    const __m128i r = _mm_cvttps_epi32(row);
-    const __m128i c = _mm_cvttps_epi32(col);
-    __m128i inside = _mm_and_si128(_mm_castps_si128(fits), _mm_cmpgt_epi32(r, rLow));
-    inside = _mm_and_si128(inside, _mm_cmplt_epi32(r, rHigh));
-    inside = _mm_and_si128(inside, _mm_cmpgt_epi32(c, cLow));
-    inside = _mm_and_si128(inside, _mm_cmplt_epi32(c, cHigh));
-    if (_mm_movemask_epi8(inside) != 0xFFFF) {
-      for (long l = 0; l < 4; ++l) PixelAt<K, true, true>(job, t, i, j + l);
+    __m128i r;
+    __m128i c;
+    if (!QuadInside(a, row, col, r, c)) {
+      for (long l = 0; l < 4; ++l) PixelAt<PlaneIo, K, true, true>(job, t, i, j + l);
       continue;
     }
     const __m128 fr = _mm_sub_ps(row, _mm_cvtepi32_ps(r));
@@ -311,9 +375,7 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
     const ptrdiff_t out = i * job.m_dstStride + j;
     // Near the identity the four blocks usually sit side by side on one row: p0..p3 of
     // the four pixels are then four plain loads, the same values in the same lanes.
-    const __m128i sameRow = _mm_cmpeq_epi32(r, _mm_shuffle_epi32(r, 0));
-    const __m128i nextCol = _mm_cmpeq_epi32(_mm_sub_epi32(c, lanes), _mm_shuffle_epi32(c, 0));
-    if (_mm_movemask_epi8(_mm_and_si128(sameRow, nextCol)) == 0xFFFF) {
+    if (QuadAdjacent(r, c)) {
       const ptrdiff_t at0 =
           (static_cast<ptrdiff_t>(_mm_cvtsi128_si32(r)) - 1) * stride + (_mm_cvtsi128_si32(c) - 1);
       for (int n = 0; n < p.m_count; ++n) {
@@ -368,27 +430,71 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
 
 #endif  // __SSE2__
 
-template <MapKind K, bool kCubic, bool kMask, bool kPacked>
+// Bicubic border-warp row of packed colour pixels on a packed kernel, from column j while
+// four whole columns remain: groups of four whose blocks all lie inside go to the kernel in
+// batches, the others are sampled here. Returns the first column not done.
+template <MapKind K>
+long PixelRowQuads(const Job& job, const RowTerms& t, long i, long j) {
+  const Area& a = job.m_area;
+  const ptrdiff_t stride = a.m_stride;
+  const uint32_t ones = 0x01010101u;
+  xrgbfloat::CubicQuad batch[kQuadBatch];
+  size_t n = 0;
+  alignas(16) int32_t rr[4];
+  alignas(16) int32_t cc[4];
+  for (; j + 4 <= job.m_colEnd; j += 4) {
+    __m128 row;
+    __m128 col;
+    PositionsPacked<K>(job, t, j, row, col);
+    __m128i r;
+    __m128i c;
+    if (!QuadInside(a, row, col, r, c)) {
+      for (long l = 0; l < 4; ++l) PixelAt<PixelIo, K, true, true>(job, t, i, j + l);
+      continue;
+    }
+    xrgbfloat::CubicQuad& q = batch[n];
+    _mm_storeu_ps(q.m_fr, _mm_sub_ps(row, _mm_cvtepi32_ps(r)));
+    _mm_storeu_ps(q.m_fc, _mm_sub_ps(col, _mm_cvtepi32_ps(c)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rr), r);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
+    for (int l = 0; l < 4; ++l) q.m_at[l] = (static_cast<ptrdiff_t>(rr[l]) - 1) * stride + (cc[l] - 1);
+    q.m_out = i * job.m_dstStride + j;
+    q.m_adjacent = QuadAdjacent(r, c);
+    std::memcpy(job.m_mask + q.m_out, &ones, sizeof ones);
+    if (++n == kQuadBatch) {
+      job.m_cubicQuads(job.m_pixelSrc, stride, job.m_pixelDst, batch, n);
+      n = 0;
+    }
+  }
+  if (n > 0) job.m_cubicQuads(job.m_pixelSrc, stride, job.m_pixelDst, batch, n);
+  return j;
+}
+
+template <class Io, MapKind K, bool kCubic, bool kMask, bool kPacked>
 void WarpRow(const Job& job, long i) {
   const RowTerms t = MakeRowTerms(job.m_map, i);
   long j = job.m_colBegin;
 #if defined(__SSE2__)
-  if constexpr (kPacked) j = CubicRowPacked<K>(job, t, i, j);
+  if constexpr (kPacked && std::is_same_v<Io, PixelIo>) {
+    j = PixelRowQuads<K>(job, t, i, j);
+  } else if constexpr (kPacked) {
+    j = CubicRowPacked<K>(job, t, i, j);
+  }
 #endif
-  for (; j < job.m_colEnd; ++j) PixelAt<K, kCubic, kMask>(job, t, i, j);
+  for (; j < job.m_colEnd; ++j) PixelAt<Io, K, kCubic, kMask>(job, t, i, j);
 }
 
-template <bool kCubic, bool kMask, bool kPacked>
+template <class Io, bool kCubic, bool kMask, bool kPacked>
 RowFn PickRow(MapKind kind) {
   switch (kind) {
     case MapKind::Translation:
-      return &WarpRow<MapKind::Translation, kCubic, kMask, kPacked>;
+      return &WarpRow<Io, MapKind::Translation, kCubic, kMask, kPacked>;
     case MapKind::Linear:
-      return &WarpRow<MapKind::Linear, kCubic, kMask, kPacked>;
+      return &WarpRow<Io, MapKind::Linear, kCubic, kMask, kPacked>;
     case MapKind::Projective:
       break;
   }
-  return &WarpRow<MapKind::Projective, kCubic, kMask, kPacked>;
+  return &WarpRow<Io, MapKind::Projective, kCubic, kMask, kPacked>;
 }
 
 // Runs the job's rows m_rowBegin .. m_rowBegin + nRows - 1 over row-range threads; each
@@ -412,6 +518,21 @@ void CopyStrip(const PlaneSet& p, unsigned char* mask, long nh, long v, long nRo
     const ptrdiff_t at = i * nh + h;
     for (int k = 0; k < p.m_count; ++k)
       std::memcpy(p.m_dst[k] + at, p.m_src[k] + at, static_cast<size_t>(nCols) * sizeof(RealDat));
+    std::memset(mask + at, 1, static_cast<size_t>(nCols));
+  }
+}
+
+// CopyStrip for packed colour pixels: B, G and R words copied, X kept.
+void CopyPixelStrip(const XRGBPixel* src, XRGBPixel* dst, unsigned char* mask, long nh, long v, long nRows,
+                    long h, long nCols) {
+  if (nRows <= 0 || nCols <= 0) return;
+  for (long i = v; i < v + nRows; ++i) {
+    const ptrdiff_t at = i * nh + h;
+    for (long j = 0; j < nCols; ++j) {
+      dst[at + j].B = src[at + j].B;
+      dst[at + j].G = src[at + j].G;
+      dst[at + j].R = src[at + j].R;
+    }
     std::memset(mask + at, 1, static_cast<size_t>(nCols));
   }
 }
@@ -483,11 +604,11 @@ void WarpGlobalBorder(const PlaneSet& planes, unsigned char* mask, long nv, long
   packed = cubic && !UseScalarPaths() && nv < kMaxPackedSize && nh < kMaxPackedSize;
 #endif
   if (packed) {
-    job.m_row = PickRow<true, true, true>(map.m_kind);
+    job.m_row = PickRow<PlaneIo, true, true, true>(map.m_kind);
   } else if (cubic) {
-    job.m_row = PickRow<true, true, false>(map.m_kind);
+    job.m_row = PickRow<PlaneIo, true, true, false>(map.m_kind);
   } else {
-    job.m_row = PickRow<false, true, false>(map.m_kind);
+    job.m_row = PickRow<PlaneIo, false, true, false>(map.m_kind);
   }
   RunRows(job, eV - upper);
 
@@ -496,6 +617,46 @@ void WarpGlobalBorder(const PlaneSet& planes, unsigned char* mask, long nv, long
   CopyStrip(planes, mask, nh, eV, lower, 0, nh);
   CopyStrip(planes, mask, nh, upper, eV - upper, 0, left);
   CopyStrip(planes, mask, nh, upper, eV - upper, eH, right);
+}
+
+void WarpGlobalBorderXrgb(const XRGBPixel* src, XRGBPixel* dst, unsigned char* mask, long nv, long nh,
+                          const GlobalMap& map, long upper, long lower, long left, long right, bool cubic,
+                          KernelPath kernel) {
+  const long eV = nv - lower;
+  const long eH = nh - right;
+  Job job;
+  job.m_pixelSrc = src;
+  job.m_pixelDst = dst;
+  job.m_area.m_upper = upper;
+  job.m_area.m_eV = eV;
+  job.m_area.m_left = left;
+  job.m_area.m_eH = eH;
+  job.m_area.m_stride = nh;
+  job.m_map = map;
+  job.m_dstStride = nh;
+  job.m_mask = mask;
+  job.m_rowBegin = upper;
+  job.m_colBegin = left;
+  job.m_colEnd = eH;
+  kernel = std::min(kernel, ProcessorKernelPath());
+  bool packed = false;
+#if defined(__SSE2__)
+  packed = cubic && kernel != KernelPath::Scalar && nv < kMaxPackedSize && nh < kMaxPackedSize;
+#endif
+  if (packed) {
+    job.m_cubicQuads = kernel == KernelPath::AVX2 ? &xrgbfloat::CubicQuadsAVX2 : &xrgbfloat::CubicQuadsSSE2;
+    job.m_row = PickRow<PixelIo, true, true, true>(map.m_kind);
+  } else if (cubic) {
+    job.m_row = PickRow<PixelIo, true, true, false>(map.m_kind);
+  } else {
+    job.m_row = PickRow<PixelIo, false, true, false>(map.m_kind);
+  }
+  RunRows(job, eV - upper);
+
+  CopyPixelStrip(src, dst, mask, nh, 0, upper, 0, nh);
+  CopyPixelStrip(src, dst, mask, nh, eV, lower, 0, nh);
+  CopyPixelStrip(src, dst, mask, nh, upper, eV - upper, 0, left);
+  CopyPixelStrip(src, dst, mask, nh, upper, eV - upper, eH, right);
 }
 
 void WarpGlobal(const PlaneSet& planes, long srcNv, long srcNh, long nv, long nh, const GlobalMap& map) {
@@ -511,7 +672,7 @@ void WarpGlobal(const PlaneSet& planes, long srcNv, long srcNh, long nv, long nh
   job.m_rowBegin = 0;
   job.m_colBegin = 0;
   job.m_colEnd = nh;
-  job.m_row = PickRow<false, false, false>(map.m_kind);
+  job.m_row = PickRow<PlaneIo, false, false, false>(map.m_kind);
   RunRows(job, nv);
 }
 

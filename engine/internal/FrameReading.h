@@ -17,5 +17,11 @@ bool IsNotBufferedError(const iException& e);
 /// the input, img then unchanged.
 bool ReadFrameInto(iSequence& seq, std::unique_ptr<iImage>& img);
 
+/// The next image of seq, read without a copy when seq is the in-memory buffer, whose images
+/// stay as they are until they are removed (the image is the buffer's and must not change);
+/// from any other sequence it is read into holder (ReadFrameInto). Null at the end of the
+/// input. Valid until the buffer's contents change or the next read into holder.
+const iImage* NextFrame(iSequence& seq, std::unique_ptr<iImage>& holder);
+
 /// True when img is a YUV 4:2:0 picture (real or byte), whose window borders must then be even.
 bool IsYuv420Frame(const iImage* img);

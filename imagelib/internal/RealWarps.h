@@ -6,11 +6,25 @@
 
 #include <cstddef>
 
+#include "CpuDispatch.h"
 #include "iTypes.h"
 
 class iGlobalTrafo;
+struct XRGBPixel;
 
 namespace realwarps {
+
+/// Cubic convolution (a = -1) through p0..p3 at t in [0, 1) from p1, formed in double and
+/// stored as RealDat. Every bicubic warp of real samples interpolates with exactly these
+/// double operations in this order, packed kernels included.
+inline RealDat Cubic(RealDat p0, RealDat p1, RealDat p2, RealDat p3, RealDat t) {
+  const double d = static_cast<double>(p1) - p0;
+  const double c1 = static_cast<double>(p2) - p0;
+  const double c2 = (static_cast<double>(p2) - p3) - (d + d);
+  const double c3 = (d + p3) - p2;
+  const double dt = t;
+  return static_cast<RealDat>(p1 + dt * (c1 + dt * (c2 + dt * c3)));
+}
 
 /// Most planes one call warps together (three for the colour image).
 constexpr int kMaxPlanes = 3;
@@ -57,6 +71,13 @@ GlobalMap BorderMap(const iGlobalTrafo& T, long nv, long nh, long upper, long lo
 /// rows or columns are skipped. Sources must not overlap the outputs.
 void WarpGlobalBorder(const PlaneSet& planes, unsigned char* mask, long nv, long nh, const GlobalMap& map,
                       long upper, long lower, long left, long right, bool cubic);
+
+/// WarpGlobalBorder of a packed colour frame: B, G and R of every output pixel are those the
+/// three planes of its words would get, rounded to words as iXRGB::FromRGB rounds (X is not
+/// written); kernel chooses the bicubic interior's kernel. src must not overlap dst.
+void WarpGlobalBorderXrgb(const XRGBPixel* src, XRGBPixel* dst, unsigned char* mask, long nv, long nh,
+                          const GlobalMap& map, long upper, long lower, long left, long right, bool cubic,
+                          KernelPath kernel);
 
 /// Bilinear warp of srcNv x srcNh planes into nv x nh planes, edges clamped, no mask.
 /// srcNv and srcNh are at least 1; sources must not overlap the outputs.

@@ -27,30 +27,9 @@ static_assert(IsWholeMultiple(kRedWeight) && IsWholeMultiple(kGreenWeight) && Is
               "the packed luminance relies on exact integer weights");
 constexpr uint16_t kMaxSample = 255;
 
-inline uint16_t RoundToWord(RealDat v) {
-  if (!(v >= 0.5f)) return 0;  // NaN too
-  if (v >= 65534.5f) return 65535;
-  return static_cast<uint16_t>(std::trunc(static_cast<double>(v) + 0.5));
-}
-
 // Words 0..3 of the pixel as one 64-bit lane each; X occupies the top word.
 inline __m128i XMask() {
   return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-}
-
-// trunc(v + 0.5) on 0.5 <= v < 65534.5, 0 below (and for NaN), 65535 from 65534.5 on.
-// trunc(v) and v - trunc(v) are exact in single precision, so the rounding step adds no error.
-inline __m128i RoundToWords32(__m128 v) {
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128i t = _mm_cvttps_epi32(v);
-  const __m128 frac = _mm_sub_ps(v, _mm_cvtepi32_ps(t));
-  const __m128i up = _mm_castps_si128(_mm_cmpge_ps(frac, half));
-  __m128i r = _mm_sub_epi32(t, up);
-  const __m128i inRange = _mm_castps_si128(_mm_cmpge_ps(v, half));
-  const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(65534.5f)));
-  r = _mm_and_si128(r, inRange);
-  r = _mm_or_si128(_mm_andnot_si128(top, r), _mm_and_si128(top, _mm_set1_epi32(65535)));
-  return r;
 }
 
 // 0..65535 in 32-bit lanes to 16-bit lanes (SSE2 has only the signed pack).

@@ -55,6 +55,13 @@ void ForPixelRows(long nv, long nh, Kernel&& kernel) {
   });
 }
 
+// Copies the nv x nh pixel run from to to, row ranges on several threads: frames are copied
+// several times per video frame, and one thread alone does not reach the memory's speed.
+void CopyPixelRun(XRGBPixel* to, const XRGBPixel* from, long nv, long nh) {
+  ForPixelRows(nv, nh,
+               [&](size_t first, size_t n) { std::memcpy(to + first, from + first, n * sizeof(XRGBPixel)); });
+}
+
 [[noreturn]] void NotBuiltYet(const char* where) {
   ErrExit(where, "not built yet");
 }
@@ -116,7 +123,7 @@ iXRGB::iXRGB(long nvIn, long nhIn, iClear clear) {
 
 iXRGB::iXRGB(const iXRGB& other) : iImage(other) {
   Reallocate(other.Getnv(), other.Getnh(), iClear::No);
-  if (RunBytes() > 0) std::memcpy(Data(), other.Data(), RunBytes());
+  if (RunBytes() > 0) CopyPixelRun(Data(), other.Data(), nv, nh);
 }
 
 iXRGB& iXRGB::operator=(const iXRGB& other) {
@@ -202,7 +209,7 @@ bool iXRGB::PutBlock(const iXRGB& block, long v, long h) {
 void iXRGB::SetEqual(const iXRGB& other) {
   if (&other == this) return;
   if (other.nv != nv || other.nh != nh) Resize(other.nv, other.nh);
-  if (RunBytes() > 0) std::memcpy(Data(), other.Data(), RunBytes());
+  if (RunBytes() > 0) CopyPixelRun(Data(), other.Data(), nv, nh);
 }
 
 // ==== Operations of the image interface ====
@@ -515,6 +522,45 @@ void iXRGB::WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, con
   }
 }
 
+void iXRGB::WarpFloatRoad(iImageUC& S, const iXRGB& src, const iGlobalTrafo& T, long upper, long lower,
+                          long left, long right) {
+  // The words this gives are those of the three-plane warp of iRGB followed by FromRGB, whose
+  // checks, messages and places it keeps; it only skips the planes.
+  const long snv = src.nv;
+  const long snh = src.nh;
+  realwarps::CheckBorderWarp("iRGB::MoveBackGlobalBorder*", snv, snh, upper, lower, left, right);
+  if (T.isIdentity(kIdentityTol)) {
+    if (nv != snv || nh != snh) Resize(snv, snh);
+    if (&src != this) {
+      const XRGBPixel* from = src.Data();
+      XRGBPixel* to = Data();
+      ForPixelRows(snv, snh, [&](size_t first, size_t n) {
+        for (size_t i = first; i < first + n; ++i) {
+          to[i].B = from[i].B;
+          to[i].G = from[i].G;
+          to[i].R = from[i].R;
+        }
+      });
+    }
+    S.Resize(snv, snh);
+    S = static_cast<unsigned char>(1);
+    return;
+  }
+  if ((left != 0 || right != 0) && upper + lower >= snv)
+    ErrExit("iRealField::CopyBlock", "Block sizes must be >0");
+  const XRGBPixel* from = src.Data();
+  if (&src == this) {
+    thread_local std::vector<XRGBPixel> scratch;
+    scratch.assign(from, from + static_cast<size_t>(snv) * static_cast<size_t>(snh));
+    from = scratch.data();
+  }
+  if (nv != snv || nh != snh) Resize(snv, snh);
+  S.Resize(snv, snh);
+  const realwarps::GlobalMap map = realwarps::BorderMap(T, snv, snh, upper, lower, left, right);
+  realwarps::WarpGlobalBorderXrgb(from, Data(), S.Data(), snv, snh, map, upper, lower, left, right, true,
+                                  ActiveKernelPath());
+}
+
 void iXRGB::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,
                                  long lower, long left, long right) {
   const iXRGB* src = iImageAs<iXRGB>(pImage);
@@ -527,14 +573,7 @@ void iXRGB::MoveBackGlobalBorderCubic(iImageUC& S, const iImage* pImage, const i
   const iXRGB* src = iImageAs<iXRGB>(pImage);
   if (!src) ErrExit("iXRGB::MoveBackGlobalBorderCubic", "pImage must point to an iXRGB object");
   if (NeedsFloatRoad(T, src->nv, src->nh)) {
-    // The floating-point road through iRGB. Its output planes are all written by the warp,
-    // so they need not start from this image; both temporaries are kept per thread so a
-    // video does not allocate them for every frame.
-    thread_local iRGB from;
-    thread_local iRGB to;
-    from.SetFromXRGB(*src);
-    to.MoveBackGlobalBorderCubic(S, &from, T, upper, lower, left, right);
-    FromRGB(to);
+    WarpFloatRoad(S, *src, T, upper, lower, left, right);
     return;
   }
   WarpFixedPoint("iXRGB::MoveBackGlobalBorder*", S, *src, T, upper, lower, left, right, true);
@@ -625,12 +664,13 @@ void iXRGB::SetEqual(const iImage* pImg, const iUcharField& S) {
   if (other->nv != nv || other->nh != nh || S.Getnv() != nv || S.Getnh() != nh)
     ErrExit("iXRGB::SetEqual", "Dimensions of fields differ");
   if (other == this || RunBytes() == 0) return;
-  const size_t n = RunBytes() / sizeof(XRGBPixel);
   const unsigned char* s = S.Data();
   XRGBPixel* a = Data();
   const XRGBPixel* b = other->Data();
-  for (size_t i = 0; i < n; ++i)
-    if (s[i] != 0) a[i] = b[i];
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) {
+    for (size_t i = first; i < first + n; ++i)
+      if (s[i] != 0) a[i] = b[i];
+  });
 }
 
 void iXRGB::ModifyBorders(long top, long bottom, long left, long right) {

@@ -147,6 +147,10 @@ class iXRGB : public iImage {
   /// (cubic true).
   void WarpFixedPoint(const char* where, iImageUC& S, const iXRGB& src, const iGlobalTrafo& T, long upper,
                       long lower, long left, long right, bool cubic);
+  /// Floating-point road of MoveBackGlobalBorderCubic: the words of the iRGB warp of this
+  /// frame's planes rounded back to words, computed from and into the pixels directly.
+  void WarpFloatRoad(iImageUC& S, const iXRGB& src, const iGlobalTrafo& T, long upper, long lower, long left,
+                     long right);
 
   std::unique_ptr<XRGBPixel*[]> m_rowTable;
   Block m_block;

@@ -17,6 +17,7 @@
 #include "iImageUC.h"
 #include "iSeqImageBuffer.h"
 #include "iSeqStabilizer.h"
+#include "iVectorR.h"
 #include "iVectorUC.h"
 #include "iXRGB.h"
 
@@ -246,6 +247,114 @@ TEST(SeqStabilizerFrameNotBuffered, StatusesOfAShortClip) {
   EXPECT_EQ((std::vector<int>{2, 1, 2, 0, 0}), statuses);
   EXPECT_EQ(2, stab.getPairCount());
   EXPECT_EQ(3, stab.getCorrectionCount());
+}
+
+// ---------------------------------------------------------------- how frames are read
+
+// An input that is not the in-memory buffer: it reads as a reader of files would, every
+// taken image refilled in one object, so the engine must copy what it keeps.
+class RefillingSequence : public iSequence {
+public:
+  explicit RefillingSequence(iSeqImageBuffer& inner) : iSequence('r', 0), m_inner(inner) {}
+  ~RefillingSequence() override {
+    if (isOpen()) close();
+  }
+  bool readImage(iYUV420& target) override { return m_inner.readImage(target); }
+  bool readImage(iImage*& img) override { return m_inner.readImage(img); }
+  iImage* takeImage() override {
+    iImage* held = m_held.get();
+    if (!m_inner.readImage(held)) return nullptr;
+    if (held != m_held.get()) m_held.reset(held);
+    return held;
+  }
+  void skipImage() override { m_inner.skipImage(); }
+  void skipImages(long n) override { m_inner.skipImages(n); }
+  bool writeImage(const iImage& img) override { return m_inner.writeImage(img); }
+  long open() override {
+    iSequence::open();
+    if (!m_inner.isOpen()) m_inner.open();
+    return 0;
+  }
+  void close() override {
+    iSequence::close();
+    if (m_inner.isOpen()) m_inner.close();
+  }
+
+private:
+  iSeqImageBuffer& m_inner;
+  std::unique_ptr<iImage> m_held;
+};
+
+TEST(SeqStabilizerFrameReading, BorrowedAndCopiedFramesGiveTheSameResults) {
+  // Frames are borrowed from the buffer and the luminance of a pair's later frame serves the
+  // next pair: the motion must be that of every pair estimated afresh, and reading copies
+  // from another kind of input must give the same motion, corrections and frames, across a
+  // scene cut and while filling from neighbours.
+  struct Case {
+    const char* name;
+    long fill;
+  };
+  for (const Case& c : {Case{"cropping", 0}, Case{"filling", 1}}) {
+    SCOPED_TRACE(c.name);
+    const long n = 16;
+    const auto frames = MakeFrames(ShakyClip(n, 3.0, 7, 8), Format::Packed);
+    struct Result {
+      std::vector<std::unique_ptr<iImage>> frames;
+      std::vector<RealDat> motion;
+      std::vector<RealDat> corrections;
+    };
+    const auto run = [&](bool borrowed) {
+      iSeqImageBuffer in(n, 'r', 0);
+      for (long k = 0; k < n; ++k) in.putImageToBuffer(*frames[static_cast<size_t>(k)], 0, k + 1);
+      in.setLastImageFlag();
+      RefillingSequence refilling(in);
+      iSeqImageBuffer out(n + 1, 'w', 0);
+      Settings s;
+      s.lengths = {{4, 4, 4, 4}};
+      iSeqStabilizer stab(Lengths(s), 0, 0, c.fill, 0, 0, 0, 0, 0, 0, 3);
+      stab.connectToInput(borrowed ? static_cast<iSequence*>(&in) : &refilling);
+      stab.connectToOutput(&out);
+      Result r;
+      while (stab.writeNextImage()) {
+        iImage* img = nullptr;
+        unsigned char flag = 0;
+        const long number = out.getCurrentImageNumber() - 1;
+        EXPECT_TRUE(out.getImage(img, flag, number));
+        r.frames.emplace_back(img->Clone());
+      }
+      for (long p = 0; p < stab.getPairCount(); ++p)
+        for (long i = 0; i < 4; ++i) r.motion.push_back(stab.getPairMotion(p, i));
+      for (long k = 0; k < stab.getCorrectionCount(); ++k)
+        for (long v = 0; v < 3; ++v)
+          for (long h = 0; h < 3; ++h) r.corrections.push_back(stab.getStoredCorrection(k).GetElement(v, h));
+      return r;
+    };
+    const Result borrowed = run(true);
+    const Result copied = run(false);
+    // Every pair estimated from both frames' luminance afresh, as one stream of pairs.
+    std::vector<RealDat> fresh;
+    {
+      Settings s;
+      s.lengths = {{4, 4, 4, 4}};
+      iSeqStabilizer reference(Lengths(s), 0, 0, c.fill, 0, 0, 0, 0, 0, 0, 3);
+      iVectorR params(4, iClear::Yes);
+      for (long k = 0; k + 1 < n; ++k) {
+        iImageR lumA, lumB;
+        frames[static_cast<size_t>(k)]->GetYReal(lumA);
+        frames[static_cast<size_t>(k + 1)]->GetYReal(lumB);
+        reference.estimatePairMotion(frames[static_cast<size_t>(k)].get(),
+                                     frames[static_cast<size_t>(k + 1)].get(), lumA, lumB, params);
+        for (long i = 0; i < 4; ++i) fresh.push_back(params.GetElement(i));
+      }
+    }
+    EXPECT_EQ(fresh, borrowed.motion);
+    ASSERT_EQ(static_cast<size_t>(n), borrowed.frames.size());
+    ASSERT_EQ(borrowed.frames.size(), copied.frames.size());
+    EXPECT_EQ(borrowed.motion, copied.motion);
+    EXPECT_EQ(borrowed.corrections, copied.corrections);
+    for (size_t k = 0; k < borrowed.frames.size(); ++k)
+      EXPECT_TRUE(SameColours(*borrowed.frames[k], *copied.frames[k])) << "frame " << k + 1;
+  }
 }
 
 }  // namespace

@@ -58,6 +58,28 @@ TEST(FrameReadingRead, ReusesTheHeldImageAndLeavesItAtTheEnd) {
   buf.close();
 }
 
+TEST(FrameReadingNext, BorrowsTheBuffersOwnImagesWithoutCopying) {
+  iSeqImageBuffer buf(3, 'r', 0);
+  buf.putImageToBuffer(iImageR(2, 3, 1.0f), 0, 1);
+  buf.putImageToBuffer(iImageR(2, 3, 2.0f), 0, 2);
+  buf.open();
+  std::unique_ptr<iImage> holder;
+  iImage* first = nullptr;
+  unsigned char flag = 0;
+  ASSERT_TRUE(buf.getImage(first, flag, 1));
+  EXPECT_EQ(first, NextFrame(buf, holder));
+  EXPECT_EQ(nullptr, holder);
+  const iImage* second = NextFrame(buf, holder);
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(2.0f, iImageAs<iImageR>(second)->Data()[0]);
+  // Not buffered yet is the buffer's error; at the flagged end there is no image.
+  EXPECT_TRUE(IsNotBufferedError(Thrown([&] { NextFrame(buf, holder); })));
+  buf.setLastImageFlag();
+  EXPECT_EQ(nullptr, NextFrame(buf, holder));
+  EXPECT_EQ(3, buf.getCurrentImageNumber());
+  buf.close();
+}
+
 TEST(FrameReadingYuv, OnlyYuv420FramesAreYuv) {
   const iRGB rgb(2, 2, iClear::Yes);
   const iXRGB xrgb(2, 2, iClear::Yes);

@@ -4,12 +4,39 @@
 // that gives the same words; the packed one hands its tail to the twin. Kernels work on
 // a run of n pixels and keep no state, so callers may split a run across threads.
 
+#include <emmintrin.h>
+
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "iTypes.h"
 #include "iXRGB.h"
 
 namespace xrgbops {
+
+/// A real sample as a word: below 0.5 (or not a number) 0, from 65534.5 on 65535, else
+/// trunc(v + 0.5). Every conversion of real samples to words rounds this way.
+inline uint16_t RoundToWord(RealDat v) {
+  if (!(v >= 0.5f)) return 0;
+  if (v >= 65534.5f) return 65535;
+  return static_cast<uint16_t>(std::trunc(static_cast<double>(v) + 0.5));
+}
+
+/// RoundToWord of four lanes, as 32-bit lanes. trunc(v) and v - trunc(v) are exact in single
+/// precision, so the rounding step adds no error.
+inline __m128i RoundToWords32(__m128 v) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128i t = _mm_cvttps_epi32(v);
+  const __m128 frac = _mm_sub_ps(v, _mm_cvtepi32_ps(t));
+  const __m128i up = _mm_castps_si128(_mm_cmpge_ps(frac, half));
+  __m128i r = _mm_sub_epi32(t, up);
+  const __m128i inRange = _mm_castps_si128(_mm_cmpge_ps(v, half));
+  const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(65534.5f)));
+  r = _mm_and_si128(r, inRange);
+  r = _mm_or_si128(_mm_andnot_si128(top, r), _mm_and_si128(top, _mm_set1_epi32(65535)));
+  return r;
+}
 
 /// B, G and R of dst[i] from b[i], g[i], r[i]: below 0.5 (or not a number) 0, from 65534.5
 /// on 65535, else trunc(v + 0.5). X is not written.

@@ -18,7 +18,9 @@
 #include "CpuFeatures.h"
 #include "FixedPoint.h"
 #include "Parallel.h"
+#include "RealWarps.h"
 #include "TestSupport.h"
+#include "XrgbFloatWarp.h"
 #include "XrgbPixelOps.h"
 #include "XrgbWarps.h"
 #include "iException.h"
@@ -1280,6 +1282,96 @@ TEST(XRGBWarp, FloatRoadEqualsTheRGBWarp) {
     out.MoveBackGlobalBorderCubic(S2, &src, c.T, c.upper, c.lower, c.left, c.right);
     EXPECT_TRUE(SameWords(out, expect));
     EXPECT_TRUE(SameBytes(S1, S2));
+  }
+}
+
+TEST(XRGBWarp, FloatRoadGivesTheRGBWarpsWordsOnEveryPathAndThreadCount) {
+  // The road warps the words directly; every kernel path and thread count must give the
+  // words (and mask) of the three-plane warp followed by FromRGB, spare words kept. Frames
+  // up to 1024 take the road's kernel directly, wider ones go through the image.
+  struct Size {
+    long nv, nh;
+  };
+  const Size sizes[] = {{1, 1}, {2, 3},   {3, 1},   {4, 4},    {5, 7},
+                        {6, 9}, {17, 33}, {64, 63}, {97, 131}, {67, 1031}};
+  const iGlobalTrafo transforms[] = {
+      Shift(0.4, -1.3), Similarity(1.02, 0.01, 1.4, -0.6), Similarity(0.7, -0.4, -3.2, 2.1),
+      Trafo(1.0, 0.05, 0.3, -0.02, 1.01, -0.4, 0.001, -0.0015), Trafo(2.5, 0.0, 0.2, 0.0, 0.4, 0.3)};
+  const testsupport::Borders borders[] = {{0, 0, 0, 0}, {1, 2, 3, 0}};
+  for (const Size& s : sizes) {
+    for (uint32_t limit : {256u, 65536u}) {
+      const iXRGB src = RandomXRGB(s.nv, s.nh, static_cast<uint32_t>(s.nv * 1000 + s.nh), limit);
+      iRGB planes;
+      planes.SetFromXRGB(src);
+      for (const iGlobalTrafo& T : transforms) {
+        for (const testsupport::Borders& b : borders) {
+          if (b.upper + b.lower >= s.nv || b.left + b.right >= s.nh) continue;
+          SCOPED_TRACE(testing::Message()
+                       << s.nv << "x" << s.nh << " limit " << limit << " borders " << b.upper);
+          iRGB warped;
+          iImageUC expectMask;
+          warped.MoveBackGlobalBorderCubic(expectMask, &planes, T, b.upper, b.lower, b.left, b.right);
+          iXRGB expect = RandomXRGB(s.nv, s.nh, 99, 65536);
+          expect.FromRGB(warped);
+          for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
+            for (const int threads : testsupport::kThreadCounts) {
+              SCOPED_TRACE(testing::Message() << KernelPathName(path) << ", " << threads << " threads");
+              SwitchGuard guard;
+              SetKernelPath(path);
+              SetParallelThreadCount(threads);
+              iXRGB out = RandomXRGB(s.nv, s.nh, 99, 65536);
+              iImageUC mask;
+              if (s.nh > xrgbwarp::kMaxSide) {
+                out.MoveBackGlobalBorderCubic(mask, &src, T, b.upper, b.lower, b.left, b.right);
+              } else {
+                mask.Resize(s.nv, s.nh);
+                realwarps::WarpGlobalBorderXrgb(
+                    src.Data(), out.Data(), mask.Data(), s.nv, s.nh,
+                    realwarps::BorderMap(T, s.nv, s.nh, b.upper, b.lower, b.left, b.right), b.upper, b.lower,
+                    b.left, b.right, true, path);
+              }
+              EXPECT_TRUE(SameWords(out, expect));
+              EXPECT_TRUE(SameBytes(mask, expectMask));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(XRGBWarpKernels, FloatRoadQuadKernelsGiveTheScalarWords) {
+  // Blocks side by side and scattered, any words, fractions from 0 to just below 1.
+  constexpr long kNv = 12, kNh = 40;
+  const iXRGB src = RandomXRGB(kNv, kNh, 77, 65536);
+  Lcg rng{5};
+  std::vector<xrgbfloat::CubicQuad> quads;
+  const float fractions[] = {0.0f, 0.5f, 0.99999994f, 0.25f, 1e-7f, 0.7f};
+  for (int k = 0; k < 200; ++k) {
+    xrgbfloat::CubicQuad q{};
+    q.m_adjacent = k % 2 == 0;
+    const long r0 = static_cast<long>(rng.Next() % (kNv - 3));
+    const long c0 = static_cast<long>(rng.Next() % (kNh - 7));
+    for (int l = 0; l < 4; ++l) {
+      const long r = q.m_adjacent ? r0 : static_cast<long>(rng.Next() % (kNv - 3));
+      const long c = q.m_adjacent ? c0 + l : static_cast<long>(rng.Next() % (kNh - 3));
+      q.m_at[l] = r * kNh + c;
+      q.m_fr[l] = k < 36 ? fractions[(k + l) % 6] : static_cast<float>(rng.Next() % 65536) / 65536.0f;
+      q.m_fc[l] = k < 36 ? fractions[(k / 6 + l) % 6] : static_cast<float>(rng.Next() % 65536) / 65536.0f;
+    }
+    q.m_out = (k % 10) * 4;
+    quads.push_back(q);
+  }
+  iXRGB expect = RandomXRGB(1, 40, 3, 65536);
+  for (size_t k = 0; k < quads.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "quad " << k);
+    xrgbfloat::CubicQuadsScalar(src.Data(), kNh, expect.Data(), &quads[k], 1);
+    for (const KernelPath path : {KernelPath::SSE2, KernelPath::AVX2}) {
+      iXRGB out = RandomXRGB(1, 40, 3, 65536);
+      xrgbfloat::CubicQuadsScalar(src.Data(), kNh, out.Data(), quads.data(), k);
+      xrgbfloat::CubicQuads(src.Data(), kNh, out.Data(), &quads[k], 1, path);
+      EXPECT_TRUE(SameWords(out, expect)) << KernelPathName(path);
+    }
   }
 }
 

@@ -1,0 +1,164 @@
+// The AVX2 kernel of the floating-point colour warp's bicubic interior: one double lane per
+// output pixel of a group of four, with the double operations of the scalar twin. Only the
+// functions marked for AVX2 use it; the dispatcher calls them after a run-time check.
+
+#include <immintrin.h>
+
+#include "XrgbFloatWarp.h"
+
+namespace xrgbfloat {
+
+namespace {
+
+[[gnu::target("avx2")]] inline __m256d Cubic4(__m256d p0, __m256d p1, __m256d p2, __m256d p3, __m256d t) {
+  const __m256d d = _mm256_sub_pd(p1, p0);
+  const __m256d c1 = _mm256_sub_pd(p2, p0);
+  const __m256d c2 = _mm256_sub_pd(_mm256_sub_pd(p2, p3), _mm256_add_pd(d, d));
+  const __m256d c3 = _mm256_sub_pd(_mm256_add_pd(d, p3), p2);
+  return _mm256_add_pd(
+      p1, _mm256_mul_pd(t, _mm256_add_pd(c1, _mm256_mul_pd(t, _mm256_add_pd(c2, _mm256_mul_pd(t, c3))))));
+}
+
+// The value stored as RealDat and read back.
+[[gnu::target("avx2")]] inline __m256d AsReal(__m256d x) {
+  return _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
+}
+
+// Words of pixels s[0..3] by kind: B0 B1 B2 B3 G0 G1 G2 G3 and R0 R1 R2 R3 X0 X1 X2 X3.
+[[gnu::target("avx2")]] inline void Planar4(const XRGBPixel* s, __m128i& bg, __m128i& rx) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2));
+  const __m128i t0 = _mm_unpacklo_epi16(a, b);  // B0 B2 G0 G2 R0 R2 X0 X2
+  const __m128i t1 = _mm_unpackhi_epi16(a, b);  // B1 B3 G1 G3 R1 R3 X1 X3
+  bg = _mm_unpacklo_epi16(t0, t1);
+  rx = _mm_unpackhi_epi16(t0, t1);
+}
+
+// The cubic through p0..p3 written as p1 + t (c1 + t (c2 + t c3)): with d = p1 - p0,
+// c1 = p2 - p0, c2 = (p2 - p3) - (d + d) and c3 = (d + p3) - p2. For samples that are words
+// these are exact integers, the same in 32-bit lanes as in double; only the products and the
+// sums with them need double lanes.
+struct Terms {
+  __m256d m_p1, m_c1, m_c2, m_c3;
+};
+
+// The integer terms of eight lanes at once (two channels of four pixels, or one twice).
+struct IntTerms {
+  __m256i m_p1, m_c1, m_c2, m_c3;
+};
+
+[[gnu::target("avx2")]] inline IntTerms MakeIntTerms(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
+  const __m256i d = _mm256_sub_epi32(p1, p0);
+  IntTerms t;
+  t.m_p1 = p1;
+  t.m_c1 = _mm256_sub_epi32(p2, p0);
+  t.m_c2 = _mm256_sub_epi32(_mm256_sub_epi32(p2, p3), _mm256_add_epi32(d, d));
+  t.m_c3 = _mm256_sub_epi32(_mm256_add_epi32(d, p3), p2);
+  return t;
+}
+
+// The low (high) four lanes of integer terms as doubles.
+[[gnu::target("avx2")]] inline Terms LowTerms(const IntTerms& t) {
+  return Terms{_mm256_cvtepi32_pd(_mm256_castsi256_si128(t.m_p1)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(t.m_c1)),
+               _mm256_cvtepi32_pd(_mm256_castsi256_si128(t.m_c2)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(t.m_c3))};
+}
+[[gnu::target("avx2")]] inline Terms HighTerms(const IntTerms& t) {
+  return Terms{_mm256_cvtepi32_pd(_mm256_extracti128_si256(t.m_p1, 1)),
+               _mm256_cvtepi32_pd(_mm256_extracti128_si256(t.m_c1, 1)),
+               _mm256_cvtepi32_pd(_mm256_extracti128_si256(t.m_c2, 1)),
+               _mm256_cvtepi32_pd(_mm256_extracti128_si256(t.m_c3, 1))};
+}
+
+// The row's value at fractions t, stored as RealDat and read back: the double operations of
+// the scalar twin after its exact differences.
+[[gnu::target("avx2")]] inline __m256d RowValue(const Terms& x, __m256d t) {
+  __m256d v = _mm256_add_pd(x.m_c2, _mm256_mul_pd(t, x.m_c3));
+  v = _mm256_add_pd(x.m_c1, _mm256_mul_pd(t, v));
+  return AsReal(_mm256_add_pd(x.m_p1, _mm256_mul_pd(t, v)));
+}
+
+// Blocks side by side: pixel l reads source pixels l .. l + 3 of the seven from s; p_j of the
+// four pixels are the samples j .. j + 3, shifted out of two registers that hold B (low lane)
+// and G (high lane), and two that hold R and X.
+[[gnu::target("avx2")]] inline void AdjacentRow(const XRGBPixel* s, __m256d t, __m256d& b, __m256d& g,
+                                                __m256d& r) {
+  __m128i bg03, rx03;
+  Planar4(s, bg03, rx03);
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+  const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 6));
+  const __m128i t2 = _mm_unpacklo_epi16(c, d);  // B4 B6 G4 G6 R4 R6 X4 X6
+  const __m128i t3 = _mm_unpackhi_epi16(c, d);  // B5 0 G5 0 R5 0 X5 0
+  const __m256i bgLo = _mm256_cvtepu16_epi32(bg03);
+  const __m256i bgHi = _mm256_cvtepu16_epi32(_mm_unpacklo_epi16(t2, t3));
+  const __m256i rxLo = _mm256_cvtepu16_epi32(rx03);
+  const __m256i rxHi = _mm256_cvtepu16_epi32(_mm_unpackhi_epi16(t2, t3));
+  const IntTerms bgTerms = MakeIntTerms(bgLo, _mm256_alignr_epi8(bgHi, bgLo, 4), _mm256_alignr_epi8(bgHi, bgLo, 8),
+                                        _mm256_alignr_epi8(bgHi, bgLo, 12));
+  const IntTerms rxTerms = MakeIntTerms(rxLo, _mm256_alignr_epi8(rxHi, rxLo, 4), _mm256_alignr_epi8(rxHi, rxLo, 8),
+                                        _mm256_alignr_epi8(rxHi, rxLo, 12));
+  b = RowValue(LowTerms(bgTerms), t);
+  g = RowValue(HighTerms(bgTerms), t);
+  r = RowValue(LowTerms(rxTerms), t);
+}
+
+// x01 holds p0..p3 of pixels 0 and 1 interleaved, x23 of pixels 2 and 3: the words of p0 and
+// p1 of the four pixels, then those of p2 and p3.
+[[gnu::target("avx2")]] inline void Gather(__m128i x01, __m128i x23, __m128i& p01, __m128i& p23) {
+  p01 = _mm_unpacklo_epi32(x01, x23);
+  p23 = _mm_unpackhi_epi32(x01, x23);
+}
+
+// Any four blocks: row k of each is read, then a channel's p_j are gathered across the pixels.
+[[gnu::target("avx2")]] inline void GatherRow(const XRGBPixel* src, const ptrdiff_t at[4], ptrdiff_t offset,
+                                              __m256d t, __m256d& b, __m256d& g, __m256d& r) {
+  __m128i bg[4], rx[4];
+  for (int l = 0; l < 4; ++l) Planar4(src + at[l] + offset, bg[l], rx[l]);
+  __m128i b01, b23, g01, g23, r01, r23;
+  Gather(_mm_unpacklo_epi16(bg[0], bg[1]), _mm_unpacklo_epi16(bg[2], bg[3]), b01, b23);
+  Gather(_mm_unpackhi_epi16(bg[0], bg[1]), _mm_unpackhi_epi16(bg[2], bg[3]), g01, g23);
+  Gather(_mm_unpacklo_epi16(rx[0], rx[1]), _mm_unpacklo_epi16(rx[2], rx[3]), r01, r23);
+  // B in the low lane, G in the high lane; R twice.
+  const IntTerms bgTerms = MakeIntTerms(
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b01, g01)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b01, g01)),
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b23, g23)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b23, g23)));
+  const IntTerms rTerms = MakeIntTerms(
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(r01, r01)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(r01, r01)),
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(r23, r23)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(r23, r23)));
+  b = RowValue(LowTerms(bgTerms), t);
+  g = RowValue(HighTerms(bgTerms), t);
+  r = RowValue(LowTerms(rTerms), t);
+}
+
+// The four pixels' values of one channel, rounded to words in 32-bit lanes.
+[[gnu::target("avx2")]] inline __m128i ColumnWords(const __m256d w[4], __m256d t) {
+  return xrgbops::RoundToWords32(_mm256_cvtpd_ps(Cubic4(w[0], w[1], w[2], w[3], t)));
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void CubicQuadsAVX2(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst,
+                                            const CubicQuad* quads, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const CubicQuad& q = quads[i];
+    const __m256d tc = _mm256_cvtps_pd(_mm_loadu_ps(q.m_fc));
+    const __m256d tr = _mm256_cvtps_pd(_mm_loadu_ps(q.m_fr));
+    __m256d bw[4], gw[4], rw[4];
+    if (q.m_adjacent) {
+      for (int k = 0; k < 4; ++k) AdjacentRow(src + q.m_at[0] + k * stride, tc, bw[k], gw[k], rw[k]);
+    } else {
+      for (int k = 0; k < 4; ++k) GatherRow(src, q.m_at, k * stride, tc, bw[k], gw[k], rw[k]);
+    }
+    // Rounded words 0..65535 pack exactly.
+    const __m128i bg = _mm_packus_epi32(ColumnWords(bw, tr), ColumnWords(gw, tr));  // B0..B3 G0..G3
+    const __m128i rr = _mm_packus_epi32(ColumnWords(rw, tr), _mm_setzero_si128());  // R0..R3 0..
+    const __m128i bgPairs = _mm_unpacklo_epi16(bg, _mm_unpackhi_epi64(bg, bg));     // B0 G0 B1 G1 ...
+    const __m128i rPairs = _mm_unpacklo_epi16(rr, _mm_setzero_si128());             // R0 0 R1 0 ...
+    const __m256i pixels =
+        _mm256_setr_m128i(_mm_unpacklo_epi32(bgPairs, rPairs), _mm_unpackhi_epi32(bgPairs, rPairs));
+    __m256i* out = reinterpret_cast<__m256i*>(dst + q.m_out);
+    // The X words keep what the output held.
+    _mm256_storeu_si256(out, _mm256_blend_epi16(pixels, _mm256_loadu_si256(out), 0x88));
+  }
+}
+
+}  // namespace xrgbfloat
