@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
 #include <string>
 #include <thread>
 
@@ -28,10 +31,15 @@ class TempDir {
  public:
   TempDir() {
     char pattern[] = "/tmp/vtplatformXXXXXX";
-    const char* made = mkdtemp(pattern);
-    m_path = made ? made : "/tmp";
+    // Without a directory of its own the test fails: falling back to /tmp would remove
+    // everyone's files there at the end.
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed for " + std::string(pattern));
+    m_path = pattern;
   }
-  ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return m_path; }
