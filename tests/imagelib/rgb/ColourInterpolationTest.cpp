@@ -202,6 +202,10 @@ TEST(ColourInterpolation, FixedPointTolerancesDoNotWrapAt32Bits) {
   // maxMeanDiff 65536: M = 2^24, M x 256 pixels = 2^32 exceeds 256 x 256 counted pixels.
   EXPECT_FALSE(out.DirectIntPolB(&black, &white, m.DV, m.DH, 0.5f, 1000, 0.4f, 65536));
   EXPECT_TRUE(out.DirectIntPolB(&black, &white, m.DV, m.DH, 0.5f, 1000, 0.4f, 0.99f));
+  // Words beyond 255 lie outside the operation's range, but with the largest tolerance they
+  // still decide without overflow: nothing is counted.
+  const iXRGB bright = RandomXRGB(16, 16, 3, 65536);
+  EXPECT_FALSE(out.DirectIntPolB(&bright, &black, m.DV, m.DH, 0.5f, 1e30f, 1e30f, 0));
 }
 
 TEST(ColourInterpolation, HalfSizeFieldsServeBlocks) {
