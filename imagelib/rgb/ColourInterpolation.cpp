@@ -130,7 +130,9 @@ inline bool Decide(const XFrames& fr, const XParams& p, const XFetch& nf, const 
     const int64_t sn = n[0] + n[1] + n[2];
     const int64_t sf = f[0] + f[1] + f[2];
     const int64_t d = (p.m_w * std::llabs(sn - sf) + 128) >> 8;
-    counted = 256 * d > p.m_t2 * std::max<int64_t>(sn, 765 * 256 - sn);
+    // T2 saturates far above 32 bits and words beyond 255 make large sums: 128-bit product.
+    counted = static_cast<__int128>(256 * d) >
+              static_cast<__int128>(p.m_t2) * std::max<int64_t>(sn, 765 * 256 - sn);
     keepNear = d > p.m_t1;
   } else if (nf.m_valid) {
     keepNear = true;

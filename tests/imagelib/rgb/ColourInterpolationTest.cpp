@@ -155,7 +155,7 @@ TEST(ColourInterpolation, NearFrameChoiceAndTheChannelSums) {
   EXPECT_TRUE(xo.DirectIntPolB(&x1, &x2, m.DV, m.DH, 0.25f, 1000, 0, 0.49f));
   EXPECT_TRUE(ro.DirectIntPolB(&r1, &r2, m.DV, m.DH, 0.25f, 1000, 0, 0.49f));
   EXPECT_EQ(xo.Data()[0].B, 103);  // 100 + 10 / 4 rounded
-  EXPECT_EQ(xo.Data()[0].G, 97);  // 100 - 2.5: the negative share rounds down
+  EXPECT_EQ(xo.Data()[0].G, 97);   // 100 - 2.5: the negative share rounds down
   EXPECT_FLOAT_EQ(ro.GetB().Rows()[0][0], 102.5f);
   iImageR g1 = RealImage(1, 2, {0, 0}), g2 = RealImage(1, 2, {0, 255});
   iImageR go;
@@ -187,6 +187,25 @@ TEST(ColourInterpolation, FixedPointFetchesAndRounding) {
   m.Set(1, 1, 0, 4);  // far column 3: outside; near column -1 and 1/256: outside too
   EXPECT_FALSE(out.DirectIntPolB(&x1, &x2, m.DV, m.DH, 0.5f, 1, 1, 1));
   EXPECT_EQ(out.Rows()[1][1].B, (0 + 120) / 2);  // neither: the blend of the edge values
+}
+
+TEST(ColourInterpolation, FixedPointTolerancesDoNotWrapAt32Bits) {
+  // Black against white at W = 128: d = (128 x 765 x 256 + 128) >> 8 = 97920 on every pixel.
+  iXRGB black(16, 16, iClear::Yes), white(16, 16, iClear::Yes);
+  for (long i = 0; i < 256; ++i) white.Data()[i] = Px(255, 255, 255);
+  const Motion m(16, 16);
+  iXRGB out;
+  // diffTol2 0.4: T2 = 102, 256 d = 25067520 > 102 x 195840: every pixel is counted.
+  EXPECT_TRUE(out.DirectIntPolB(&black, &white, m.DV, m.DH, 0.5f, 1000, 0.4f, 0));
+  // diffTol2 50: T2 x 195840 = 2506752000, beyond 31 bits; nothing is counted.
+  EXPECT_FALSE(out.DirectIntPolB(&black, &white, m.DV, m.DH, 0.5f, 1000, 50, 0));
+  // maxMeanDiff 65536: M = 2^24, M x 256 pixels = 2^32 exceeds 256 x 256 counted pixels.
+  EXPECT_FALSE(out.DirectIntPolB(&black, &white, m.DV, m.DH, 0.5f, 1000, 0.4f, 65536));
+  EXPECT_TRUE(out.DirectIntPolB(&black, &white, m.DV, m.DH, 0.5f, 1000, 0.4f, 0.99f));
+  // Words beyond 255 lie outside the operation's range, but with the largest tolerance they
+  // still decide without overflow: nothing is counted.
+  const iXRGB bright = RandomXRGB(16, 16, 3, 65536);
+  EXPECT_FALSE(out.DirectIntPolB(&bright, &black, m.DV, m.DH, 0.5f, 1e30f, 1e30f, 0));
 }
 
 TEST(ColourInterpolation, HalfSizeFieldsServeBlocks) {

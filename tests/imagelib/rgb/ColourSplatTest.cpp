@@ -473,3 +473,65 @@ TEST(XrgbCombineMasks, ErrorTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mask with about one pixel in four unset, from Lcg(seed).
+iUcharField RandomMask(long nv, long nh, uint32_t seed) {
+  iUcharField s(nv, nh, iClear::Yes);
+  testsupport::Lcg rng{seed};
+  for (size_t i = 0; i < s.Size(); ++i) s.Data()[i] = rng.Next() % 4 != 0 ? 1 : 0;
+  return s;
+}
+
+TEST(ColourSplatPaths, ThreadCountsGiveTheSameResults) {
+  // The three-plane splat and combinations of iRGB, and the mask combinations of both colour
+  // classes and of the real image, whose pixel passes count on several threads.
+  const long nv = 157, nh = 211;
+  const iRGB r1 = RandomRGB(nv, nh, 1), r2 = RandomRGB(nv, nh, 2);
+  const iXRGB x1 = RandomXRGB(nv, nh, 3), x2 = RandomXRGB(nv, nh, 4);
+  const iImageR g1 = testsupport::LcgImage(nv, nh, 5), g2 = testsupport::LcgImage(nv, nh, 6);
+  const iUcharField S1 = RandomMask(nv, nh, 7), S2 = RandomMask(nv, nh, 8);
+  const Motion full = RandomMotion(nv, nh, 9, 9);
+  const Motion half = RandomMotion(79, 106, 9, 10);
+  struct Results {
+    iRGB splatFull, splatHalf, combined, rgbMasks;
+    iImageR fracFull, fracHalf, realMasks;
+    iXRGB xrgbMasks;
+    bool flags[4] = {};
+  };
+  const auto run = [&] {
+    Results r;
+    iImgArr* f1 = nullptr;
+    iImgArr* f2 = nullptr;
+    r.splatFull.TrueMoveRegionNoF(&f1, &r1, full.DV, full.DH, nv, nh, 0.05f, true);
+    r.splatHalf.TrueMoveRegionNoF(&f2, &r2, half.DV, half.DH, nv, nh, 0.05f, true);
+    const std::unique_ptr<iImgArr> own1(f1), own2(f2);
+    r.fracFull = *(*static_cast<iImgArrR*>(f1))(0);
+    r.fracHalf = *(*static_cast<iImgArrR*>(f2))(0);
+    r.flags[0] = r.combined.Combine(&r.splatFull, f1, &r.splatHalf, f2, 0.1f, true, 0.4f, 5, 0.2f, 0.5f);
+    r.flags[1] = r.rgbMasks.Combine(&r1, S1, &r2, S2, 0.6f, 5, 0.1f, 0.3f);
+    r.flags[2] = r.xrgbMasks.Combine(&x1, S1, &x2, S2, 0.6f, 5, 0.1f, 0.3f);
+    r.flags[3] = r.realMasks.Combine(&g1, S1, &g2, S2, 0.6f, 5, 0.1f, 0.3f);
+    return r;
+  };
+  Results a;
+  {
+    ThreadCountGuard one(1);
+    a = run();
+  }
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    ThreadCountGuard guard(threads);
+    const Results b = run();
+    EXPECT_TRUE(SamePlanes(a.splatFull, b.splatFull) && SameBits(a.fracFull, b.fracFull));
+    EXPECT_TRUE(SamePlanes(a.splatHalf, b.splatHalf) && SameBits(a.fracHalf, b.fracHalf));
+    EXPECT_TRUE(SamePlanes(a.combined, b.combined));
+    EXPECT_TRUE(SamePlanes(a.rgbMasks, b.rgbMasks));
+    EXPECT_TRUE(motiontest::SameBGR(a.xrgbMasks, b.xrgbMasks));
+    EXPECT_TRUE(SameBits(a.realMasks, b.realMasks));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(a.flags[k], b.flags[k]) << k;
+  }
+}
+
+}  // namespace
