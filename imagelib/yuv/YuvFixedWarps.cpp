@@ -6,10 +6,14 @@
 // positions far outside instead of wrapping. Rows run on several threads; the bytes do not
 // depend on their number.
 
+#include "YuvFixedWarps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "CpuDispatch.h"
 #include "ErrExit.h"
 #include "Parallel.h"
 #include "RealWarps.h"
@@ -19,6 +23,10 @@
 #include "iYUV420UC.h"
 
 namespace {
+
+using yuvfixed::Plane;
+using yuvfixed::RS;
+using yuvfixed::SampleRun;
 
 /// Fraction bits of the transform elements.
 constexpr int kElementBits = 19;
@@ -43,12 +51,6 @@ constexpr RealDat kTol = 1e-6f;
 constexpr long kMinChunkRows = 8;
 constexpr long kWorkPerPixel = 16;
 
-// RS(x, n): x / 2^n rounded half away from zero.
-inline int64_t RS(int64_t x, int n) {
-  const int64_t half = int64_t{1} << (n - 1);
-  return x >= 0 ? (x + half) >> n : (x - half) >> n;
-}
-
 // T x 2^19 truncated, for a linear or projective element: clamped below 2.0; not a number: 0.
 int64_t FixElement(double t) {
   const double y = std::trunc(t * kElementScale);
@@ -68,75 +70,6 @@ int64_t FixTerm(double t) {
 
 long ClampOffset(long x) {
   return std::max(-kFarOffset, std::min(kFarOffset, x));
-}
-
-// A byte plane and the rows top .. bot - 1, columns lft .. rgt - 1 interpolation may read.
-struct Plane {
-  const unsigned char* const* m_rows;
-  int64_t m_top, m_bot, m_lft, m_rgt;
-};
-
-// Bilinear sample at (pv, ph) in 1/256 pixel: inside the zone the four neighbours, horizontal
-// first; in the ring around it the area's edge continued; returns the validity.
-inline unsigned char Bilinear(const Plane& P, int64_t pv, int64_t ph, unsigned char& out) {
-  const int64_t iv = pv / 256, ih = ph / 256;
-  const int64_t fv = pv - 256 * iv, fh = ph - 256 * ih;
-  const bool rows = pv >= 256 * P.m_top && iv < P.m_bot - 1;
-  const bool cols = ph >= 256 * P.m_lft && ih < P.m_rgt - 1;
-  if (rows && cols) {
-    const unsigned char* r0 = P.m_rows[iv] + ih;
-    const unsigned char* r1 = P.m_rows[iv + 1] + ih;
-    const int64_t t = 256 * r0[0] + (r0[1] - r0[0]) * fh;
-    const int64_t u = 256 * r1[0] + (r1[1] - r1[0]) * fh;
-    out = static_cast<unsigned char>((t + ((u - t) * fv) / 256) / 256);
-    return 1;
-  }
-  const unsigned char valid =
-      pv >= 256 * (P.m_top - 1) && iv < P.m_bot && ph >= 256 * (P.m_lft - 1) && ih < P.m_rgt ? 1 : 0;
-  const int64_t k = ph < 256 * P.m_lft ? P.m_lft : P.m_rgt - 1;
-  const int64_t r = pv < 256 * P.m_top ? P.m_top : P.m_bot - 1;
-  if (rows) {
-    const int64_t a = P.m_rows[iv][k], c = P.m_rows[iv + 1][k];
-    out = static_cast<unsigned char>((256 * a + (c - a) * fv) / 256);
-  } else if (cols) {
-    const int64_t a = P.m_rows[r][ih], b = P.m_rows[r][ih + 1];
-    out = static_cast<unsigned char>((256 * a + (b - a) * fh) / 256);
-  } else {
-    out = P.m_rows[r][k];
-  }
-  return valid;
-}
-
-// Keys' cubic convolution (a = -1) in Horner form with truncations, on samples or on row values.
-inline int64_t CubicRow(const unsigned char* p, int64_t fh) {
-  const int64_t p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
-  const int64_t c3 = p1 - p0 - p2 + p3;
-  const int64_t c2 = 2 * p0 - 2 * p1 + p2 - p3;
-  const int64_t c1 = p2 - p0;
-  const int64_t h1 = 256 * c2 + c3 * fh;
-  const int64_t h2 = 256 * c1 + (h1 * fh) / 256;
-  return 256 * p1 + (h2 * fh) / 256;
-}
-
-template <bool kCubic>
-inline unsigned char Sample(const Plane& P, int64_t pv, int64_t ph, unsigned char& out) {
-  if constexpr (kCubic) {
-    const int64_t iv = pv / 256, ih = ph / 256;
-    if (pv >= 256 * (P.m_top + 1) && iv < P.m_bot - 2 && ph >= 256 * (P.m_lft + 1) && ih < P.m_rgt - 2) {
-      const int64_t fv = pv - 256 * iv, fh = ph - 256 * ih;
-      int64_t R[4];
-      for (int k = 0; k < 4; ++k) R[k] = CubicRow(P.m_rows[iv - 1 + k] + ih - 1, fh);
-      const int64_t d3 = R[1] - R[0] - R[2] + R[3];
-      const int64_t d2 = 2 * R[0] - 2 * R[1] + R[2] - R[3];
-      const int64_t d1 = R[2] - R[0];
-      const int64_t v1 = d2 + (d3 * fv) / 256;
-      const int64_t v2 = d1 + (v1 * fv) / 256;
-      const int64_t v = RS(R[1] + (v2 * fv) / 256, 8);
-      out = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-      return 1;
-    }
-  }
-  return Bilinear(P, pv, ph, out);
 }
 
 // The transform as the fixed-point warps read it (elements in 2^-19, not yet doubled).
@@ -164,54 +97,91 @@ struct Job {
   FixedMap m_map;
   /// Translation path: output (v, h) samples at (v << 19) + m_tv; chroma at (c << 19) + m_tvc.
   int64_t m_tv = 0, m_th = 0, m_tvc = 0, m_thc = 0;
+  bool m_cubic = false;
+  KernelPath m_path = KernelPath::Scalar;
 };
 
-template <bool kCubic>
+// Positions of one run of samples, reused by the calling thread.
+struct RunPositions {
+  std::vector<int64_t> m_v, m_h;
+  void Size(long n) {
+    if (m_v.size() < static_cast<size_t>(n)) {
+      m_v.resize(static_cast<size_t>(n));
+      m_h.resize(static_cast<size_t>(n));
+    }
+  }
+};
+
+RunPositions& Scratch(int k) {
+  thread_local RunPositions t_runs[3];
+  return t_runs[k];
+}
+
 void TranslationRows(const Job& j, long begin, long end) {
+  const long n = j.m_colEnd - j.m_colBegin;
+  if (n <= 0) return;
+  RunPositions& pos = Scratch(0);
+  pos.Size(n);
+  for (long h = j.m_colBegin; h < j.m_colEnd; ++h)
+    pos.m_h[h - j.m_colBegin] = RS((int64_t{h} << kElementBits) + j.m_th, 11);
   for (long v = begin; v < end; ++v) {
-    const int64_t pv = RS((int64_t{v} << kElementBits) + j.m_tv, 11);
-    for (long h = j.m_colBegin; h < j.m_colEnd; ++h) {
-      const int64_t ph = RS((int64_t{h} << kElementBits) + j.m_th, 11);
-      const unsigned char valid = Sample<kCubic>(j.m_y, pv, ph, j.m_outY[v][h]);
-      if (j.m_mask) j.m_mask[v][h] = valid;
-    }
+    std::fill(pos.m_v.begin(), pos.m_v.begin() + n, RS((int64_t{v} << kElementBits) + j.m_tv, 11));
+    SampleRun(j.m_y, pos.m_v.data(), pos.m_h.data(), n, j.m_cubic, j.m_outY[v] + j.m_colBegin,
+              j.m_mask ? j.m_mask[v] + j.m_colBegin : nullptr, j.m_path);
   }
 }
 
-template <bool kCubic>
 void TranslationChromaRows(const Job& j, long begin, long end) {
+  const long n = j.m_cColEnd - j.m_cColBegin;
+  if (n <= 0) return;
+  RunPositions& pos = Scratch(0);
+  pos.Size(n);
+  for (long k = j.m_cColBegin; k < j.m_cColEnd; ++k)
+    pos.m_h[k - j.m_cColBegin] = RS((int64_t{k} << kElementBits) + j.m_thc, 11);
   for (long c = begin; c < end; ++c) {
-    const int64_t pv = RS((int64_t{c} << kElementBits) + j.m_tvc, 11);
-    for (long k = j.m_cColBegin; k < j.m_cColEnd; ++k) {
-      const int64_t ph = RS((int64_t{k} << kElementBits) + j.m_thc, 11);
-      Sample<kCubic>(j.m_u, pv, ph, j.m_outU[c][k]);
-      Sample<kCubic>(j.m_v, pv, ph, j.m_outV[c][k]);
-    }
+    std::fill(pos.m_v.begin(), pos.m_v.begin() + n, RS((int64_t{c} << kElementBits) + j.m_tvc, 11));
+    SampleRun(j.m_u, pos.m_v.data(), pos.m_h.data(), n, j.m_cubic, j.m_outU[c] + j.m_cColBegin, nullptr,
+              j.m_path);
+    SampleRun(j.m_v, pos.m_v.data(), pos.m_h.data(), n, j.m_cubic, j.m_outV[c] + j.m_cColBegin, nullptr,
+              j.m_path);
   }
 }
 
-// Chroma rows [begin, end) of the general (kProjective false) or projective path: each block's
-// four luminance pixels, then its chroma sample, which clears the block's mask when invalid.
-template <bool kCubic, bool kProjective>
+// Chroma rows [begin, end) of the general (kProjective false) or projective path: the positions
+// of each block's four luminance pixels, stepped from its top-left one, and of its chroma
+// sample from their sum; then the two luminance rows and the chroma row are sampled, and a
+// chroma sample outside its band clears its block's mask.
+template <bool kProjective>
 void BlockRows(const Job& j, long begin, long end) {
   const FixedMap& m = j.m_map;
+  const long blocks = j.m_cColEnd - j.m_cColBegin;
+  if (blocks <= 0) return;
+  RunPositions& top = Scratch(0);
+  RunPositions& bottom = Scratch(1);
+  RunPositions& chroma = Scratch(2);
+  top.Size(2 * blocks);
+  bottom.Size(2 * blocks);
+  chroma.Size(blocks);
+  thread_local std::vector<unsigned char> t_valid;
+  if (t_valid.size() < static_cast<size_t>(blocks)) t_valid.resize(static_cast<size_t>(blocks));
+  const long h0 = 2 * j.m_cColBegin;
   for (long c = begin; c < end; ++c) {
     const long v = 2 * c;
     const int64_t dv = 2 * int64_t{v} - m.m_cV;
-    for (long k = j.m_cColBegin; k < j.m_cColEnd; ++k) {
-      const long h = 2 * k;
-      const int64_t dh = 2 * int64_t{h} - m.m_cH;
+    for (long b = 0; b < blocks; ++b) {
+      const int64_t dh = 2 * (h0 + 2 * b) - m.m_cH;
       const int64_t PV = m.m_a00 * dv + m.m_a01 * dh + 2 * m.m_a02;
       const int64_t PH = m.m_a10 * dv + m.m_a11 * dh + 2 * m.m_a12;
       const int64_t W = m.m_a20 * dv + m.m_a21 * dh + kTwiceOne;
       int64_t sumV = 0, sumH = 0;
       for (int a = 0; a < 2; ++a) {
-        for (int b = 0; b < 2; ++b) {
-          const int64_t pV = PV + 2 * (a * m.m_a00 + b * m.m_a01);
-          const int64_t pH = PH + 2 * (a * m.m_a10 + b * m.m_a11);
+        RunPositions& row = a == 0 ? top : bottom;
+        for (int e = 0; e < 2; ++e) {
+          const int64_t pV = PV + 2 * (a * m.m_a00 + e * m.m_a01);
+          const int64_t pH = PH + 2 * (a * m.m_a10 + e * m.m_a11);
           int64_t pv, ph;
           if constexpr (kProjective) {
-            const int64_t d = (W + 2 * (a * m.m_a20 + b * m.m_a21)) / 256;
+            const int64_t d = (W + 2 * (a * m.m_a20 + e * m.m_a21)) / 256;
             if (d == 0) {
               pv = ph = kVanishedPosition;
             } else {
@@ -222,59 +192,79 @@ void BlockRows(const Job& j, long begin, long end) {
             pv = RS(pV, 12);
             ph = RS(pH, 12);
           }
+          row.m_v[2 * b + e] = pv;
+          row.m_h[2 * b + e] = ph;
           sumV += pv;
           sumH += ph;
-          const unsigned char valid = Sample<kCubic>(j.m_y, pv, ph, j.m_outY[v + a][h + b]);
-          if (j.m_mask) j.m_mask[v + a][h + b] = valid;
         }
       }
-      const int64_t cv = sumV / 8 - kQuarterChroma;
-      const int64_t ch = sumH / 8 - kQuarterChroma;
-      Sample<kCubic>(j.m_u, cv, ch, j.m_outU[c][k]);
-      const unsigned char valid = Sample<kCubic>(j.m_v, cv, ch, j.m_outV[c][k]);
-      if (j.m_mask && !valid) {
-        j.m_mask[v][h] = j.m_mask[v][h + 1] = 0;
-        j.m_mask[v + 1][h] = j.m_mask[v + 1][h + 1] = 0;
-      }
+      chroma.m_v[b] = sumV / 8 - kQuarterChroma;
+      chroma.m_h[b] = sumH / 8 - kQuarterChroma;
+    }
+    for (int a = 0; a < 2; ++a) {
+      const RunPositions& row = a == 0 ? top : bottom;
+      SampleRun(j.m_y, row.m_v.data(), row.m_h.data(), 2 * blocks, j.m_cubic, j.m_outY[v + a] + h0,
+                j.m_mask ? j.m_mask[v + a] + h0 : nullptr, j.m_path);
+    }
+    unsigned char* valid = t_valid.data();
+    SampleRun(j.m_u, chroma.m_v.data(), chroma.m_h.data(), blocks, j.m_cubic, j.m_outU[c] + j.m_cColBegin,
+              valid, j.m_path);
+    SampleRun(j.m_v, chroma.m_v.data(), chroma.m_h.data(), blocks, j.m_cubic, j.m_outV[c] + j.m_cColBegin,
+              nullptr, j.m_path);
+    if (!j.m_mask) continue;
+    for (long b = 0; b < blocks; ++b) {
+      if (valid[b]) continue;
+      j.m_mask[v][h0 + 2 * b] = j.m_mask[v][h0 + 2 * b + 1] = 0;
+      j.m_mask[v + 1][h0 + 2 * b] = j.m_mask[v + 1][h0 + 2 * b + 1] = 0;
     }
   }
 }
 
-template <bool kCubic>
-void RunJob(const Job& j) {
+void Run(const Job& j) {
   const long width = std::max(1L, j.m_colEnd - j.m_colBegin);
   if (j.m_map.m_kind == FixedMap::Kind::Translation) {
-    ParallelRowsIfWorth(j.m_rowEnd - j.m_rowBegin, kMinChunkRows, width * kWorkPerPixel, [&](long b, long e) {
-      TranslationRows<kCubic>(j, j.m_rowBegin + b, j.m_rowBegin + e);
-    });
+    ParallelRowsIfWorth(j.m_rowEnd - j.m_rowBegin, kMinChunkRows, width * kWorkPerPixel,
+                        [&](long b, long e) { TranslationRows(j, j.m_rowBegin + b, j.m_rowBegin + e); });
     ParallelRowsIfWorth(
         j.m_cRowEnd - j.m_cRowBegin, kMinChunkRows, width * kWorkPerPixel,
-        [&](long b, long e) { TranslationChromaRows<kCubic>(j, j.m_cRowBegin + b, j.m_cRowBegin + e); });
+        [&](long b, long e) { TranslationChromaRows(j, j.m_cRowBegin + b, j.m_cRowBegin + e); });
     return;
   }
   const bool projective = j.m_map.m_kind == FixedMap::Kind::Projective;
   ParallelRowsIfWorth(j.m_cRowEnd - j.m_cRowBegin, kMinChunkRows, 3 * width * kWorkPerPixel,
                       [&](long b, long e) {
                         if (projective)
-                          BlockRows<kCubic, true>(j, j.m_cRowBegin + b, j.m_cRowBegin + e);
+                          BlockRows<true>(j, j.m_cRowBegin + b, j.m_cRowBegin + e);
                         else
-                          BlockRows<kCubic, false>(j, j.m_cRowBegin + b, j.m_cRowBegin + e);
+                          BlockRows<false>(j, j.m_cRowBegin + b, j.m_cRowBegin + e);
                       });
 }
 
-void Run(const Job& j, bool cubic) {
-  if (j.m_cRowEnd <= j.m_cRowBegin && j.m_rowEnd <= j.m_rowBegin) return;
-  if (cubic)
-    RunJob<true>(j);
-  else
-    RunJob<false>(j);
-}
-
 Plane PlaneOf(const iImageUC& p, long top, long bot, long lft, long rgt) {
-  return Plane{p.Rows(), top, bot, lft, rgt};
+  Plane P;
+  P.m_base = p.Data();
+  P.m_stride = p.Getnh();
+  P.m_size = static_cast<int64_t>(p.Size());
+  P.m_top = top;
+  P.m_bot = bot;
+  P.m_lft = lft;
+  P.m_rgt = rgt;
+  return P;
 }
 
 }  // namespace
+
+void yuvfixed::SampleRun(const Plane& P, const int64_t* pv, const int64_t* ph, long n, bool cubic,
+                         unsigned char* out, unsigned char* valid, KernelPath path) {
+  if (path == KernelPath::AVX2 && ProcessorKernelPath() == KernelPath::AVX2) {
+    SampleRunAVX2(P, pv, ph, n, cubic, out, valid);
+    return;
+  }
+  for (long i = 0; i < n; ++i) {
+    const unsigned char s = Sample(P, pv[i], ph[i], cubic, out[i]);
+    if (valid) valid[i] = s;
+  }
+}
 
 void iYUV420UC::WarpBorderFixed(iImageUC& S, const iYUV420UC& source, const iGlobalTrafo& T, long upper,
                                 long lower, long left, long right, bool cubic) {
@@ -344,7 +334,9 @@ void iYUV420UC::WarpBorderFixed(iImageUC& S, const iYUV420UC& source, const iGlo
       m.m_a12 = FixTerm(e(1, 2) + static_cast<double>(m.m_mH) / 2);
     }
   }
-  Run(j, cubic);
+  j.m_cubic = cubic;
+  j.m_path = ActiveKernelPath();
+  Run(j);
 
   // The strips keep the source's pixels, valid; strips without rows or columns are skipped.
   const auto strip = [&](long v, long h, long rows, long cols, long cv, long ch, long cRows, long cCols) {
@@ -441,7 +433,8 @@ void iYUV420UC::MoveBackGlobal(const iYUV420UC* source, const iGlobalTrafoHW& T,
       m.m_a12 += m.m_mH * (int64_t{1} << (kElementBits - 1));
     }
   }
-  Run(j, false);
+  j.m_path = ActiveKernelPath();
+  Run(j);
 }
 
 void iYUV420UC::MoveBackGlobalBorder(iImageUC& S, const iImage* pImage, const iGlobalTrafo& T, long upper,

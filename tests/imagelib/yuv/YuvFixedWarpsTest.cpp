@@ -306,28 +306,38 @@ TEST(YuvFixedWarp, NearTheFloatWarp) {
   }
 }
 
-TEST(YuvFixedWarp, ThreadCountsGiveTheSameBytes) {
-  const iYUV420UC src = RandomUC(96, 130, 10);
-  const iGlobalTrafo transforms[] = {Shift(1.3, -2.7), RotZoom(3, 1.05, 1.2, -0.8),
+// Every kernel path and thread count gives the scalar one-thread bytes, over sizes whose rows are
+// not whole groups of packed lanes and transforms of every path.
+TEST(YuvFixedWarp, PackedAndThreadedGiveTheScalarBytes) {
+  struct Size {
+    long nv, nh;
+  };
+  const iGlobalTrafo transforms[] = {Shift(1.3, -2.7), Shift(0.5, 0.5), RotZoom(3, 1.05, 1.2, -0.8),
                                      WithType(2, {1.01, 0.02, 0.7, -0.01, 0.99, 0.2, 0.0004, -0.0003, 1})};
-  for (const iGlobalTrafo& T : transforms) {
-    for (const bool cubic : {false, true}) {
-      iYUV420UC reference, refWindow;
-      iImageUC refMask;
-      {
-        ThreadCountGuard one(1);
-        Warp(cubic, reference, refMask, &src, T, Borders{3, 2, 1, 4});
-        refWindow.MoveBackGlobal(&src, T, 80, 120, 5, 3);
-      }
-      for (const int threads : kThreadCounts) {
-        ThreadCountGuard guard(threads);
-        iYUV420UC out, window;
-        iImageUC S;
-        Warp(cubic, out, S, &src, T, Borders{3, 2, 1, 4});
-        window.MoveBackGlobal(&src, T, 80, 120, 5, 3);
-        EXPECT_TRUE(yuvtest::SameBytes(out, reference)) << threads;
-        EXPECT_TRUE(SameBytes(S, refMask));
-        EXPECT_TRUE(yuvtest::SameBytes(window, refWindow));
+  for (const Size sz : {Size{10, 14}, Size{96, 130}}) {
+    const iYUV420UC src = RandomUC(sz.nv, sz.nh, 10);
+    for (const iGlobalTrafo& T : transforms) {
+      for (const bool cubic : {false, true}) {
+        for (const Borders b : {Borders{0, 0, 0, 0}, Borders{3, 2, 1, 4}}) {
+          iYUV420UC reference, refWindow;
+          iImageUC refMask;
+          {
+            testsupport::ScalarPathsGuard scalar(true);
+            ThreadCountGuard one(1);
+            Warp(cubic, reference, refMask, &src, T, b);
+            refWindow.MoveBackGlobal(&src, T, sz.nv - 2, sz.nh + 4, 1, -3);
+          }
+          for (const int threads : kThreadCounts) {
+            ThreadCountGuard guard(threads);
+            iYUV420UC out, window;
+            iImageUC S;
+            Warp(cubic, out, S, &src, T, b);
+            window.MoveBackGlobal(&src, T, sz.nv - 2, sz.nh + 4, 1, -3);
+            EXPECT_TRUE(yuvtest::SameBytes(out, reference)) << sz.nv << " " << cubic << " " << threads;
+            EXPECT_TRUE(SameBytes(S, refMask));
+            EXPECT_TRUE(yuvtest::SameBytes(window, refWindow));
+          }
+        }
       }
     }
   }
