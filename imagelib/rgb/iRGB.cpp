@@ -11,6 +11,7 @@
 #include "HsvHistogram.h"
 #include "PpmFile.h"
 #include "RealWarps.h"
+#include "RegionMove.h"
 #include "RgbConvert.h"
 #include "iException.h"
 #include "iGlobalTrafo.h"
@@ -21,6 +22,7 @@
 #include "iUcharField.h"
 #include "iVectorR.h"
 #include "iXRGB.h"
+#include "iYUV420.h"
 
 namespace {
 
@@ -45,8 +47,9 @@ const iRGB& AsRGB(const iImage* p, const char* place, const char* message) {
   return *image;
 }
 
-[[noreturn]] void NotBuiltYet(const char* place) {
-  ErrExit(place, "not built yet");
+/// The raw YUV, 4:2:2 and Abekas files go through a YUV 4:2:0 frame of this image's size.
+void CheckEvenSize(const char* place, long nv, long nh) {
+  if (nv % 2 != 0 || nh % 2 != 0) ErrExit(place, "Image size of current instance must be devisble by two");
 }
 
 /// An operation whose output is another iRGB of nv x nh: the type test, then op(source plane,
@@ -286,20 +289,32 @@ bool iRGB::isSameType(const iImage* p) const {
   return iImageAs<iRGB>(p) != nullptr;
 }
 
-void iRGB::ReadYuv(FILE*, int) {
-  NotBuiltYet("iRGB::ReadYuv");
+void iRGB::ReadYuv(FILE* file, int studio) {
+  CheckEvenSize("iRGB::ReadYuv", Getnv(), Getnh());
+  iYUV420 yuv(Getnv(), Getnh(), iClear::No);
+  yuv.ReadYuv(file, studio);
+  yuv.ToRGB(*R, *G, *B, studio == 1);
 }
 
-void iRGB::ReadYuv(const char*, long, int) {
-  NotBuiltYet("iRGB::ReadYuv");
+void iRGB::ReadYuv(const char* path, long frame, int studio) {
+  CheckEvenSize("iRGB::ReadYuv", Getnv(), Getnh());
+  iYUV420 yuv(Getnv(), Getnh(), iClear::No);
+  yuv.ReadYuv(path, frame, studio);
+  yuv.ToRGB(*R, *G, *B, studio == 1);
 }
 
-void iRGB::WriteYuv(const char*, long, int) const {
-  NotBuiltYet("iRGB::WriteYuv");
+void iRGB::WriteYuv(const char* path, long frame, int studio) const {
+  CheckEvenSize("iRGB::WriteYuv", Getnv(), Getnh());
+  iYUV420 yuv(Getnv(), Getnh(), iClear::No);
+  yuv.FromRGB(*R, *G, *B, studio == 1);
+  yuv.WriteYuv(path, frame, studio);
 }
 
-void iRGB::WriteYuv(FILE*, int) const {
-  NotBuiltYet("iRGB::WriteYuv");
+void iRGB::WriteYuv(FILE* file, int studio) const {
+  CheckEvenSize("iRGB::WriteYuv", Getnv(), Getnh());
+  iYUV420 yuv(Getnv(), Getnh(), iClear::No);
+  yuv.FromRGB(*R, *G, *B, studio == 1);
+  yuv.WriteYuv(file, studio);
 }
 
 void iRGB::ReadPPM(const char* path, int) {
@@ -337,20 +352,32 @@ void iRGB::WritePGM(const char* path, int studio) const {
   grey.WritePGM(path, studio);
 }
 
-void iRGB::ReadYuv422(FILE*, int, int) {
-  NotBuiltYet("iRGB::ReadYuv422");
+void iRGB::ReadYuv422(FILE* file, int progressive, int studio) {
+  CheckEvenSize("iRGB::ReadYuv422", Getnv(), Getnh());
+  iYUV420 yuv(Getnv(), Getnh(), iClear::No);
+  yuv.ReadYuv422(file, progressive, studio);
+  yuv.ToRGB(*R, *G, *B, studio == 1);
 }
 
-void iRGB::WriteYuv422(FILE*, int, int) const {
-  NotBuiltYet("iRGB::WriteYuv422");
+void iRGB::WriteYuv422(FILE* file, int progressive, int studio) const {
+  CheckEvenSize("iRGB::WriteYuv422", Getnv(), Getnh());
+  iYUV420 yuv(Getnv(), Getnh(), iClear::No);
+  yuv.FromRGB(*R, *G, *B, studio == 1);
+  yuv.WriteYuv422(file, progressive, studio);
 }
 
-void iRGB::ReadAbekas(const char*, int, int) {
-  NotBuiltYet("iRGB::ReadAbekas");
+void iRGB::ReadAbekas(const char* path, int progressive, int studio) {
+  CheckEvenSize("iRGB::ReadAbekas", Getnv(), Getnh());
+  iYUV420 yuv(Getnv(), Getnh(), iClear::No);
+  yuv.ReadAbekas(path, progressive, studio);
+  yuv.ToRGB(*R, *G, *B, studio == 1);
 }
 
-void iRGB::WriteAbekas(const char*, int, int) const {
-  NotBuiltYet("iRGB::WriteAbekas");
+void iRGB::WriteAbekas(const char* path, int progressive, int studio) const {
+  CheckEvenSize("iRGB::WriteAbekas", Getnv(), Getnh());
+  iYUV420 yuv(Getnv(), Getnh(), iClear::No);
+  yuv.FromRGB(*R, *G, *B, studio == 1);
+  yuv.WriteAbekas(path, progressive, studio);
 }
 
 void iRGB::ResizeAndClear(long newNv, long newNh) {
@@ -385,8 +412,22 @@ void iRGB::Clip() {
   B->Clip();
 }
 
-iImageR iRGB::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImageR&, long, long, RealDat) {
-  NotBuiltYet("iRGB::MoveRegion");
+iImageR iRGB::MoveRegion(iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long nv,
+                         long nh, RealDat threshold) {
+  // Every plane starts from the caller's shape. The planes are moved as copies and adopted
+  // together, so a refused move leaves the image whole instead of planes of different sizes.
+  std::unique_ptr<iImageR> r(new iImageR(*R));
+  std::unique_ptr<iImageR> g(new iImageR(*G));
+  std::unique_ptr<iImageR> b(new iImageR(*B));
+  iImageUC shape(S);
+  ::MoveRegion(*r, shape, DV, DH, Z, nv, nh, threshold);
+  shape = S;
+  ::MoveRegion(*g, shape, DV, DH, Z, nv, nh, threshold);
+  shape = S;
+  iImageR coverage = ::MoveRegion(*b, shape, DV, DH, Z, nv, nh, threshold);
+  AdoptPlanes(r, g, b);
+  S = std::move(shape);
+  return coverage;
 }
 
 void iRGB::WarpBorder(iImageUC& S, const iRGB& src, const iGlobalTrafo& T, long upper, long lower, long left,
@@ -439,9 +480,16 @@ void iRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long outN
   realwarps::WarpGlobal(planes, srcNv, srcNh, outNv, outNh, realwarps::MakeGlobalMap(T, vo, ho, offV, offH));
 }
 
-void iRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
-                   const iImageR&) {
-  NotBuiltYet("iRGB::Combine");
+void iRGB::Combine(iImageUC& S, const iImage* pI1, const iUcharField& S1, const iImage* pI2,
+                   const iUcharField& S2, const iImageR& Bf) {
+  const iRGB* I1 = iImageAs<iRGB>(pI1);
+  const iRGB* I2 = iImageAs<iRGB>(pI2);
+  if (!I1 || !I2) ErrExit("iRGB::Combine", "pI1 and pI2 must point to RGB objects");
+  // Each plane's merge checks the sizes before it sizes its plane or S, and every plane has
+  // the sizes of the first: a refusal comes at R, before anything changed.
+  R->Combine(S, &I1->GetR(), S1, &I2->GetR(), S2, Bf);
+  G->Combine(S, &I1->GetG(), S1, &I2->GetG(), S2, Bf);
+  B->Combine(S, &I1->GetB(), S1, &I2->GetB(), S2, Bf);
 }
 
 iImage* iRGB::Clone() const {

@@ -62,12 +62,8 @@ void CopyPixelRun(XRGBPixel* to, const XRGBPixel* from, long nv, long nh) {
                [&](size_t first, size_t n) { std::memcpy(to + first, from + first, n * sizeof(XRGBPixel)); });
 }
 
-[[noreturn]] void NotBuiltYet(const char* where) {
-  ErrExit(where, "not built yet");
-}
-
-// MoveBackGlobalBorderCubic leaves the fixed-point road for elements of magnitude 2 or more (NaN included) and
-// for sources beyond its size limit.
+// MoveBackGlobalBorderCubic leaves the fixed-point road for elements of magnitude 2 or more (NaN included)
+// and for sources beyond its size limit.
 bool NeedsFloatRoad(const iGlobalTrafo& T, long srcNv, long srcNh) {
   if (srcNv > xrgbwarp::kMaxSide || srcNh > xrgbwarp::kMaxSide) return true;
   static const int kElements[6][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
@@ -329,17 +325,26 @@ bool iXRGB::isSameType(const iImage* p) const {
   return iImageAs<iXRGB>(p) != nullptr;
 }
 
-void iXRGB::ReadYuv(FILE*, int) {
-  NotBuiltYet("iXRGB::ReadYuv");
+// The raw YUV, 4:2:2 and Abekas files go through a colour image of real planes.
+void iXRGB::ReadYuv(FILE* file, int studio) {
+  iRGB tmp(nv, nh, iClear::No);
+  tmp.ReadYuv(file, studio);
+  FromRGB(tmp);
 }
-void iXRGB::ReadYuv(const char*, long, int) {
-  NotBuiltYet("iXRGB::ReadYuv");
+void iXRGB::ReadYuv(const char* path, long frame, int studio) {
+  iRGB tmp(nv, nh, iClear::No);
+  tmp.ReadYuv(path, frame, studio);
+  FromRGB(tmp);
 }
-void iXRGB::WriteYuv(const char*, long, int) const {
-  NotBuiltYet("iXRGB::WriteYuv");
+void iXRGB::WriteYuv(const char* path, long frame, int studio) const {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  tmp.WriteYuv(path, frame, studio);
 }
-void iXRGB::WriteYuv(FILE*, int) const {
-  NotBuiltYet("iXRGB::WriteYuv");
+void iXRGB::WriteYuv(FILE* file, int studio) const {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  tmp.WriteYuv(file, studio);
 }
 
 void iXRGB::ReadPPM(const char* path, int /*studio*/) {
@@ -401,17 +406,25 @@ void iXRGB::WritePGM(const char* path, int studio) const {
   tmp.WritePGM(path, studio);
 }
 
-void iXRGB::ReadYuv422(FILE*, int, int) {
-  NotBuiltYet("iXRGB::ReadYuv422");
+void iXRGB::ReadYuv422(FILE* file, int progressive, int studio) {
+  iRGB tmp(nv, nh, iClear::No);
+  tmp.ReadYuv422(file, progressive, studio);
+  FromRGB(tmp);
 }
-void iXRGB::WriteYuv422(FILE*, int, int) const {
-  NotBuiltYet("iXRGB::WriteYuv422");
+void iXRGB::WriteYuv422(FILE* file, int progressive, int studio) const {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  tmp.WriteYuv422(file, progressive, studio);
 }
-void iXRGB::ReadAbekas(const char*, int, int) {
-  NotBuiltYet("iXRGB::ReadAbekas");
+void iXRGB::ReadAbekas(const char* path, int progressive, int studio) {
+  iRGB tmp(nv, nh, iClear::No);
+  tmp.ReadAbekas(path, progressive, studio);
+  FromRGB(tmp);
 }
-void iXRGB::WriteAbekas(const char*, int, int) const {
-  NotBuiltYet("iXRGB::WriteAbekas");
+void iXRGB::WriteAbekas(const char* path, int progressive, int studio) const {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  tmp.WriteAbekas(path, progressive, studio);
 }
 
 void iXRGB::ResizeAndClear(long newNv, long newNh) {
@@ -454,8 +467,13 @@ void iXRGB::Clip() {
   ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::Clip(p + first, n); });
 }
 
-iImageR iXRGB::MoveRegion(iImageUC&, const iImageR&, const iImageR&, const iImageR&, long, long, RealDat) {
-  NotBuiltYet("iXRGB::MoveRegion");
+iImageR iXRGB::MoveRegion(iImageUC& S, const iImageR& DV, const iImageR& DH, const iImageR& Z, long outNv,
+                          long outNh, RealDat threshold) {
+  iRGB tmp;
+  tmp.SetFromXRGB(*this);
+  iImageR coverage = tmp.MoveRegion(S, DV, DH, Z, outNv, outNh, threshold);
+  FromRGB(tmp);
+  return coverage;
 }
 
 // ==== Global warps ====
@@ -590,11 +608,20 @@ void iXRGB::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo& T, long out
   FromRGB(to);
 }
 
-// ==== Operations of later work, copies, arithmetic ====
+// ==== Merging, copies, arithmetic ====
 
-void iXRGB::Combine(iImageUC&, const iImage*, const iUcharField&, const iImage*, const iUcharField&,
-                    const iImageR&) {
-  NotBuiltYet("iXRGB::Combine");
+void iXRGB::Combine(iImageUC& S, const iImage* pI1, const iUcharField& S1, const iImage* pI2,
+                    const iUcharField& S2, const iImageR& Bf) {
+  const iXRGB* I1 = iImageAs<iXRGB>(pI1);
+  const iXRGB* I2 = iImageAs<iXRGB>(pI2);
+  if (!I1 || !I2) ErrExit("iXRGB::Combine", "pI1 and pI2 must point to iXRGB objects");
+  iRGB rgb1;
+  rgb1.SetFromXRGB(*I1);
+  iRGB rgb2;
+  rgb2.SetFromXRGB(*I2);
+  iRGB merged(I1->nv, I1->nh, iClear::Yes);
+  merged.Combine(S, &rgb1, S1, &rgb2, S2, Bf);
+  FromRGB(merged);
 }
 
 iImage* iXRGB::Clone() const {

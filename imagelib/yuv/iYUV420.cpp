@@ -1,6 +1,8 @@
 // iYUV420: construction, planes and the operations of the image interface that are neither
-// colour conversions (YuvConvert.cpp), files (YuvFiles.cpp), global warps (YuvWarps.cpp),
-// dilation (YuvDilate.cpp) nor region moving and merging (RegionMove.cpp).
+// colour conversions (YuvConvert.cpp), files (YuvFiles.cpp), global warps (YuvWarps.cpp), dense
+// warps (YuvDenseWarps.cpp), forward splats (YuvSplat.cpp), combinations (YuvCombine.cpp),
+// in-between interpolation (YuvInterpolation.cpp), dilation (YuvDilate.cpp) nor region moving
+// and merging (RegionMove.cpp).
 
 #include "iYUV420.h"
 
@@ -421,29 +423,6 @@ iImageR iYUV420::MoveRegion(iImageUC& S, const iImageR& DV, const iImageR& DH, c
   return ::MoveRegion(*this, S, DV, DH, Z, nv, nh, threshold);
 }
 
-void iYUV420::MoveBackRegion(iImageUC&, const iImage*, const iRealField&, const iRealField&, long, long) {
-  ErrExit("iYUV420::MoveBackRegion", "not built yet");
-}
-
-void iYUV420::MoveBackCubic(iImageUC&, const iImage*, const iRealField&, const iRealField&) {
-  ErrExit("iYUV420::MoveBackCubic", "not built yet");
-}
-
-void iYUV420::TrueMoveRegionNoF(iImgArr**, const iImage*, const iRealField&, const iRealField&, long, long,
-                                RealDat, bool) {
-  ErrExit("iYUV420::TrueMoveRegionNoF", "not built yet");
-}
-
-bool iYUV420::Combine(const iImage*, const iUcharField&, const iImage*, const iUcharField&, RealDat, RealDat,
-                      RealDat, RealDat) {
-  ErrExit("iYUV420::Combine", "not built yet");
-}
-
-bool iYUV420::Combine(const iImage*, const iImgArr*, const iImage*, const iImgArr*, RealDat, bool, RealDat,
-                      RealDat, RealDat, RealDat) {
-  ErrExit("iYUV420::Combine", "not built yet");
-}
-
 iImage* iYUV420::Clone() const {
   return new iYUV420(*this);
 }
@@ -500,11 +479,6 @@ void iYUV420::ModifyBorders(long top, long bottom, long left, long right) {
   std::unique_ptr<iImageR> v(new iImageR(*V));
   v->ModifyBorders(top / 2, bottom / 2, left / 2, right / 2);
   AdoptPlanes(y, u, v);
-}
-
-bool iYUV420::DirectIntPolB(const iImage*, const iImage*, const iRealField&, const iRealField&, RealDat,
-                            RealDat, RealDat, RealDat) {
-  ErrExit("iYUV420::DirectIntPolB", "not built yet");
 }
 
 void iYUV420::Blend(const iImage* pI1, const iImage* pI2, RealDat b) {

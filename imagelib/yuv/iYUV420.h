@@ -5,6 +5,7 @@
 #include "iImage.h"
 
 class iImageR;
+class iImgArrR;
 class iRGB;
 class iYUV422;
 
@@ -83,6 +84,33 @@ public:
   void MoveBackGlobalBorderCubic(iImageUC& S, const iYUV420* src, const iGlobalTrafo& T, long upper,
                                  long lower, long left, long right);
   void MoveBackGlobal(const iYUV420* src, const iGlobalTrafo& T, long nv, long nh, long offV, long offH);
+
+  // ---- Dense warps of another iYUV420 along a motion field into this one ----
+  /// This image becomes nv x nh, each luminance pixel taken at its position plus its vector
+  /// (DV, DH of nv x nh, or nv/2 x nh/2 shared by each 2 x 2 block); S gets the validity.
+  void MoveBackRegion(iImageUC& S, const iYUV420* src, const iRealField& DV, const iRealField& DH, long nv,
+                      long nh);
+  /// The bicubic form at the field's size (full-size fields only).
+  void MoveBackCubic(iImageUC& S, const iYUV420* src, const iRealField& DV, const iRealField& DH);
+
+  // ---- Forward splat, combinations and in-between interpolation ----
+  /// This image becomes nv x nh, the source I splatted forward along DV, DH (I's size or half
+  /// of it); Frac gets two fraction maps, luminance size and chroma size.
+  void TrueMoveRegionNoF(iImgArrR& Frac, const iYUV420& I, const iRealField& DV, const iRealField& DH,
+                         long nv, long nh, RealDat FracTolerance, bool normalise);
+  /// This image becomes the merge of two splatted predictions I1 (at 0) and I2 (at 1) of the
+  /// instant alpha, with their fraction arrays; holes are filled from neighbours. True when the
+  /// two disagree too often (then U and V are 0 and the luminance holes stay unfilled).
+  bool Combine(const iYUV420& I1, const iImgArrR& Frac1, const iYUV420& I2, const iImgArrR& Frac2,
+               RealDat FracTolerance, bool normalised, RealDat alpha, RealDat diffTol1, RealDat diffTol2,
+               RealDat maxMeanDiff);
+  /// The merge of two predictions with validity masks S1, S2, block by block.
+  bool Combine(const iYUV420& I1, const iUcharField& S1, const iYUV420& I2, const iUcharField& S2,
+               RealDat relpos, RealDat diffTol1, RealDat diffTol2, RealDat maxMeanDiff);
+  /// This image becomes the picture at relpos between I1 (0) and I2 (1) along the motion DV, DH
+  /// from I1 to I2 (full or half size); true when too many pixels of the two disagreed.
+  bool DirectIntPolB(const iYUV420& I1, const iYUV420& I2, const iRealField& DV, const iRealField& DH,
+                     RealDat relpos, RealDat diffTol1, RealDat diffTol2, RealDat maxMeanDiff);
 
   // ---- Operations of the image interface, in its order ----
   long Getnv() const override;
@@ -164,6 +192,9 @@ private:
   void NewPlanes(long nv, long nh, iClear clear);
   /// NewPlanes(nv, nh, iClear::No) unless the planes already have that size.
   void SizePlanes(long nv, long nh);
+  /// The two dense warps after their checks.
+  void WarpDense(iImageUC& S, const iYUV420& source, const iRealField& DV, const iRealField& DH, long nv,
+                 long nh, bool halfSize, bool cubic);
   /// The two border warps after the type test.
   void WarpBorder(iImageUC& S, const iYUV420& src, const iGlobalTrafo& T, long upper, long lower, long left,
                   long right, bool cubic);

@@ -1,6 +1,6 @@
 // iYUV420UC: construction, the conversions to and from iYUV420 and the operations of the
-// image interface except the files (YuvFiles.cpp). Many operations are not provided for
-// bytes: they check their arguments and then fail with "not implemented yet".
+// image interface except the files (YuvFiles.cpp) and the global warps (YuvFixedWarps.cpp). Many operations
+// are not provided for bytes: they check their arguments and then fail with "not implemented yet".
 
 #include "iYUV420UC.h"
 
@@ -310,28 +310,10 @@ void iYUV420UC::MoveBackRegion(iImageUC&, const iImage* pI, const iRealField&, c
   NotImplemented(kPlace);
 }
 
-void iYUV420UC::MoveBackGlobalBorder(iImageUC&, const iImage* pImage, const iGlobalTrafo&, long, long, long,
-                                     long) {
-  if (!AsUC(pImage)) ErrExit("iYUV420UC::MoveBackGlobalBorder", "pImage must point to an iYUV420UC object");
-  ErrExit("iYUV420UC::MoveBackGlobalBorder", "not built yet");
-}
-
 void iYUV420UC::MoveBackCubic(iImageUC& S, const iImage* pI, const iRealField& DV, const iRealField& DH) {
   const iYUV420UC* src = AsUC(pI);
   if (!src) ErrExit("iYUV420UC::MoveBackCubic", "pI must point to an iYUV420UC object");
   MoveBackRegion(S, pI, DV, DH, src->Getnv(), src->Getnh());
-}
-
-void iYUV420UC::MoveBackGlobalBorderCubic(iImageUC&, const iImage* pImage, const iGlobalTrafo&, long, long,
-                                          long, long) {
-  if (!AsUC(pImage))
-    ErrExit("iYUV420UC::MoveBackGlobalBorderCubic", "pImage must point to an iYUV420UC object");
-  ErrExit("iYUV420UC::MoveBackGlobalBorderCubic", "not built yet");
-}
-
-void iYUV420UC::MoveBackGlobal(const iImage* pImage, const iGlobalTrafo&, long, long, long, long) {
-  if (!AsUC(pImage)) ErrExit("iYUV420UC::MoveBackGlobal", "pImage must point to an iYUV420UC object");
-  ErrExit("iYUV420UC::MoveBackGlobal", "not built yet");
 }
 
 void iYUV420UC::TrueMoveRegionNoF(iImgArr**, const iImage* pI, const iRealField&, const iRealField&, long,

@@ -4,6 +4,7 @@
 
 #include "iImage.h"
 
+class iGlobalTrafoHW;
 class iImageUC;
 class iYUV420;
 
@@ -38,6 +39,17 @@ public:
   void FromReal(const iYUV420& in);
   /// Reads one raw 4:2:0 frame of nv x nh from f into new planes, adopted once all arrived.
   void ReadYuvFrame(FILE* f, long nv, long nh);
+
+  // ---- Fixed-point global warps of another iYUV420UC into this one ----
+  /// This image becomes src warped by T (bilinear) inside the borders, the strips copied; S gets
+  /// the validity of every luminance pixel. Sources of at most 1024 x 1024.
+  void MoveBackGlobalBorder(iImageUC& S, const iYUV420UC* src, const iGlobalTrafo& T, long upper, long lower,
+                            long left, long right);
+  /// The same with the bicubic interpolation where the 4 x 4 neighbours lie inside.
+  void MoveBackGlobalBorderCubic(iImageUC& S, const iYUV420UC* src, const iGlobalTrafo& T, long upper,
+                                 long lower, long left, long right);
+  /// This image becomes nv x nh, pixel (v, h) the bilinear warp of src at (offV + v, offH + h).
+  void MoveBackGlobal(const iYUV420UC* src, const iGlobalTrafoHW& T, long nv, long nh, long offV, long offH);
 
   // ---- Operations of the image interface, in its order ----
   long Getnv() const override;
@@ -116,4 +128,7 @@ private:
   void AdoptPlanes(std::unique_ptr<iImageUC>& y, std::unique_ptr<iImageUC>& u, std::unique_ptr<iImageUC>& v);
   /// Three new planes for an nv x nh image at once; cleared (Y 0, U and V 128) when clear is Yes.
   void NewPlanes(long nv, long nh, iClear clear);
+  /// The two border warps.
+  void WarpBorderFixed(iImageUC& S, const iYUV420UC& source, const iGlobalTrafo& T, long upper, long lower,
+                       long left, long right, bool cubic);
 };

@@ -49,6 +49,10 @@ iRGB RandomRGB(long nv, long nh, uint32_t seed) {
   return img;
 }
 
+bool SamePlanes(const iRGB& a, const iRGB& b) {
+  return SameBits(a.GetR(), b.GetR()) && SameBits(a.GetG(), b.GetG()) && SameBits(a.GetB(), b.GetB());
+}
+
 // One colour everywhere.
 iRGB Plain(long nv, long nh, RealDat r, RealDat g, RealDat b) {
   iRGB img(nv, nh, iClear::No);
@@ -567,31 +571,126 @@ TEST(RGBOperations, DisplayAndBitmapAreNotAvailable) {
   EXPECT_EQ(ThrownText([&] { img.Show("x"); }), Err("iShowImage::iShowImage", "Not implemented"));
 }
 
-TEST(RGBOperations, OperationsOfLaterWorkSayTheyAreNotBuilt) {
-  iRGB img(2, 2, iClear::Yes);
-  const iRGB other(2, 2, iClear::Yes);
-  iImageUC S(2, 2, iClear::Yes);
-  const iImageR field(2, 2, iClear::Yes);
-  struct Case {
-    const char* where;
-    std::function<void()> call;
-  };
-  const std::vector<Case> cases = {
-      {"iRGB::ReadYuv", [&] { img.ReadYuv(static_cast<FILE*>(nullptr), 0); }},
-      {"iRGB::ReadYuv", [&] { img.ReadYuv("x.yuv", 1, 0); }},
-      {"iRGB::WriteYuv", [&] { img.WriteYuv("x.yuv", 1, 0); }},
-      {"iRGB::WriteYuv", [&] { img.WriteYuv(static_cast<FILE*>(nullptr), 0); }},
-      {"iRGB::ReadYuv422", [&] { img.ReadYuv422(nullptr, 1, 0); }},
-      {"iRGB::WriteYuv422", [&] { img.WriteYuv422(nullptr, 1, 0); }},
-      {"iRGB::ReadAbekas", [&] { img.ReadAbekas("x.yuv", 1, 0); }},
-      {"iRGB::WriteAbekas", [&] { img.WriteAbekas("x.yuv", 1, 0); }},
-      {"iRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1); }},
-      {"iRGB::Combine", [&] { img.Combine(S, &other, S, &other, S, field); }},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ThrownText(c.call), Err(c.where, "not built yet")) << c.where;
+TEST(RGBOperations, MoveRegionMovesEachPlaneFromTheCallersShape) {
+  const iRGB src = RandomRGB(6, 8, 3);
+  const iImageR DV(6, 8, 0.5f), DH(6, 8, -0.25f), Z(6, 8, 1.0f);
+  iImageUC shape(6, 8, static_cast<unsigned char>(1));
+  shape.Rows()[0][0] = 0;
+  iRGB img(src);
+  iImageUC S(shape);
+  const iImageR coverage = img.MoveRegion(S, DV, DH, Z, 6, 8, 0.5f);
+  // Each plane moved by itself from the same shape gives the same plane, shape and coverage.
+  const iImageR* planes[3] = {&src.GetR(), &src.GetG(), &src.GetB()};
+  const iImageR* moved[3] = {&img.GetR(), &img.GetG(), &img.GetB()};
+  for (int k = 0; k < 3; ++k) {
+    iImageR plane(*planes[k]);
+    iImageUC s(shape);
+    const iImageR c = plane.MoveRegion(s, DV, DH, Z, 6, 8, 0.5f);
+    EXPECT_TRUE(SameBits(plane, *moved[k])) << k;
+    EXPECT_TRUE(SameBytes(s, S));
+    EXPECT_TRUE(SameBits(c, coverage));
+  }
+  // A shape without pixels is refused and leaves the image and the shape as they were.
+  iRGB whole(src);
+  iImageUC empty(6, 8, iClear::Yes);
+  EXPECT_EQ(ThrownText([&] { whole.MoveRegion(empty, DV, DH, Z, 6, 8, 0.5f); }),
+            Err("MoveLight", "Holon without pels (a king without land) is not allowed\n"));
+  EXPECT_TRUE(SamePlanes(whole, src));
+  EXPECT_EQ(empty.Getnv(), 6);
+}
+
+TEST(RGBOperations, CombineMergesEachPlaneByTheShapes) {
+  const iRGB a = RandomRGB(4, 6, 1), b = RandomRGB(4, 6, 7);
+  const iUcharField S1 = testsupport::ByteField(4, 6, std::vector<int>(24, 1));
+  std::vector<int> half(24, 0);
+  for (int i = 0; i < 12; ++i) half[i] = 1;
+  const iUcharField S2 = testsupport::ByteField(4, 6, half);
+  const iImageR blend(4, 6, 0.25f);
+  iRGB out(1, 1, iClear::Yes);
+  iImageUC S;
+  out.Combine(S, &a, S1, &b, S2, blend);
+  const iImageR* pa[3] = {&a.GetR(), &a.GetG(), &a.GetB()};
+  const iImageR* pb[3] = {&b.GetR(), &b.GetG(), &b.GetB()};
+  const iImageR* po[3] = {&out.GetR(), &out.GetG(), &out.GetB()};
+  for (int k = 0; k < 3; ++k) {
+    iImageR plane;
+    iImageUC s;
+    plane.Combine(s, pa[k], S1, pb[k], S2, blend);
+    EXPECT_TRUE(SameBits(plane, *po[k])) << k;
+    EXPECT_TRUE(SameBytes(s, S));
+  }
+  const iXRGB packed(4, 6, iClear::Yes);
+  EXPECT_EQ(ThrownText([&] { out.Combine(S, &packed, S1, &b, S2, blend); }),
+            Err("iRGB::Combine", "pI1 and pI2 must point to RGB objects"));
 }
 
 // ---- Files ----
+
+// The YUV formats as the colour image writes and reads them through a YUV 4:2:0 frame: a grey
+// picture has Y = the grey (lifted to studio range with the flag 1) and neutral chroma (128).
+TEST(RGBFiles, YuvFormatsGoThroughAFrameOfYuv) {
+  struct Case {
+    const char* name;
+    size_t bytes;  // of a 4 x 6 frame
+    std::function<void(const iRGB&, const char*, int)> write;
+    std::function<void(iRGB&, const char*, int)> read;
+    bool interleaved;  // Abekas: U Y V Y
+  };
+  const auto withFile = [](const char* path, const char* mode, const std::function<void(FILE*)>& f) {
+    FILE* file = std::fopen(path, mode);
+    ASSERT_NE(file, nullptr);
+    f(file);
+    std::fclose(file);
+  };
+  const Case cases[] = {
+      {"raw by frame", 36, [](const iRGB& img, const char* p, int studio) { img.WriteYuv(p, 1, studio); },
+       [](iRGB& img, const char* p, int studio) { img.ReadYuv(p, 1, studio); }, false},
+      {"raw stream", 36,
+       [&](const iRGB& img, const char* p, int studio) {
+         withFile(p, "wb", [&](FILE* f) { img.WriteYuv(f, studio); });
+       },
+       [&](iRGB& img, const char* p, int studio) {
+         withFile(p, "rb", [&](FILE* f) { img.ReadYuv(f, studio); });
+       },
+       false},
+      {"4:2:2 stream", 48,
+       [&](const iRGB& img, const char* p, int studio) {
+         withFile(p, "wb", [&](FILE* f) { img.WriteYuv422(f, 1, studio); });
+       },
+       [&](iRGB& img, const char* p, int studio) {
+         withFile(p, "rb", [&](FILE* f) { img.ReadYuv422(f, 1, studio); });
+       },
+       false},
+      {"Abekas", 48, [](const iRGB& img, const char* p, int studio) { img.WriteAbekas(p, 0, studio); },
+       [](iRGB& img, const char* p, int studio) { img.ReadAbekas(p, 0, studio); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int studio : {0, 1}) {
+      TempPath path("colour.yuv");
+      c.write(Plain(4, 6, 100, 100, 100), path.c_str(), studio);
+      const std::string bytes = testsupport::ReadBytes(path.str());
+      ASSERT_EQ(bytes.size(), c.bytes);
+      // 100 x 219/255 + 16 = 101.9: rounded, or truncated by the Abekas writer.
+      const int grey = studio == 1 ? (c.interleaved ? 101 : 102) : 100;
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const bool luma = c.interleaved ? i % 2 == 1 : i < 24;
+        ASSERT_EQ(static_cast<unsigned char>(bytes[i]), luma ? grey : 128) << i;
+      }
+      iRGB back(4, 6, iClear::Yes);
+      c.read(back, path.c_str(), studio);
+      // Full range gives the grey back; studio range its rounded byte converted back.
+      const RealDat expected = studio == 1 ? (grey - 16) * 255.0f / 219.0f : 100.0f;
+      for (const iImageR* p : {&back.GetR(), &back.GetG(), &back.GetB()})
+        for (RealDat v : testsupport::Samples(*p)) ASSERT_NEAR(v, expected, 1e-2) << studio;
+    }
+  }
+  iRGB odd(5, 6, iClear::Yes);
+  EXPECT_EQ(ThrownText([&] { odd.ReadYuv("/nonexistent/x.yuv", 1, 0); }),
+            Err("iRGB::ReadYuv", "Image size of current instance must be devisble by two"));
+  EXPECT_EQ(ThrownText([&] { odd.WriteAbekas("/nonexistent/x.yuv", 0, 0); }),
+            Err("iRGB::WriteAbekas", "Image size of current instance must be devisble by two"));
+}
 
 TEST(RGBFiles, PpmRoundTripThroughTheInterface) {
   TempPath path("interface.ppm");

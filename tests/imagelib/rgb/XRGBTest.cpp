@@ -679,26 +679,62 @@ TEST(XRGBBlocks, HistogramUsesTheColourRuleOnTheWords) {
             Err("iXRGB::SubHistHSV", "Step length (0) must be > 0"));
 }
 
-TEST(XRGBBlocks, OperationsOfLaterWorkSayTheyAreNotBuilt) {
-  iXRGB img(2, 2, iClear::Yes);
-  const iXRGB other(2, 2, iClear::Yes);
-  iImageUC S(2, 2, iClear::Yes);
-  const iImageR field(2, 2, iClear::Yes);
-  const std::string tail = "   not built yet";
-  const std::pair<const char*, std::function<void()>> calls[] = {
-      {"iXRGB::ReadYuv", [&] { img.ReadYuv(static_cast<FILE*>(nullptr), 0); }},
-      {"iXRGB::ReadYuv", [&] { img.ReadYuv("x", 1, 0); }},
-      {"iXRGB::WriteYuv", [&] { img.WriteYuv("x", 1, 0); }},
-      {"iXRGB::WriteYuv", [&] { img.WriteYuv(static_cast<FILE*>(nullptr), 0); }},
-      {"iXRGB::ReadYuv422", [&] { img.ReadYuv422(nullptr, 0, 0); }},
-      {"iXRGB::WriteYuv422", [&] { img.WriteYuv422(nullptr, 0, 0); }},
-      {"iXRGB::ReadAbekas", [&] { img.ReadAbekas("x", 0, 0); }},
-      {"iXRGB::WriteAbekas", [&] { img.WriteAbekas("x", 0, 0); }},
-      {"iXRGB::MoveRegion", [&] { img.MoveRegion(S, field, field, field, 2, 2, 1.0f); }},
-      {"iXRGB::Combine", [&] { img.Combine(S, &other, S, &other, S, field); }},
-  };
-  for (const auto& c : calls)
-    EXPECT_EQ(ThrownText(c.second), "iException: ErrExit\n" + std::string(c.first) + tail);
+// The YUV files, the region mover and the merger go through a colour image of real planes: the
+// same bytes, pictures and shapes as iRGB's operations on the image's words.
+TEST(XRGBBlocks, YuvFilesRegionMovingAndMergingGoThroughRealPlanes) {
+  const iXRGB img = RandomXRGB(4, 6, 5, 256);
+  iRGB rgb;
+  rgb.SetFromXRGB(img);
+  TempPath mine("xrgb.yuv"), theirs("rgb.yuv");
+  img.WriteYuv(mine.c_str(), 1, 1);
+  rgb.WriteYuv(theirs.c_str(), 1, 1);
+  EXPECT_EQ(testsupport::ReadBytes(mine.str()), testsupport::ReadBytes(theirs.str()));
+  img.WriteAbekas(mine.c_str(), 0, 0);
+  rgb.WriteAbekas(theirs.c_str(), 0, 0);
+  EXPECT_EQ(testsupport::ReadBytes(mine.str()), testsupport::ReadBytes(theirs.str()));
+  iXRGB back(4, 6, iClear::Yes);
+  back.ReadAbekas(mine.c_str(), 0, 0);
+  iRGB backRgb(4, 6, iClear::Yes);
+  backRgb.ReadAbekas(mine.c_str(), 0, 0);
+  iXRGB expected;
+  expected.FromRGB(backRgb);
+  EXPECT_TRUE(SameBGR(back, expected));
+  iXRGB odd(3, 6, iClear::Yes);
+  EXPECT_EQ(ThrownText([&] { odd.ReadYuv(mine.c_str(), 1, 0); }),
+            Err("iRGB::ReadYuv", "Image size of current instance must be devisble by two"));
+
+  const iImageR DV(4, 6, 0.5f), DH(4, 6, 0.0f), Z(4, 6, 1.0f);
+  iImageUC S(4, 6, static_cast<unsigned char>(1));
+  iImageUC rgbS(S);
+  iXRGB moved(img);
+  const iImageR coverage = moved.MoveRegion(S, DV, DH, Z, 4, 6, 0.5f);
+  iRGB movedRgb(rgb);
+  const iImageR rgbCoverage = movedRgb.MoveRegion(rgbS, DV, DH, Z, 4, 6, 0.5f);
+  iXRGB movedExpected;
+  movedExpected.FromRGB(movedRgb);
+  EXPECT_TRUE(SameBGR(moved, movedExpected));
+  EXPECT_TRUE(SameBytes(S, rgbS));
+  EXPECT_TRUE(testsupport::SameBits(coverage, rgbCoverage));
+
+  const iXRGB other = RandomXRGB(4, 6, 9, 256);
+  iRGB otherRgb;
+  otherRgb.SetFromXRGB(other);
+  const iUcharField S1(4, 6, static_cast<unsigned char>(1));
+  iUcharField S2(4, 6, static_cast<unsigned char>(0));
+  S2.Rows()[1][2] = 1;
+  const iImageR blend(4, 6, 0.5f);
+  iXRGB merged;
+  iImageUC mergedS;
+  merged.Combine(mergedS, &img, S1, &other, S2, blend);
+  iRGB mergedRgb;
+  iImageUC mergedRgbS;
+  mergedRgb.Combine(mergedRgbS, &rgb, S1, &otherRgb, S2, blend);
+  iXRGB mergedExpected;
+  mergedExpected.FromRGB(mergedRgb);
+  EXPECT_TRUE(SameBGR(merged, mergedExpected));
+  EXPECT_TRUE(SameBytes(mergedS, mergedRgbS));
+  EXPECT_EQ(ThrownText([&] { merged.Combine(mergedS, &rgb, S1, &other, S2, blend); }),
+            Err("iXRGB::Combine", "pI1 and pI2 must point to iXRGB objects"));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -503,27 +503,38 @@ TEST(YUV420Interface, FactoriesAndTypeTests) {
   EXPECT_EQ(ThrownText([&] { target.Show("title"); }), Err("iShowImage::iShowImage", "Not implemented"));
 }
 
-TEST(YUV420Interface, OperationsOfLaterWorkFailUntilBuilt) {
+TEST(YUV420Interface, MotionCompensationRefusesOtherClasses) {
   iYUV420 image(2, 2, iClear::Yes);
+  const iImageR grey(2, 2, iClear::Yes);
   iImageUC mask(2, 2, iClear::Yes);
   const iRealField field(2, 2, iClear::Yes);
   iImgArr* frac = nullptr;
+  iImgArrR fractions;
   struct Case {
     const char* place;
+    const char* message;
     std::function<void()> call;
   };
   const Case cases[] = {
-      {"iYUV420::MoveBackRegion", [&] { image.MoveBackRegion(mask, &image, field, field, 2, 2); }},
-      {"iYUV420::MoveBackCubic", [&] { image.MoveBackCubic(mask, &image, field, field); }},
-      {"iYUV420::TrueMoveRegionNoF",
-       [&] { image.TrueMoveRegionNoF(&frac, &image, field, field, 2, 2, 1, true); }},
-      {"iYUV420::Combine", [&] { image.Combine(&image, mask, &image, mask, 0, 1, 1, 1); }},
-      {"iYUV420::Combine", [&] { image.Combine(&image, frac, &image, frac, 1, true, 0, 1, 1, 1); }},
-      {"iYUV420::DirectIntPolB", [&] { image.DirectIntPolB(&image, &image, field, field, 0, 1, 1, 1); }},
+      {"iYUV420::MoveBackRegion", "pI must point to iYUV420 object",
+       [&] { image.MoveBackRegion(mask, &grey, field, field, 2, 2); }},
+      {"iYUV420::MoveBackCubic", "pI must point to iYUV420 object",
+       [&] { image.MoveBackCubic(mask, &grey, field, field); }},
+      {"iYUV420::TrueMoveRegionNoF", "pI must point to iYUV420 object",
+       [&] { image.TrueMoveRegionNoF(&frac, &grey, field, field, 2, 2, 1, true); }},
+      {"iYUV420::Combine", "pI1 and pI2 must point to iYUV420 objects",
+       [&] { image.Combine(&image, mask, &grey, mask, 0, 1, 1, 1); }},
+      {"iYUV420::Combine", "pI1 and pI2 must point to iYUV420 objects",
+       [&] { image.Combine(&grey, &fractions, &image, &fractions, 1, true, 0, 1, 1, 1); }},
+      {"iYUV420::Combine", "pFrac1 and pFrac2 must point to iImgArrR objects",
+       [&] { image.Combine(&image, &fractions, &image, frac, 1, true, 0, 1, 1, 1); }},
+      {"iYUV420::DirectIntPolB", "pI1 and pI2 must point to iYUV420 objects",
+       [&] { image.DirectIntPolB(&image, &grey, field, field, 0, 1, 1, 1); }},
+      {"iYUV420::PutBlock", "pI must point to an iYUV420 object", [&] { image.PutBlock(&grey, 0, 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);
-    EXPECT_EQ(ThrownText(c.call), Err(c.place, "not built yet"));
+    EXPECT_EQ(ThrownText(c.call), Err(c.place, c.message));
   }
 }
 
