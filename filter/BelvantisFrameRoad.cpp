@@ -266,7 +266,10 @@ HRESULT CBelvantisFilter::EndOfStream() {
   // One end of stream per run: the filter may have ended the stream itself already.
   if (m_EndOfStreamSent) return S_OK;
   HRESULT drained = S_OK;
-  if (m_State == kReadyForProcessing || !m_pStabilizer || !m_pRoad) {
+  // In state 7 no sample of this run has arrived: the engine is the last run's, already
+  // emptied, and must not report on this one.
+  const int state = m_State;
+  if (state == kReadyForProcessing || state == kProcessingComplete || !m_pStabilizer || !m_pRoad) {
     if (m_WarningCode == 0) RecordWarning(kWarningEarlyEndOfStream, kTextEarlyEndOfStream);
   } else {
     m_State = kWritingImages;
