@@ -6,7 +6,8 @@
 // The fill-mode road's conversions (through RGB planes and YUV 4:2:0) are timed beside them.
 // Every stage of the graph runs on the source's streaming thread, so the times add up. On a
 // shared machine the wall times swing with the load; the counter cpu_ms_per_frame (processor
-// time of every thread of the process) swings less, and with VG_THREADS=1 it is the work alone.
+// time of every thread of the process) swings less, and on one processor (taskset -c N, which
+// the engine's thread count follows) it is the work alone.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
