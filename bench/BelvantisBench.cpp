@@ -3,9 +3,11 @@
 // filter. The filter's own cost per frame is
 //   time(source -> filter -> sink) - time(source -> sink) - time(engine alone),
 // which the bridge conversions (input bitmap to XRGB, XRGB to output bitmap) account for.
+// The fill-mode road's conversions (through RGB planes and YUV 4:2:0) are timed beside them.
 // Every stage of the graph runs on the source's streaming thread, so the times add up. On a
 // shared machine the wall times swing with the load; the counter cpu_ms_per_frame (processor
-// time of every thread of the process) swings less, and on one processor (taskset -c N) it is the work alone.
+// time of every thread of the process) swings less, and on one processor (taskset -c N, which
+// the engine's thread count follows) it is the work alone.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -21,9 +23,12 @@
 #include "Module.h"
 #include "Registry.h"
 #include "TestFilters.h"
+#include "iImageR.h"
+#include "iRGBWIN.h"
 #include "iStabilizer.h"
 #include "iVectorUC.h"
 #include "iXRGBWIN.h"
+#include "iYUV420.h"
 
 namespace {
 
@@ -214,6 +219,34 @@ void BM_BridgeConversions(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+/// The fill-mode road's conversions per frame: input bitmap to RGB planes to YUV 4:2:0, and
+/// YUV 4:2:0 to RGB planes to clipped XRGB to output bitmap.
+void BM_FillRoadConversions(benchmark::State& state) {
+  const LONG width = static_cast<LONG>(state.range(0)), height = static_cast<LONG>(state.range(1));
+  std::vector<BYTE> in(static_cast<size_t>(DibWidthBytes(width, 24)) * height), out(in.size());
+  for (size_t i = 0; i < in.size(); ++i) in[i] = TestPixel(1, static_cast<LONG>(i));
+  BITMAPINFOHEADER header{};
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biBitCount = 24;
+  CSample inView(&header, in.data()), outView(&header, out.data());
+  iRGBWIN rgbIn(height, width, iClear::Yes), rgbOut;
+  iYUV420 yuv(height, width, iClear::Yes);
+  iImageR r, g, b;
+  iXRGBWIN frame;
+  for (auto _ : state) {
+    rgbIn.ConvertFormatFrom(inView);
+    yuv.FromRGB(rgbIn, false);
+    yuv.ToRGB(r, g, b, false);
+    rgbOut.SetRGB(r, g, b);
+    frame.FromRGB(rgbOut);
+    frame.Clip();
+    frame.ToCSample(outView);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({640, 360})->Args({1280, 720})->ArgNames({"w", "h"});
 }
@@ -224,3 +257,4 @@ BENCHMARK(BM_SourceFilterSink)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_EngineAlone)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_SourceSink)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_BridgeConversions)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRoadConversions)->Apply(Sizes)->Unit(benchmark::kMillisecond);

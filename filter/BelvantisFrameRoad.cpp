@@ -11,6 +11,7 @@
 #include "CFrameRoad.h"
 #include "CSample.h"
 #include "CXRGBFrameRoad.h"
+#include "CYUVFrameRoad.h"
 #include "ErrExit.h"
 #include "iStabilizer.h"
 #include "iVectorUC.h"
@@ -118,9 +119,11 @@ int CBelvantisFilter::CreateStabilizer() {
     const int mode = m_InterpolationMode;
     const long quality = (mode >= 3 && mode <= 6) ? mode : 7;
 
-    // The fill-mode road (YUV 4:2:0 frames) plugs in here once it exists.
-    if (fill) ErrExit("CBelvantisFilter::CreateStabilizer", "fill mode road not built yet");
-    m_pRoad = std::make_unique<CXRGBFrameRoad>();
+    // Filling runs on YUV 4:2:0 frames, everything else on XRGB frames.
+    if (fill)
+      m_pRoad = std::make_unique<CYUVFrameRoad>();
+    else
+      m_pRoad = std::make_unique<CXRGBFrameRoad>();
 
     std::unique_ptr<Korvane::iStabilizer> engine(
         NewStabilizer(lengths, limitToWindow, crop, fill, zoomUp, fields, quality));
@@ -206,7 +209,12 @@ HRESULT CBelvantisFilter::Receive(IMediaSample* sample) {
 
     if (!OutputFormatMatches()) {
       RecordWarning(kWarningWrongOutputSize, kTextWrongOutputSize);
-      if (m_pRoad->EndsStreamOnWrongOutputSize()) EndOfStream();
+      if (m_pRoad->EndsStreamOnWrongOutputSize()) {
+        // The buffer goes back first: the allocator may have no other for the end of stream.
+        out.sample->Release();
+        out.sample = nullptr;
+        EndOfStream();
+      }
       return S_OK;
     }
     CSample outView = OutputView(out.sample, m_pOutput->CurrentMediaType(), m_OutputImageSize);
@@ -258,7 +266,10 @@ HRESULT CBelvantisFilter::EndOfStream() {
   // One end of stream per run: the filter may have ended the stream itself already.
   if (m_EndOfStreamSent) return S_OK;
   HRESULT drained = S_OK;
-  if (m_State == kReadyForProcessing || !m_pStabilizer || !m_pRoad) {
+  // In state 7 no sample of this run has arrived: the engine is the last run's, already
+  // emptied, and must not report on this one.
+  const int state = m_State;
+  if (state == kReadyForProcessing || state == kProcessingComplete || !m_pStabilizer || !m_pRoad) {
     if (m_WarningCode == 0) RecordWarning(kWarningEarlyEndOfStream, kTextEarlyEndOfStream);
   } else {
     m_State = kWritingImages;

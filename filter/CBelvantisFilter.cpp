@@ -55,8 +55,11 @@ CUnknown* CBelvantisFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
   return filter;
 }
 
-CBelvantisFilter::CBelvantisFilter(IUnknown* outer, HRESULT* phr)
+CBelvantisFilter::CBelvantisFilter(IUnknown* outer, HRESULT* phr) : CBelvantisFilter(outer, phr, 0) {}
+
+CBelvantisFilter::CBelvantisFilter(IUnknown* outer, HRESULT* phr, int fillMode)
     : CTransformFilter(nullptr, outer, CLSID_Belvantis), CPersistStream(outer, phr) {
+  m_FillMode = fillMode;
   ReadModulePath();
   ReadFileVersion();
   ReadSettings();

@@ -103,6 +103,11 @@ public:
   static const SettingEntry* GetSettingsTable(int* count);
 
 protected:
+  /// A filter whose frames take the fill-mode road when fillMode is above 0. The mode is fixed
+  /// for the filter's life: SetFillMode is not available, and the class factory makes filters
+  /// with fill mode off.
+  CBelvantisFilter(IUnknown* outer, HRESULT* phr, int fillMode);
+
   // ---- CPersistStream ----
   HRESULT WriteToStream(IStream* stream) override;
   HRESULT ReadFromStream(IStream* stream) override;

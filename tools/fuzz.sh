@@ -42,7 +42,7 @@ rm -f "$out/libimagelib_fuzz.a"
 ar rcs "$out/libimagelib_fuzz.a" "${img_objs[@]}"
 image_targets=(YuvRawFuzz Yuv422Fuzz AbekasFuzz PgmFuzz PpmFuzz)
 for target in "${image_targets[@]}"; do
-  clang++ "${flags[@]}" "${img_inc[@]}" "tests/imagelib/fuzz/$target.cpp" "$out/libimagelib_fuzz.a" -lpthread \
+  clang++ "${flags[@]}" "${img_inc[@]}" "tests/imagelib/fuzz/$target.cpp" "$out/libimagelib_fuzz.a" -ltbb -lpthread \
     -o "$out/$target"
 done
 

@@ -101,6 +101,26 @@ TEST_F(FrameRoad, EndOfStreamBeforeAnyFrame) {
   EXPECT_EQ(112, g.filter.Warning());
   EXPECT_EQ("End of Stream received before any frames were processed", g.filter.WarningText());
   EXPECT_EQ(S_OK, g.control->Stop());
+
+  // A later run that ends before its first frame: the last run's engine is not drained again
+  // and this run is reported as empty.
+  FilterGraph fed;
+  fed.Create();
+  Feeder feed;
+  feed.Start(fed, 24, 16);
+  for (LONG n = 0; n < 6; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  ASSERT_EQ(S_OK, feed.EndOfStream());
+  ASSERT_EQ(6, fed.Records());
+  EXPECT_EQ(0, fed.filter.Warning());
+  ASSERT_EQ(S_OK, fed.sink->Stop());
+  ASSERT_EQ(S_OK, fed.filter.base->Stop());
+  ASSERT_EQ(S_OK, fed.sink->Run(0));
+  ASSERT_EQ(S_OK, fed.filter.base->Run(0));
+  EXPECT_EQ(S_OK, feed.EndOfStream());
+  EXPECT_EQ(2, fed.EndsOfStream());
+  EXPECT_EQ(6, fed.Records());
+  EXPECT_EQ(kProcessingComplete, fed.filter.State());
+  EXPECT_EQ(112, fed.filter.Warning());
 }
 
 TEST_F(FrameRoad, StopWhileFramesAreHeldThrowsThemAwayAndTheNextRunStartsClean) {
