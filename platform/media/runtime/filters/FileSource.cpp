@@ -97,13 +97,15 @@ bool RawVideoType(const AVStream* st, bool avi, CMediaType* type, size_t* frameB
 
 }  // namespace
 
-HRESULT CFileSource::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
+namespace {
+
+HRESULT CreateSource(IUnknown* outer, REFIID riid, void** object, REFCLSID clsid) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
   return vt::Guarded([&]() -> HRESULT {
     HRESULT hr = S_OK;
-    auto* source = new CFileSource(outer, &hr);
+    auto* source = new CFileSource(outer, &hr, clsid);
     source->NonDelegatingAddRef();
     if (SUCCEEDED(hr)) hr = source->NonDelegatingQueryInterface(riid, object);
     source->NonDelegatingRelease();
@@ -111,10 +113,23 @@ HRESULT CFileSource::CreateInstance(IUnknown* outer, REFIID riid, void** object)
   });
 }
 
+}  // namespace
+
+HRESULT CFileSource::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
+  return CreateSource(outer, riid, object, CLSID_FileSourceFilter);
+}
+
+HRESULT CFileSource::CreateAviSplitter(IUnknown* outer, REFIID riid, void** object) {
+  return CreateSource(outer, riid, object, CLSID_AviSplitter);
+}
+
+HRESULT CFileSource::CreateDvSplitter(IUnknown* outer, REFIID riid, void** object) {
+  return CreateSource(outer, riid, object, CLSID_DVSplitter);
+}
+
 int CFileSource::Probe(const char*) { return 1; }
 
-CFileSource::CFileSource(IUnknown* outer, HRESULT* phr)
-    : CSource("file source", outer, CLSID_FileSourceFilter, phr) {
+CFileSource::CFileSource(IUnknown* outer, HRESULT* phr, REFCLSID clsid) : CSource("file source", outer, clsid, phr) {
   vt::ff::InitLogging();
 }
 
@@ -196,6 +211,8 @@ HRESULT CFileSource::LoadStreams(AVFormatContext* context, const std::string& pa
     }
   } else if (rawDv) {
     m_clsid = CLSID_DVSplitter;
+  } else {
+    m_clsid = CLSID_FileSourceFilter;
   }
 
   // Times count from the first video frame (from the first stream when there is none).

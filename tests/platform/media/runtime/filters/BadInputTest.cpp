@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "FilterTestSupport.h"
@@ -42,6 +43,23 @@ Outcome BuildAndRun(const std::string& source, const std::string& destination) {
   const HRESULT run = graph.Run(30000, &o.event, &parameter);
   o.cause = FAILED(run) ? run : static_cast<HRESULT>(parameter);
   return o;
+}
+
+/// The clip with its video's FOURCC (stream header and bitmap header) changed into one
+/// that no decoder knows.
+std::string UnknownCodec(const TempDir& dir, const std::string& whole) {
+  std::ifstream in(whole, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t header = bytes.find("movi");
+  size_t changed = 0;
+  for (size_t at = bytes.find("FMP4"); at != std::string::npos && at < header; at = bytes.find("FMP4", at + 4)) {
+    bytes.replace(at, 4, "QZQZ");
+    ++changed;
+  }
+  EXPECT_EQ(2u, changed);
+  const std::string path = dir.file("unknown.avi");
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
 }
 
 std::string Truncated(const TempDir& dir, const std::string& whole) {
@@ -81,6 +99,7 @@ TEST(BadInput, DamagedOrMissingSourcesFailClearlyAndWriteNothing) {
       {"a folder", sources.path(), MakeHresult(0xE1000004), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
       {"no video", noVideo, MakeHresult(0xE1010001), E_FAIL},
       {"truncated file", Truncated(sources, good), S_OK, VFW_E_FILE_TOO_SHORT},
+      {"no decoder for its codec", UnknownCodec(sources, good), MakeHresult(0xE1010002), VFW_E_NO_ACCEPTABLE_TYPES},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
