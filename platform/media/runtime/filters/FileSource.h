@@ -52,7 +52,8 @@ class CFileSource : public CSource, public IFileSourceFilter {
 
   /// Opens the file for one reader (each pin reads on its own); the caller closes it.
   int OpenReader(AVFormatContext** context) const;
-  /// The file's size when it was loaded, and the size its AVI header declares (0: none).
+  /// The file's size when it was loaded, and the size its AVI or Matroska header declares
+  /// (0: none).
   int64_t FileSize() const { return m_fileSize; }
   int64_t DeclaredSize() const { return m_declaredSize; }
 

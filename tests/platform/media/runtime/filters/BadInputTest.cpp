@@ -62,10 +62,10 @@ std::string UnknownCodec(const TempDir& dir, const std::string& whole) {
   return path;
 }
 
-std::string Truncated(const TempDir& dir, const std::string& whole) {
+std::string Truncated(const TempDir& dir, const std::string& whole, const std::string& name = "cut.avi") {
   std::ifstream in(whole, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string path = dir.file("cut.avi");
+  const std::string path = dir.file(name);
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 6 / 10));
   return path;
 }
@@ -119,6 +119,51 @@ TEST(BadInput, DamagedOrMissingSourcesFailClearlyAndWriteNothing) {
   DWORD fourcc = 0;
   EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, info.GetFourcc(&fourcc));
   EXPECT_FALSE(ErrorText(TYPE_E_ELEMENTNOTFOUND).empty());
+}
+
+TEST(BadInput, TruncatedFilesOfEveryKindFailAndWriteNothing) {
+  ComScope com;
+  TempDir sources;
+  struct Kind {
+    const char* name;
+    const char* file;
+    const char* format;
+    AVCodecID codec;
+    int width, height;
+    bool type1;
+    HRESULT cause;
+  };
+  // Matroska and raw DV files end quietly in the demuxer; the source still tells.
+  const Kind kKinds[] = {
+      {"FFV1 in Matroska", "a.mkv", "matroska", AV_CODEC_ID_FFV1, 320, 240, false, VFW_E_FILE_TOO_SHORT},
+      {"H.264 in MP4", "b.mp4", "mp4", AV_CODEC_ID_H264, 320, 240, false, VFW_E_UNKNOWN_FILE_TYPE},
+      {"raw DV", "c.dv", "dv", AV_CODEC_ID_DVVIDEO, 720, 576, false, VFW_E_FILE_TOO_SHORT},
+      {"type-1 DV AVI", "d.avi", "avi", AV_CODEC_ID_DVVIDEO, 720, 576, true, VFW_E_FILE_TOO_SHORT},
+      {"type-2 DV AVI", "e.avi", "avi", AV_CODEC_ID_DVVIDEO, 720, 576, false, VFW_E_FILE_TOO_SHORT},
+  };
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const std::string whole = sources.file(k.file);
+    if (k.type1) {
+      ASSERT_TRUE(cliptest::WriteType1DvAvi(whole, cliptest::MakeDvFrames(12, true)));
+    } else {
+      cliptest::ClipSpec spec;
+      spec.format = k.format;
+      spec.video = k.codec;
+      spec.width = k.width;
+      spec.height = k.height;
+      spec.frames = 12;
+      ASSERT_TRUE(cliptest::MakeClip(whole, spec));
+    }
+    TempDir out;
+    const Outcome o = BuildAndRun(Truncated(sources, whole, std::string("cut-") + k.file), out.file("out.avi"));
+    // The source cannot be opened (an MP4 whose index was at its end), or the run ends
+    // with an error where the file stops.
+    EXPECT_TRUE(FAILED(o.build) || o.event == EC_ERRORABORT);
+    EXPECT_EQ(k.cause, o.cause) << std::hex << o.cause;
+    EXPECT_FALSE(ErrorText(o.cause).empty()) << std::hex << o.cause;
+    EXPECT_TRUE(FilesIn(out.path()).empty()) << "nothing written";
+  }
 }
 
 TEST(BadInput, PlacesThatCannotTakeTheFileAreRefusedAndLeftAsTheyWere) {
