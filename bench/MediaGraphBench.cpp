@@ -2,11 +2,15 @@
 // frames (made once, with libavcodec) read, decoded, passed through the stabilization
 // filter's place and compressed again with the MPEG-4 compressor into an AVI file; frames
 // per second with and without a filter in between. The clip stays at VT_BENCH_CLIP when
-// that is set, so FFmpeg's own command line can be timed on the same clip.
+// that is set, so FFmpeg's own command line can be timed on the same clip. With the
+// filter module built, the engine alone on the clip's first frames (with the filter's two
+// bitmap conversions per frame) gives the per-frame cost the graph adds to the engine:
+//   time(stabilize graph) - time(decode/encode graph) - time(engine alone).
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -16,6 +20,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,10 @@ extern "C" {
 #include "TestFilters.h"
 #ifdef VT_BELVANTIS_PATH
 #include "BelvantisInterfaces.h"
+#include "CSample.h"
+#include "iStabilizer.h"
+#include "iVectorUC.h"
+#include "iXRGBWIN.h"
 #endif
 
 namespace {
@@ -253,6 +262,104 @@ void BM_DecodeStabilizeEncode(benchmark::State& state) {
       params->SetInterpolationMode(quality);
   });
 }
+
+/// Frames the engine-alone run holds decoded (bottom-up BGR24 bitmaps, as the filter gets them).
+constexpr int kEngineFrames = 100;
+
+std::vector<std::vector<BYTE>> DecodedFrames(const std::string& path, int count) {
+  std::vector<std::vector<BYTE>> frames;
+  AVFormatContext* in = nullptr;
+  if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0) return frames;
+  if (avformat_find_stream_info(in, nullptr) < 0 || in->nb_streams < 1) {
+    avformat_close_input(&in);
+    return frames;
+  }
+  const AVCodecParameters* par = in->streams[0]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+  if (!c || avcodec_parameters_to_context(c, par) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
+    avcodec_free_context(&c);
+    avformat_close_input(&in);
+    return frames;
+  }
+  const int stride = DibWidthBytes(kWidth, 24);
+  SwsContext* sws = nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  uint8_t* rgb[4] = {};
+  int rgbStride[4] = {};
+  av_image_alloc(rgb, rgbStride, kWidth, kHeight, AV_PIX_FMT_BGR24, 64);
+  auto take = [&]() {
+    while (static_cast<int>(frames.size()) < count && avcodec_receive_frame(c, frame) >= 0) {
+      if (frame->width != kWidth || frame->height != kHeight) continue;
+      sws = sws_getCachedContext(sws, kWidth, kHeight, static_cast<AVPixelFormat>(frame->format), kWidth, kHeight,
+                                 AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+      sws_scale(sws, frame->data, frame->linesize, 0, kHeight, rgb, rgbStride);
+      std::vector<BYTE> bitmap(static_cast<size_t>(stride) * kHeight, 0);
+      for (int y = 0; y < kHeight; ++y)
+        std::memcpy(&bitmap[static_cast<size_t>(kHeight - 1 - y) * stride], rgb[0] + static_cast<size_t>(y) * rgbStride[0],
+                    static_cast<size_t>(kWidth) * 3);
+      frames.push_back(std::move(bitmap));
+    }
+  };
+  while (static_cast<int>(frames.size()) < count && av_read_frame(in, pkt) >= 0) {
+    if (pkt->stream_index == 0 && avcodec_send_packet(c, pkt) >= 0) take();
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(c, nullptr);
+  take();
+  av_freep(&rgb[0]);
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  sws_freeContext(sws);
+  avcodec_free_context(&c);
+  avformat_close_input(&in);
+  return frames;
+}
+
+/// The engine as the filter builds it in these graphs (lengths 20, whole frame, crop) at a
+/// quality, with the filter's conversions from and to the frame's bitmap.
+void BM_EngineAlone(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  static const std::vector<std::vector<BYTE>> frames =
+      setup.m_ok ? DecodedFrames(setup.m_clip, kEngineFrames) : std::vector<std::vector<BYTE>>();
+  if (static_cast<int>(frames.size()) != kEngineFrames) {
+    state.SkipWithError("no clip");
+    return;
+  }
+  const long quality = static_cast<long>(state.range(0));
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = kWidth;
+  header.biHeight = kHeight;
+  header.biBitCount = 24;
+  std::vector<BYTE> outBits(frames[0].size());
+  CSample outView(&header, outBits.data());
+  iXRGBWIN in(kHeight, kWidth, iClear::Yes), out;
+  for (auto _ : state) {
+    iVectorUC lengths(4, static_cast<unsigned char>(20));
+    Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, quality);
+    VisibilityWindow window;
+    window.width = kWidth;
+    window.height = kHeight;
+    engine.setVisibilityWindow(window);
+    long produced = 0;
+    auto deliver = [&]() {
+      out.ToCSample(outView);
+      ++produced;
+    };
+    for (const std::vector<BYTE>& bits : frames) {
+      CSample view(&header, const_cast<BYTE*>(bits.data()));
+      in.ConvertFormatFrom(view);
+      engine.putNextImage(in);
+      if (engine.getNextImage(out)) deliver();
+    }
+    engine.setLastImage();
+    while (engine.getNextImage(out)) deliver();
+    if (produced != kEngineFrames) state.SkipWithError("the engine did not give every frame");
+  }
+  state.SetItemsProcessed(state.iterations() * kEngineFrames);
+}
 #endif
 
 }  // namespace
@@ -261,4 +368,5 @@ BENCHMARK(BM_DecodeEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 BENCHMARK(BM_DecodePassThroughEncode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 #ifdef VT_BELVANTIS_PATH
 BENCHMARK(BM_DecodeStabilizeEncode)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EngineAlone)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 #endif

@@ -3,8 +3,8 @@
 # and runs each for a while: ./tools/fuzz.sh [seconds per target, default 60].
 # Targets read outside bytes: resource scripts, module files, persisted filter streams, the
 # image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
-# stabilization filter's saved-graph stream read by a real filter, AVI headers, DV frames and
-# the format blocks of media types from other filters.
+# stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
+# DV frames and the format blocks of media types from other filters.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -21,6 +21,8 @@ clang++ "${flags[@]}" tests/platform/fuzz/PersistStreamFuzz.cpp platform/media/C
 
 clang++ "${flags[@]}" tests/platform/fuzz/AviHeaderScanFuzz.cpp platform/media/runtime/filters/AviHeaderScan.cpp \
   -o "$out/AviHeaderScanFuzz"
+clang++ "${flags[@]}" tests/platform/fuzz/MatroskaHeaderScanFuzz.cpp \
+  platform/media/runtime/filters/MatroskaHeaderScan.cpp -o "$out/MatroskaHeaderScanFuzz"
 clang++ "${flags[@]}" tests/platform/fuzz/DvFrameFuzz.cpp platform/media/runtime/filters/DvFrame.cpp -o "$out/DvFrameFuzz"
 clang++ "${flags[@]}" tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runtime/filters/FfmpegTypes.cpp \
   platform/media/runtime/filters/CodecParameters.cpp platform/media/CMediaType.cpp platform/win/SystemMessages.cpp \
@@ -68,7 +70,8 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 # (each image target's first bytes choose the picture size) for the image readers, the head of
 # an AVI file and a DV frame header.
 mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
-  "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus"
+  "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
+  "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -86,9 +89,11 @@ printf 'P6\n2 2\n255\n%s' "$(head -c 12 /dev/zero | tr '\0' 'e')" > "$out/PpmFuz
 } > "$out/FilterStreamFuzz.corpus/seed"
 printf 'RIFF\x00\x10\x00\x00AVI LIST\x40\x00\x00\x00hdrlLIST\x34\x00\x00\x00strlstrh\x08\x00\x00\x00iavsdvsd' \
   > "$out/AviHeaderScanFuzz.corpus/seed"
+printf '\x1a\x45\xdf\xa3\x84webm\xec\x81\x00\x18\x53\x80\x67\x01\x00\x00\x00\x00\x00\x10\x00' \
+  > "$out/MatroskaHeaderScanFuzz.corpus/seed"
 head -c 12000 /dev/zero | tr '\0' '\037' > "$out/DvFrameFuzz.corpus/seed"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
-  AviHeaderScanFuzz DvFrameFuzz MediaTypeFuzz; do
+  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

@@ -79,6 +79,11 @@ const MediaBuiltin kBuiltins[] = {
      nullptr, nullptr, nullptr},
     {CLSID_FileSourceFilter, "File Source", &CFileSource::CreateInstance, nullptr, nullptr, nullptr,
      &CFileSource::Probe, nullptr},
+    // The splitters' identifiers create the same source, which answers as the splitter of
+    // the file it loads.
+    {CLSID_AviSplitter, "AVI Splitter", &CFileSource::CreateAviSplitter, nullptr, nullptr, nullptr, nullptr,
+     nullptr},
+    {CLSID_DVSplitter, "DV Splitter", &CFileSource::CreateDvSplitter, nullptr, nullptr, nullptr, nullptr, nullptr},
     {CLSID_DVVideoCodec, "DV Video Decoder", &CDvVideoDecoder::CreateInstance, &kDvDecoderSetup, nullptr, nullptr,
      nullptr, nullptr},
     {CLSID_VideoDecoderFilter, "Video Decoder", &CVideoDecoder::CreateInstance, &kVideoDecoderSetup, nullptr,

@@ -152,8 +152,13 @@ HRESULT CAviMux::Begin() {
       const HRESULT hr = m_lavf->AddStream(p->CurrentMediaType(), &p->m_stream);
       if (FAILED(hr)) return hr;
     }
-    const HRESULT hr = m_lavf->Start(m_mode, m_leaving);
+    const HRESULT hr = m_lavf->Start(m_mode);
     if (FAILED(hr)) return hr;
+    for (CAviMuxInputPin* p : connected)
+      if (p->m_ended) {
+        const HRESULT ended = m_lavf->EndStream(p->m_stream);
+        if (FAILED(ended)) return ended;
+      }
   }
   m_started = true;
   return S_OK;
@@ -207,6 +212,10 @@ HRESULT CAviMux::EndOfStream(CAviMuxInputPin* pin) {
     if (FAILED(m_failed) || m_done || IsStopped()) return S_OK;
     pin->m_ended = true;
     m_progress.notify_all();
+    if (m_started && m_lavf) {
+      const HRESULT hr = m_lavf->EndStream(pin->m_stream);
+      if (FAILED(hr)) return Fail(hr);
+    }
     for (CAviMuxInputPin* p : m_active)
       if (!p->m_ended) return S_OK;
     HRESULT hr = m_started ? S_OK : Begin();

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "AviHeaderScan.h"
 #include "FileSourceStream.h"
+#include "MatroskaHeaderScan.h"
 #include "SystemFilters.h"
 
 namespace {
@@ -97,13 +98,15 @@ bool RawVideoType(const AVStream* st, bool avi, CMediaType* type, size_t* frameB
 
 }  // namespace
 
-HRESULT CFileSource::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
+namespace {
+
+HRESULT CreateSource(IUnknown* outer, REFIID riid, void** object, REFCLSID clsid) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
   return vt::Guarded([&]() -> HRESULT {
     HRESULT hr = S_OK;
-    auto* source = new CFileSource(outer, &hr);
+    auto* source = new CFileSource(outer, &hr, clsid);
     source->NonDelegatingAddRef();
     if (SUCCEEDED(hr)) hr = source->NonDelegatingQueryInterface(riid, object);
     source->NonDelegatingRelease();
@@ -111,10 +114,23 @@ HRESULT CFileSource::CreateInstance(IUnknown* outer, REFIID riid, void** object)
   });
 }
 
+}  // namespace
+
+HRESULT CFileSource::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
+  return CreateSource(outer, riid, object, CLSID_FileSourceFilter);
+}
+
+HRESULT CFileSource::CreateAviSplitter(IUnknown* outer, REFIID riid, void** object) {
+  return CreateSource(outer, riid, object, CLSID_AviSplitter);
+}
+
+HRESULT CFileSource::CreateDvSplitter(IUnknown* outer, REFIID riid, void** object) {
+  return CreateSource(outer, riid, object, CLSID_DVSplitter);
+}
+
 int CFileSource::Probe(const char*) { return 1; }
 
-CFileSource::CFileSource(IUnknown* outer, HRESULT* phr)
-    : CSource("file source", outer, CLSID_FileSourceFilter, phr) {
+CFileSource::CFileSource(IUnknown* outer, HRESULT* phr, REFCLSID clsid) : CSource("file source", outer, clsid, phr) {
   vt::ff::InitLogging();
 }
 
@@ -181,12 +197,20 @@ HRESULT CFileSource::LoadStreams(AVFormatContext* context, const std::string& pa
   if (e < 0) return vt::ff::HresultOf(e);
   const bool avi = NameHas(context->iformat, "avi");
   const bool rawDv = context->iformat->name && std::strcmp(context->iformat->name, "dv") == 0;
+  const bool matroska = NameHas(context->iformat, "matroska");
+  std::vector<uint8_t> head;
+  ssize_t got = -1;
+  if (avi || matroska) {
+    head.resize(kHeaderBytes);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    got = fd >= 0 ? pread(fd, head.data(), head.size(), 0) : -1;
+    if (fd >= 0) close(fd);
+  }
+  uint64_t segmentEnd = 0;
+  if (matroska && got > 0 && vt::ScanMatroskaSegmentEnd(head.data(), static_cast<size_t>(got), &segmentEnd))
+    m_declaredSize = segmentEnd > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(segmentEnd);
   if (avi) {
     // The header tells type-1 DV (one interleaved stream) from the other AVI files.
-    std::vector<uint8_t> head(kHeaderBytes);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ssize_t got = fd >= 0 ? pread(fd, head.data(), head.size(), 0) : -1;
-    if (fd >= 0) close(fd);
     vt::AviHeaderFacts facts;
     if (got > 0 && vt::ScanAviHeader(head.data(), static_cast<size_t>(got), &facts)) {
       m_declaredSize = int64_t(facts.riffSize) + 8;
@@ -196,6 +220,8 @@ HRESULT CFileSource::LoadStreams(AVFormatContext* context, const std::string& pa
     }
   } else if (rawDv) {
     m_clsid = CLSID_DVSplitter;
+  } else {
+    m_clsid = CLSID_FileSourceFilter;
   }
 
   // Times count from the first video frame (from the first stream when there is none).

@@ -9,6 +9,7 @@
 
 #include "CSource.h"
 #include "FfmpegTypes.h"
+#include "SystemFilters.h"
 
 class CFileSourceStream;
 
@@ -33,10 +34,14 @@ struct SourceStreamInfo {
 class CFileSource : public CSource, public IFileSourceFilter {
  public:
   static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object);
+  /// The same source created under the AVI or DV splitter's identifier: it answers with
+  /// that identity until a file is loaded, then with the one of its file.
+  static HRESULT CreateAviSplitter(IUnknown* outer, REFIID riid, void** object);
+  static HRESULT CreateDvSplitter(IUnknown* outer, REFIID riid, void** object);
   /// Any file may be tried: the source is the fallback of AddSourceFilter.
   static int Probe(const char* path);
 
-  CFileSource(IUnknown* outer, HRESULT* phr);
+  CFileSource(IUnknown* outer, HRESULT* phr, REFCLSID clsid = CLSID_FileSourceFilter);
   ~CFileSource() override;
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID riid, void** object) override;
@@ -47,7 +52,8 @@ class CFileSource : public CSource, public IFileSourceFilter {
 
   /// Opens the file for one reader (each pin reads on its own); the caller closes it.
   int OpenReader(AVFormatContext** context) const;
-  /// The file's size when it was loaded, and the size its AVI header declares (0: none).
+  /// The file's size when it was loaded, and the size its AVI or Matroska header declares
+  /// (0: none).
   int64_t FileSize() const { return m_fileSize; }
   int64_t DeclaredSize() const { return m_declaredSize; }
 

@@ -131,6 +131,10 @@ HRESULT CFileSourceStream::NextPacket() {
       continue;
     }
     if (damaged) return VFW_E_INVALID_FILE_FORMAT;  // a damaged packet with more data after it
+    // A packet said to run past the end of the file was cut short (a demuxer may fill the
+    // rest from an earlier frame and not say so).
+    if (m_packet->pos >= 0 && m_packet->size > 0 && m_packet->pos + m_packet->size > m_fileSource->FileSize())
+      return VFW_E_FILE_TOO_SHORT;
     if (m_packet->flags & AV_PKT_FLAG_CORRUPT) {
       damaged = true;
       av_packet_unref(m_packet.get());

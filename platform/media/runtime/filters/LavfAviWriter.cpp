@@ -96,7 +96,7 @@ HRESULT CLavfAviWriter::AddStream(const AM_MEDIA_TYPE& type, int* index) {
   if (e < 0) return vt::ff::HresultOf(e);
   s.stream->time_base = s.timeBase;
   if (s.video) s.stream->avg_frame_rate = av_inv_q(s.timeBase);
-  m_streams.push_back(s);
+  m_streams.push_back(std::move(s));
   *index = static_cast<int>(m_streams.size() - 1);
   return S_OK;
 }
@@ -127,7 +127,7 @@ int64_t CLavfAviWriter::Seek(void* opaque, int64_t offset, int whence) {
   return self->m_position;
 }
 
-HRESULT CLavfAviWriter::Start(InterleavingMode mode, REFERENCE_TIME interleave) {
+HRESULT CLavfAviWriter::Start(InterleavingMode mode) {
   if (m_started) return E_UNEXPECTED;
   if (!m_context || m_streams.empty()) return VFW_E_NOT_CONNECTED;
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
@@ -139,8 +139,7 @@ HRESULT CLavfAviWriter::Start(InterleavingMode mode, REFERENCE_TIME interleave) 
   }
   m_context->pb = m_io;
   m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
-  m_interleaved = mode != INTERLEAVE_NONE;
-  if (m_interleaved && interleave > 0) m_context->max_interleave_delta = std::max<int64_t>(interleave / 10, 100000);
+  m_interleaved = (mode == INTERLEAVE_CAPTURE || mode == INTERLEAVE_FULL) && m_streams.size() > 1;
   AVDictionary* options = nullptr;
   // Bitmaps arrive bottom-up: the header says so with a positive height.
   av_dict_set(&options, "flipped_raw_rgb", "1", 0);
@@ -159,10 +158,39 @@ HRESULT CLavfAviWriter::Put(Stream& s, const BYTE* data, size_t size, int64_t pt
   m_packet->pts = av_rescale_q(pts, s.timeBase, s.stream->time_base);
   m_packet->dts = m_packet->pts;
   if (keyFrame) m_packet->flags |= AV_PKT_FLAG_KEY;
-  const int e = m_interleaved ? av_interleaved_write_frame(m_context, m_packet.get())
-                              : av_write_frame(m_context, m_packet.get());
+  if (!m_interleaved) return WritePacket(m_packet.get());
+  vt::ff::PacketPtr held(av_packet_alloc());
+  if (!held) return E_OUTOFMEMORY;
+  av_packet_move_ref(held.get(), m_packet.get());
+  s.held.push_back(std::move(held));
+  return WriteHeld(false);
+}
+
+HRESULT CLavfAviWriter::WritePacket(AVPacket* packet) {
+  const int e = av_write_frame(m_context, packet);
   if (e < 0) return FAILED(m_sinkError) ? m_sinkError : vt::ff::HresultOf(e);
   return S_OK;
+}
+
+HRESULT CLavfAviWriter::WriteHeld(bool all) {
+  for (;;) {
+    Stream* earliest = nullptr;
+    for (Stream& s : m_streams) {
+      if (s.held.empty()) {
+        if (!all && !s.ended) return S_OK;  // its next packet may come before the others
+        continue;
+      }
+      const AVPacket* p = s.held.front().get();
+      if (!earliest ||
+          av_compare_ts(p->dts, s.stream->time_base, earliest->held.front()->dts, earliest->stream->time_base) < 0)
+        earliest = &s;
+    }
+    if (!earliest) return S_OK;
+    vt::ff::PacketPtr packet = std::move(earliest->held.front());
+    earliest->held.pop_front();
+    const HRESULT hr = WritePacket(packet.get());
+    if (FAILED(hr)) return hr;
+  }
 }
 
 HRESULT CLavfAviWriter::Write(int index, const BYTE* data, size_t size, bool timeValid, REFERENCE_TIME start,
@@ -209,10 +237,21 @@ HRESULT CLavfAviWriter::Write(int index, const BYTE* data, size_t size, bool tim
   return hr;
 }
 
+HRESULT CLavfAviWriter::EndStream(int index) {
+  if (!m_started || m_finished) return E_UNEXPECTED;
+  if (index < 0 || static_cast<size_t>(index) >= m_streams.size()) return E_INVALIDARG;
+  m_streams[static_cast<size_t>(index)].ended = true;
+  return m_interleaved ? WriteHeld(false) : S_OK;
+}
+
 HRESULT CLavfAviWriter::Finish() {
   if (!m_started) return E_UNEXPECTED;
   if (m_finished) return S_OK;
   m_finished = true;
+  if (m_interleaved) {
+    const HRESULT hr = WriteHeld(true);
+    if (FAILED(hr)) return hr;
+  }
   const int e = av_write_trailer(m_context);
   if (e < 0) return FAILED(m_sinkError) ? m_sinkError : vt::ff::HresultOf(e);
   avio_flush(m_io);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "FilterTestSupport.h"
@@ -44,10 +45,27 @@ Outcome BuildAndRun(const std::string& source, const std::string& destination) {
   return o;
 }
 
-std::string Truncated(const TempDir& dir, const std::string& whole) {
+/// The clip with its video's FOURCC (stream header and bitmap header) changed into one
+/// that no decoder knows.
+std::string UnknownCodec(const TempDir& dir, const std::string& whole) {
+  std::ifstream in(whole, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t header = bytes.find("movi");
+  size_t changed = 0;
+  for (size_t at = bytes.find("FMP4"); at != std::string::npos && at < header; at = bytes.find("FMP4", at + 4)) {
+    bytes.replace(at, 4, "QZQZ");
+    ++changed;
+  }
+  EXPECT_EQ(2u, changed);
+  const std::string path = dir.file("unknown.avi");
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string Truncated(const TempDir& dir, const std::string& whole, const std::string& name = "cut.avi") {
   std::ifstream in(whole, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string path = dir.file("cut.avi");
+  const std::string path = dir.file(name);
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 6 / 10));
   return path;
 }
@@ -81,6 +99,7 @@ TEST(BadInput, DamagedOrMissingSourcesFailClearlyAndWriteNothing) {
       {"a folder", sources.path(), MakeHresult(0xE1000004), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
       {"no video", noVideo, MakeHresult(0xE1010001), E_FAIL},
       {"truncated file", Truncated(sources, good), S_OK, VFW_E_FILE_TOO_SHORT},
+      {"no decoder for its codec", UnknownCodec(sources, good), MakeHresult(0xE1010002), VFW_E_NO_ACCEPTABLE_TYPES},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +119,51 @@ TEST(BadInput, DamagedOrMissingSourcesFailClearlyAndWriteNothing) {
   DWORD fourcc = 0;
   EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, info.GetFourcc(&fourcc));
   EXPECT_FALSE(ErrorText(TYPE_E_ELEMENTNOTFOUND).empty());
+}
+
+TEST(BadInput, TruncatedFilesOfEveryKindFailAndWriteNothing) {
+  ComScope com;
+  TempDir sources;
+  struct Kind {
+    const char* name;
+    const char* file;
+    const char* format;
+    AVCodecID codec;
+    int width, height;
+    bool type1;
+    HRESULT cause;
+  };
+  // Matroska and raw DV files end quietly in the demuxer; the source still tells.
+  const Kind kKinds[] = {
+      {"FFV1 in Matroska", "a.mkv", "matroska", AV_CODEC_ID_FFV1, 320, 240, false, VFW_E_FILE_TOO_SHORT},
+      {"H.264 in MP4", "b.mp4", "mp4", AV_CODEC_ID_H264, 320, 240, false, VFW_E_UNKNOWN_FILE_TYPE},
+      {"raw DV", "c.dv", "dv", AV_CODEC_ID_DVVIDEO, 720, 576, false, VFW_E_FILE_TOO_SHORT},
+      {"type-1 DV AVI", "d.avi", "avi", AV_CODEC_ID_DVVIDEO, 720, 576, true, VFW_E_FILE_TOO_SHORT},
+      {"type-2 DV AVI", "e.avi", "avi", AV_CODEC_ID_DVVIDEO, 720, 576, false, VFW_E_FILE_TOO_SHORT},
+  };
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const std::string whole = sources.file(k.file);
+    if (k.type1) {
+      ASSERT_TRUE(cliptest::WriteType1DvAvi(whole, cliptest::MakeDvFrames(12, true)));
+    } else {
+      cliptest::ClipSpec spec;
+      spec.format = k.format;
+      spec.video = k.codec;
+      spec.width = k.width;
+      spec.height = k.height;
+      spec.frames = 12;
+      ASSERT_TRUE(cliptest::MakeClip(whole, spec));
+    }
+    TempDir out;
+    const Outcome o = BuildAndRun(Truncated(sources, whole, std::string("cut-") + k.file), out.file("out.avi"));
+    // The source cannot be opened (an MP4 whose index was at its end), or the run ends
+    // with an error where the file stops.
+    EXPECT_TRUE(FAILED(o.build) || o.event == EC_ERRORABORT);
+    EXPECT_EQ(k.cause, o.cause) << std::hex << o.cause;
+    EXPECT_FALSE(ErrorText(o.cause).empty()) << std::hex << o.cause;
+    EXPECT_TRUE(FilesIn(out.path()).empty()) << "nothing written";
+  }
 }
 
 TEST(BadInput, PlacesThatCannotTakeTheFileAreRefusedAndLeftAsTheyWere) {

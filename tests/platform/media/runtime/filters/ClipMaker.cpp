@@ -327,6 +327,27 @@ FileFacts ReadFile(const std::string& path, bool keepPictures) {
   return facts;
 }
 
+std::vector<PacketPlace> PacketsInFileOrder(const std::string& path) {
+  std::vector<PacketPlace> places;
+  AVFormatContext* in = nullptr;
+  if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0) return places;
+  std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> owner(&in, [](AVFormatContext** c) {
+    avformat_close_input(c);
+  });
+  std::unique_ptr<AVPacket, void (*)(AVPacket*)> pkt(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+  while (av_read_frame(in, pkt.get()) >= 0) {
+    const AVStream* st = in->streams[pkt->stream_index];
+    const int64_t stamp = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    places.push_back(PacketPlace{pkt->pos, pkt->stream_index,
+                                 stamp == AV_NOPTS_VALUE ? -1 : av_rescale_q(stamp, st->time_base, AVRational{1, 10000000})});
+    av_packet_unref(pkt.get());
+  }
+  // A reader may take the packets of a file in time order rather than in file order.
+  std::sort(places.begin(), places.end(),
+            [](const PacketPlace& a, const PacketPlace& b) { return a.position < b.position; });
+  return places;
+}
+
 double MeasureShake(const std::vector<std::vector<uint8_t>>& pictures, int width, int height) {
   if (pictures.size() < 3 || width < 16 || height < 16) return 0;
   // Gray at half size.

@@ -81,6 +81,15 @@ struct FileFacts {
 /// Reads a file back; keepPictures also decodes every picture of its first video stream.
 FileFacts ReadFile(const std::string& path, bool keepPictures);
 
+/// Where a packet lies in a file, its stream and its time (100 ns units).
+struct PacketPlace {
+  int64_t position = 0;
+  int stream = 0;
+  int64_t time = 0;
+};
+/// The packets of a file in the order they lie in it.
+std::vector<PacketPlace> PacketsInFileOrder(const std::string& path);
+
 /// The frame-to-frame shake of a picture sequence: the global shift between neighbours
 /// (searched to +-radius pixels on a reduced gray image), summed into a path, and the mean
 /// distance of that path from its own moving average (in pixels).

@@ -2,6 +2,7 @@
 // filter (the pass-through stand-in), compressor of the category, AVI multiplexer and file
 // writer; the files it writes read back with libavformat.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
@@ -277,6 +278,20 @@ TEST(ProcessingGraph, InterleavingFollowsThePinsAndIsKept) {
     EXPECT_EQ(EC_COMPLETE, event);
     const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
     EXPECT_EQ(audio ? 2u : 1u, facts.streams.size());
+    if (!audio) continue;
+    // Interleaved: every chunk lies near the chunks of the other stream of about its time
+    // (a player reading the file in order never needs more than a frame or two ahead).
+    const std::vector<cliptest::PacketPlace> places = cliptest::PacketsInFileOrder(job.destination);
+    ASSERT_GT(places.size(), 48u);
+    int64_t latest[2] = {-1, -1};
+    REFERENCE_TIME worst = 0;
+    for (const cliptest::PacketPlace& p : places) {
+      ASSERT_TRUE(p.stream == 0 || p.stream == 1);
+      const int64_t other = latest[1 - p.stream];
+      worst = std::max<REFERENCE_TIME>(worst, p.time - (other < 0 ? 0 : other));
+      latest[p.stream] = std::max(latest[p.stream], p.time);
+    }
+    EXPECT_LE(worst, 1000000) << "a stream ran " << worst / 10000 << " ms ahead of the other in the file";
   }
 }
 

@@ -88,6 +88,34 @@ TEST(SourceFilter, AnswersAsTheSplitterOfItsFileWithFourccDurationAndFrameTime) 
   }
 }
 
+TEST(SourceFilter, SplitterIdentifiersCreateTheSourceThatAnswersAsItsFilesSplitter) {
+  ComScope com;
+  TempDir dir;
+  const std::string avi = dir.file("a.avi"), mkv = dir.file("b.mkv");
+  ASSERT_TRUE(cliptest::MakeClip(avi, Spec("avi", AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, 64, 48, 4)));
+  ASSERT_TRUE(cliptest::MakeClip(mkv, Spec("matroska", AV_CODEC_ID_FFV1, AV_PIX_FMT_YUV420P, 64, 48, 4)));
+  const struct {
+    CLSID created;
+    std::string file;
+    CLSID loaded;
+  } kCases[] = {{CLSID_AviSplitter, avi, CLSID_AviSplitter},
+                {CLSID_DVSplitter, avi, CLSID_AviSplitter},
+                {CLSID_AviSplitter, mkv, CLSID_FileSourceFilter}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ComPtr<IBaseFilter> source;
+    ASSERT_EQ(S_OK, CoCreateInstance(c.created, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.putVoid()));
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(S_OK, source->GetClassID(&clsid));
+    EXPECT_EQ(c.created, clsid);
+    ComPtr<IFileSourceFilter> file;
+    ASSERT_EQ(S_OK, source->QueryInterface(IID_IFileSourceFilter, file.putVoid()));
+    ASSERT_EQ(S_OK, file->Load(vt::Utf8ToUtf16(c.file).c_str(), nullptr));
+    EXPECT_EQ(S_OK, source->GetClassID(&clsid));
+    EXPECT_EQ(c.loaded, clsid);
+  }
+}
+
 TEST(SourceFilter, RenderedFilesPlayToTheirEndWithEveryFrameOnce) {
   ComScope com;
   TempDir dir;
