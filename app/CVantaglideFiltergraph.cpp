@@ -47,6 +47,25 @@ int CVantaglideFiltergraph::ProgressOf(REFERENCE_TIME start, LONGLONG duration) 
   return static_cast<int>(progress);
 }
 
+HRESULT CVantaglideFiltergraph::Place(IBaseFilter* filter, IBaseFilter* downstream) {
+  // Intelligent connect tries the filters of the graph first: a connection made for an
+  // earlier step may already have put this filter where it belongs.
+  if (IsDirectlyBefore(filter, downstream)) return S_OK;
+  return InsertFilterBefore(downstream, filter, MEDIATYPE_Video);
+}
+
+bool CVantaglideFiltergraph::IsDirectlyBefore(IBaseFilter* upstream, IBaseFilter* downstream) {
+  ComPtr<IPin> out;
+  if (GetPin(upstream, PINDIR_OUTPUT, 0, 1, out.put()) != S_OK) return false;
+  ComPtr<IPin> peer;
+  if (FAILED(out->ConnectedTo(peer.put())) || !peer) return false;
+  PIN_INFO info{};
+  if (FAILED(peer->QueryPinInfo(&info)) || !info.pFilter) return false;
+  const bool same = info.pFilter == downstream;
+  info.pFilter->Release();
+  return same;
+}
+
 HRESULT CVantaglideFiltergraph::AddFieldFilters(HRESULT codeBase) {
   if (FAILED(AddFilterByClsid(CLSID_TarvelleGenerator, m_pGenerator.put(), u"TarvelleGenerator")))
     return MakeHresult(static_cast<uint32_t>(codeBase) | 0x2);
@@ -203,8 +222,8 @@ HRESULT CVantaglideFiltergraph::BuildAviGraph(CStabilizationJob& job, DWORD four
   if (job.interlaced) {
     HRESULT hr = AddFieldFilters(Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
-    if (InsertFilterBefore(mux.get(), m_pAssembler.get(), MEDIATYPE_Video) != S_OK) return Code(kFields, m, 3);
-    if (InsertFilterBefore(m_pAssembler.get(), m_pGenerator.get(), MEDIATYPE_Video) != S_OK)
+    if (Place(m_pAssembler.get(), mux.get()) != S_OK) return Code(kFields, m, 3);
+    if (Place(m_pGenerator.get(), m_pAssembler.get()) != S_OK)
       return Code(kFields, m, 4);
     hr = CallFieldFilters(job, Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
@@ -212,9 +231,9 @@ HRESULT CVantaglideFiltergraph::BuildAviGraph(CStabilizationJob& job, DWORD four
   }
   if (FAILED(ConfigureStabilizer(job))) return Code(kFilter, m, 4);
   if (job.interlaced) {
-    if (InsertFilterBefore(m_pAssembler.get(), m_pStabilizer.get(), MEDIATYPE_Video) != S_OK)
+    if (Place(m_pStabilizer.get(), m_pAssembler.get()) != S_OK)
       return Code(kFilter, m, 6);
-  } else if (InsertFilterBefore(mux.get(), m_pStabilizer.get(), MEDIATYPE_Video) != S_OK) {
+  } else if (Place(m_pStabilizer.get(), mux.get()) != S_OK) {
     return Code(kFilter, m, 2);
   }
   if (SetDvDecoderFullResolution() == S_OK && FAILED(ReconnectStabilizer(job))) return Code(kFilter, m, 5);
@@ -229,7 +248,7 @@ HRESULT CVantaglideFiltergraph::BuildAviGraph(CStabilizationJob& job, DWORD four
   if (compressor) {
     SetDvEncoderFormat(compressor.get(), job);
     if (FAILED(m_pGraph->AddFilter(compressor.get(), u"Compressor"))) return Code(kCodec, m, 2);
-    if (InsertFilterBefore(mux.get(), compressor.get(), MEDIATYPE_Video) != S_OK) return Code(kCodec, m, 3);
+    if (Place(compressor.get(), mux.get()) != S_OK) return Code(kCodec, m, 3);
     ApplyCompressorValues(compressor.get(), job);
   }
   ConfigureMuxInterleaving(mux.get());
@@ -269,8 +288,8 @@ HRESULT CVantaglideFiltergraph::BuildDvGraphType1(CStabilizationJob& job, const 
   if (job.interlaced) {
     const HRESULT hr = CallFieldFilters(job, Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
-    if (InsertFilterBefore(encoder.get(), m_pGenerator.get(), MEDIATYPE_Video) != S_OK) return Code(kFields, m, 4);
-    if (InsertFilterBefore(encoder.get(), m_pAssembler.get(), MEDIATYPE_Video) != S_OK) return Code(kFields, m, 3);
+    if (Place(m_pGenerator.get(), encoder.get()) != S_OK) return Code(kFields, m, 4);
+    if (Place(m_pAssembler.get(), encoder.get()) != S_OK) return Code(kFields, m, 3);
     HalveForFields(job);
   }
   ComPtr<IConfigInterleaving> interleaving;
@@ -278,9 +297,9 @@ HRESULT CVantaglideFiltergraph::BuildDvGraphType1(CStabilizationJob& job, const 
     interleaving->put_Mode(INTERLEAVE_NONE);
   if (FAILED(ConfigureStabilizer(job))) return Code(kFilter, m, 4);
   if (job.interlaced) {
-    if (InsertFilterBefore(m_pAssembler.get(), m_pStabilizer.get(), MEDIATYPE_Video) != S_OK)
+    if (Place(m_pStabilizer.get(), m_pAssembler.get()) != S_OK)
       return Code(kFilter, m, 6);
-  } else if (InsertFilterBefore(encoder.get(), m_pStabilizer.get(), MEDIATYPE_Video) != S_OK) {
+  } else if (Place(m_pStabilizer.get(), encoder.get()) != S_OK) {
     return Code(kFilter, m, 2);
   }
   ComPtr<IPin> out;
@@ -321,16 +340,16 @@ HRESULT CVantaglideFiltergraph::BuildDvGraphType2(CStabilizationJob& job, const 
   if (job.interlaced) {
     const HRESULT hr = CallFieldFilters(job, Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
-    if (InsertFilterBefore(mux.get(), m_pGenerator.get(), MEDIATYPE_Video) != S_OK) return Code(kFields, m, 4);
-    if (InsertFilterBefore(mux.get(), m_pAssembler.get(), MEDIATYPE_Video) != S_OK) return Code(kFields, m, 3);
+    if (Place(m_pGenerator.get(), mux.get()) != S_OK) return Code(kFields, m, 4);
+    if (Place(m_pAssembler.get(), mux.get()) != S_OK) return Code(kFields, m, 3);
     HalveForFields(job);
   }
-  if (InsertFilterBefore(mux.get(), encoder.get(), MEDIATYPE_Video) != S_OK) return Code(kCodec, m, 8);
+  if (Place(encoder.get(), mux.get()) != S_OK) return Code(kCodec, m, 8);
   if (FAILED(ConfigureStabilizer(job))) return Code(kFilter, m, 4);
   if (job.interlaced) {
-    if (InsertFilterBefore(m_pAssembler.get(), m_pStabilizer.get(), MEDIATYPE_Video) != S_OK)
+    if (Place(m_pStabilizer.get(), m_pAssembler.get()) != S_OK)
       return Code(kFilter, m, 6);
-  } else if (InsertFilterBefore(encoder.get(), m_pStabilizer.get(), MEDIATYPE_Video) != S_OK) {
+  } else if (Place(m_pStabilizer.get(), encoder.get()) != S_OK) {
     return Code(kFilter, m, 2);
   }
   SetEncoderVideoFormat(encoder.get(), dv.dvVideoFormat);

@@ -55,6 +55,10 @@ class CVantaglideFiltergraph : public CKVFiltergraph {
 
  private:
   HRESULT AddFieldFilters(HRESULT codeBase);
+  /// Puts filter in front of downstream's video input, unless it already feeds it.
+  HRESULT Place(IBaseFilter* filter, IBaseFilter* downstream);
+  /// True when upstream's first connected output feeds downstream.
+  bool IsDirectlyBefore(IBaseFilter* upstream, IBaseFilter* downstream);
   HRESULT CallFieldFilters(const CStabilizationJob& job, HRESULT codeBase);
   HRESULT SetDecoderResolution(IBaseFilter* decoder, CStabilizationJob& job, int dvResolution);
   void SetEncoderVideoFormat(IBaseFilter* encoder, int videoFormat);
