@@ -164,6 +164,9 @@ TEST_F(Graphs, AviBuilderPlacesTheFilterAndCompressorAndPassesTheJob) {
       {"<Same as Input>", 0, "source > decoder > stabilizer > compressor > avi-mux > writer", "MPEG-4 Part 2"},
       {"FFV1 Lossless", 1,
        "source > decoder > generator > stabilizer > assembler > compressor > avi-mux > writer", "FFV1 Lossless"},
+      {"HuffYUV Lossless", 0, "source > decoder > stabilizer > compressor > avi-mux > writer", "HuffYUV Lossless"},
+      {"MPEG-4 Part 2", 1,
+       "source > decoder > generator > stabilizer > assembler > compressor > avi-mux > writer", "MPEG-4 Part 2"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.compressor) + (c.interlaced ? " interlaced" : ""));
