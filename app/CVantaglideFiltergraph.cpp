@@ -402,7 +402,7 @@ HRESULT CVantaglideFiltergraph::RunGraph(const RunNotify& notify, bool* stopped)
         result = static_cast<HRESULT>(p1);
         break;
       }
-      if (c == EC_USERABORT) result = E_ABORT;
+
     }
   }
   if (stopped) *stopped = ended == 0;

@@ -21,8 +21,12 @@ constexpr int kInterrupted = 130;
 }  // namespace exit_status
 
 std::atomic<int>* g_stop = nullptr;
+// Kept apart from the run's stop flag, which the start of a run clears: an interrupt while
+// the graph is being built is passed on at the run's first progress message.
+std::atomic<int> g_interrupted{0};
 
 extern "C" void OnSignal(int) {
+  g_interrupted.store(1);
   if (g_stop) g_stop->store(1);
 }
 
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     CImgStabApp* app;
     std::unique_ptr<CTerminalProgress> line;
     void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+      if (g_interrupted.load()) app->RequestStop();
       if (!line) {
         const CImgStabAppSettings& s = app->GetSettings();
         const long long frames = s.frameTime > 0 ? (s.sourceDuration + s.frameTime / 2) / s.frameTime : 0;
