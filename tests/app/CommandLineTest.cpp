@@ -12,6 +12,7 @@
 namespace apptest {
 namespace {
 
+/// The words as a program receives them; they point into words, which must outlive them.
 std::vector<const char*> Argv(const std::vector<std::string>& words) {
   std::vector<const char*> argv{"vantaglide"};
   for (const std::string& w : words) argv.push_back(w.c_str());
@@ -53,7 +54,8 @@ TEST(CommandLine, WordsBecomeOptionsAndValues) {
     }
   }
   CCommandLineInfoEx info;
-  const std::vector<const char*> argv = Argv({"-?"});
+  const std::vector<std::string> words{"-?"};
+  const std::vector<const char*> argv = Argv(words);
   info.ParseCommandLine(2, argv.data());
   EXPECT_TRUE(info.GetOptionExact("?", nullptr));
   EXPECT_FALSE(info.GetOptionExact("IN", nullptr));
