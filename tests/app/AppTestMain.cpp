@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PlatformTestSupport.h"
+#include "AppTestSupport.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ class AppEnvironment : public testing::Environment {
     m_dir = std::make_unique<platformtest::TempDir>();
     setenv("VT_REGISTRY", m_dir->file("registry.sqlite3").c_str(), 1);
     vt::ReopenRegistryStore();
-    ASSERT_EQ(S_OK, platformtest::CallModuleEntry(BELVANTIS_PATH, "DllRegisterServer"));
+    ASSERT_EQ(S_OK, apptest::RegisterFilterModule());
   }
   void TearDown() override {
     vt::ReopenRegistryStore();

@@ -37,6 +37,15 @@ inline bool HasTemporary(const std::string& folder) {
   return found;
 }
 
+/// Registers the filter module in the current store. The module stays loaded, as objects
+/// made from it keep it (unloading it would also unload the libraries it brought in).
+inline HRESULT RegisterFilterModule() {
+  static HMODULE module = LoadLibraryA(BELVANTIS_PATH);
+  if (!module) return E_FAIL;
+  auto entry = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  return entry ? entry() : E_FAIL;
+}
+
 /// A fresh registry store for the scope, in its own folder.
 class FreshStore {
  public:

@@ -109,7 +109,7 @@ bool Exists(const std::string& path) {
 /// set-up leaves one; the children inherit it.
 class EndToEnd : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(S_OK, platformtest::CallModuleEntry(BELVANTIS_PATH, "DllRegisterServer")); }
+  void SetUp() override { ASSERT_EQ(S_OK, RegisterFilterModule()); }
   void UseAviOutput() { WriteDwordValue(kSettingsKey, "output mode", 0); }
 
   FreshStore m_store;
