@@ -1,0 +1,487 @@
+#include "CImgStabApp.h"
+
+#include <glob.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Automation.h"
+#include "CInfoFiltergraph.h"
+#include "CVantaglideFiltergraph.h"
+#include "MediaErrors.h"
+#include "CQXFileInfo.h"
+#include "CRQRegistry.h"
+#include "Com.h"
+#include "MessageSink.h"
+#include "Module.h"
+#include "ModuleResources.h"
+
+namespace {
+
+constexpr WORD kEnglish = 1033;
+constexpr WORD kGerman = 1031;
+
+using GetLanguageFunction = WORD (*)();
+using GetLanguageNameFunction = void (*)(char* buffer, int size);
+
+// The program's path without its extension.
+std::string WithoutExtension(const std::string& path) {
+  std::string folder, name;
+  CQXFileInfo::SplitPath(path, &folder, &name, nullptr);
+  return folder + name;
+}
+
+}  // namespace
+
+CImgStabApp::CImgStabApp() {
+  m_Settings.SetFavoriteSource([this]() -> const CTesselineCompressor* { return m_Favorite.get(); });
+}
+
+CImgStabApp::~CImgStabApp() {
+  JoinProcessing();
+  if (m_LanguageModule) FreeLibrary(m_LanguageModule);
+}
+
+std::string CImgStabApp::LoadAppString(UINT id) const {
+  std::string text;
+  if (vt::LoadModuleString(m_Resources, id, &text)) return text;
+  // A language module without the text: the program's own.
+  if (m_Resources && vt::LoadModuleString(nullptr, id, &text)) return text;
+  return {};
+}
+
+CImgStabApp::Outcome CImgStabApp::InitInstance(int argc, const char* const* argv, HRESULT* result) {
+  if (result) *result = S_OK;
+  theRegistry.SetRoot("Korvane", "Vantaglide Application", nullptr);
+  m_Settings.Load();
+  FindLanguageModules();
+  SetLanguage(m_Settings.language);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  m_Compressors.Enumerate(1);
+  if (ParseCommandLineOptions(argc, argv)) {
+    const HRESULT hr = StartProcessing(1);
+    if (result) *result = hr;
+    return Outcome::kJobRan;
+  }
+  // The display checks, the favourite compressor and the main frame come with the window.
+  return Outcome::kNoJob;
+}
+
+int CImgStabApp::ExitInstance() {
+  m_VersionInfo.reset();
+  if (m_Favorite) {
+    const CCompressorSetting& s = m_Favorite->GetSetting();
+    theRegistry.SetSection("Favorite");
+    theRegistry.WriteString("name", m_Favorite->GetName().c_str());
+    theRegistry.WriteDword("bitrate", static_cast<DWORD>(s.bitrate));
+    theRegistry.WriteDword("bitrate_valid", static_cast<DWORD>(s.bitrate_valid));
+    theRegistry.WriteDword("quality", static_cast<DWORD>(s.quality));
+    theRegistry.WriteDword("quality_valid", static_cast<DWORD>(s.quality_valid));
+    theRegistry.WriteDword("keyframe", static_cast<DWORD>(s.keyframe));
+    theRegistry.WriteDword("keyframe_valid", static_cast<DWORD>(s.keyframe_valid));
+    m_Favorite.reset();
+  }
+  m_Settings.Save();
+  return 0;
+}
+
+void CImgStabApp::FindLanguageModules() {
+  m_LanguageIds.clear();
+  m_LanguagePaths.clear();
+  m_LanguageNames.clear();
+  const std::string program = m_ProgramPath.empty() ? vt::ModuleFileName(nullptr) : m_ProgramPath;
+  std::string folder;
+  CQXFileInfo::SplitPath(program, &folder, nullptr, nullptr);
+  // Brackets and other pattern characters in the folder's name are taken literally.
+  std::string pattern;
+  for (char c : folder) {
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  pattern += "Va*.dll";
+  glob_t found{};
+  if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+    for (size_t i = 0; i < found.gl_pathc; ++i) {
+      const std::string path = found.gl_pathv[i];
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      HMODULE module = LoadLibraryA(path.c_str());
+      if (!module) continue;
+      auto getLanguage = reinterpret_cast<GetLanguageFunction>(GetProcAddress(module, "GetLanguage"));
+      if (getLanguage) {
+        char name[260] = {};
+        if (auto getName = reinterpret_cast<GetLanguageNameFunction>(GetProcAddress(module, "GetLanguageName")))
+          getName(name, sizeof name);
+        name[sizeof name - 1] = '\0';
+        m_LanguageIds.push_back(getLanguage());
+        m_LanguagePaths.push_back(path);
+        m_LanguageNames.push_back(name);
+      }
+      FreeLibrary(module);
+    }
+  }
+  globfree(&found);
+  m_LanguageIds.push_back(kEnglish);
+  m_LanguagePaths.push_back(program);
+  m_LanguageNames.push_back("English");
+}
+
+int CImgStabApp::SetLanguage(int id) {
+  const std::string program = m_ProgramPath.empty() ? vt::ModuleFileName(nullptr) : m_ProgramPath;
+  const std::string base = WithoutExtension(program);
+  if (id == kEnglish) {
+    m_Settings.SetLanguage(kEnglish);
+    m_Resources = nullptr;
+    m_HelpFile = base + ".HLP";
+    return 1;
+  }
+  if (id == kGerman) m_HelpFile = base + "GER" + ".HLP";
+  std::string path;
+  for (size_t i = 0; i < m_LanguageIds.size(); ++i) {
+    if (m_LanguageIds[i] == id) {
+      path = m_LanguagePaths[i];
+      break;
+    }
+  }
+  HMODULE module = path.empty() ? nullptr : LoadLibraryA(path.c_str());
+  if (!module) {
+    MessageBoxA(nullptr, "ERROR", nullptr, MB_OK | MB_ICONERROR);
+    return 0;
+  }
+  if (m_LanguageModule) FreeLibrary(m_LanguageModule);
+  m_LanguageModule = module;
+  m_Settings.SetLanguage(id);
+  m_Resources = module;
+  return 1;
+}
+
+void CImgStabApp::SetFavoriteCompressor(const std::string& name, const CCompressorSetting& setting) {
+  m_Favorite.reset();
+  if (m_Compressors.Select(name)) {
+    m_Favorite = std::make_unique<CTesselineCompressor>(name, 0, nullptr, 0);
+    m_Favorite->SetSetting(setting);
+  }
+}
+
+void CImgStabApp::LoadFavoriteCompressor() {
+  CCompressorSetting setting;
+  theRegistry.SetSection("Favorite");
+  const struct {
+    const char* name;
+    int* field;
+  } values[] = {{"bitrate", &setting.bitrate},   {"bitrate_valid", &setting.bitrate_valid},
+                {"quality", &setting.quality},   {"quality_valid", &setting.quality_valid},
+                {"keyframe", &setting.keyframe}, {"keyframe_valid", &setting.keyframe_valid}};
+  for (const auto& v : values) {
+    DWORD value = 0;
+    if (theRegistry.ReadDword(v.name, &value) == S_OK) *v.field = static_cast<int>(value);
+  }
+  char name[CRQRegistry::kMaxText];
+  if (theRegistry.ReadString("name", name) == S_OK && m_Compressors.Select(name)) {
+    m_Favorite = std::make_unique<CTesselineCompressor>(name, 0, nullptr, 0);
+    m_Favorite->SetSetting(setting);
+  }
+}
+
+void CImgStabApp::ReadSourceVideoInfo() {
+  const std::u16string source = vt::Utf8ToUtf16(m_Settings.job.source);
+  CInfoFiltergraph first;
+  first.Open(source.c_str());
+  LONGLONG duration = 0;
+  first.GetDuration(&duration);
+  m_Settings.sourceDuration = duration;
+  CInfoFiltergraph second;
+  if (second.Open(source.c_str()) >= 0) {
+    BITMAPINFOHEADER header = m_Settings.sourceFormat;
+    if (first.GetBitmapInfoHeader(&header) == S_OK) m_Settings.sourceFormat = header;
+    VIDEOINFOHEADER info{};
+    VIDEOINFOHEADER2 info2{};
+    int kind = 0;
+    second.GetVideoInfo(&info, &info2, &kind);
+    if (kind == 1) m_Settings.frameTime = info.AvgTimePerFrame;
+    if (kind == 2) m_Settings.frameTime = info2.AvgTimePerFrame;
+    m_Settings.job.inputWidth = m_Settings.sourceFormat.biWidth;
+    m_Settings.job.inputHeight = m_Settings.sourceFormat.biHeight;
+  }
+}
+
+std::string CImgStabApp::MakeDestinationName(const std::string& source) const {
+  std::string folder, name;
+  CQXFileInfo::SplitPath(source, &folder, &name, nullptr);
+  std::string workDir = m_Settings.workDir;
+  bool folderExists = false;
+  if (!workDir.empty()) {
+    CQXFileInfo info(workDir.substr(0, workDir.size() - 1));
+    folderExists = info.IsDirectory();
+  }
+  const std::string suffix = LoadAppString(app_strings::kSuffix);
+  if (m_Settings.useWorkDir && folderExists) return workDir + name + suffix + ".avi";
+  return folder + name + suffix + ".avi";
+}
+
+void CImgStabApp::ShowSettingsReport() const {
+  const CStabilizationJob& j = m_Settings.job;
+  std::string text;
+  auto line = [&text](const char* label, const std::string& value) { text += label + value + "\n"; };
+  auto number = [&line](const char* label, int value) { line(label, std::to_string(value)); };
+  line("Input File:             ", j.source);
+  line("Output File:            ", j.destination);
+  line("Compressor Name:     ", j.compressorName);
+  number("Compressor Bitrate:     ", j.bitrate);
+  number("Use Bitrate:            ", j.bitrate_valid);
+  number("Compressor Quality:     ", j.quality);
+  number("Use Quality:            ", j.quality_valid);
+  number("Compressor KeyFrame:    ", j.keyframe);
+  number("Use KeyFrame:           ", j.keyframe_valid);
+  number("Use Aspect ratio:       ", j.useAspectRatio);
+  number("Motion Estimation Mode: ", j.motionEstimationMode);
+  number("Fill Edges:             ", j.fillEdges);
+  number("Zoom Mode:              ", j.zoomMode);
+  number("Crop Mode:              ", j.cropMode);
+  number("Hor. Pan:               ", j.rangeHorizontalPan);
+  number("Vert Pan:               ", j.rangeVerticalPan);
+  number("Zoom:                   ", j.rangeZoom);
+  number("Rot:                    ", j.rangeRotation);
+  number("Input Image Width:      ", j.inputWidth);
+  number("Input Image Height:     ", j.inputHeight);
+  number("Target left:            ", j.targetLeft);
+  number("Target top:             ", j.targetTop);
+  number("Target Width:           ", j.targetWidth);
+  number("Target Height:          ", j.targetHeight);
+  MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK);
+}
+
+HRESULT CImgStabApp::StartProcessing(int runHere) {
+  m_Settings.stopRequested.store(0);
+  if (runHere) return ProcessVideoThread(this);
+  JoinProcessing();
+  m_Thread = std::thread([this] { ProcessVideoThread(this); });
+  return S_OK;
+}
+
+void CImgStabApp::JoinProcessing() {
+  if (m_Thread.joinable()) m_Thread.join();
+}
+
+// ---------------------------------------------------------------------------------------
+// The processing run
+
+namespace {
+
+// True when destination names the file that source names (the same device and inode, so
+// also through links).
+bool SameFile(const std::string& source, const std::string& destination) {
+  struct stat a, b;
+  if (stat(source.c_str(), &a) != 0 || stat(destination.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void Post(CProcessObserver* window, UINT message, WPARAM wparam) {
+  if (window) window->PostMessage(message, wparam, 0);
+}
+
+}  // namespace
+
+UINT CImgStabApp::BuildFailureMessage(HRESULT code) {
+  const uint32_t c = static_cast<uint32_t>(code);
+  if ((c & 0xF0000000u) != 0xE0000000u) return app_strings::kBuildFailed;
+  switch ((c >> 16) & 0xFFF) {
+    case 0x100: return app_strings::kDirectShow;
+    case 0x101: return app_strings::kRendering;
+    case 0x102: return c == 0xE1020002u ? app_strings::kFilterInsertion : app_strings::kFilterMissing;
+    case 0x103: return app_strings::kCompressor;
+    case 0x104: return app_strings::kInterlace;
+    default: return app_strings::kBuildFailed;
+  }
+}
+
+std::string CImgStabApp::FormatWithCode(const std::string& format, const std::string& text, HRESULT code) {
+  // The format comes from a language module: only its "%s" and "%x" are filled in, and
+  // nothing else in it is read as a conversion.
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(code));
+  std::string out;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      const char c = format[i + 1];
+      if (c == 's' || c == 'x' || c == '%') {
+        out += c == 's' ? text : (c == 'x' ? std::string(hex) : std::string("%"));
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  CImgStabAppSettings& settings = app->m_Settings;
+  CStabilizationJob job = settings.job;
+  const int outputMode = settings.outputMode;
+  DvOptions dv;
+  dv.dvAviFileType = settings.dvAviFileType;
+  dv.dvResolution = settings.dvResolution;
+  dv.dvVideoFormat = settings.dvVideoFormat;
+  DWORD fourcc = 0;
+  HRESULT fourccResult;
+  {
+    CInfoFiltergraph info;
+    const std::u16string source = vt::Utf8ToUtf16(job.source);
+    fourccResult = info.Open(source.c_str());
+    if (SUCCEEDED(fourccResult)) fourccResult = info.GetFourcc(&fourcc);
+  }
+  HRESULT result = S_OK;
+  bool stopped = false;
+  {
+    // Writing the destination would replace the source before it was read: refused
+    // before anything is deleted or written.
+    if (SameFile(job.source, job.destination)) {
+      MessageBoxA(nullptr, app->LoadAppString(app_strings::kSameFile).c_str(), nullptr, MB_OK | MB_ICONERROR);
+      Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
+      CoUninitialize();
+      return E_INVALIDARG;
+    }
+    CVantaglideFiltergraph graph;
+    if (outputMode == 0) {
+      result = graph.BuildAviGraph(job, fourcc);
+    } else if (dv.dvAviFileType == 1) {
+      result = graph.BuildDvGraphType1(job, dv, fourcc);
+    } else if (dv.dvAviFileType == 2) {
+      result = graph.BuildDvGraphType2(job, dv, fourcc);
+    } else {
+      // No graph for another DV type: the run fails with the general message.
+      result = FAILED(fourccResult) ? fourccResult : E_INVALIDARG;
+    }
+    if (result != S_OK) {
+      const std::string text = app->LoadAppString(BuildFailureMessage(result));
+      if (!text.empty()) {
+        const std::string message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
+        MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONERROR);
+      }
+      Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
+    } else {
+      RunNotify notify;
+      notify.window = settings.notifyWindow;
+      notify.stopRequested = &settings.stopRequested;
+      result = graph.RunGraph(notify, &stopped);
+      if (result >= 0) {
+        Post(settings.notifyWindow, WM_PROCESS_DONE, 0);
+        result = stopped ? E_ABORT : S_OK;
+      } else {
+        // The runtime's text for the whole code, with the code.
+        char text[512] = {};
+        AMGetErrorTextA(result, text, sizeof text);
+        if (text[0]) {
+          const std::string message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
+          MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+        }
+        Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
+      }
+    }
+  }
+  CoUninitialize();
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// The command line
+
+namespace {
+
+// The C library's decimal conversion: leading digits, 0 without any, limited to int.
+int ToInt(const std::string& text) {
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+int CImgStabApp::MillisecondsToFrames(int milliseconds, int64_t frameTime) {
+  const long double t = frameTime != 0 ? static_cast<long double>(frameTime) : 400000.0L;
+  const long double frames = static_cast<long double>(milliseconds) / t * 10000.0L + 0.5L;
+  if (!(frames > static_cast<long double>(INT32_MIN))) return INT32_MIN;
+  if (!(frames < static_cast<long double>(INT32_MAX))) return INT32_MAX;
+  return static_cast<int>(frames);
+}
+
+int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
+  CCommandLineInfoEx info;
+  info.ParseCommandLine(argc, argv);
+  CStabilizationJob& job = m_Settings.job;
+  std::string value;
+  m_SourceRefused = false;
+  m_ListShown = false;
+  if (info.GetOptionExact("?", nullptr)) {
+    // The list goes to standard output, so that it can be read by a script.
+    std::string list;
+    for (size_t i = 0; i < m_Compressors.GetCount(); ++i)
+      list += std::to_string(i) + ":  " + m_Compressors.GetAt(i)->GetName() + "\n";
+    std::fwrite(list.data(), 1, list.size(), stdout);
+    std::fflush(stdout);
+    m_ListShown = true;
+  }
+  bool sourceAccepted = false;
+  if (info.GetOption("in", &value)) {
+    CQXFileInfo file;
+    if (file.SetPath(value) && !file.IsDirectory()) {
+      job.source = value;
+      sourceAccepted = true;
+    } else {
+      m_SourceRefused = true;
+      MessageBoxA(nullptr, LoadAppString(app_strings::kVideoInvalid).c_str(), nullptr, MB_OK | MB_ICONERROR);
+    }
+  }
+  const bool hasOut = info.GetOption("out", &value);
+  if (hasOut) {
+    job.destination = value;
+    if (sourceAccepted) {
+      const std::u16string source = vt::Utf8ToUtf16(job.source);
+      CInfoFiltergraph graph;
+      graph.Open(source.c_str());
+      VIDEOINFOHEADER vih{};
+      vih.AvgTimePerFrame = 0;
+      graph.GetAviSplitterVideoInfo(&vih);
+      m_Settings.frameTime = vih.AvgTimePerFrame;
+    }
+  }
+  if (info.GetOption("compindex", &value)) {
+    const int index = ToInt(value);
+    if (index >= 0 && static_cast<size_t>(index) < m_Compressors.GetCount())
+      job.compressorName = m_Compressors.GetAt(static_cast<size_t>(index))->GetName();
+  }
+  if (info.GetOption("compr", &value)) job.compressorName = value;
+  job.bitrate_valid = info.GetOption("cbitr", &value) ? 1 : 0;
+  if (job.bitrate_valid) job.bitrate = ToInt(value);
+  job.quality_valid = info.GetOption("cqual", &value) ? 1 : 0;
+  if (job.quality_valid) job.quality = ToInt(value);
+  job.keyframe_valid = info.GetOption("ckey", &value) ? 1 : 0;
+  if (job.keyframe_valid) job.keyframe = ToInt(value);
+  if (info.GetOption("me", &value)) job.motionEstimationMode = ToInt(value);
+  job.zoomMode = info.GetOption("zm", nullptr) ? 1 : 0;
+  job.cropMode = info.GetOption("cm", nullptr) ? 1 : 0;
+  if (info.GetOption("x", &value)) job.targetLeft = ToInt(value);
+  if (info.GetOption("y", &value)) job.targetTop = ToInt(value);
+  if (info.GetOption("dx", &value)) job.targetWidth = ToInt(value);
+  if (info.GetOption("dy", &value)) job.targetHeight = ToInt(value);
+  job.useAspectRatio = info.GetOption("ka", nullptr) ? 1 : 0;
+  if (info.GetOption("fvpan", &value)) job.rangeVerticalPan = MillisecondsToFrames(ToInt(value), m_Settings.frameTime);
+  if (info.GetOption("fhpan", &value))
+    job.rangeHorizontalPan = MillisecondsToFrames(ToInt(value), m_Settings.frameTime);
+  if (info.GetOption("fzoom", &value)) job.rangeZoom = MillisecondsToFrames(ToInt(value), m_Settings.frameTime);
+  if (info.GetOption("frot", &value)) job.rangeRotation = MillisecondsToFrames(ToInt(value), m_Settings.frameTime);
+  if (!(sourceAccepted && hasOut)) return 0;
+  // The source's size and duration, as choosing a source in the window reads them: the
+  // DV encoder picks PAL or NTSC from the height, and the progress line needs the length.
+  const int64_t frameTime = m_Settings.frameTime;
+  ReadSourceVideoInfo();
+  if (frameTime != 0) m_Settings.frameTime = frameTime;
+  return 1;
+}

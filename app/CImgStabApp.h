@@ -1,0 +1,121 @@
+#pragma once
+// The application object: settings with the job, the compressor list and the favourite
+// compressor, the user-interface languages and the version information. Without a window
+// system it runs the route of the command line: settings, language, compressors, the
+// options, and one job on the calling thread.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CCommandLineInfoEx.h"
+#include "CImgStabAppSettings.h"
+#include "CQXVersionInfo.h"
+#include "CTesselineCompressors.h"
+#include "WinTypes.h"
+
+/// String table numbers of the application's texts.
+namespace app_strings {
+constexpr UINT kFilterInsertion = 152;
+constexpr UINT kVideoInvalid = 161;
+constexpr UINT kBuildFailed = 174;
+constexpr UINT kDisplayDepth = 175;
+constexpr UINT kErrorFormat = 179;
+constexpr UINT kDirectShow = 180;
+constexpr UINT kRendering = 181;
+constexpr UINT kFilterMissing = 182;
+constexpr UINT kCompressor = 183;
+constexpr UINT kNoCompressors = 184;
+constexpr UINT kCommonControls = 185;
+constexpr UINT kInterlace = 188;
+constexpr UINT kSuffix = 259;
+// Texts of the route without a window.
+constexpr UINT kSameFile = 900;
+constexpr UINT kUsage = 901;
+}  // namespace app_strings
+
+class CImgStabApp {
+ public:
+  CImgStabApp();
+  virtual ~CImgStabApp();
+  CImgStabApp(const CImgStabApp&) = delete;
+  CImgStabApp& operator=(const CImgStabApp&) = delete;
+
+  /// How a start without a window ended.
+  enum class Outcome { kJobRan, kNoJob };
+
+  /// Start-up up to the command line; runs a batch job there. Outcome and the job's
+  /// result (0 completed, E_ABORT stopped on request, else the failure).
+  Outcome InitInstance(int argc, const char* const* argv, HRESULT* result);
+  /// Writes the favourite compressor and the settings back.
+  int ExitInstance();
+
+  void FindLanguageModules();
+  /// 1 when the language's resources are now in use, else 0 (after an "ERROR" box).
+  int SetLanguage(int id);
+  void SetFavoriteCompressor(const std::string& name, const CCompressorSetting& setting);
+  /// Reads the favourite compressor from the section "Favorite".
+  void LoadFavoriteCompressor();
+  void ReadSourceVideoInfo();
+  std::string MakeDestinationName(const std::string& source) const;
+  void ShowSettingsReport() const;
+
+  /// With runHere the job runs on the calling thread and its result is returned; else a
+  /// worker thread runs it and 0 is returned.
+  HRESULT StartProcessing(int runHere);
+  void RequestStop() { m_Settings.stopRequested.store(1); }
+  /// Waits for the worker thread, if any.
+  void JoinProcessing();
+  /// One run: builds the graph for the job, runs it, reports the outcome.
+  static HRESULT ProcessVideoThread(CImgStabApp* app);
+  /// Applies the command-line options to the job; 1 for a batch run.
+  int ParseCommandLineOptions(int argc, const char* const* argv);
+
+  /// The message of a build failure by the code's family.
+  static UINT BuildFailureMessage(HRESULT code);
+  /// Text 179 filled in: the text, then the code in hexadecimal.
+  static std::string FormatWithCode(const std::string& format, const std::string& text, HRESULT code);
+  /// A correction range in frames: ms / T * 10000 + 0.5, truncated, where T is the frame
+  /// time in 100 ns units (400000 when unknown).
+  static int MillisecondsToFrames(int milliseconds, int64_t frameTime);
+
+  /// A text of the current language's string table.
+  std::string LoadAppString(UINT id) const;
+
+  CImgStabAppSettings& GetSettings() { return m_Settings; }
+  CStabilizationJob& GetJob() { return m_Settings.job; }
+  CTesselineCompressors& GetCompressors() { return m_Compressors; }
+  const CTesselineCompressor* GetFavorite() const { return m_Favorite.get(); }
+  const CQXVersionInfo* GetVersionInfo() const { return m_VersionInfo.get(); }
+  size_t GetLanguageCount() const { return m_LanguageIds.size(); }
+  const std::vector<WORD>& GetLanguageIds() const { return m_LanguageIds; }
+  const std::vector<std::string>& GetLanguagePaths() const { return m_LanguagePaths; }
+  const std::vector<std::string>& GetLanguageNames() const { return m_LanguageNames; }
+  const std::string& GetHelpFile() const { return m_HelpFile; }
+  /// The "in" option named no usable file.
+  bool SourceRefused() const { return m_SourceRefused; }
+  /// The "?" option was given.
+  bool CompressorListShown() const { return m_ListShown; }
+  /// Where the program's own path is taken from (tests set another).
+  void SetProgramPath(const std::string& path) { m_ProgramPath = path; }
+
+ private:
+  CTesselineCompressors m_Compressors;
+  std::unique_ptr<CQXVersionInfo> m_VersionInfo;
+  std::thread m_Thread;
+  std::unique_ptr<CTesselineCompressor> m_Favorite;
+  CImgStabAppSettings m_Settings;
+  int m_Processing = 0;
+  std::vector<WORD> m_LanguageIds;
+  std::vector<std::string> m_LanguagePaths;
+  std::vector<std::string> m_LanguageNames;
+  HMODULE m_LanguageModule = nullptr;
+  HINSTANCE m_Resources = nullptr;
+  std::string m_HelpFile;
+  std::string m_ProgramPath;
+  bool m_SourceRefused = false;
+  bool m_ListShown = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The messages the processing run posts to the window that started it, and the receiver
+// that stands in for that window: the main frame with a window system, the terminal's
+// progress line without one.
+
+#include <cstdint>
+
+#include "WinTypes.h"
+
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+
+/// Progress in hundredths of a percent, 0 to 10000.
+constexpr UINT WM_PROCESS_PROGRESS = 1840;
+/// 0 the graph was built and ran, 1 building, starting or running failed.
+constexpr UINT WM_PROCESS_DONE = 1841;
+
+/// Receives the posted messages, on the processing thread: it must only pass them on.
+class CProcessObserver {
+ public:
+  virtual ~CProcessObserver() = default;
+  virtual void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) = 0;
+};

@@ -1,0 +1,237 @@
+// The program itself, run as a child process on generated clips: exit status, messages on
+// standard error, the list on standard output, and the files it leaves.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+
+extern char** environ;
+
+namespace apptest {
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
+
+/// The program running with its standard output and error in pipes.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& args) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv{const_cast<char*>(VANTAGLIDE_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, VANTAGLIDE_PATH, &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    m_out = out[0];
+    m_err = err[0];
+  }
+  ~Child() {
+    if (m_pid > 0) Wait();
+  }
+  /// Reads until the error output holds text, or the time is up; true when it does.
+  bool WaitForError(const std::string& text, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_err >= 0 && m_stderr.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) Pump(50);
+    return m_stderr.find(text) != std::string::npos;
+  }
+  void Signal(int number) {
+    if (m_pid > 0) kill(m_pid, number);
+  }
+  /// The exit status, or 128 + the signal that ended it.
+  int Wait() {
+    while (m_out >= 0 || m_err >= 0) Pump(1000);
+    int status = 0;
+    if (m_pid > 0) waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return m_status;
+  }
+  const std::string& Out() const { return m_stdout; }
+  const std::string& Err() const { return m_stderr; }
+
+ private:
+  void Pump(int timeoutMs) {
+    pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return;
+    int* ends[2] = {&m_out, &m_err};
+    std::string* texts[2] = {&m_stdout, &m_stderr};
+    for (int i = 0; i < 2; ++i) {
+      if (*ends[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      const ssize_t n = read(*ends[i], buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(*ends[i]);
+        *ends[i] = -1;
+      }
+    }
+  }
+
+  pid_t m_pid = -1;
+  int m_out = -1, m_err = -1, m_status = -1;
+  std::string m_stdout, m_stderr;
+};
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+/// A registry store of the test's own with the filter module registered, as the README's
+/// set-up leaves one; the children inherit it.
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(S_OK, RegisterFilterModule()); }
+  void UseAviOutput() { WriteDwordValue(kSettingsKey, "output mode", 0); }
+
+  FreshStore m_store;
+  TempDir m_dir;
+};
+
+TEST_F(EndToEnd, DefaultsWriteAStabilizedDvAviWithItsProgress) {
+  const std::string source = MakePalClip(m_dir, "pal.avi", 10);
+  const std::string destination = m_dir.file("steady.avi");
+  Child child({"-in", source, "-out", destination});
+  ASSERT_EQ(0, child.Wait()) << child.Err();
+  EXPECT_NE(std::string::npos, child.Err().find("100.00 %  frame 10 of 10")) << child.Err();
+  const cliptest::FileFacts facts = cliptest::ReadFile(destination, true);
+  ASSERT_TRUE(facts.opened);
+  EXPECT_EQ(AV_CODEC_ID_DVVIDEO, facts.streams[static_cast<size_t>(facts.videoIndex)].codec);
+  EXPECT_EQ(10u, facts.pictures.size());
+  EXPECT_EQ(720, facts.width);
+  EXPECT_EQ(576, facts.height);
+}
+
+TEST_F(EndToEnd, AviOutputWithAChosenCompressorAndSlashOptions) {
+  UseAviOutput();
+  const std::string source = MakeSmallClip(m_dir, "s.mkv", [] {
+    cliptest::ClipSpec spec;
+    spec.format = "matroska";
+    return spec;
+  }());
+  const std::string destination = m_dir.file("steady.avi");
+  Child child({"/in", source, "/OUT", destination, "-compr", "motion jpeg", "-cqual", "90"});
+  ASSERT_EQ(0, child.Wait()) << child.Err();
+  const cliptest::FileFacts facts = cliptest::ReadFile(destination, true);
+  ASSERT_TRUE(facts.opened);
+  EXPECT_EQ(AV_CODEC_ID_MJPEG, facts.streams[static_cast<size_t>(facts.videoIndex)].codec);
+  EXPECT_EQ(24u, facts.pictures.size());
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+}
+
+TEST_F(EndToEnd, RefusedJobsExitNonZeroWithTheirMessageAndLeaveNothing) {
+  UseAviOutput();
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const std::string sourceBytes = FileBytes(source);
+  const std::string junk = m_dir.file("junk.avi");
+  {
+    std::ofstream out(junk, std::ios::binary);
+    for (int i = 0; i < 20000; ++i) out.put(static_cast<char>((i * 7919) >> 3));
+  }
+  const std::string notAFolder = m_dir.file("s.avi/out.avi");  // below a regular file
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+    std::string destination;
+  } kCases[] = {
+      {{"-in", m_dir.file("missing.avi"), "-out", m_dir.file("a.avi")}, "Video file invalid or currupt!",
+       m_dir.file("a.avi")},
+      {{"-in", m_dir.path(), "-out", m_dir.file("b.avi")}, "Video file invalid or currupt!", m_dir.file("b.avi")},
+      {{"-in", junk, "-out", m_dir.file("c.avi"), "-compr", "Motion JPEG"}, "(Error e10", m_dir.file("c.avi")},
+      {{"-in", source, "-out", source, "-compr", "Motion JPEG"}, "the source file itself", ""},
+      {{"-in", source, "-out", notAFolder, "-compr", "Motion JPEG"}, "(Error ", notAFolder},
+      {{"-in", source, "-out", m_dir.file("d.avi"), "-compr", "No Such Codec"},
+       "Compressor problem. Please select another compressor.\n(Error e1030001)", m_dir.file("d.avi")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[1] + " -> " + c.args[3]);
+    Child child(c.args);
+    EXPECT_EQ(1, child.Wait());
+    EXPECT_NE(std::string::npos, child.Err().find(c.message)) << child.Err();
+    EXPECT_EQ(0u, child.Err().find("vantaglide: ")) << child.Err();
+    EXPECT_TRUE(child.Out().empty());
+    if (!c.destination.empty()) {
+      EXPECT_FALSE(Exists(c.destination));
+    }
+    EXPECT_FALSE(HasTemporary(m_dir.path()));
+  }
+  EXPECT_EQ(sourceBytes, FileBytes(source));
+}
+
+TEST_F(EndToEnd, AnInterruptStopsTheRunAndLeavesNoFinishedLookingOutput) {
+  UseAviOutput();
+  cliptest::ClipSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.frames = 300;
+  const std::string source = m_dir.file("long.avi");
+  ASSERT_TRUE(cliptest::MakeClip(source, spec));
+  const std::string destination = m_dir.file("steady.avi");
+  Child child({"-in", source, "-out", destination, "-compr", "FFV1 Lossless"});
+  // The first progress line shows that the graph runs.
+  ASSERT_TRUE(child.WaitForError(" %  frame", 60000)) << child.Err();
+  child.Signal(SIGINT);
+  const int status = child.Wait();
+  if (status == 0) {
+    GTEST_SKIP() << "the run finished before the interrupt arrived";
+  }
+  EXPECT_EQ(130, status) << child.Err();
+  EXPECT_FALSE(Exists(destination));
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+}
+
+TEST_F(EndToEnd, SeveralRunsAtOnceShareOneStore) {
+  UseAviOutput();
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  std::vector<std::unique_ptr<Child>> children;
+  for (int i = 0; i < 3; ++i)
+    children.push_back(std::make_unique<Child>(std::vector<std::string>{
+        "-in", source, "-out", m_dir.file("out" + std::to_string(i) + ".avi"), "-compr", "HuffYUV Lossless"}));
+  for (auto& child : children) EXPECT_EQ(0, child->Wait()) << child->Err();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(24u, cliptest::ReadFile(m_dir.file("out" + std::to_string(i) + ".avi"), true).pictures.size());
+}
+
+TEST_F(EndToEnd, TheCompressorListAndTheUsage) {
+  Child list({"-?"});
+  EXPECT_EQ(0, list.Wait());
+  EXPECT_EQ(0u, list.Out().find("0:  <Same as Input>\n1:  <Uncompressed>\n")) << list.Out();
+  EXPECT_NE(std::string::npos, list.Out().find(":  MPEG-4 Part 2\n"));
+  EXPECT_TRUE(list.Err().empty()) << list.Err();
+  Child none({});
+  EXPECT_EQ(2, none.Wait());
+  EXPECT_EQ(0u, none.Err().find("usage: vantaglide -in SOURCE -out DESTINATION.avi"));
+  Child onlyIn({"-in", m_dir.path()});
+  EXPECT_EQ(1, onlyIn.Wait());
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,219 @@
+// The processing run: the message of each build code, the progress arithmetic, and whole
+// runs of each builder on small clips with their messages, read back with libavformat.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "CImgStabApp.h"
+#include "CRQRegistry.h"
+#include "CTerminalProgress.h"
+#include "CVantaglideFiltergraph.h"
+
+namespace apptest {
+namespace {
+
+TEST(Processing, EachBuildCodeHasItsMessage) {
+  CImgStabApp app;
+  const struct {
+    uint32_t code;
+    const char* text;
+  } kCases[] = {
+      {0xE1020002, "Insertion of the Belvantis Filter failed! \nPlease try to play the file in the preview window or "
+                   "the MediaPlayer to be sure to have the appropriate video decoder installed."},
+      {0xE1021002, "Belvantis filter probably not installed correctly."},
+      {0xE1020001, "Belvantis filter probably not installed correctly."},
+      {0xE1031005, "Compressor problem. Please select another compressor."},
+      {0xE1000002, "DirectShow problem. DirectShow probably not installed!"},
+      {0xE1012004, "Failed to render a stream. Please make sure that the file is valid.  Please try to play the file "
+                   "in the preview window or the MediaPlayer to be sure to have a valid file. "},
+      {0xE1042003, "Interlace mode problems."},
+      {0x80040216, "Could not build filter graph!"},
+      {0x80070057, "Could not build filter graph!"},
+      {0xE1050001, "Could not build filter graph!"},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = app.LoadAppString(CImgStabApp::BuildFailureMessage(MakeHresult(c.code)));
+    EXPECT_EQ(c.text, text) << std::hex << c.code;
+  }
+  const std::string format = app.LoadAppString(app_strings::kErrorFormat);
+  EXPECT_EQ("%s\n(Error %x)", format);
+  EXPECT_EQ("Compressor problem.\n(Error e1031005)",
+            CImgStabApp::FormatWithCode(format, "Compressor problem.", MakeHresult(0xE1031005)));
+  // A translated format is filled in, never read as a conversion of its own.
+  EXPECT_EQ("%n 100% T\n(Fehler 80004005)", CImgStabApp::FormatWithCode("%n 100%% %s\n(Fehler %x)", "T", E_FAIL));
+}
+
+TEST(Processing, ProgressArithmetic) {
+  const struct {
+    REFERENCE_TIME start;
+    LONGLONG duration;
+    int progress;
+  } kCases[] = {{50000000, 100000000, 5000}, {0, 100000000, 0},        {100000000, 100000000, 10000},
+                {1, 3, 3333},                {2, 3, 6667},             {5, 0, 0},
+                {-400000, 100000000, 0},     {300000000, 100000000, 10000}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(c.progress, CVantaglideFiltergraph::ProgressOf(c.start, c.duration)) << c.start << "/" << c.duration;
+  EXPECT_EQ("  0.00 %  frame 0 of 300  0:00 elapsed", CTerminalProgress::Line(0, 300, 0.2));
+  EXPECT_EQ(" 42.35 %  frame 127 of 300  1:05 elapsed", CTerminalProgress::Line(4235, 300, 65.9));
+  EXPECT_EQ("100.00 %  0:03 elapsed", CTerminalProgress::Line(10000, 0, 3.0));
+}
+
+class ProcessRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    theRegistry.SetRoot("Korvane", "Vantaglide Application", nullptr);
+    m_app.GetCompressors().Enumerate(0);
+    m_app.GetSettings().notifyWindow = &m_observer;
+  }
+  CStabilizationJob& Job() { return m_app.GetJob(); }
+  void Prepare(const std::string& source, const std::string& destination, const std::string& compressor) {
+    Job().source = source;
+    Job().destination = destination;
+    Job().compressorName = compressor;
+    Job().interlaced = 0;
+    Job().quality_valid = 0;
+  }
+  /// The last message of the run and the number of progress messages.
+  std::pair<WPARAM, int> Outcome() const {
+    const auto messages = m_observer.Messages();
+    int progress = 0;
+    for (const auto& m : messages) progress += m.first == WM_PROCESS_PROGRESS;
+    if (messages.empty() || messages.back().first != WM_PROCESS_DONE) return {99, progress};
+    return {messages.back().second, progress};
+  }
+
+  ComScope m_com;
+  TempDir m_dir;
+  RecordingObserver m_observer;
+  CImgStabApp m_app;
+};
+
+TEST_F(ProcessRun, EachBuilderRunsToAPlayableFile) {
+  const std::string small = MakeSmallClip(m_dir, "s.avi");
+  const std::string pal = MakePalClip(m_dir, "pal.avi", 8);
+  const struct {
+    int outputMode;
+    int dvType;
+    int interlaced;
+    bool palSource;
+    AVCodecID codec;
+    int frames;
+  } kCases[] = {{0, 0, 0, false, AV_CODEC_ID_MJPEG, 24},
+                {1, 1, 1, true, AV_CODEC_ID_DVVIDEO, 8},
+                {1, 2, 1, true, AV_CODEC_ID_DVVIDEO, 8}};
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(n);
+    const std::string destination = m_dir.file("out" + std::to_string(n++) + ".avi");
+    Prepare(c.palSource ? pal : small, destination, "Motion JPEG");
+    Job().interlaced = c.interlaced;
+    m_app.GetSettings().outputMode = c.outputMode;
+    m_app.GetSettings().dvAviFileType = c.dvType;
+    EXPECT_EQ(S_OK, m_app.StartProcessing(1));
+    EXPECT_EQ(0u, Outcome().first);
+    EXPECT_GE(Outcome().second, 2);
+    const cliptest::FileFacts facts = cliptest::ReadFile(destination, true);
+    ASSERT_TRUE(facts.opened);
+    ASSERT_GE(facts.videoIndex, 0);
+    EXPECT_EQ(c.codec, facts.streams[static_cast<size_t>(facts.videoIndex)].codec);
+    EXPECT_EQ(static_cast<size_t>(c.frames), facts.pictures.size());
+    EXPECT_FALSE(HasTemporary(m_dir.path()));
+  }
+}
+
+TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const std::string destination = m_dir.file("out.avi");
+  struct stat st;
+  {
+    CapturedMessages messages;
+    Prepare(source, destination, "No Such Codec");
+    m_app.GetSettings().outputMode = 0;
+    EXPECT_EQ(MakeHresult(0xE1030001), m_app.StartProcessing(1));
+    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    EXPECT_EQ("Compressor problem. Please select another compressor.\n(Error e1030001)", CapturedMessages::Texts()[0]);
+    EXPECT_EQ(1u, Outcome().first);
+  }
+  {
+    CapturedMessages messages;
+    Prepare(source, destination, "Motion JPEG");
+    m_app.GetSettings().outputMode = 1;
+    m_app.GetSettings().dvAviFileType = 3;  // no such DV type
+    EXPECT_NE(S_OK, m_app.StartProcessing(1));
+    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    EXPECT_EQ(0u, CapturedMessages::Texts()[0].find("Could not build filter graph!\n(Error "));
+  }
+  {
+    // The destination cannot be opened when the graph starts: the runtime's text.
+    CapturedMessages messages;
+    Prepare(source, m_dir.file("no/such/folder/out.avi"), "Motion JPEG");
+    m_app.GetSettings().outputMode = 0;
+    const HRESULT hr = m_app.StartProcessing(1);
+    EXPECT_TRUE(FAILED(hr));
+    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "(Error %x)", static_cast<unsigned>(hr));
+    EXPECT_NE(std::string::npos, CapturedMessages::Texts()[0].find(hex));
+    EXPECT_EQ(1u, Outcome().first);
+  }
+  {
+    // The destination is the source, here through a link: refused before anything is written.
+    CapturedMessages messages;
+    const std::string link = m_dir.file("link.avi");
+    ASSERT_EQ(0, symlink(source.c_str(), link.c_str()));
+    stat(source.c_str(), &st);
+    const off_t size = st.st_size;
+    Prepare(source, link, "Motion JPEG");
+    EXPECT_EQ(E_INVALIDARG, m_app.StartProcessing(1));
+    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    EXPECT_EQ(m_app.LoadAppString(app_strings::kSameFile), CapturedMessages::Texts()[0]);
+    stat(source.c_str(), &st);
+    EXPECT_EQ(size, st.st_size);
+  }
+  EXPECT_NE(0, stat(destination.c_str(), &st));
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+}
+
+TEST_F(ProcessRun, AStopRequestEndsTheRunWithoutAFinishedFile) {
+  cliptest::ClipSpec spec;
+  spec.frames = 200;
+  const std::string source = MakeSmallClip(m_dir, "long.avi", spec);
+  const std::string destination = m_dir.file("out.avi");
+  Prepare(source, destination, "Motion JPEG");
+  m_app.GetSettings().outputMode = 0;
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_app.RequestStop();
+  });
+  const HRESULT hr = m_app.StartProcessing(1);
+  stopper.join();
+  const auto messages = m_observer.Messages();
+  ASSERT_GE(messages.size(), 2u);
+  if (hr == E_ABORT) {
+    // Stopped: progress 0, then done with 0, and the writer removed its temporary file.
+    EXPECT_EQ(std::make_pair(WM_PROCESS_PROGRESS, WPARAM{0}), messages[messages.size() - 2]);
+    EXPECT_EQ(std::make_pair(WM_PROCESS_DONE, WPARAM{0}), messages.back());
+    struct stat st;
+    EXPECT_NE(0, stat(destination.c_str(), &st));
+  } else {
+    EXPECT_EQ(S_OK, hr);  // the machine was fast enough to finish first
+  }
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+}
+
+TEST_F(ProcessRun, TheWorkerThreadRunsTheSameJob) {
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  Prepare(source, m_dir.file("out.avi"), "<Uncompressed>");
+  m_app.GetSettings().outputMode = 0;
+  EXPECT_EQ(S_OK, m_app.StartProcessing(0));
+  m_app.JoinProcessing();
+  EXPECT_EQ(0u, Outcome().first);
+  EXPECT_EQ(24u, cliptest::ReadFile(m_dir.file("out.avi"), true).pictures.size());
+}
+
+}  // namespace
+}  // namespace apptest

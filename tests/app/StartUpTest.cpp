@@ -1,0 +1,138 @@
+// The application object's services of the start-up: language modules, destination
+// names, the favourite compressor, the settings report and the shut-down.
+
+#include <sys/stat.h>
+
+#include "AppTestSupport.h"
+#include "CImgStabApp.h"
+#include "CRQRegistry.h"
+
+namespace apptest {
+namespace {
+
+constexpr const char* kFavoriteKey = "Software\\Korvane\\Vantaglide Application\\Favorite";
+constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
+
+TEST(StartUp, LanguageModulesBesideTheProgram) {
+  CImgStabApp app;
+  const std::string program = std::string(VT_TEST_LANGUAGE_DIR) + "/vantaglide";
+  app.SetProgramPath(program);
+  app.FindLanguageModules();
+  // Found in name order (VaFrench, VaGerman), English last.
+  EXPECT_EQ((std::vector<WORD>{1036, 1031, 1033}), app.GetLanguageIds());
+  EXPECT_EQ((std::vector<std::string>{"Francais", "Deutsch", "English"}), app.GetLanguageNames());
+  EXPECT_EQ(program, app.GetLanguagePaths().back());
+
+  EXPECT_EQ(1, app.SetLanguage(1031));
+  EXPECT_EQ(1031, app.GetSettings().language);
+  EXPECT_EQ(program + "GER.HLP", app.GetHelpFile());
+  EXPECT_EQ("Filtergraph konnte nicht erstellt werden!", app.LoadAppString(174));
+  // A text the module lacks comes from the program.
+  EXPECT_EQ("Compressor problem. Please select another compressor.", app.LoadAppString(183));
+  EXPECT_EQ(1, app.SetLanguage(1033));
+  EXPECT_EQ("Could not build filter graph!", app.LoadAppString(174));
+  EXPECT_EQ(program + ".HLP", app.GetHelpFile());
+}
+
+TEST(StartUp, AMissingLanguageModuleKeepsTheLanguage) {
+  CImgStabApp app;
+  TempDir dir;
+  const std::string program = dir.file("vantaglide");
+  app.SetProgramPath(program);
+  app.FindLanguageModules();
+  EXPECT_EQ((std::vector<WORD>{1033}), app.GetLanguageIds());
+  CapturedMessages messages;
+  EXPECT_EQ(0, app.SetLanguage(1031));
+  ASSERT_EQ(1u, CapturedMessages::Texts().size());
+  EXPECT_EQ("ERROR", CapturedMessages::Texts()[0]);
+  EXPECT_EQ(program + "GER.HLP", app.GetHelpFile());  // changed all the same
+  EXPECT_EQ("Could not build filter graph!", app.LoadAppString(174));
+  EXPECT_EQ(1033, app.GetSettings().language);
+}
+
+TEST(StartUp, DestinationNames) {
+  TempDir dir;
+  const std::string out = dir.file("out") + "/";
+  mkdir(out.c_str(), 0755);
+  const struct {
+    const char* workDir;
+    int useWorkDir;
+    const char* source;
+    std::string destination;
+  } kCases[] = {
+      {"", 0, "/videos/trip.mpg", "/videos/trip_vantal.avi"},
+      {out.c_str(), 1, "/videos/trip.mpg", out + "trip_vantal.avi"},
+      {out.c_str(), 0, "/videos/trip.mpg", "/videos/trip_vantal.avi"},
+      {"/no/such/folder/", 1, "/videos/trip.mpg", "/videos/trip_vantal.avi"},
+      {"", 1, "clip", "clip_vantal.avi"},
+      {"", 0, "/a.b/clip.tar.gz", "/a.b/clip.tar_vantal.avi"},
+  };
+  CImgStabApp app;
+  for (const auto& c : kCases) {
+    app.GetSettings().workDir = c.workDir;
+    app.GetSettings().useWorkDir = c.useWorkDir;
+    EXPECT_EQ(c.destination, app.MakeDestinationName(c.source)) << c.source << " " << c.workDir;
+  }
+}
+
+TEST(StartUp, FavoriteCompressorAndShutDown) {
+  FreshStore store;
+  ComScope com;
+  theRegistry.SetRoot("Korvane", "Vantaglide Application", nullptr);
+  {
+    // Values without a name give no favourite.
+    WriteDwordValue(kFavoriteKey, "bitrate", 3000000);
+    WriteDwordValue(kFavoriteKey, "quality_valid", 0);
+    CImgStabApp app;
+    app.GetCompressors().Enumerate(1);
+    app.LoadFavoriteCompressor();
+    EXPECT_EQ(nullptr, app.GetFavorite());
+    WriteStringValue(kFavoriteKey, "name", "No Such Codec");
+    app.LoadFavoriteCompressor();
+    EXPECT_EQ(nullptr, app.GetFavorite());
+    WriteStringValue(kFavoriteKey, "name", "motion jpeg");
+    app.LoadFavoriteCompressor();
+    ASSERT_NE(nullptr, app.GetFavorite());
+    EXPECT_EQ("motion jpeg", app.GetFavorite()->GetName());
+    EXPECT_EQ(CCompressorSetting(3000000, 0, 75, 0, 8, 0), app.GetFavorite()->GetSetting());
+    // Compressor mode 1 takes the favourite's values.
+    app.GetSettings().SetCompressorMode(1);
+    EXPECT_EQ("motion jpeg", app.GetJob().compressorName);
+    EXPECT_EQ(0, app.GetJob().quality_valid);
+    app.SetFavoriteCompressor("FFV1 Lossless", CCompressorSetting(500000, 1, 60, 1, 10, 1));
+    app.GetSettings().outputMode = 0;
+    EXPECT_EQ(0, app.ExitInstance());
+    EXPECT_EQ(nullptr, app.GetFavorite());
+    app.SetFavoriteCompressor("No Such Codec", CCompressorSetting());
+    EXPECT_EQ(nullptr, app.GetFavorite());
+  }
+  char name[CRQRegistry::kMaxText] = {};
+  theRegistry.SetSection("Favorite");
+  ASSERT_EQ(S_OK, theRegistry.ReadString("name", name));
+  EXPECT_STREQ("FFV1 Lossless", name);
+  DWORD v = 0;
+  EXPECT_TRUE(ReadDwordValue(kFavoriteKey, "bitrate", &v));
+  EXPECT_EQ(500000u, v);
+  EXPECT_TRUE(ReadDwordValue(kFavoriteKey, "keyframe", &v));
+  EXPECT_EQ(10u, v);
+  EXPECT_TRUE(ReadDwordValue(kSettingsKey, "output mode", &v));
+  EXPECT_EQ(0u, v);
+}
+
+TEST(StartUp, SettingsReportListsTheJob) {
+  CImgStabApp app;
+  app.GetJob().source = "/videos/in.mp4";
+  app.GetJob().destination = "/videos/out.avi";
+  app.GetJob().targetHeight = 520;
+  CapturedMessages messages;
+  app.ShowSettingsReport();
+  ASSERT_EQ(1u, CapturedMessages::Texts().size());
+  const std::string& text = CapturedMessages::Texts()[0];
+  EXPECT_EQ(0u, text.find("Input File:             /videos/in.mp4\nOutput File:            /videos/out.avi\n"
+                          "Compressor Name:     <Same as Input>\nCompressor Bitrate:     1000000\n"));
+  EXPECT_NE(std::string::npos, text.find("Motion Estimation Mode: 3\n"));
+  EXPECT_EQ(text.size() - std::string("Target Height:          520\n").size(), text.rfind("Target Height:"));
+}
+
+}  // namespace
+}  // namespace apptest
