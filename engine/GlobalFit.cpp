@@ -51,6 +51,8 @@ constexpr long kTrialChunk = 2048;
 /// Largest number of recorded coordinates (four corners of a quadrilateral).
 constexpr int kMaxCoords = 8;
 constexpr double kPi = 3.14159265358979323846;
+/// Below this exponent e^x is under 2^-54, so that 1 - e^x is 1 exactly.
+constexpr double kExpNegligible = -40.0;
 /// Relative float margin of the values a vote pass keeps for the next.
 constexpr double kKeepSlack = 1e-6;
 /// More bins than any vote uses; a float count cannot pass 2^24.
@@ -83,6 +85,12 @@ struct FitWork {
 FitWork& Work() {
   thread_local FitWork work;
   return work;
+}
+
+// 1 - e^x, with the same value as the formula. Most trials of a large field lie far out, where
+// exp takes its slow underflow path; there the result is 1 without it.
+double OneMinusExp(double x) {
+  return x < kExpNegligible ? 1.0 : 1.0 - std::exp(x);
 }
 
 double RoundHalfAway(double x) {
@@ -382,7 +390,7 @@ iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharF
       const double dy = B.y - A.y;
       const double d2 = dx * dx + dy * dy;
       // Distant pairs fix zoom and rotation better and are accepted more often.
-      if (!(1.0 - std::exp(-d2 * reach2) > static_cast<double>(w.m_r[k]))) {
+      if (!(OneMinusExp(-d2 * reach2) > static_cast<double>(w.m_r[k]))) {
         w.m_accepted[k] = 0;
         for (int c = 0; c < nCoord; ++c) out[c][k] = park;
         continue;
@@ -519,7 +527,7 @@ void EstPanZoomRotwPolygon(iGlobalTrafo& T, const iImageR& Dv, const iImageR& Dh
         minCross = std::min(minCross, std::fabs(e1x * e2y - e1y * e2x));
       }
       // Large polygons fix the transform better and are accepted more often.
-      ok = ok && 1.0 - std::exp(-minCross * reach) > static_cast<double>(w.m_r[k]);
+      ok = ok && OneMinusExp(-minCross * reach) > static_cast<double>(w.m_r[k]);
       if (ok) {
         RealDat* c = corners.Data();
         RealDat* mv = moved.Data();
