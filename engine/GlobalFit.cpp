@@ -51,6 +51,8 @@ constexpr long kTrialChunk = 2048;
 /// Largest number of recorded coordinates (four corners of a quadrilateral).
 constexpr int kMaxCoords = 8;
 constexpr double kPi = 3.14159265358979323846;
+/// Below this exponent e^x is under 2^-54, so that 1 - e^x is 1 exactly.
+constexpr double kExpNegligible = -40.0;
 /// Relative float margin of the values a vote pass keeps for the next.
 constexpr double kKeepSlack = 1e-6;
 /// More bins than any vote uses; a float count cannot pass 2^24.
@@ -83,6 +85,12 @@ struct FitWork {
 FitWork& Work() {
   thread_local FitWork work;
   return work;
+}
+
+// 1 - e^x, with the same value as the formula. Most trials of a large field lie far out, where
+// exp takes its slow underflow path; there the result is 1 without it.
+double OneMinusExp(double x) {
+  return x < kExpNegligible ? 1.0 : 1.0 - std::exp(x);
 }
 
 double RoundHalfAway(double x) {
@@ -226,9 +234,41 @@ void OrderPolygon(int m, const double* x, const double* y, int* order) {
   }
 }
 
+// The counting pass of CountVoteBins: the bin of each value (x - lo, times inverse unless the
+// bins are one wide) counted in one of four counters, and the values within [keepLo, keepHi]
+// copied to keep (which may be src itself: a value is read before its place is written). The
+// counters take the values in turn, so that runs of equal values count without waiting on
+// each other; which counter takes which value does not change their sums.
+template <bool kUnitWidth>
+long CountAndKeep(const RealDat* src, long n, double lo, double inverse, long nb, uint32_t* sub, double keepLo,
+                  double keepHi, RealDat* keep) {
+  // nb is at most kMaxBins, below 2^24, so the float holds it exactly and t < top is the
+  // comparison of t with nb.
+  const RealDat top = static_cast<RealDat>(nb);
+  uint32_t* const counter[4] = {sub, sub + nb, sub + 2 * nb, sub + 3 * nb};
+  long kept = 0;
+  auto one = [&](long i, uint32_t* count) {
+    const RealDat x = src[i];
+    const double offset = static_cast<double>(x) - lo;
+    const RealDat t = static_cast<RealDat>(kUnitWidth ? offset : offset * inverse);
+    // NaN fails both tests, so it is neither counted nor kept.
+    if (t >= 0 && t < top) ++count[static_cast<long>(t)];
+    keep[kept] = x;
+    kept += (x >= keepLo && x <= keepHi) ? 1 : 0;
+  };
+  long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    one(i, counter[0]);
+    one(i + 1, counter[1]);
+    one(i + 2, counter[2]);
+    one(i + 3, counter[3]);
+  }
+  for (; i < n; ++i) one(i, counter[i & 3]);
+  return kept;
+}
+
 }  // namespace
 
-// Four interleaved counters let runs of equal values count without waiting on each other.
 long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat max, RealDat width,
                    double keepLo, double keepHi, GlobalFitVoteWork& work) {
   const double bins = std::floor((static_cast<double>(max) - min) / width + 1e-6) + 1.0;
@@ -237,22 +277,13 @@ long CountVoteBins(const RealDat* src, long n, long total, RealDat min, RealDat 
   work.m_sub.assign(static_cast<size_t>(4 * nb), 0u);
   uint32_t* sub = work.m_sub.data();
   const double lo = min;
-  const double nd = static_cast<double>(nb);
   const bool unitWidth = std::fabs(static_cast<double>(width) - 1.0) <= 1e-6;
   const RealDat inverse = static_cast<RealDat>(1.0 / width);
   // src may be work.m_keep itself, which then holds n already and does not move.
   if (work.m_keep.size() < static_cast<size_t>(n)) work.m_keep.resize(static_cast<size_t>(n));
   RealDat* keep = work.m_keep.data();
-  long kept = 0;
-  for (long i = 0; i < n; ++i) {
-    const RealDat x = src[i];
-    const double offset = static_cast<double>(x) - lo;
-    const RealDat t = static_cast<RealDat>(unitWidth ? offset : offset * inverse);
-    // NaN fails both tests, so it is neither counted nor kept.
-    if (t >= 0 && t < nd) ++sub[(i & 3) * nb + static_cast<long>(t)];
-    keep[kept] = x;
-    kept += (x >= keepLo && x <= keepHi) ? 1 : 0;
-  }
+  const long kept = unitWidth ? CountAndKeep<true>(src, n, lo, inverse, nb, sub, keepLo, keepHi, keep)
+                              : CountAndKeep<false>(src, n, lo, inverse, nb, sub, keepLo, keepHi, keep);
   work.m_counts.Resize(nb);
   RealDat* counts = work.m_counts.Data();
   // A float counter stops at 2^24; the scale is that of the whole vector.
@@ -382,7 +413,7 @@ iVectorR EstPanZoomRotwPairs(const iImageR& Dv, const iImageR& Dh, const iUcharF
       const double dy = B.y - A.y;
       const double d2 = dx * dx + dy * dy;
       // Distant pairs fix zoom and rotation better and are accepted more often.
-      if (!(1.0 - std::exp(-d2 * reach2) > static_cast<double>(w.m_r[k]))) {
+      if (!(OneMinusExp(-d2 * reach2) > static_cast<double>(w.m_r[k]))) {
         w.m_accepted[k] = 0;
         for (int c = 0; c < nCoord; ++c) out[c][k] = park;
         continue;
@@ -519,7 +550,7 @@ void EstPanZoomRotwPolygon(iGlobalTrafo& T, const iImageR& Dv, const iImageR& Dh
         minCross = std::min(minCross, std::fabs(e1x * e2y - e1y * e2x));
       }
       // Large polygons fix the transform better and are accepted more often.
-      ok = ok && 1.0 - std::exp(-minCross * reach) > static_cast<double>(w.m_r[k]);
+      ok = ok && OneMinusExp(-minCross * reach) > static_cast<double>(w.m_r[k]);
       if (ok) {
         RealDat* c = corners.Data();
         RealDat* mv = moved.Data();

@@ -190,12 +190,18 @@ void ShiftCorners(const CoeffSetup& s, long v, long h, int n, double dv, double 
   if (!s.C2) image(s.I2, t2v, t2h, c.b, c.validB);
 }
 
-// Fills pixel (v, h) of chunk row p at index idx from the corner images or from the
-// shifted corners (its own corner (pp, qq) of the grid c).
-inline void StorePixel(const CoeffSetup& s, CornerRows& rows, int p, long idx, long v, long h,
-                       const ShiftedCorners* c, int pp, int qq, unsigned char* mask) {
-  double* A[4] = {rows.A[p][0], rows.A[p][1], rows.A[p][2], rows.A[p][3]};
-  double* B[4] = {rows.B[p][0], rows.B[p][1], rows.B[p][2], rows.B[p][3]};
+// The four corner rows of I1 (A) and of I2 (B) of one chunk row.
+struct ChunkRow {
+  double* A[4];
+  double* B[4];
+};
+
+// Fills pixel (v, h) of a chunk row at index idx from the corner images or from the shifted
+// corners (its own corner (pp, qq) of the grid c).
+inline void StorePixel(const CoeffSetup& s, const ChunkRow& row, long idx, long v, long h, const ShiftedCorners* c,
+                       int pp, int qq, unsigned char* mask) {
+  double* const* A = row.A;
+  double* const* B = row.B;
   bool valid = true;
   if (s.C1) {
     A[0][idx] = s.C1[v][h];
@@ -228,6 +234,13 @@ inline void StorePixel(const CoeffSetup& s, CornerRows& rows, int p, long idx, l
 // pair of rows when the prior is the coarser level's motion.
 void BuildCoeffUnits(const CoeffSetup& s, long u0, long u1, bool scalar) {
   CornerRows rows;
+  ChunkRow chunk[2];
+  for (int p = 0; p < 2; ++p) {
+    for (int k = 0; k < 4; ++k) {
+      chunk[p].A[k] = rows.A[p][k];
+      chunk[p].B[k] = rows.B[p][k];
+    }
+  }
   const long rowsPerUnit = s.reduced ? 2 : 1;
   for (long u = u0; u < u1; ++u) {
     const long vBegin = u * rowsPerUnit;
@@ -235,7 +248,7 @@ void BuildCoeffUnits(const CoeffSetup& s, long u0, long u1, bool scalar) {
     for (long h0 = 0; h0 < s.nh; h0 += kCoeffChunk) {
       const long len = std::min(kCoeffChunk, s.nh - h0);
       if (!s.PV) {
-        for (long i = 0; i < len; ++i) StorePixel(s, rows, 0, i, vBegin, h0 + i, nullptr, 0, 0, nullptr);
+        for (long i = 0; i < len; ++i) StorePixel(s, chunk[0], i, vBegin, h0 + i, nullptr, 0, 0, nullptr);
       } else if (s.reduced) {
         ShiftedCorners c;
         for (long h = h0; h < h0 + len; h += 2) {
@@ -244,14 +257,14 @@ void BuildCoeffUnits(const CoeffSetup& s, long u0, long u1, bool scalar) {
           ShiftCorners(s, vBegin, h, 2, dv, dh, c);
           for (int p = 0; p < nRows; ++p)
             for (int q = 0; q < 2 && h + q < s.nh; ++q)
-              StorePixel(s, rows, p, h + q - h0, vBegin + p, h + q, &c, p, q, s.M[vBegin + p + 1]);
+              StorePixel(s, chunk[p], h + q - h0, vBegin + p, h + q, &c, p, q, s.M[vBegin + p + 1]);
         }
       } else {
         ShiftedCorners c;
         for (long i = 0; i < len; ++i) {
           const long h = h0 + i;
           ShiftCorners(s, vBegin, h, 1, s.PV[vBegin][h], s.PH[vBegin][h], c);
-          StorePixel(s, rows, 0, i, vBegin, h, &c, 0, 0, s.M[vBegin + 1]);
+          StorePixel(s, chunk[0], i, vBegin, h, &c, 0, 0, s.M[vBegin + 1]);
         }
       }
       for (int p = 0; p < nRows; ++p) {

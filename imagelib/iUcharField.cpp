@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -159,7 +160,19 @@ void iUcharField::Print() {
 void iUcharField::Not() {
   unsigned char* p = Data();
   const size_t n = Size();
-  for (size_t i = 0; i < n; ++i) p[i] = p[i] == 0 ? 1 : 0;
+  // Eight bytes at a time: a byte's high bit, after adding 0x7f to its low seven bits and
+  // or-ing the byte itself, is set exactly when the byte is not zero (no carry leaves a byte).
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const uint64_t nonzero = ((w & kLow7) + kLow7) | w;
+    w = (~nonzero & kHigh) >> 7;
+    std::memcpy(p + i, &w, 8);
+  }
+  for (; i < n; ++i) p[i] = p[i] == 0 ? 1 : 0;
 }
 
 bool iUcharField::isFull() const {

@@ -471,6 +471,28 @@ TEST(FieldOpsMaskTest, NotSumAnd) {
             Err("iUcharField::And", "Dimensions of arrays differ"));
 }
 
+// Not works on eight bytes at a time: every byte value at every place of a group, and fields
+// whose size leaves a tail.
+TEST(FieldOpsMaskTest, NotEveryByteAtEveryPlace) {
+  for (const long cols : {1L, 7L, 8L, 9L, 31L, 256L, 259L}) {
+    iUcharField m(2, cols, iClear::Yes);
+    std::vector<int> expected;
+    for (long i = 0; i < m.Getnv(); ++i) {
+      for (long j = 0; j < cols; ++j) {
+        const int value = static_cast<int>((i * cols + j) * 37 % 256);
+        m.Rows()[i][j] = static_cast<unsigned char>(value);
+        expected.push_back(value == 0 ? 1 : 0);
+      }
+    }
+    m.Not();
+    EXPECT_EQ(Elements(m), expected) << cols << " columns";
+  }
+  iUcharField all(1, 256, iClear::Yes);
+  for (long j = 0; j < 256; ++j) all.Rows()[0][j] = static_cast<unsigned char>(j);
+  all.Not();
+  for (long j = 0; j < 256; ++j) EXPECT_EQ(all.Rows()[0][j], j == 0 ? 1 : 0) << "byte " << j;
+}
+
 TEST(FieldOpsMaskTest, FullAndEmpty) {
   EXPECT_TRUE(ByteField(1, 3, {1, 2, 255}).isFull());
   EXPECT_FALSE(ByteField(1, 3, {1, 0, 1}).isFull());
