@@ -183,14 +183,16 @@ void SlowJob(ThreadSet& threads, std::atomic<long>& rows) {
 TEST(ParallelRows, SeveralCallersAtOnce) {
   constexpr int kCallers = 6;
   const int caps[kCallers] = {0, 1, 2, 3, 8, 0};
-  std::vector<std::thread::id> callerIds(kCallers);
-  std::vector<ThreadSet> ran(kCallers);
+  // Threads are told apart by a mark of their own, not by their ids: the id of a caller that
+  // has ended may be given to a worker started later.
+  static thread_local int t_caller = -1;
+  std::vector<std::atomic<int>> crossed(kCallers * kCallers);
   std::atomic<int> lostOrTwice{0};
   std::atomic<int> started{0};
   std::vector<std::thread> callers;
   for (int i = 0; i < kCallers; ++i) {
     callers.emplace_back([&, i] {
-      callerIds[static_cast<size_t>(i)] = std::this_thread::get_id();
+      t_caller = i;
       ++started;
       while (started.load() < kCallers) std::this_thread::yield();
       std::vector<std::atomic<int>> hits(3000);
@@ -199,7 +201,7 @@ TEST(ParallelRows, SeveralCallersAtOnce) {
           const long n = 1 + (job * 131 + i * 17) % 3000;
           for (long r = 0; r < n; ++r) hits[static_cast<size_t>(r)].store(0);
           ParallelRows(n, 1 + job % 4, [&](long b, long e) {
-            ran[static_cast<size_t>(i)].Add();
+            if (t_caller >= 0 && t_caller != i) ++crossed[static_cast<size_t>(i * kCallers + t_caller)];
             for (long r = b; r < e; ++r) hits[static_cast<size_t>(r)].fetch_add(1);
           });
           for (long r = 0; r < n; ++r)
@@ -218,10 +220,7 @@ TEST(ParallelRows, SeveralCallersAtOnce) {
   EXPECT_EQ(lostOrTwice.load(), 0);
   for (int i = 0; i < kCallers; ++i)
     for (int j = 0; j < kCallers; ++j)
-      if (i != j) {
-        EXPECT_EQ(ran[static_cast<size_t>(i)].Ids().count(callerIds[static_cast<size_t>(j)]), 0u)
-            << "caller " << i << " ran on caller " << j;
-      }
+      EXPECT_EQ(crossed[static_cast<size_t>(i * kCallers + j)].load(), 0) << "caller " << i << " ran on caller " << j;
 }
 
 TEST(ParallelArena, CapsTheThreadsOfItsJobs) {
