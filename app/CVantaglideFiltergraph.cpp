@@ -193,19 +193,25 @@ void CVantaglideFiltergraph::ApplyCompressorValues(IBaseFilter* compressor, cons
   if (job.keyframe_valid) compression->put_KeyFrameRate(job.keyframe);
 }
 
-HRESULT CVantaglideFiltergraph::BuildAviGraph(CStabilizationJob& job, DWORD fourcc) {
-  constexpr uint32_t m = 0;
-  const bool dvSource = UpperFourcc(fourcc) == kDvsd;
+HRESULT CVantaglideFiltergraph::OpenGraph(const CStabilizationJob& job, uint32_t m, ComPtr<IBaseFilter>& mux,
+                                          ComPtr<IBaseFilter>& src) {
   if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder,
                               m_pBuilder.putVoid())))
     return Code(kGraph, m, 1);
   const std::u16string destination = vt::Utf8ToUtf16(job.destination), source = vt::Utf8ToUtf16(job.source);
-  ComPtr<IBaseFilter> mux, src, decoder;
   if (FAILED(m_pBuilder->SetOutputFileName(&MEDIASUBTYPE_Avi, destination.c_str(), mux.put(), nullptr)) || !mux)
     return Code(kGraph, m, 2);
   if (FAILED(m_pBuilder->GetFiltergraph(m_pGraph.put())) || !m_pGraph) return Code(kGraph, m, 3);
   if (FAILED(m_pGraph->AddSourceFilter(source.c_str(), u"Source Filter", src.put())) || !src)
     return Code(kGraph, m, 4);
+  return S_OK;
+}
+
+HRESULT CVantaglideFiltergraph::BuildAviGraph(CStabilizationJob& job, DWORD fourcc) {
+  constexpr uint32_t m = 0;
+  const bool dvSource = UpperFourcc(fourcc) == kDvsd;
+  ComPtr<IBaseFilter> mux, src, decoder;
+  if (const HRESULT hr = OpenGraph(job, m, mux, src); FAILED(hr)) return hr;
   if (dvSource) {
     if (FAILED(CoCreateInstance(CLSID_DVVideoCodec, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, decoder.putVoid())))
       return VFW_E_NOT_FOUND;
@@ -258,16 +264,8 @@ HRESULT CVantaglideFiltergraph::BuildAviGraph(CStabilizationJob& job, DWORD four
 HRESULT CVantaglideFiltergraph::BuildDvGraphType1(CStabilizationJob& job, const DvOptions& dv, DWORD fourcc) {
   constexpr uint32_t m = 1;
   const bool dvSource = UpperFourcc(fourcc) == kDvsd;
-  if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder,
-                              m_pBuilder.putVoid())))
-    return Code(kGraph, m, 1);
-  const std::u16string destination = vt::Utf8ToUtf16(job.destination), source = vt::Utf8ToUtf16(job.source);
   ComPtr<IBaseFilter> mux, src, dvMux, encoder, decoder;
-  if (FAILED(m_pBuilder->SetOutputFileName(&MEDIASUBTYPE_Avi, destination.c_str(), mux.put(), nullptr)) || !mux)
-    return Code(kGraph, m, 2);
-  if (FAILED(m_pBuilder->GetFiltergraph(m_pGraph.put())) || !m_pGraph) return Code(kGraph, m, 3);
-  if (FAILED(m_pGraph->AddSourceFilter(source.c_str(), u"Source Filter", src.put())) || !src)
-    return Code(kGraph, m, 4);
+  if (const HRESULT hr = OpenGraph(job, m, mux, src); FAILED(hr)) return hr;
   if (FAILED(AddFilterByClsid(CLSID_DVMux, dvMux.put(), u"DV Muxer"))) return Code(kCodec, m, 5);
   if (FAILED(AddFilterByClsid(CLSID_DVVideoEnc, encoder.put(), u"DV Video Encoder"))) return Code(kCodec, m, 6);
   if (dvSource) {
@@ -312,16 +310,8 @@ HRESULT CVantaglideFiltergraph::BuildDvGraphType1(CStabilizationJob& job, const 
 HRESULT CVantaglideFiltergraph::BuildDvGraphType2(CStabilizationJob& job, const DvOptions& dv, DWORD fourcc) {
   constexpr uint32_t m = 2;
   const bool dvSource = UpperFourcc(fourcc) == kDvsd;
-  if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder,
-                              m_pBuilder.putVoid())))
-    return Code(kGraph, m, 1);
-  const std::u16string destination = vt::Utf8ToUtf16(job.destination), source = vt::Utf8ToUtf16(job.source);
   ComPtr<IBaseFilter> mux, src, encoder;
-  if (FAILED(m_pBuilder->SetOutputFileName(&MEDIASUBTYPE_Avi, destination.c_str(), mux.put(), nullptr)) || !mux)
-    return Code(kGraph, m, 2);
-  if (FAILED(m_pBuilder->GetFiltergraph(m_pGraph.put())) || !m_pGraph) return Code(kGraph, m, 3);
-  if (FAILED(m_pGraph->AddSourceFilter(source.c_str(), u"Source Filter", src.put())) || !src)
-    return Code(kGraph, m, 4);
+  if (const HRESULT hr = OpenGraph(job, m, mux, src); FAILED(hr)) return hr;
   if (job.interlaced) {
     const HRESULT hr = AddFieldFilters(Code(kFields, m, 0));
     if (FAILED(hr)) return hr;

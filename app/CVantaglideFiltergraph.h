@@ -54,6 +54,10 @@ class CVantaglideFiltergraph : public CKVFiltergraph {
   static int ProgressOf(REFERENCE_TIME start, LONGLONG duration);
 
  private:
+  /// The first steps of every builder (step codes 1 to 4 of builder m): the capture graph
+  /// builder, the AVI mux writing the destination, the graph and the source.
+  HRESULT OpenGraph(const CStabilizationJob& job, uint32_t m, vt::ComPtr<IBaseFilter>& mux,
+                    vt::ComPtr<IBaseFilter>& src);
   HRESULT AddFieldFilters(HRESULT codeBase);
   /// Puts filter in front of downstream's video input, unless it already feeds it.
   HRESULT Place(IBaseFilter* filter, IBaseFilter* downstream);
