@@ -23,25 +23,6 @@ constexpr long kMinRowsPerChunk = 8;
 /// Sample operations per output pixel and plane, for the threads' size test.
 constexpr long kWorkPerSample = 16;
 
-// Rows (or columns) i0, i1 and the weight on i1 of a fetch at p in a frame of n: inside, the
-// two around p; before the first, the first twice; from the last on (and for NaN), the last
-// twice. Classified in floating point, so p is converted only when it lies inside.
-inline void Locate(float p, long n, long& i0, long& i1, float& f) {
-  if (p >= 0 && static_cast<double>(p) < static_cast<double>(n - 1)) {
-    i0 = static_cast<long>(p);
-    i1 = i0 + 1;
-    f = p - static_cast<float>(i0);
-  } else {
-    i0 = i1 = p < 0 ? 0 : n - 1;
-    f = 0;
-  }
-}
-
-// One pixel of margin around the sample grid counts as valid: -1 <= p < n.
-inline bool Inside(float p, long n) {
-  return p >= -1.0f && static_cast<double>(p) < static_cast<double>(n);
-}
-
 struct Fetch {
   bool m_valid;
   ptrdiff_t m_a, m_b, m_c, m_d;  // (r0, c0), (r0, c1), (r1, c0), (r1, c1)

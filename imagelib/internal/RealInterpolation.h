@@ -38,6 +38,25 @@ struct Params {
   bool m_halfSize = false;
 };
 
+// Rows (or columns) i0, i1 and the weight on i1 of a fetch at p in a plane of n: inside, the
+// two around p; before the first, the first twice; from the last on (and for NaN), the last
+// twice. Classified in floating point, so p is converted only when it lies inside.
+inline void Locate(float p, long n, long& i0, long& i1, float& f) {
+  if (p >= 0 && static_cast<double>(p) < static_cast<double>(n - 1)) {
+    i0 = static_cast<long>(p);
+    i1 = i0 + 1;
+    f = p - static_cast<float>(i0);
+  } else {
+    i0 = i1 = p < 0 ? 0 : n - 1;
+    f = 0;
+  }
+}
+
+// One pixel of margin around the plane counts as valid: -1 <= p < n.
+inline bool Inside(float p, long n) {
+  return p >= -1.0f && static_cast<double>(p) < static_cast<double>(n);
+}
+
 /// Fills the output and returns the number of pixels counted as disagreeing.
 size_t Interpolate(const Frames& frames, const densewarp::MotionField& field, const Params& params);
 
