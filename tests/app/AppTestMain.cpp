@@ -5,29 +5,10 @@
 
 #include "AppTestSupport.h"
 
-namespace {
-
-class AppEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    m_dir = std::make_unique<platformtest::TempDir>();
-    setenv("VT_REGISTRY", m_dir->file("registry.sqlite3").c_str(), 1);
-    vt::ReopenRegistryStore();
-    ASSERT_EQ(S_OK, apptest::RegisterFilterModule());
-  }
-  void TearDown() override {
-    vt::ReopenRegistryStore();
-    m_dir.reset();
-  }
-
- private:
-  std::unique_ptr<platformtest::TempDir> m_dir;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new AppEnvironment);
+  testing::AddGlobalTestEnvironment(new platformtest::StoreEnvironment([] {
+    ASSERT_EQ(S_OK, apptest::RegisterFilterModule());
+  }));
   return RUN_ALL_TESTS();
 }

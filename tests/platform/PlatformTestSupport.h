@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <string>
@@ -47,6 +49,27 @@ class TempDir {
 
  private:
   std::string m_path;
+};
+
+/// Gives the test process a registry store of its own (tests run in parallel processes), in
+/// which `setUp` registers what the tests need.
+class StoreEnvironment : public testing::Environment {
+ public:
+  explicit StoreEnvironment(std::function<void()> setUp) : m_setUp(std::move(setUp)) {}
+  void SetUp() override {
+    m_dir = std::make_unique<TempDir>();
+    setenv("VT_REGISTRY", m_dir->file("registry.sqlite3").c_str(), 1);
+    vt::ReopenRegistryStore();
+    m_setUp();
+  }
+  void TearDown() override {
+    vt::ReopenRegistryStore();
+    m_dir.reset();
+  }
+
+ private:
+  std::function<void()> m_setUp;
+  std::unique_ptr<TempDir> m_dir;
 };
 
 /// Points the registry at a store of its own for the scope, then back.
