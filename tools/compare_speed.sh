@@ -16,7 +16,7 @@ cmake --build "$build" -j "$(nproc)" --target vantaglide Belvantis regsvr make_s
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantaglide-speed.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$build/tools/make_shaky_clip" --size "$size" --frames "$frames" --seed 1 -o "$work/shaky.bgr" >/dev/null
-ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -video_size "$size" -framerate 25 -i "$work/shaky.bgr" \
+ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgr24 -video_size "$size" -framerate 25 -i "$work/shaky.bgr" \
   -c:v libx264 -crf 16 -pix_fmt yuv420p "$work/shaky.mp4"
 rm -f "$work/shaky.bgr"
 
@@ -45,9 +45,9 @@ for mode in 3:3 7:1; do
   report "vantaglide, quality mode ${mode%%:*}" "$start" "$(now)"
 done
 start=$(now)
-ffmpeg -v error -y -i "$work/shaky.mp4" -vf vidstabdetect=result="$work/t.trf" -f null -
+ffmpeg -nostdin -v error -y -i "$work/shaky.mp4" -vf vidstabdetect=result="$work/t.trf" -f null -
 middle=$(now)
-ffmpeg -v error -y -i "$work/shaky.mp4" -vf vidstabtransform=input="$work/t.trf" -c:v mpeg4 -q:v 3 "$work/f.avi"
+ffmpeg -nostdin -v error -y -i "$work/shaky.mp4" -vf vidstabtransform=input="$work/t.trf" -c:v mpeg4 -q:v 3 "$work/f.avi"
 end=$(now)
 report "ffmpeg vidstabdetect + vidstabtransform" "$start" "$end"
 report "  of which vidstabdetect" "$start" "$middle"

@@ -33,7 +33,7 @@ fi
 echo "== a shaky PAL clip: $frames frames of $size at 25 frames per second, encoded to MP4 =="
 "$build/tools/make_shaky_clip" --size "$size" --frames "$frames" --seed 1 \
   -o "$work/shaky.bgr" --smooth "$work/smooth.bgr" --path "$work/path.csv"
-ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -video_size "$size" -framerate 25 -i "$work/shaky.bgr" \
+ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgr24 -video_size "$size" -framerate 25 -i "$work/shaky.bgr" \
   -c:v libx264 -crf 16 -pix_fmt yuv420p "$work/shaky.mp4"
 rm -f "$work/shaky.bgr"
 
@@ -52,9 +52,9 @@ ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,heigh
   sed 's/^/steady.avi video: /'
 
 echo "== measuring =="
-ffmpeg -v error -y -i "$work/shaky.mp4" -f rawvideo -pix_fmt bgr24 "$work/before.bgr"
+ffmpeg -nostdin -v error -y -i "$work/shaky.mp4" -f rawvideo -pix_fmt bgr24 "$work/before.bgr"
 inner=21
-ffmpeg -v error -i "$work/steady.avi" -f rawvideo -pix_fmt bgr24 - |
+ffmpeg -nostdin -v error -i "$work/steady.avi" -f rawvideo -pix_fmt bgr24 - |
   "$build/tools/path_error" --size "$size" --smooth "$work/smooth.bgr" --names before,after --inner "$inner" \
     "$work/before.bgr" - >"$work/table.txt"
 rm -f "$work/before.bgr" "$work/smooth.bgr"
