@@ -159,12 +159,6 @@ CSample CBelvantisFilter::OutputView(IMediaSample* buffer, const CMediaType& for
   return CSample(FormatHeader(format), bits);
 }
 
-void CBelvantisFilter::EndStreamAfter(int code, const char* text) {
-  // The warning is recorded after the drain, so it is the one that stays.
-  EndOfStream();
-  RecordWarning(code, text);
-}
-
 HRESULT CBelvantisFilter::Receive(IMediaSample* sample) {
   const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
   if (props->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(sample);
@@ -262,7 +256,9 @@ HRESULT CBelvantisFilter::DrainToOutput() {
   return S_OK;
 }
 
-HRESULT CBelvantisFilter::EndOfStream() {
+HRESULT CBelvantisFilter::EndOfStream() { return EndStreamAfter(0, nullptr); }
+
+HRESULT CBelvantisFilter::EndStreamAfter(int code, const char* text) {
   // One end of stream per run: the filter may have ended the stream itself already.
   if (m_EndOfStreamSent) return S_OK;
   HRESULT drained = S_OK;
@@ -290,6 +286,9 @@ HRESULT CBelvantisFilter::EndOfStream() {
       RecordWarning(kWarningLibrary, e.what());
     }
   }
+  // The cause is recorded after the drain, so it is the warning that stays, and before the
+  // end of stream leaves, because whoever waits for the graph to complete reads it then.
+  if (code != 0) RecordWarning(code, text);
   // Even when the drain failed, the end of stream goes on, or the graph would never complete.
   m_State = kProcessingComplete;
   m_EndOfStreamSent = true;

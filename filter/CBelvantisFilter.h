@@ -128,8 +128,9 @@ private:
   int PopSampleTimes(IMediaSample* out);
   /// Never throws, so the interface methods that record stay free of exceptions.
   void RecordWarning(int code, const char* text) noexcept;
-  /// Ends the stream after a failure the filter found itself.
-  void EndStreamAfter(int code, const char* text);
+  /// Drains the engine and passes the end of stream on. A non-zero code (a failure the
+  /// filter found itself) is recorded as the warning just before the end of stream leaves.
+  HRESULT EndStreamAfter(int code, const char* text);
   /// Whether the output pin's format is m_OutputWidth by m_OutputHeight.
   bool OutputFormatMatches() const;
   /// A view of an output buffer, after checking that it holds a whole output frame.
