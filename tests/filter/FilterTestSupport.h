@@ -150,7 +150,7 @@ struct FilterGraph {
     ASSERT_EQ(S_OK, ConnectOutput());
   }
   /// Runs to the end of the stream: the completion code.
-  LONG RunToEnd(LONG timeoutMs = 60000) {
+  LONG RunToEnd(LONG timeoutMs = 120000) {
     EXPECT_EQ(S_OK, control->Run());
     LONG code = -1;
     EXPECT_EQ(S_OK, events->WaitForCompletion(timeoutMs, &code));

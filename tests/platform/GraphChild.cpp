@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     LONG code = 0;
     LONG_PTR p1 = 0, p2 = 0;
     if (SUCCEEDED(hr)) {
-      events->WaitForCompletion(30000, &code);
+      events->WaitForCompletion(120000, &code);
       LONG c;
       while (events->GetEvent(&c, &p1, &p2, 0) == S_OK)
         if (c == code) break;

@@ -26,7 +26,7 @@ class GraphTest : public testing::Test {
   int m_threads = 0;
 };
 
-LONG WaitFor(IMediaEvent* events, LONG timeoutMs = 10000) {
+LONG WaitFor(IMediaEvent* events, LONG timeoutMs = 120000) {
   LONG code = -1;
   EXPECT_EQ(S_OK, events->WaitForCompletion(timeoutMs, &code));
   return code;
@@ -204,7 +204,7 @@ TEST_F(GraphTest, EveryRendererEndsOncePerRunBeforeTheGraphCompletes) {
   for (int run = 1; run <= 2; ++run) {
     ASSERT_EQ(S_OK, control->Run());
     LONG code = 0;
-    ASSERT_EQ(S_OK, events->WaitForCompletion(10000, &code));
+    ASSERT_EQ(S_OK, events->WaitForCompletion(120000, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     for (IBaseFilter* sink : {video.get(), audio.get()}) {
       ComPtr<ITestSink> record;

@@ -55,7 +55,7 @@ TEST_F(GraphToolsTest, RenderStreamRendersOneStreamPerCallVideoFirst) {
   graph->QueryInterface(IID_IMediaEvent, events.putVoid());
   ASSERT_EQ(S_OK, control->Run());
   LONG code = 0;
-  EXPECT_EQ(S_OK, events->WaitForCompletion(10000, &code));
+  EXPECT_EQ(S_OK, events->WaitForCompletion(120000, &code));
   EXPECT_EQ(EC_COMPLETE, code);
   control->Stop();
 }

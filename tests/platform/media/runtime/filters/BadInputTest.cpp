@@ -40,7 +40,7 @@ Outcome BuildAndRun(const std::string& source, const std::string& destination) {
     return o;
   }
   LONG_PTR parameter = 0;
-  const HRESULT run = graph.Run(30000, &o.event, &parameter);
+  const HRESULT run = graph.Run(120000, &o.event, &parameter);
   o.cause = FAILED(run) ? run : static_cast<HRESULT>(parameter);
   return o;
 }

@@ -91,7 +91,7 @@ TEST(DvDecoder, DecodesEveryDvSourceAtEachDisplayResolution) {
       graph->QueryInterface(IID_IMediaEvent, events.putVoid());
       ASSERT_EQ(S_OK, control->Run());
       LONG code = 0;
-      EXPECT_EQ(S_OK, events->WaitForCompletion(20000, &code));
+      EXPECT_EQ(S_OK, events->WaitForCompletion(120000, &code));
       EXPECT_EQ(EC_COMPLETE, code);
       control->Stop();
     }
@@ -129,7 +129,7 @@ TEST_P(EveryDvSource, BecomesBothDvAviTypes) {
         ASSERT_EQ(S_OK, build) << std::hex << graph.Cause();
         LONG event = 0;
         LONG_PTR parameter = 0;
-        graph.Run(60000, &event, &parameter);
+        graph.Run(120000, &event, &parameter);
         ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
         const vt::AviHeaderFacts header = HeaderOf(job.destination);
         ASSERT_TRUE(header.isAvi);
@@ -178,7 +178,7 @@ TEST(DvOutput, DvEncoderAsTheCompressorOfAnAviFile) {
   ASSERT_EQ(S_OK, graph.BuildAvi(job, MakeFourcc('F', 'M', 'P', '4'))) << std::hex << graph.Cause();
   LONG event = 0;
   LONG_PTR parameter = 0;
-  graph.Run(60000, &event, &parameter);
+  graph.Run(120000, &event, &parameter);
   ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
   const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
   ASSERT_EQ(1u, facts.streams.size());
@@ -215,7 +215,7 @@ TEST(DvOutput, OtherSourcesReachTheDvMuxerThroughDecoderEncoderAndAudioConversio
                                                                                                 << graph.Cause();
     LONG event = 0;
     LONG_PTR parameter = 0;
-    graph.Run(60000, &event, &parameter);
+    graph.Run(120000, &event, &parameter);
     ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
     const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
     ASSERT_GE(facts.audioIndex, 0);

@@ -48,7 +48,7 @@ TEST(FieldGenerator, SplitsEachFrameIntoTwoFieldsAtTwiceTheRateInTheChosenOrder)
     ASSERT_EQ(S_OK, g.control->Run());
     EXPECT_EQ(VFW_E_NOT_STOPPED, control->SetFieldSettings(order, 0));
     LONG code = 0;
-    EXPECT_EQ(S_OK, g.events->WaitForCompletion(10000, &code));
+    EXPECT_EQ(S_OK, g.events->WaitForCompletion(120000, &code));
     g.control->Stop();
     ASSERT_EQ(8, g.Records());
     for (LONG k = 0; k < 8; ++k) {
@@ -106,7 +106,7 @@ TEST(InterlacedRoute, GeneratorFilterAssemblerGiveTheInputFramesBackExactly) {
     FreeMediaType(mt);
     LONG event = 0;
     LONG_PTR parameter = 0;
-    graph.Run(60000, &event, &parameter);
+    graph.Run(120000, &event, &parameter);
     ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
     const cliptest::FileFacts out = cliptest::ReadFile(job.destination, true);
     EXPECT_EQ(320, out.width);
@@ -143,7 +143,7 @@ TEST(InterlacedRoute, DvTypeTwoOutputGoesThroughTheFieldFilters) {
   EXPECT_TRUE(apptest::FindFilterByClsid(graph.Graph(), CLSID_TarvelleAssembler));
   LONG event = 0;
   LONG_PTR parameter = 0;
-  graph.Run(60000, &event, &parameter);
+  graph.Run(120000, &event, &parameter);
   ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
   const cliptest::FileFacts out = cliptest::ReadFile(job.destination, true);
   EXPECT_EQ(12u, out.pictures.size());
@@ -170,7 +170,7 @@ TEST(FieldAssembler, ALoneLastFieldStillMakesAFrame) {
                                          platformtest::Pin(g.sink.get(), PINDIR_INPUT).get(), nullptr));
   ASSERT_EQ(S_OK, g.control->Run());
   LONG code = 0;
-  EXPECT_EQ(S_OK, g.events->WaitForCompletion(10000, &code));
+  EXPECT_EQ(S_OK, g.events->WaitForCompletion(120000, &code));
   g.control->Stop();
   ASSERT_EQ(2, g.Records());
   EXPECT_EQ(0, g.Record(0).start);

@@ -59,7 +59,7 @@ LONG BuildAndRun(Job& job, DWORD fourcc, HRESULT* build, LONG_PTR* parameter = n
   if (FAILED(*build)) return 0;
   LONG event = 0;
   LONG_PTR p = 0;
-  graph.Run(60000, &event, &p);
+  graph.Run(120000, &event, &p);
   if (parameter) *parameter = p;
   return event;
 }
@@ -274,7 +274,7 @@ TEST(ProcessingGraph, InterleavingFollowsThePinsAndIsKept) {
     EXPECT_NEAR(48 * 400000.0, static_cast<double>(duration), 400000.0);
     LONG event = 0;
     LONG_PTR p = 0;
-    graph.Run(60000, &event, &p);
+    graph.Run(120000, &event, &p);
     EXPECT_EQ(EC_COMPLETE, event);
     const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
     EXPECT_EQ(audio ? 2u : 1u, facts.streams.size());

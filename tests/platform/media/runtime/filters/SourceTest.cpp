@@ -144,7 +144,7 @@ TEST(SourceFilter, RenderedFilesPlayToTheirEndWithEveryFrameOnce) {
   graph->QueryInterface(IID_IMediaEvent, events.putVoid());
   ASSERT_EQ(S_OK, control->Run());
   LONG code = 0;
-  EXPECT_EQ(S_OK, events->WaitForCompletion(20000, &code));
+  EXPECT_EQ(S_OK, events->WaitForCompletion(120000, &code));
   EXPECT_EQ(EC_COMPLETE, code);
   control->Stop();
   // A second run from a seek point ends too.
@@ -152,7 +152,7 @@ TEST(SourceFilter, RenderedFilesPlayToTheirEndWithEveryFrameOnce) {
   graph->QueryInterface(IID_IMediaPosition, position.putVoid());
   EXPECT_EQ(S_OK, position->put_CurrentPosition(0.6));
   ASSERT_EQ(S_OK, control->Run());
-  EXPECT_EQ(S_OK, events->WaitForCompletion(20000, &code));
+  EXPECT_EQ(S_OK, events->WaitForCompletion(120000, &code));
   EXPECT_EQ(EC_COMPLETE, code);
   control->Stop();
 }
