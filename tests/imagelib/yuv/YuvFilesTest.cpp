@@ -184,6 +184,26 @@ TEST(YuvRawFile, StreamsReadAndWriteFrameAfterFrame) {
   EXPECT_TRUE(SameBytes(bytes, keep));
 }
 
+TEST(YuvRawFile, NoStreamIsAReadOrWriteErrorAndChangesNothing) {
+  FILE* none = nullptr;
+  iYUV420 real = RandomYUV(4, 6, 4);
+  const iYUV420 realBefore(real);
+  iYUV420UC bytes = RandomUC(4, 6, 5);
+  const iYUV420UC bytesBefore(bytes);
+  const std::string read = Err("iImageUC::ReadCharData", "Read Error");
+  const std::string write = Err("iImageUC::WriteCharData", "Write Error");
+  EXPECT_EQ(ThrownText([&] { real.ReadYuv(none, 0); }), read);
+  EXPECT_EQ(ThrownText([&] { real.WriteYuv(none, 0); }), write);
+  EXPECT_EQ(ThrownText([&] { real.ReadYuv422(none, 1, 0); }), read);
+  EXPECT_EQ(ThrownText([&] { real.WriteYuv422(none, 0, 0); }), write);
+  EXPECT_EQ(ThrownText([&] { bytes.ReadYuv(none, 0); }), read);
+  EXPECT_EQ(ThrownText([&] { bytes.WriteYuv(none, 0); }), write);
+  EXPECT_EQ(ThrownText([&] { bytes.ReadYuv422(none, 0, 0); }), read);
+  EXPECT_EQ(ThrownText([&] { bytes.WriteYuv422(none, 1, 0); }), write);
+  EXPECT_TRUE(SameBits(real, realBefore));
+  EXPECT_TRUE(SameBytes(bytes, bytesBefore));
+}
+
 // ---- Planar 4:2:2 and Abekas ----
 
 TEST(Yuv422File, PlanarFrameBytes) {
