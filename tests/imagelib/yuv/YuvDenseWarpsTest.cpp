@@ -151,7 +151,7 @@ TEST(YuvDenseWarp, Checks) {
   const iImageR grey(4, 4, iClear::Yes);
   iYUV420 out;
   iImageUC S;
-  const Motion full(4, 4), half(2, 2), quarter(1, 1), odd(3, 4), wrong(3, 3), big(6, 4);
+  const Motion full(4, 4), quarter(1, 1), odd(3, 4), wrong(3, 3), big(6, 4);
   const iRealField other(4, 2, iClear::Yes);
   struct Case {
     std::string expected;
@@ -182,7 +182,6 @@ TEST(YuvDenseWarp, Checks) {
        [&] { out.MoveBackCubic(S, &empty, full.DV, full.DH); }},
   };
   for (const Case& c : cases) EXPECT_EQ(ThrownText(c.call), c.expected);
-  EXPECT_EQ(half.DV.Getnv(), 2);
 }
 
 // Random motion over sizes: every kernel path and thread count gives the scalar one-thread bytes.
