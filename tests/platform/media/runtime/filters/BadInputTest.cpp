@@ -16,32 +16,21 @@
 namespace filtertest {
 namespace {
 
-using apptest::AppGraph;
-using apptest::Job;
-
 struct Outcome {
-  HRESULT build = S_OK;  ///< the application's step code
-  HRESULT cause = S_OK;  ///< the call behind it, or the run's error
+  bool built = false;
+  HRESULT cause = S_OK;  ///< the call of the build that failed, or the run's error
   LONG event = 0;
 };
 
 Outcome BuildAndRun(const std::string& source, const std::string& destination) {
-  Job job;
-  job.source = source;
-  job.destination = destination;
-  job.compressorName = "MPEG-4 Part 2";
-  job.stabilizer = Stabilizer();
-  job.inputHeight = 240;
   Outcome o;
-  AppGraph graph;
-  o.build = graph.BuildAvi(job, MakeFourcc('F', 'M', 'P', '4'));
-  if (FAILED(o.build)) {
-    o.cause = graph.Cause();
-    return o;
-  }
-  LONG_PTR parameter = 0;
-  const HRESULT run = graph.Run(120000, &o.event, &parameter);
-  o.cause = FAILED(run) ? run : static_cast<HRESULT>(parameter);
+  FileGraph graph;
+  o.cause = BuildAvi(graph, source, destination, "MPEG-4 Part 2");
+  if (FAILED(o.cause)) return o;
+  o.built = true;
+  HRESULT error = S_OK;
+  const HRESULT run = graph.Run(&o.event, &error);
+  o.cause = FAILED(run) ? run : error;
   return o;
 }
 
@@ -91,33 +80,34 @@ TEST(BadInput, DamagedOrMissingSourcesFailClearlyAndWriteNothing) {
   const struct {
     const char* name;
     std::string path;
-    HRESULT build;  // the application's step that fails (S_OK: the run fails)
+    bool built;  // else the build fails
     HRESULT cause;
   } kCases[] = {
-      {"missing file", sources.file("missing.avi"), MakeHresult(0xE1000004), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
-      {"random bytes named .avi", random, MakeHresult(0xE1000004), VFW_E_UNKNOWN_FILE_TYPE},
-      {"a folder", sources.path(), MakeHresult(0xE1000004), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
-      {"no video", noVideo, MakeHresult(0xE1010001), E_FAIL},
-      {"truncated file", Truncated(sources, good), S_OK, VFW_E_FILE_TOO_SHORT},
-      {"no decoder for its codec", UnknownCodec(sources, good), MakeHresult(0xE1010002), VFW_E_NO_ACCEPTABLE_TYPES},
+      {"missing file", sources.file("missing.avi"), false, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {"random bytes named .avi", random, false, VFW_E_UNKNOWN_FILE_TYPE},
+      {"a folder", sources.path(), false, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+      {"no video", noVideo, false, VFW_E_NO_ACCEPTABLE_TYPES},
+      {"truncated file", Truncated(sources, good), true, VFW_E_FILE_TOO_SHORT},
+      {"no decoder for its codec", UnknownCodec(sources, good), false, VFW_E_NO_ACCEPTABLE_TYPES},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir out;
     const Outcome o = BuildAndRun(c.path, out.file("out.avi"));
-    EXPECT_EQ(c.build, o.build);
-    if (c.build == S_OK) {
+    EXPECT_EQ(c.built, o.built);
+    if (c.built) {
       EXPECT_EQ(EC_ERRORABORT, o.event);
     }
     EXPECT_EQ(c.cause, o.cause) << std::hex << o.cause;
     EXPECT_FALSE(ErrorText(o.cause).empty()) << std::hex << o.cause;
     EXPECT_TRUE(FilesIn(out.path()).empty()) << "nothing written";
   }
-  // The information graph of a file without video finds no video renderer.
-  apptest::InfoGraph info;
-  EXPECT_TRUE(SUCCEEDED(info.Open(noVideo)));
-  DWORD fourcc = 0;
-  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, info.GetFourcc(&fourcc));
+  // A file without video renders without a video renderer.
+  ComPtr<IGraphBuilder> graph;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.putVoid()));
+  EXPECT_TRUE(SUCCEEDED(graph->RenderFile(vt::Utf8ToUtf16(noVideo).c_str(), nullptr)));
+  EXPECT_TRUE(FindFilter(graph.get(), CLSID_DSoundRender));
+  EXPECT_FALSE(FindFilter(graph.get(), CLSID_VideoRenderer));
   EXPECT_FALSE(ErrorText(TYPE_E_ELEMENTNOTFOUND).empty());
 }
 
@@ -159,7 +149,7 @@ TEST(BadInput, TruncatedFilesOfEveryKindFailAndWriteNothing) {
     const Outcome o = BuildAndRun(Truncated(sources, whole, std::string("cut-") + k.file), out.file("out.avi"));
     // The source cannot be opened (an MP4 whose index was at its end), or the run ends
     // with an error where the file stops.
-    EXPECT_TRUE(FAILED(o.build) || o.event == EC_ERRORABORT);
+    EXPECT_TRUE(!o.built || o.event == EC_ERRORABORT);
     EXPECT_EQ(k.cause, o.cause) << std::hex << o.cause;
     EXPECT_FALSE(ErrorText(o.cause).empty()) << std::hex << o.cause;
     EXPECT_TRUE(FilesIn(out.path()).empty()) << "nothing written";
@@ -180,7 +170,7 @@ TEST(BadInput, PlacesThatCannotTakeTheFileAreRefusedAndLeftAsTheyWere) {
   for (const std::string& place : places) {
     SCOPED_TRACE(place);
     const Outcome o = BuildAndRun(source, place);
-    EXPECT_EQ(MakeHresult(0xE1000002), o.build);
+    EXPECT_FALSE(o.built);
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), o.cause);
     EXPECT_FALSE(ErrorText(o.cause).empty());
     struct stat st {};
@@ -189,7 +179,7 @@ TEST(BadInput, PlacesThatCannotTakeTheFileAreRefusedAndLeftAsTheyWere) {
   }
   // A folder that does not exist: the start of the graph fails.
   const Outcome missing = BuildAndRun(source, dir.file("no/such/folder/out.avi"));
-  EXPECT_EQ(S_OK, missing.build);
+  EXPECT_TRUE(missing.built);
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), missing.cause);
   EXPECT_FALSE(ErrorText(missing.cause).empty());
   // A folder without write permission (the superuser writes anywhere: not tested then).

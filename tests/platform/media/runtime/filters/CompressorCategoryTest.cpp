@@ -83,7 +83,7 @@ TEST(CompressorCategory, ListsTheFixedCompressorsInOrderWithMonikersThatParseBac
 TEST(CompressorCategory, StreamConfigAndCompressionSettingsOfACompressor) {
   ComScope com;
   ComPtr<IBaseFilter> compressor;
-  ASSERT_EQ(S_OK, apptest::CreateCompressorFilter("mpeg-4 part 2", &compressor));
+  ASSERT_EQ(S_OK, (compressor = CompressorNamed("MPEG-4 Part 2")) ? S_OK : E_FAIL);
   ComPtr<IAMStreamConfig> config;
   ASSERT_EQ(S_OK, compressor->QueryInterface(IID_IAMStreamConfig, config.putVoid()));
   ComPtr<IAMVideoCompression> compression;
@@ -123,8 +123,8 @@ TEST(CompressorCategory, StreamConfigAndCompressionSettingsOfACompressor) {
   test->SetVideo(64, 48, 2, 400000, 24);
   ASSERT_TRUE(SUCCEEDED(graph->AddFilter(source.get(), nullptr)));
   ASSERT_TRUE(SUCCEEDED(graph->AddFilter(compressor.get(), nullptr)));
-  ASSERT_EQ(S_OK, graph->ConnectDirect(apptest::GetPin(source.get(), PINDIR_OUTPUT, 0, false).get(),
-                                       apptest::GetPin(compressor.get(), PINDIR_INPUT, 0, false).get(), nullptr));
+  ASSERT_EQ(S_OK, graph->ConnectDirect(platformtest::Pin(source.get(), PINDIR_OUTPUT).get(),
+                                       platformtest::Pin(compressor.get(), PINDIR_INPUT).get(), nullptr));
   ASSERT_EQ(S_OK, config->GetFormat(&format));
   ASSERT_TRUE(format);
   EXPECT_EQ(FourccGuid(MakeFourcc('F', 'M', 'P', '4')), format->subtype);
@@ -135,13 +135,12 @@ TEST(CompressorCategory, StreamConfigAndCompressionSettingsOfACompressor) {
   EXPECT_EQ(750000u, reinterpret_cast<VIDEOINFOHEADER*>(format->pbFormat)->dwBitRate);
   DeleteMediaType(format);
   // A lossless compressor offers neither quality nor data rate.
-  ComPtr<IBaseFilter> lossless;
-  ASSERT_EQ(S_OK, apptest::CreateCompressorFilter("FFV1 Lossless", &lossless));
+  ComPtr<IBaseFilter> lossless = CompressorNamed("FFV1 Lossless");
+  ASSERT_TRUE(lossless);
   ComPtr<IAMVideoCompression> losslessCompression;
   ASSERT_EQ(S_OK, lossless->QueryInterface(IID_IAMVideoCompression, losslessCompression.putVoid()));
   EXPECT_EQ(S_OK, losslessCompression->GetInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &caps));
   EXPECT_EQ(0x4, caps);
-  EXPECT_EQ(E_FAIL, apptest::CreateCompressorFilter("No Such Compressor", &lossless));
 }
 
 }  // namespace

@@ -12,9 +12,6 @@
 namespace filtertest {
 namespace {
 
-using apptest::AppGraph;
-using apptest::Job;
-
 constexpr int kFrames = 12;
 
 struct DvSource {
@@ -50,6 +47,30 @@ vt::AviHeaderFacts HeaderOf(const std::string& path) {
   return facts;
 }
 
+/// A DV AVI file of either type from a source: its video through the DV decoder at that
+/// display resolution (for DV sources), the stand-in and the DV encoder; type one through
+/// the DV muxer, which takes the audio too, type two with the audio as a stream of its own.
+HRESULT BuildDvAvi(FileGraph& graph, const std::string& source, const std::string& destination, int type,
+                   bool dvSource, int resolution = DVRESOLUTION_FULL) {
+  HRESULT hr = graph.Open(source, destination);
+  ComPtr<IBaseFilter> decoder, pass, encoder, dvMux;
+  if (SUCCEEDED(hr) && dvSource) hr = graph.Add(CLSID_DVVideoCodec, &decoder);
+  if (SUCCEEDED(hr) && dvSource) {
+    ComPtr<IIPDVDec> display;
+    hr = decoder->QueryInterface(IID_IIPDVDec, display.putVoid());
+    if (SUCCEEDED(hr)) hr = display->put_IPDisplay(resolution);
+  }
+  if (SUCCEEDED(hr)) hr = graph.Add(Stabilizer(), &pass);
+  if (SUCCEEDED(hr)) hr = graph.Add(CLSID_DVVideoEnc, &encoder);
+  if (SUCCEEDED(hr) && type == 1) hr = graph.Add(CLSID_DVMux, &dvMux);
+  if (FAILED(hr)) return hr;
+  hr = dvSource ? graph.RenderVideo({decoder.get(), pass.get(), encoder.get()}, dvMux.get())
+                : graph.RenderVideo({pass.get(), encoder.get()}, dvMux.get());
+  if (FAILED(hr)) return hr;
+  graph.RenderNext(nullptr, dvMux.get());  // the audio, when there is any
+  return type == 1 ? graph.RenderNext(dvMux.get()) : S_OK;
+}
+
 TEST(DvDecoder, DecodesEveryDvSourceAtEachDisplayResolution) {
   ComScope com;
   TempDir dir;
@@ -61,10 +82,11 @@ TEST(DvDecoder, DecodesEveryDvSourceAtEachDisplayResolution) {
     const std::string path = MakeDvSource(dir, s);
     for (const auto& size : kSizes) {
       SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(size.width));
-      apptest::InfoGraph info;
-      ASSERT_TRUE(SUCCEEDED(info.Open(path)));
-      IGraphBuilder* graph = info.Graph();
-      ComPtr<IBaseFilter> decoder = apptest::FindFilterByClsid(graph, CLSID_DVVideoCodec);
+      ComPtr<IGraphBuilder> graph;
+      ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                       graph.putVoid()));
+      ASSERT_TRUE(SUCCEEDED(graph->RenderFile(vt::Utf8ToUtf16(path).c_str(), nullptr)));
+      ComPtr<IBaseFilter> decoder = FindFilter(graph.get(), CLSID_DVVideoCodec);
       ASSERT_TRUE(decoder);
       ComPtr<IIPDVDec> display;
       ASSERT_EQ(S_OK, decoder->QueryInterface(IID_IIPDVDec, display.putVoid()));
@@ -73,7 +95,7 @@ TEST(DvDecoder, DecodesEveryDvSourceAtEachDisplayResolution) {
       EXPECT_EQ(S_OK, display->get_IPDisplay(&now));
       EXPECT_EQ(size.resolution, now);
       // The new resolution applies to the output's next connection.
-      ComPtr<IPin> out = apptest::GetPin(decoder.get(), PINDIR_OUTPUT, 0, true);
+      ComPtr<IPin> out = platformtest::Pin(decoder.get(), PINDIR_OUTPUT);
       ComPtr<IPin> renderer;
       ASSERT_EQ(S_OK, out->ConnectedTo(renderer.put()));
       ASSERT_EQ(S_OK, graph->Disconnect(out.get()));
@@ -114,28 +136,21 @@ TEST_P(EveryDvSource, BecomesBothDvAviTypes) {
     const std::string source = MakeDvSource(dir, s);
     for (int type : {1, 2}) {
       // The type-1 graph also takes the source at half resolution, scaled back to full.
-      for (int resolution : {2012, 2013}) {
-        if (type == 2 && resolution != 2012) continue;
+      for (int resolution : {DVRESOLUTION_FULL, DVRESOLUTION_HALF}) {
+        if (type == 2 && resolution != DVRESOLUTION_FULL) continue;
         SCOPED_TRACE(std::string(s.name) + " to type " + std::to_string(type) + " at " + std::to_string(resolution));
-        Job job;
-        job.source = source;
-        job.destination = dir.file("dv" + std::to_string(type) + "-" + std::to_string(resolution) + ".avi");
-        job.stabilizer = Stabilizer();
-        job.dvResolution = resolution;
-        job.inputHeight = 576;
-        AppGraph graph;
-        const DWORD dvsd = MakeFourcc('D', 'V', 'S', 'D');
-        const HRESULT build = type == 1 ? graph.BuildDvType1(job, dvsd) : graph.BuildDvType2(job, dvsd);
-        ASSERT_EQ(S_OK, build) << std::hex << graph.Cause();
+        const std::string destination = dir.file("dv" + std::to_string(type) + "-" + std::to_string(resolution) + ".avi");
+        FileGraph graph;
+        ASSERT_EQ(S_OK, BuildDvAvi(graph, source, destination, type, true, resolution));
         LONG event = 0;
-        LONG_PTR parameter = 0;
-        graph.Run(120000, &event, &parameter);
-        ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
-        const vt::AviHeaderFacts header = HeaderOf(job.destination);
+        HRESULT error = S_OK;
+        graph.Run(&event, &error);
+        ASSERT_EQ(EC_COMPLETE, event) << std::hex << error;
+        const vt::AviHeaderFacts header = HeaderOf(destination);
         ASSERT_TRUE(header.isAvi);
         EXPECT_EQ(type == 1 ? 1 : 2, header.streams);
         EXPECT_EQ(type == 1, header.interleavedDv);
-        const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, true);
+        const cliptest::FileFacts facts = cliptest::ReadFile(destination, true);
         ASSERT_GE(facts.videoIndex, 0);
         const cliptest::StreamFacts& video = facts.streams[static_cast<size_t>(facts.videoIndex)];
         EXPECT_EQ(AV_CODEC_ID_DVVIDEO, video.codec);
@@ -168,19 +183,11 @@ TEST(DvOutput, DvEncoderAsTheCompressorOfAnAviFile) {
   spec.frames = kFrames;
   const std::string source = dir.file("pal.avi");
   ASSERT_TRUE(cliptest::MakeClip(source, spec));
-  Job job;
-  job.source = source;
-  job.destination = dir.file("dv-compressor.avi");
-  job.compressorName = "DV Video Encoder";
-  job.stabilizer = Stabilizer();
-  job.inputHeight = 576;  // the application gives the encoder PAL for this height
-  AppGraph graph;
-  ASSERT_EQ(S_OK, graph.BuildAvi(job, MakeFourcc('F', 'M', 'P', '4'))) << std::hex << graph.Cause();
-  LONG event = 0;
-  LONG_PTR parameter = 0;
-  graph.Run(120000, &event, &parameter);
-  ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
-  const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
+  const std::string destination = dir.file("dv-compressor.avi");
+  FileGraph graph;
+  ASSERT_EQ(S_OK, BuildAvi(graph, source, destination, "DV Video Encoder"));
+  RunToCompletion(graph);
+  const cliptest::FileFacts facts = cliptest::ReadFile(destination, false);
   ASSERT_EQ(1u, facts.streams.size());
   EXPECT_EQ(AV_CODEC_ID_DVVIDEO, facts.streams[0].codec);
   EXPECT_EQ(MakeFourcc('d', 'v', 's', 'd'), facts.streams[0].codecTag);
@@ -204,20 +211,11 @@ TEST(DvOutput, OtherSourcesReachTheDvMuxerThroughDecoderEncoderAndAudioConversio
   ASSERT_TRUE(cliptest::MakeClip(source, spec));
   for (int type : {1, 2}) {
     SCOPED_TRACE(type);
-    Job job;
-    job.source = source;
-    job.destination = dir.file("out" + std::to_string(type) + ".avi");
-    job.stabilizer = Stabilizer();
-    job.inputHeight = 576;
-    AppGraph graph;
-    const DWORD fmp4 = MakeFourcc('F', 'M', 'P', '4');
-    ASSERT_EQ(S_OK, type == 1 ? graph.BuildDvType1(job, fmp4) : graph.BuildDvType2(job, fmp4)) << std::hex
-                                                                                                << graph.Cause();
-    LONG event = 0;
-    LONG_PTR parameter = 0;
-    graph.Run(120000, &event, &parameter);
-    ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
-    const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
+    const std::string destination = dir.file("out" + std::to_string(type) + ".avi");
+    FileGraph graph;
+    ASSERT_EQ(S_OK, BuildDvAvi(graph, source, destination, type, false));
+    RunToCompletion(graph);
+    const cliptest::FileFacts facts = cliptest::ReadFile(destination, false);
     ASSERT_GE(facts.audioIndex, 0);
     // Type one carries the audio inside the DV frames (stereo); type two as it was.
     EXPECT_EQ(type == 1 ? 2 : 1, facts.streams[static_cast<size_t>(facts.audioIndex)].channels);
@@ -257,8 +255,8 @@ TEST(DvEncoder, TakesExactlyTheDvSizesOfItsFormat) {
       ASSERT_EQ(S_OK, dv->put_IFormatResolution(c.format, DVENCODERFORMAT_DVSD, DVENCODERRESOLUTION_720x480, FALSE,
                                                 nullptr));
     }
-    ComPtr<IPin> out = apptest::GetPin(source.get(), PINDIR_OUTPUT, 0, false);
-    ComPtr<IPin> in = apptest::GetPin(encoder.get(), PINDIR_INPUT, 0, false);
+    ComPtr<IPin> out = platformtest::Pin(source.get(), PINDIR_OUTPUT);
+    ComPtr<IPin> in = platformtest::Pin(encoder.get(), PINDIR_INPUT);
     AM_MEDIA_TYPE* type = nullptr;
     ComPtr<IEnumMediaTypes> types;
     out->EnumMediaTypes(types.put());
@@ -290,20 +288,6 @@ TEST(DvEncoder, TakesExactlyTheDvSizesOfItsFormat) {
   EXPECT_EQ(E_INVALIDARG, dv->put_IFormatResolution(1999, DVENCODERFORMAT_DVSD, DVENCODERRESOLUTION_720x480, FALSE, nullptr));
   EXPECT_EQ(E_INVALIDARG, dv->put_IFormatResolution(DVENCODERVIDEOFORMAT_PAL, DVENCODERFORMAT_DVHD, DVENCODERRESOLUTION_720x480, FALSE, nullptr));
   EXPECT_EQ(E_INVALIDARG, dv->put_IFormatResolution(DVENCODERVIDEOFORMAT_PAL, DVENCODERFORMAT_DVSD, 2016, FALSE, nullptr));
-}
-
-TEST(DvOutput, A320x240SourceCannotBecomeDv) {
-  ComScope com;
-  TempDir dir;
-  const std::string source = MakeMpeg4Avi(dir);
-  Job job;
-  job.source = source;
-  job.destination = dir.file("small.avi");
-  job.stabilizer = Stabilizer();
-  AppGraph graph;
-  // The DV encoder cannot go in front of the multiplexer: the application's step code.
-  EXPECT_EQ(MakeHresult(0xE1032008), graph.BuildDvType2(job, MakeFourcc('F', 'M', 'P', '4')));
-  EXPECT_FALSE(HasTemporary(dir.path()));
 }
 
 }  // namespace

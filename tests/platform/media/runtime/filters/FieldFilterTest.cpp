@@ -8,9 +8,6 @@
 namespace filtertest {
 namespace {
 
-using apptest::AppGraph;
-using apptest::Job;
-
 /// The checksum the test sink records for a field: the first 256 bytes of its bitmap,
 /// whose bottom-up row m is row 2m + 1 - parity (from the bottom) of the frame.
 DWORD FieldChecksum(LONG frame, int parity, LONG width) {
@@ -73,6 +70,18 @@ TEST(FieldGenerator, SplitsEachFrameIntoTwoFieldsAtTwiceTheRateInTheChosenOrder)
                                             platformtest::Pin(generator.get(), PINDIR_INPUT).get(), nullptr)));
 }
 
+/// The field generator and assembler for that field order, added to the graph.
+void AddFieldFilters(FileGraph& graph, int order, ComPtr<IBaseFilter>* generator, ComPtr<IBaseFilter>* assembler) {
+  ASSERT_EQ(S_OK, graph.Add(CLSID_TarvelleGenerator, generator));
+  ASSERT_EQ(S_OK, graph.Add(CLSID_TarvelleAssembler, assembler));
+  ComPtr<ITarvelleGenerator> splitting;
+  ASSERT_EQ(S_OK, (*generator)->QueryInterface(IID_ITarvelleGenerator, splitting.putVoid()));
+  EXPECT_EQ(S_OK, splitting->SetFieldSettings(order, 0));
+  ComPtr<ITarvelleAssembler> joining;
+  ASSERT_EQ(S_OK, (*assembler)->QueryInterface(IID_ITarvelleAssembler, joining.putVoid()));
+  EXPECT_EQ(S_OK, joining->SetFieldSettings(order, 0));
+}
+
 TEST(InterlacedRoute, GeneratorFilterAssemblerGiveTheInputFramesBackExactly) {
   ComScope com;
   TempDir dir;
@@ -85,30 +94,22 @@ TEST(InterlacedRoute, GeneratorFilterAssemblerGiveTheInputFramesBackExactly) {
   const cliptest::FileFacts in = cliptest::ReadFile(source, true);
   for (int order : {0, 1}) {
     SCOPED_TRACE(order);
-    Job job;
-    job.source = source;
-    job.destination = dir.file("interlaced" + std::to_string(order) + ".avi");
-    job.compressorName = "<Uncompressed>";
-    job.interlaced = true;
-    job.fieldOrder = order;
-    job.stabilizer = Stabilizer();
-    job.inputHeight = 240;
-    AppGraph graph;
-    ASSERT_EQ(S_OK, graph.BuildAvi(job, MakeFourcc('F', 'F', 'V', '1'))) << std::hex << graph.Cause();
-    EXPECT_EQ(120, job.inputHeight) << "the filter works on fields";
-    // The stabilization filter sits between the two field filters, on fields.
-    ComPtr<IBaseFilter> stabilizer = apptest::FindFilterByClsid(graph.Graph(), job.stabilizer);
-    ComPtr<IPin> pin = apptest::GetPin(stabilizer.get(), PINDIR_INPUT, 0, true);
+    const std::string destination = dir.file("interlaced" + std::to_string(order) + ".avi");
+    FileGraph graph;
+    ASSERT_EQ(S_OK, graph.Open(source, destination));
+    ComPtr<IBaseFilter> generator, assembler, pass;
+    AddFieldFilters(graph, order, &generator, &assembler);
+    ASSERT_EQ(S_OK, graph.Add(Stabilizer(), &pass));
+    ASSERT_EQ(S_OK, graph.RenderVideo({generator.get(), pass.get(), assembler.get()}));
+    // The filter between the two field filters works on fields at twice the frame rate.
+    ComPtr<IPin> pin = platformtest::Pin(pass.get(), PINDIR_INPUT);
     AM_MEDIA_TYPE mt{};
     ASSERT_EQ(S_OK, pin->ConnectionMediaType(&mt));
     EXPECT_EQ(120, reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biHeight);
     EXPECT_EQ(200000, reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame);
     FreeMediaType(mt);
-    LONG event = 0;
-    LONG_PTR parameter = 0;
-    graph.Run(120000, &event, &parameter);
-    ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
-    const cliptest::FileFacts out = cliptest::ReadFile(job.destination, true);
+    RunToCompletion(graph);
+    const cliptest::FileFacts out = cliptest::ReadFile(destination, true);
     EXPECT_EQ(320, out.width);
     EXPECT_EQ(240, out.height);
     ASSERT_EQ(in.pictures.size(), out.pictures.size());
@@ -119,7 +120,7 @@ TEST(InterlacedRoute, GeneratorFilterAssemblerGiveTheInputFramesBackExactly) {
   }
 }
 
-TEST(InterlacedRoute, DvTypeTwoOutputGoesThroughTheFieldFilters) {
+TEST(InterlacedRoute, DvOutputGoesThroughTheFieldFilters) {
   ComScope com;
   TempDir dir;
   cliptest::ClipSpec spec;
@@ -131,21 +132,19 @@ TEST(InterlacedRoute, DvTypeTwoOutputGoesThroughTheFieldFilters) {
   spec.audio = true;
   const std::string source = dir.file("in.dv");
   ASSERT_TRUE(cliptest::MakeClip(source, spec));
-  Job job;
-  job.source = source;
-  job.destination = dir.file("fields.avi");
-  job.interlaced = true;
-  job.stabilizer = Stabilizer();
-  job.inputHeight = 576;
-  AppGraph graph;
-  ASSERT_EQ(S_OK, graph.BuildDvType2(job, MakeFourcc('D', 'V', 'S', 'D'))) << std::hex << graph.Cause();
-  EXPECT_TRUE(apptest::FindFilterByClsid(graph.Graph(), CLSID_TarvelleGenerator));
-  EXPECT_TRUE(apptest::FindFilterByClsid(graph.Graph(), CLSID_TarvelleAssembler));
-  LONG event = 0;
-  LONG_PTR parameter = 0;
-  graph.Run(120000, &event, &parameter);
-  ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
-  const cliptest::FileFacts out = cliptest::ReadFile(job.destination, true);
+  const std::string destination = dir.file("fields.avi");
+  FileGraph graph;
+  ASSERT_EQ(S_OK, graph.Open(source, destination));
+  ComPtr<IBaseFilter> decoder, generator, assembler, pass, encoder;
+  ASSERT_EQ(S_OK, graph.Add(CLSID_DVVideoCodec, &decoder));
+  AddFieldFilters(graph, kTopFieldFirst, &generator, &assembler);
+  ASSERT_EQ(S_OK, graph.Add(Stabilizer(), &pass));
+  ASSERT_EQ(S_OK, graph.Add(CLSID_DVVideoEnc, &encoder));
+  // PAL fields of 720x288 on their way from the DV decoder to the DV encoder.
+  ASSERT_EQ(S_OK, graph.RenderVideo({decoder.get(), generator.get(), pass.get(), assembler.get(), encoder.get()}));
+  graph.RenderNext();
+  RunToCompletion(graph);
+  const cliptest::FileFacts out = cliptest::ReadFile(destination, true);
   EXPECT_EQ(12u, out.pictures.size());
   EXPECT_EQ(720, out.width);
   EXPECT_EQ(576, out.height);

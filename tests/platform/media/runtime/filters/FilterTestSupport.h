@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the system filters' tests: clips in a scratch folder, the files a folder
-// holds, error texts, and the stand-in for the stabilization filter.
+// holds, error texts, the stand-in for the stabilization filter, and graphs that write files.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "AppGraph.h"
 #include "ClipMaker.h"
+#include "FileGraph.h"
 #include "PlatformTestSupport.h"
 
 namespace filtertest {
@@ -43,9 +43,34 @@ inline std::string ErrorText(HRESULT hr) {
   return text;
 }
 
-/// The stabilization filter of the processing graphs: the filter module when it is
-/// built, else the test pass-through (which keeps every frame as it is).
+/// The stand-in for the stabilization filter in the processing graphs: the test
+/// pass-through, which keeps every frame as it is.
 inline CLSID Stabilizer() { return CLSID_TestPassThrough; }
+
+/// The AVI graph of most tests: the source's video through the stand-in and the named
+/// compressor (none when empty) into the multiplexer, its audio, if any, beside it.
+inline HRESULT BuildAvi(FileGraph& graph, const std::string& source, const std::string& destination,
+                        const std::string& compressor, ComPtr<IBaseFilter>* encoder = nullptr) {
+  HRESULT hr = graph.Open(source, destination);
+  ComPtr<IBaseFilter> pass, codec;
+  if (SUCCEEDED(hr)) hr = graph.Add(Stabilizer(), &pass);
+  if (SUCCEEDED(hr) && !compressor.empty()) {
+    codec = CompressorNamed(compressor);
+    hr = codec ? graph.Add(codec.get()) : E_FAIL;
+  }
+  if (SUCCEEDED(hr)) hr = codec ? graph.RenderVideo({pass.get(), codec.get()}) : graph.RenderVideo({pass.get()});
+  if (SUCCEEDED(hr)) graph.RenderNext();  // fails when there is no audio
+  if (encoder) *encoder = codec;
+  return hr;
+}
+
+/// Runs a built graph to its end and checks that it completed.
+inline void RunToCompletion(FileGraph& graph) {
+  LONG event = 0;
+  HRESULT error = S_OK;
+  EXPECT_EQ(S_OK, graph.Run(&event, &error));
+  EXPECT_EQ(EC_COMPLETE, event) << std::hex << error;
+}
 
 /// A small MPEG-4 AVI clip (48 frames of 320x240 with shake) made once per test folder.
 inline std::string MakeMpeg4Avi(const TempDir& dir, bool audio = false, const std::string& name = "clip.avi") {

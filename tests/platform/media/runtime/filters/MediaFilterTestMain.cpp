@@ -1,7 +1,6 @@
 // The system filters' tests run in a registry store of their own with the test filter
-// module registered (its pass-through stands in for the stabilization filter where the
-// filter module is not built) but its sink and converter kept out of intelligent connect,
-// so that graphs pick the system filters as the application's graphs do.
+// module registered (its pass-through stands in for the stabilization filter) but its sink
+// and converter kept out of intelligent connect, so that graphs pick the system filters.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +13,6 @@ int main(int argc, char** argv) {
     ASSERT_EQ(S_OK, platformtest::CallModuleEntry(VT_TEST_FILTERS_PATH, "DllRegisterServer"));
     vt::UnregisterFilter(CLSID_TestSink, CLSID_LegacyAmFilterCategory);
     vt::UnregisterFilter(CLSID_TestConverter, CLSID_LegacyAmFilterCategory);
-#ifdef VT_BELVANTIS_PATH
-    ASSERT_EQ(S_OK, platformtest::CallModuleEntry(VT_BELVANTIS_PATH, "DllRegisterServer"));
-#endif
   }));
   return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
-// The AVI processing graph as the application builds it: source, decoder, stabilization
-// filter (the pass-through stand-in), compressor of the category, AVI multiplexer and file
-// writer; the files it writes read back with libavformat.
+// The AVI processing graph on the system filters: source, decoder, the stand-in for the
+// stabilization filter, compressor of the category, AVI multiplexer and file writer; the
+// files it writes read back with libavformat.
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,6 @@
 
 namespace filtertest {
 namespace {
-
-using apptest::AppGraph;
-using apptest::Job;
 
 struct Source {
   const char* name;
@@ -52,33 +49,17 @@ constexpr Compressor kCompressors[] = {
     {"H.264 (x264)", AV_CODEC_ID_H264, false},
 };
 
-/// Builds and runs the AVI graph of a job; the run's ending event.
-LONG BuildAndRun(Job& job, DWORD fourcc, HRESULT* build, LONG_PTR* parameter = nullptr) {
-  AppGraph graph;
-  *build = graph.BuildAvi(job, fourcc);
-  if (FAILED(*build)) return 0;
+/// Builds and runs the AVI graph; false (with a failure recorded) when either fails.
+bool BuildAndRun(const std::string& source, const std::string& destination, const std::string& compressor) {
+  FileGraph graph;
+  const HRESULT build = BuildAvi(graph, source, destination, compressor);
+  EXPECT_EQ(S_OK, build) << std::hex << build;
+  if (build != S_OK) return false;
   LONG event = 0;
-  LONG_PTR p = 0;
-  graph.Run(120000, &event, &p);
-  if (parameter) *parameter = p;
-  return event;
-}
-
-DWORD SourceFourcc(const std::string& path) {
-  apptest::InfoGraph info;
-  DWORD fourcc = 0;
-  if (SUCCEEDED(info.Open(path))) info.GetFourcc(&fourcc);
-  return fourcc;
-}
-
-Job MakeJob(const std::string& source, const std::string& destination, const char* compressor) {
-  Job job;
-  job.source = source;
-  job.destination = destination;
-  job.compressorName = compressor;
-  job.stabilizer = Stabilizer();
-  job.inputHeight = 240;
-  return job;
+  HRESULT error = S_OK;
+  graph.Run(&event, &error);
+  EXPECT_EQ(EC_COMPLETE, event) << std::hex << error;
+  return event == EC_COMPLETE;
 }
 
 class EverySource : public testing::TestWithParam<int> {};
@@ -94,16 +75,10 @@ TEST_P(EverySource, ThroughEveryCompressorBecomesAnAviWithItsFramesAndTimes) {
     const cliptest::FileFacts in = cliptest::ReadFile(source, true);
     const double shakeIn = cliptest::MeasureShake(in.pictures, in.width, in.height);
     EXPECT_GT(shakeIn, 1.0) << "the clip shakes";
-    const DWORD fourcc = SourceFourcc(source);
     for (const Compressor& c : kCompressors) {
       SCOPED_TRACE(std::string(s.name) + " -> " + c.name);
       const std::string out = dir.file(std::string("out-") + c.name + ".avi");
-      Job job = MakeJob(source, out, c.name);
-      HRESULT build = S_OK;
-      LONG_PTR parameter = 0;
-      const LONG event = BuildAndRun(job, fourcc, &build, &parameter);
-      ASSERT_EQ(S_OK, build);
-      ASSERT_EQ(EC_COMPLETE, event) << std::hex << parameter;
+      ASSERT_TRUE(BuildAndRun(source, out, c.name));
       const cliptest::FileFacts facts = cliptest::ReadFile(out, true);
       ASSERT_TRUE(facts.opened);
       EXPECT_EQ("avi", facts.format);
@@ -142,10 +117,7 @@ TEST(ProcessingGraph, UncompressedOutputHoldsTheDecodedPicturesExactly) {
   spec.frames = 12;
   const std::string source = dir.file("odd.avi"), out = dir.file("raw.avi");
   ASSERT_TRUE(cliptest::MakeClip(source, spec));
-  Job job = MakeJob(source, out, "<Uncompressed>");
-  HRESULT build = S_OK;
-  ASSERT_EQ(EC_COMPLETE, BuildAndRun(job, SourceFourcc(source), &build));
-  ASSERT_EQ(S_OK, build);
+  ASSERT_TRUE(BuildAndRun(source, out, ""));
   const cliptest::FileFacts a = cliptest::ReadFile(source, true), b = cliptest::ReadFile(out, true);
   ASSERT_GE(b.videoIndex, 0);
   EXPECT_EQ(AV_CODEC_ID_RAWVIDEO, b.streams[static_cast<size_t>(b.videoIndex)].codec);
@@ -153,73 +125,59 @@ TEST(ProcessingGraph, UncompressedOutputHoldsTheDecodedPicturesExactly) {
   for (size_t k = 0; k < a.pictures.size(); ++k) EXPECT_TRUE(a.pictures[k] == b.pictures[k]) << "frame " << k;
 }
 
-TEST(ProcessingGraph, SameAsInputPicksTheSourcesCompressorByFourcc) {
-  ComScope com;
-  TempDir dir;
-  // An AVI of MPEG-4 ('FMP4') is written again with the MPEG-4 compressor.
-  const std::string avi = MakeMpeg4Avi(dir);
-  Job job = MakeJob(avi, dir.file("same.avi"), "<Same as Input>");
-  HRESULT build = S_OK;
-  ASSERT_EQ(EC_COMPLETE, BuildAndRun(job, SourceFourcc(avi), &build));
-  EXPECT_EQ("MPEG-4 Part 2", job.compressorName);
-  EXPECT_EQ(AV_CODEC_ID_MPEG4, cliptest::ReadFile(dir.file("same.avi"), false).streams[0].codec);
-  // H.264 from MP4 carries the container's FOURCC 'AVC1', which no compressor of the list
-  // has: the application's step fails with its compressor code.
-  cliptest::ClipSpec mp4;
-  mp4.format = "mp4";
-  mp4.video = AV_CODEC_ID_H264;
-  mp4.frames = 10;
-  const std::string source = dir.file("h.mp4");
-  ASSERT_TRUE(cliptest::MakeClip(source, mp4));
-  Job other = MakeJob(source, dir.file("other.avi"), "<Same as Input>");
-  EXPECT_EQ(MakeHresult(0xE1030004), BuildAndRun(other, SourceFourcc(source), &build) == 0 ? build : S_OK);
-  EXPECT_TRUE(FilesIn(dir.path()).size() == 3u) << "no output of a failed build";
-}
-
 TEST(ProcessingGraph, CompressorSettingsReachTheEncoder) {
   ComScope com;
   TempDir dir;
   const std::string source = MakeMpeg4Avi(dir);
-  const DWORD fourcc = SourceFourcc(source);
-  auto run = [&](const char* name, Job job) {
-    job.source = source;
-    job.destination = dir.file(name);
-    job.stabilizer = Stabilizer();
-    job.inputHeight = 240;
-    HRESULT build = S_OK;
-    EXPECT_EQ(EC_COMPLETE, BuildAndRun(job, fourcc, &build));
-    EXPECT_EQ(S_OK, build);
-    return cliptest::ReadFile(job.destination, false);
+  struct Settings {
+    const char* compressor;
+    double quality = -1;  // the encoder's default when below 0
+    DWORD bitrate = 0;    // none when 0
+    LONG keyframe = -1;   // the encoder's default when below 0
+  };
+  // The settings go to the compressor once its input is connected, as its format is known
+  // only then.
+  auto run = [&](const char* name, const Settings& settings) {
+    const std::string destination = dir.file(name);
+    FileGraph graph;
+    ComPtr<IBaseFilter> compressor;
+    EXPECT_EQ(S_OK, BuildAvi(graph, source, destination, settings.compressor, &compressor));
+    ComPtr<IAMStreamConfig> config;
+    ComPtr<IAMVideoCompression> compression;
+    EXPECT_EQ(S_OK, compressor->QueryInterface(IID_IAMStreamConfig, config.putVoid()));
+    EXPECT_EQ(S_OK, config->QueryInterface(IID_IAMVideoCompression, compression.putVoid()));
+    if (settings.bitrate) {
+      AM_MEDIA_TYPE* format = nullptr;
+      EXPECT_EQ(S_OK, config->GetFormat(&format));
+      reinterpret_cast<VIDEOINFOHEADER*>(format->pbFormat)->dwBitRate = settings.bitrate;
+      EXPECT_EQ(S_OK, config->SetFormat(format));
+      DeleteMediaType(format);
+    }
+    if (settings.quality >= 0) {
+      EXPECT_EQ(S_OK, compression->put_Quality(settings.quality));
+    }
+    if (settings.keyframe >= 0) {
+      EXPECT_EQ(S_OK, compression->put_KeyFrameRate(settings.keyframe));
+    }
+    RunToCompletion(graph);
+    return cliptest::ReadFile(destination, false);
   };
   auto bytes = [](const cliptest::FileFacts& f) {
     long total = 0;
     for (int n : f.streams[0].packetSizes) total += n;
     return total;
   };
-  Job job;
-  job.compressorName = "MPEG-4 Part 2";
   // Quality: a low quality makes a smaller file than a high one.
-  job.quality = 10;
-  const long low = bytes(run("q10.avi", job));
-  job.quality = 95;
-  const long high = bytes(run("q95.avi", job));
+  const long low = bytes(run("q10.avi", {"MPEG-4 Part 2", 0.10}));
+  const long high = bytes(run("q95.avi", {"MPEG-4 Part 2", 0.95}));
   EXPECT_LT(low * 2, high);
   // Data rate (it takes the place of the quality); x264 keeps to it even on short clips.
-  job.compressorName = "H.264 (x264)";
-  job.bitrateValid = true;
-  job.bitrate = 100000;
-  const long slow = bytes(run("b100k.avi", job));
-  job.bitrate = 3000000;
-  const long fast = bytes(run("b3m.avi", job));
+  const long slow = bytes(run("b100k.avi", {"H.264 (x264)", 0.75, 100000}));
+  const long fast = bytes(run("b3m.avi", {"H.264 (x264)", 0.75, 3000000}));
   EXPECT_LT(slow * 2, fast);
   // Key frames: every fifth frame; 0 means the encoder's default, not every frame.
-  job.compressorName = "MPEG-4 Part 2";
-  job.bitrateValid = false;
-  job.keyframeValid = true;
-  job.keyframe = 5;
-  EXPECT_EQ(10, run("k5.avi", job).streams[0].keyPackets);
-  job.keyframe = 0;
-  const int defaults = run("k0.avi", job).streams[0].keyPackets;
+  EXPECT_EQ(10, run("k5.avi", {"MPEG-4 Part 2", 0.75, 0, 5}).streams[0].keyPackets);
+  const int defaults = run("k0.avi", {"MPEG-4 Part 2", 0.75, 0, 0}).streams[0].keyPackets;
   EXPECT_GT(defaults, 1);
   EXPECT_LT(defaults, 48);
 }
@@ -234,10 +192,8 @@ TEST(ProcessingGraph, AudioThatAviCannotCarryBecomes16BitPcm) {
   spec.sampleRate = 48000;
   const std::string source = dir.file("opus.mkv");
   ASSERT_TRUE(cliptest::MakeClip(source, spec));
-  Job job = MakeJob(source, dir.file("pcm.avi"), "Motion JPEG");
-  HRESULT build = S_OK;
-  ASSERT_EQ(EC_COMPLETE, BuildAndRun(job, SourceFourcc(source), &build));
-  const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
+  ASSERT_TRUE(BuildAndRun(source, dir.file("pcm.avi"), "Motion JPEG"));
+  const cliptest::FileFacts facts = cliptest::ReadFile(dir.file("pcm.avi"), false);
   ASSERT_GE(facts.audioIndex, 0);
   const cliptest::StreamFacts& audio = facts.streams[static_cast<size_t>(facts.audioIndex)];
   EXPECT_EQ(AV_CODEC_ID_PCM_S16LE, audio.codec);
@@ -245,20 +201,22 @@ TEST(ProcessingGraph, AudioThatAviCannotCarryBecomes16BitPcm) {
   EXPECT_EQ(2, audio.channels);
 }
 
-TEST(ProcessingGraph, InterleavingFollowsThePinsAndIsKept) {
+TEST(ProcessingGraph, InterleavingIsKeptAndLaysTheStreamsSideBySide) {
   ComScope com;
   TempDir dir;
   for (bool audio : {false, true}) {
     SCOPED_TRACE(audio ? "with audio" : "video only");
     const std::string source = MakeMpeg4Avi(dir, audio, audio ? "av.avi" : "v.avi");
-    Job job = MakeJob(source, dir.file(audio ? "av-out.avi" : "v-out.avi"), "MPEG-4 Part 2");
-    AppGraph graph;
-    ASSERT_EQ(S_OK, graph.BuildAvi(job, SourceFourcc(source)));
+    const std::string destination = dir.file(audio ? "av-out.avi" : "v-out.avi");
+    FileGraph graph;
+    ASSERT_EQ(S_OK, BuildAvi(graph, source, destination, "MPEG-4 Part 2"));
     ComPtr<IConfigInterleaving> interleaving;
     ASSERT_EQ(S_OK, graph.Mux()->QueryInterface(IID_IConfigInterleaving, interleaving.putVoid()));
+    const InterleavingMode chosen = audio ? INTERLEAVE_FULL : INTERLEAVE_NONE;
+    EXPECT_EQ(S_OK, interleaving->put_Mode(chosen));
     InterleavingMode mode = INTERLEAVE_CAPTURE;
     EXPECT_EQ(S_OK, interleaving->get_Mode(&mode));
-    EXPECT_EQ(audio ? INTERLEAVE_FULL : INTERLEAVE_NONE, mode);
+    EXPECT_EQ(chosen, mode);
     EXPECT_EQ(E_INVALIDARG, interleaving->put_Mode(static_cast<InterleavingMode>(7)));
     const REFERENCE_TIME half = 5000000;
     EXPECT_EQ(S_OK, interleaving->put_Interleaving(&half, nullptr));
@@ -272,16 +230,13 @@ TEST(ProcessingGraph, InterleavingFollowsThePinsAndIsKept) {
     LONGLONG duration = 0;
     EXPECT_EQ(S_OK, seeking->GetDuration(&duration));
     EXPECT_NEAR(48 * 400000.0, static_cast<double>(duration), 400000.0);
-    LONG event = 0;
-    LONG_PTR p = 0;
-    graph.Run(120000, &event, &p);
-    EXPECT_EQ(EC_COMPLETE, event);
-    const cliptest::FileFacts facts = cliptest::ReadFile(job.destination, false);
+    RunToCompletion(graph);
+    const cliptest::FileFacts facts = cliptest::ReadFile(destination, false);
     EXPECT_EQ(audio ? 2u : 1u, facts.streams.size());
     if (!audio) continue;
     // Interleaved: every chunk lies near the chunks of the other stream of about its time
     // (a player reading the file in order never needs more than a frame or two ahead).
-    const std::vector<cliptest::PacketPlace> places = cliptest::PacketsInFileOrder(job.destination);
+    const std::vector<cliptest::PacketPlace> places = cliptest::PacketsInFileOrder(destination);
     ASSERT_GT(places.size(), 48u);
     int64_t latest[2] = {-1, -1};
     REFERENCE_TIME worst = 0;
@@ -302,19 +257,19 @@ TEST(ProcessingGraph, StoppedRunLeavesNeitherTheFileNorATemporary) {
   spec.frames = 150;
   const std::string source = dir.file("long.avi");
   ASSERT_TRUE(cliptest::MakeClip(source, spec));
-  Job job = MakeJob(source, dir.file("stopped.avi"), "H.264 (x264)");
-  AppGraph graph;
-  ASSERT_EQ(S_OK, graph.BuildAvi(job, SourceFourcc(source)));
+  const std::string destination = dir.file("stopped.avi");
+  FileGraph graph;
+  ASSERT_EQ(S_OK, BuildAvi(graph, source, destination, "H.264 (x264)"));
   ComPtr<IMediaControl> control;
   graph.Graph()->QueryInterface(IID_IMediaControl, control.putVoid());
   ASSERT_EQ(S_OK, control->Run());
   // The temporary file is there while the graph runs, never under the final name.
   EXPECT_TRUE(HasTemporary(dir.path()));
   struct stat st {};
-  EXPECT_NE(0, stat(job.destination.c_str(), &st));
+  EXPECT_NE(0, stat(destination.c_str(), &st));
   EXPECT_EQ(S_OK, control->Stop());
   EXPECT_FALSE(HasTemporary(dir.path()));
-  EXPECT_NE(0, stat(job.destination.c_str(), &st));
+  EXPECT_NE(0, stat(destination.c_str(), &st));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The source filter and the information graph: the identity the source answers with, the
-// stream's FOURCC, duration, frame time and picture size, as the application reads them.
+// The source filter in rendered graphs: the identity the source answers with, the stream's
+// FOURCC, duration, frame time and picture size.
 
 #include "FilterTestSupport.h"
 #include "filters/SystemFilters.h"
@@ -7,7 +7,30 @@
 namespace filtertest {
 namespace {
 
-using apptest::InfoGraph;
+/// A graph of the file rendered for playback.
+ComPtr<IGraphBuilder> Rendered(const std::string& path) {
+  ComPtr<IGraphBuilder> graph;
+  EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.putVoid()));
+  if (graph) {
+    EXPECT_TRUE(SUCCEEDED(graph->RenderFile(vt::Utf8ToUtf16(path).c_str(), nullptr)));
+  }
+  return graph;
+}
+
+/// The connection type of a filter's first output or input pin.
+AM_MEDIA_TYPE TypeAt(IBaseFilter* filter, PIN_DIRECTION direction) {
+  AM_MEDIA_TYPE type{};
+  ComPtr<IPin> pin = platformtest::Pin(filter, direction);
+  EXPECT_TRUE(pin && SUCCEEDED(pin->ConnectionMediaType(&type)));
+  return type;
+}
+
+/// The FOURCC a media subtype carries, upper-cased.
+std::string FourccOf(const GUID& subtype) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; ++i) text[static_cast<size_t>(i)] = static_cast<char>(toupper((subtype.Data1 >> (8 * i)) & 0xFF));
+  return text;
+}
 
 struct SourceCase {
   const char* name;
@@ -58,33 +81,36 @@ TEST(SourceFilter, AnswersAsTheSplitterOfItsFileWithFourccDurationAndFrameTime) 
     } else {
       ASSERT_TRUE(cliptest::MakeClip(path, c.spec));
     }
-    InfoGraph info;
-    ASSERT_TRUE(SUCCEEDED(info.Open(path)));
-    EXPECT_TRUE(apptest::FindFilterByClsid(info.Graph(), c.identity)) << "identity";
-    DWORD fourcc = 0;
-    ASSERT_EQ(S_OK, info.GetFourcc(&fourcc));
-    EXPECT_EQ(c.fourcc, apptest::FourccText(fourcc));
-    LONGLONG duration = 0;
-    ASSERT_EQ(S_OK, info.GetDuration(&duration));
-    EXPECT_NEAR(c.spec.frames * 400000.0, static_cast<double>(duration), 400000.0);
-    BITMAPINFOHEADER header{};
-    ASSERT_EQ(S_OK, info.GetBitmapInfoHeader(&header));
-    EXPECT_EQ(c.spec.width, header.biWidth);
-    EXPECT_EQ(c.spec.height, header.biHeight);  // bottom-up RGB: a positive height
-    EXPECT_EQ(24, header.biBitCount);
-    // The AVI splitter's video format gives the frame time (on a graph of its own, as the
-    // read disconnects the pin it reads).
-    InfoGraph second;
-    ASSERT_TRUE(SUCCEEDED(second.Open(path)));
-    VIDEOINFOHEADER vih{};
-    const HRESULT hr = second.GetAviSplitterVideoInfo(&vih);
+    ComPtr<IGraphBuilder> graph = Rendered(path);
+    ASSERT_TRUE(graph);
+    ComPtr<IBaseFilter> source = FindFilter(graph.get(), c.identity);
+    ASSERT_TRUE(source) << "identity";
+    // The first stream is the video, its subtype the FOURCC of its codec.
+    AM_MEDIA_TYPE stream = TypeAt(source.get(), PINDIR_OUTPUT);
+    EXPECT_EQ(c.fourcc, FourccOf(stream.subtype));
+    // The AVI splitter's video format gives the frame time.
     if (c.identity == CLSID_AviSplitter) {
-      EXPECT_EQ(S_OK, hr);
-      EXPECT_EQ(400000, vih.AvgTimePerFrame);
-      EXPECT_EQ(c.spec.width, vih.bmiHeader.biWidth);
-    } else {
-      EXPECT_EQ(S_FALSE, hr);
+      ASSERT_EQ(FORMAT_VideoInfo, stream.formattype);
+      const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(stream.pbFormat);
+      EXPECT_EQ(400000, vih->AvgTimePerFrame);
+      EXPECT_EQ(c.spec.width, vih->bmiHeader.biWidth);
     }
+    FreeMediaType(stream);
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaSeeking, seeking.putVoid()));
+    LONGLONG duration = 0;
+    ASSERT_EQ(S_OK, seeking->GetDuration(&duration));
+    EXPECT_NEAR(c.spec.frames * 400000.0, static_cast<double>(duration), 400000.0);
+    // The renderer receives bottom-up RGB pictures: a positive height.
+    ComPtr<IBaseFilter> renderer = FindFilter(graph.get(), CLSID_VideoRenderer);
+    ASSERT_TRUE(renderer);
+    AM_MEDIA_TYPE shown = TypeAt(renderer.get(), PINDIR_INPUT);
+    ASSERT_EQ(FORMAT_VideoInfo, shown.formattype);
+    const BITMAPINFOHEADER header = reinterpret_cast<const VIDEOINFOHEADER*>(shown.pbFormat)->bmiHeader;
+    FreeMediaType(shown);
+    EXPECT_EQ(c.spec.width, header.biWidth);
+    EXPECT_EQ(c.spec.height, header.biHeight);
+    EXPECT_EQ(24, header.biBitCount);
   }
 }
 
@@ -130,9 +156,9 @@ TEST(SourceFilter, RenderedFilesPlayToTheirEndWithEveryFrameOnce) {
   const std::u16string wide = vt::Utf8ToUtf16(path);
   // Video and audio both reach a renderer: through the video decoder and the audio decoder.
   ASSERT_EQ(S_OK, graph->RenderFile(wide.c_str(), nullptr));
-  EXPECT_TRUE(apptest::FindFilterByClsid(graph.get(), CLSID_VideoDecoderFilter));
-  EXPECT_TRUE(apptest::FindFilterByClsid(graph.get(), CLSID_AudioDecoderFilter));
-  EXPECT_TRUE(apptest::FindFilterByClsid(graph.get(), CLSID_DSoundRender));
+  EXPECT_TRUE(FindFilter(graph.get(), CLSID_VideoDecoderFilter));
+  EXPECT_TRUE(FindFilter(graph.get(), CLSID_AudioDecoderFilter));
+  EXPECT_TRUE(FindFilter(graph.get(), CLSID_DSoundRender));
   ComPtr<IBasicVideo> video;
   ASSERT_EQ(S_OK, graph->QueryInterface(IID_IBasicVideo, video.putVoid()));
   REFTIME frameTime = 0;
@@ -162,12 +188,18 @@ TEST(SourceFilter, UncompressedAviVideoComesOutAsBitmapsAndCountsAsUncompressed)
   TempDir dir;
   const std::string path = dir.file("raw.avi");
   ASSERT_TRUE(cliptest::MakeClip(path, Spec("avi", AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_BGR24, 90, 60, 10)));
-  InfoGraph info;
-  ASSERT_TRUE(SUCCEEDED(info.Open(path)));
-  // Nothing compressed between the renderer and the file: no FOURCC.
-  DWORD fourcc = 0;
-  EXPECT_EQ(S_FALSE, info.GetFourcc(&fourcc));
-  EXPECT_FALSE(apptest::FindFilterByClsid(info.Graph(), CLSID_VideoDecoderFilter));
+  ComPtr<IGraphBuilder> graph = Rendered(path);
+  ASSERT_TRUE(graph);
+  // Nothing compressed between the renderer and the file: no decoder, and the stream's
+  // type is an RGB bitmap of fixed size.
+  EXPECT_FALSE(FindFilter(graph.get(), CLSID_VideoDecoderFilter));
+  ComPtr<IBaseFilter> source = FindFilter(graph.get(), CLSID_AviSplitter);
+  ASSERT_TRUE(source);
+  AM_MEDIA_TYPE stream = TypeAt(source.get(), PINDIR_OUTPUT);
+  EXPECT_EQ(MEDIASUBTYPE_RGB24, stream.subtype);
+  EXPECT_TRUE(stream.bFixedSizeSamples);
+  EXPECT_FALSE(stream.bTemporalCompression);
+  FreeMediaType(stream);
 }
 
 }  // namespace
