@@ -2,6 +2,10 @@
 // the topology of each builder's graph and the values the stabilization filter received,
 // and the codes of failing steps.
 
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,15 +87,6 @@ CStabilizationJob JobFor(const std::string& source, const std::string& destinati
   return job;
 }
 
-DWORD SourceFourcc(const std::string& path) {
-  CInfoFiltergraph info;
-  const std::u16string wide = vt::Utf8ToUtf16(path);
-  EXPECT_GE(info.Open(wide.c_str()), 0);
-  DWORD fourcc = 0;
-  info.GetFourcc(&fourcc);
-  return fourcc;
-}
-
 class Graphs : public testing::Test {
  protected:
   ComScope m_com;
@@ -131,24 +126,58 @@ TEST_F(Graphs, InformationGraphReadsTheSourcesFacts) {
   EXPECT_EQ(S_OK, third.GetAviSplitterVideoInfo(&splitter));
   EXPECT_EQ(400000, splitter.AvgTimePerFrame);
 
-  // A type-1 DV AVI carries an interleaved stream: the DV splitter says it is DV.
-  const std::string dv = m_dir.file("dv1.avi");
-  ASSERT_TRUE(cliptest::WriteType1DvAvi(dv, cliptest::MakeDvFrames(4, true)));
-  EXPECT_EQ(MakeFourcc('D', 'V', 'S', 'D'), SourceFourcc(dv));
-  // An MP4 file keeps its own tag; a file that is no video gives nothing.
-  cliptest::ClipSpec mp4;
+  // The compression code of every kind of source: DV in any container says DVSD, MP4
+  // keeps its own tags, uncompressed video has none, and a file without video or that is
+  // no video at all gives nothing.
+  cliptest::ClipSpec mkv, mp4, h264, rawDv, dvAvi, raw, audioOnly;
+  mkv.format = "matroska";
+  mkv.video = AV_CODEC_ID_FFV1;
   mp4.format = "mp4";
-  EXPECT_EQ(MakeFourcc('M', 'P', '4', 'V'), SourceFourcc(MakeSmallClip(m_dir, "s.mp4", mp4)));
+  h264.format = "mp4";
+  h264.video = AV_CODEC_ID_H264;
+  rawDv.format = "dv";
+  rawDv.video = AV_CODEC_ID_DVVIDEO;
+  rawDv.width = 720;
+  rawDv.height = 576;
+  rawDv.frames = 4;
+  dvAvi = rawDv;
+  dvAvi.format = "avi";
+  raw.video = AV_CODEC_ID_RAWVIDEO;
+  raw.pixels = AV_PIX_FMT_BGR24;
+  raw.frames = 4;
+  audioOnly.video = AV_CODEC_ID_NONE;
+  audioOnly.audio = true;
+  const std::string dv1 = m_dir.file("dv1.avi");
+  ASSERT_TRUE(cliptest::WriteType1DvAvi(dv1, cliptest::MakeDvFrames(4, true)));
   const std::string junk = m_dir.file("junk.avi");
   FILE* f = std::fopen(junk.c_str(), "wb");
   std::fputs("not a video at all", f);
   std::fclose(f);
-  CInfoFiltergraph none;
-  const std::u16string junkWide = vt::Utf8ToUtf16(junk);
-  none.Open(junkWide.c_str());
-  fourcc = 0;
-  EXPECT_NE(S_OK, none.GetFourcc(&fourcc));
-  EXPECT_EQ(0u, fourcc);
+  const struct {
+    const char* name;
+    std::string path;
+    HRESULT hr;
+    DWORD fourcc;
+  } kSources[] = {
+      {"FFV1 in Matroska", MakeSmallClip(m_dir, "s.mkv", mkv), S_OK, MakeFourcc('F', 'F', 'V', '1')},
+      {"MPEG-4 in MP4", MakeSmallClip(m_dir, "s.mp4", mp4), S_OK, MakeFourcc('M', 'P', '4', 'V')},
+      {"H.264 in MP4", MakeSmallClip(m_dir, "h.mp4", h264), S_OK, MakeFourcc('A', 'V', 'C', '1')},
+      {"raw DV", MakeSmallClip(m_dir, "raw.dv", rawDv), S_OK, MakeFourcc('D', 'V', 'S', 'D')},
+      {"type-1 DV AVI", dv1, S_OK, MakeFourcc('D', 'V', 'S', 'D')},
+      {"type-2 DV AVI", MakeSmallClip(m_dir, "dv2.avi", dvAvi), S_OK, MakeFourcc('D', 'V', 'S', 'D')},
+      {"uncompressed AVI", MakeSmallClip(m_dir, "raw.avi", raw), S_FALSE, 0},
+      {"no video", MakeSmallClip(m_dir, "audio.avi", audioOnly), TYPE_E_ELEMENTNOTFOUND, 0},
+      {"no video file", junk, TYPE_E_ELEMENTNOTFOUND, 0},
+  };
+  for (const auto& c : kSources) {
+    SCOPED_TRACE(c.name);
+    CInfoFiltergraph source;
+    const std::u16string path = vt::Utf8ToUtf16(c.path);
+    ASSERT_GE(source.Open(path.c_str()), 0);
+    fourcc = 0;
+    EXPECT_EQ(c.hr, source.GetFourcc(&fourcc));
+    EXPECT_EQ(c.fourcc, fourcc);
+  }
 }
 
 TEST_F(Graphs, AviBuilderPlacesTheFilterAndCompressorAndPassesTheJob) {
@@ -276,33 +305,120 @@ TEST_F(Graphs, DvBuildersForDvAndOtherSources) {
   }
 }
 
-TEST_F(Graphs, FailingStepsAnswerTheirCodes) {
+TEST_F(Graphs, AviBuilderPassesTheCompressorValuesAndInterleavesAudio) {
+  const std::string video = MakeSmallClip(m_dir, "v.avi");
+  cliptest::ClipSpec withAudio;
+  withAudio.audio = true;
+  const std::string both = MakeSmallClip(m_dir, "av.avi", withAudio);
+  // A value goes to the compressor only when it is marked valid.
+  const struct {
+    bool audio;
+    const char* compressor;
+    int qualityValid, bitrateValid, keyframeValid;
+    InterleavingMode mode;
+  } kCases[] = {
+      {false, "MPEG-4 Part 2", 1, 0, 1, INTERLEAVE_NONE},
+      {true, "H.264 (x264)", 0, 1, 0, INTERLEAVE_FULL},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.compressor);
+    CStabilizationJob job = JobFor(c.audio ? both : video, m_dir.file("out.avi"), c.compressor);
+    job.quality_valid = c.qualityValid, job.quality = 10;
+    job.bitrate_valid = c.bitrateValid, job.bitrate = 100000;
+    job.keyframe_valid = c.keyframeValid, job.keyframe = 5;
+    CVantaglideFiltergraph graph;
+    ASSERT_EQ(S_OK, graph.BuildAviGraph(job, MakeFourcc('F', 'M', 'P', '4')));
+    ComPtr<IBaseFilter> compressor;
+    ASSERT_EQ(S_OK, graph.FindFilterByClsid(CLSID_VideoCompressorFilter, compressor.put()));
+    ComPtr<IAMStreamConfig> config;
+    ComPtr<IAMVideoCompression> compression;
+    ASSERT_EQ(S_OK, compressor->QueryInterface(IID_IAMStreamConfig, config.putVoid()));
+    ASSERT_EQ(S_OK, compressor->QueryInterface(IID_IAMVideoCompression, compression.putVoid()));
+    double quality = 0;
+    EXPECT_EQ(S_OK, compression->get_Quality(&quality));
+    EXPECT_EQ(c.qualityValid != 0, std::fabs(quality - 0.10) < 1e-9) << quality;
+    LONG keyframes = 0;
+    EXPECT_EQ(S_OK, compression->get_KeyFrameRate(&keyframes));
+    EXPECT_EQ(c.keyframeValid != 0, keyframes == 5) << keyframes;
+    AM_MEDIA_TYPE* format = nullptr;
+    ASSERT_EQ(S_OK, config->GetFormat(&format));
+    const DWORD bitrate = reinterpret_cast<const VIDEOINFOHEADER*>(format->pbFormat)->dwBitRate;
+    DeleteMediaType(format);
+    EXPECT_EQ(c.bitrateValid != 0, bitrate == 100000u) << bitrate;
+    // Interleaved only with more than the video's stream at the multiplexer.
+    ComPtr<IBaseFilter> mux;
+    ASSERT_EQ(S_OK, graph.FindFilterByClsid(CLSID_AviDest, mux.put()));
+    ComPtr<IConfigInterleaving> interleaving;
+    ASSERT_EQ(S_OK, mux->QueryInterface(IID_IConfigInterleaving, interleaving.putVoid()));
+    InterleavingMode mode = INTERLEAVE_CAPTURE;
+    EXPECT_EQ(S_OK, interleaving->get_Mode(&mode));
+    EXPECT_EQ(c.mode, mode);
+  }
+}
+
+TEST_F(Graphs, FailingStepsAnswerTheirCodesAndWriteNothing) {
   const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const std::string out = m_dir.file("out.avi");
+  const std::string folder = m_dir.file("folder.avi");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  const std::string random = m_dir.file("random.avi");
   {
-    CStabilizationJob job = JobFor(source, m_dir.file("out.avi"), "No Such Codec");
-    CVantaglideFiltergraph graph;
-    EXPECT_EQ(MakeHresult(0xE1030001), graph.BuildAviGraph(job, 0));
+    std::ofstream bytes(random, std::ios::binary);
+    for (int i = 0; i < 20000; ++i) bytes.put(static_cast<char>((i * 7919) >> 3));
   }
-  {
-    CStabilizationJob job = JobFor(m_dir.file("missing.avi"), m_dir.file("out.avi"), "Motion JPEG");
-    CVantaglideFiltergraph graph;
-    EXPECT_EQ(MakeHresult(0xE1000004), graph.BuildAviGraph(job, 0));
+  cliptest::ClipSpec audioOnly, mpeg2;
+  audioOnly.video = AV_CODEC_ID_NONE;
+  audioOnly.audio = true;
+  mpeg2.video = AV_CODEC_ID_MPEG2VIDEO;
+  mpeg2.frames = 4;
+  const std::string unknown = m_dir.file("unknown.avi");
+  ASSERT_EQ(2, cliptest::CopyWithFourcc(source, unknown, "FMP4", "QZQZ"));
+  const DWORD fmp4 = MakeFourcc('F', 'M', 'P', '4');
+  const struct {
+    const char* name;
+    int builder;  // 0 AVI, 1 and 2 the DV types
+    std::string source, destination;
+    const char* compressor;
+    DWORD fourcc;
+    uint32_t code;
+  } kCases[] = {
+      {"no such compressor", 0, source, out, "No Such Codec", 0, 0xE1030001},
+      {"missing source", 0, m_dir.file("missing.avi"), out, "Motion JPEG", 0, 0xE1000004},
+      {"missing source, DV type one", 1, m_dir.file("missing.avi"), out, "", 0, 0xE1001004},
+      {"missing source, DV type two", 2, m_dir.file("missing.avi"), out, "", 0, 0xE1002004},
+      {"random bytes", 0, random, out, "Motion JPEG", 0, 0xE1000004},
+      {"a folder as the source", 0, m_dir.path(), out, "Motion JPEG", 0, 0xE1000004},
+      {"a folder as the destination", 0, source, folder, "Motion JPEG", 0, 0xE1000002},
+      {"no video", 0, MakeSmallClip(m_dir, "audio.avi", audioOnly), out, "Motion JPEG", 0, 0xE1010001},
+      {"no decoder for its codec", 0, unknown, out, "Motion JPEG", 0, 0xE1010002},
+      // MPEG-2 video decodes, but no compressor of the list writes it.
+      {"same as an input of no listed compressor", 0, MakeSmallClip(m_dir, "m2.avi", mpeg2), out, "<Same as Input>",
+       0, 0xE1030004},
+      // A 160x120 source reaches no DV size: the DV encoder refuses it.
+      {"no DV size", 2, source, out, "", fmp4, 0xE1032008},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CStabilizationJob job = JobFor(c.source, c.destination, c.compressor);
     DvOptions dv;
-    CVantaglideFiltergraph type1, type2;
-    EXPECT_EQ(MakeHresult(0xE1001004), type1.BuildDvGraphType1(job, dv, 0));
-    EXPECT_EQ(MakeHresult(0xE1002004), type2.BuildDvGraphType2(job, dv, 0));
-  }
-  {
-    // A 160x120 source reaches no DV size: the DV encoder refuses it.
-    CStabilizationJob job = JobFor(source, m_dir.file("out.avi"), "");
-    DvOptions dv;
     CVantaglideFiltergraph graph;
-    EXPECT_EQ(MakeHresult(0xE1032008), graph.BuildDvGraphType2(job, dv, MakeFourcc('F', 'M', 'P', '4')));
+    const HRESULT hr = c.builder == 0   ? graph.BuildAviGraph(job, c.fourcc)
+                       : c.builder == 1 ? graph.BuildDvGraphType1(job, dv, c.fourcc)
+                                        : graph.BuildDvGraphType2(job, dv, c.fourcc);
+    EXPECT_EQ(MakeHresult(c.code), hr);
+    struct stat st {};
+    if (c.destination == out) {
+      EXPECT_NE(0, stat(out.c_str(), &st));
+    }
+    EXPECT_FALSE(HasTemporary(m_dir.path()));
   }
+  struct stat st {};
+  ASSERT_EQ(0, stat(folder.c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
   {
     // Without the filter module registered the filter cannot be created.
     FreshStore empty;
-    CStabilizationJob job = JobFor(source, m_dir.file("out.avi"), "Motion JPEG");
+    CStabilizationJob job = JobFor(source, out, "Motion JPEG");
     CVantaglideFiltergraph graph;
     EXPECT_EQ(MakeHresult(0xE1020001), graph.BuildAviGraph(job, 0));
   }

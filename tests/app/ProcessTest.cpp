@@ -92,27 +92,61 @@ class ProcessRun : public testing::Test {
   CImgStabApp m_app;
 };
 
+// With the filter module itself: shaky clips of three containers and codecs come out
+// steadier through every compressor (by the tests' own measure of the motion from frame to
+// frame, over the 48 frames that show it), the crop window and zoomed frames size the
+// output, and the interlaced routes of each builder work on fields.
 TEST_F(ProcessRun, EachBuilderRunsToAPlayableFile) {
-  const std::string small = MakeSmallClip(m_dir, "s.avi");
+  auto clip = [this](const char* name, const char* format, AVCodecID codec, int frames) {
+    cliptest::ClipSpec spec;
+    spec.format = format;
+    spec.video = codec;
+    spec.frames = frames;
+    const std::string path = m_dir.file(name);
+    EXPECT_TRUE(cliptest::MakeClip(path, spec)) << path;
+    return path;
+  };
+  const std::string avi = clip("shaky.avi", "avi", AV_CODEC_ID_MPEG4, 48);
+  const std::string mkv = clip("shaky.mkv", "matroska", AV_CODEC_ID_FFV1, 48);
+  const std::string mp4 = clip("shaky.mp4", "mp4", AV_CODEC_ID_H264, 48);
+  const std::string brief = clip("brief.avi", "avi", AV_CODEC_ID_MPEG4, 12);
   const std::string pal = MakePalClip(m_dir, "pal.avi", 8);
+  enum Window { kFull, kCrop, kZoom };
   const struct {
+    const char* name;
     int outputMode;
     int dvType;
     int interlaced;
-    bool palSource;
+    std::string source;
+    const char* compressor;
+    Window window;
     AVCodecID codec;
-    int frames;
-  } kCases[] = {{0, 0, 0, false, AV_CODEC_ID_MJPEG, 24},
-                {1, 1, 1, true, AV_CODEC_ID_DVVIDEO, 8},
-                {1, 2, 1, true, AV_CODEC_ID_DVVIDEO, 8}};
+    int frames, width, height;
+    bool steadier;
+  } kCases[] = {
+      {"MPEG-4 AVI to Motion JPEG", 0, 0, 0, avi, "Motion JPEG", kFull, AV_CODEC_ID_MJPEG, 48, 320, 240, true},
+      {"MPEG-4 AVI to MPEG-4", 0, 0, 0, avi, "MPEG-4 Part 2", kFull, AV_CODEC_ID_MPEG4, 48, 320, 240, true},
+      {"FFV1 Matroska to FFV1", 0, 0, 0, mkv, "FFV1 Lossless", kFull, AV_CODEC_ID_FFV1, 48, 320, 240, true},
+      {"FFV1 Matroska to HuffYUV", 0, 0, 0, mkv, "HuffYUV Lossless", kFull, AV_CODEC_ID_HUFFYUV, 48, 320, 240, true},
+      {"H.264 MP4 to H.264", 0, 0, 0, mp4, "H.264 (x264)", kFull, AV_CODEC_ID_H264, 48, 320, 240, true},
+      {"crop window", 0, 0, 0, brief, "FFV1 Lossless", kCrop, AV_CODEC_ID_FFV1, 12, 288, 216, false},
+      {"zoomed frames", 0, 0, 0, brief, "FFV1 Lossless", kZoom, AV_CODEC_ID_FFV1, 12, 320, 240, false},
+      {"interlaced AVI", 0, 0, 1, brief, "HuffYUV Lossless", kFull, AV_CODEC_ID_HUFFYUV, 12, 320, 240, false},
+      {"interlaced DV type one", 1, 1, 1, pal, "Motion JPEG", kFull, AV_CODEC_ID_DVVIDEO, 8, 720, 576, false},
+      {"interlaced DV type two", 1, 2, 1, pal, "Motion JPEG", kFull, AV_CODEC_ID_DVVIDEO, 8, 720, 576, false},
+  };
   int n = 0;
   for (const auto& c : kCases) {
-    SCOPED_TRACE(n);
+    SCOPED_TRACE(c.name);
     const std::string destination = m_dir.file("out" + std::to_string(n++) + ".avi");
-    Prepare(c.palSource ? pal : small, destination, "Motion JPEG");
+    Prepare(c.source, destination, c.compressor);
     Job().interlaced = c.interlaced;
+    Job().cropMode = c.window == kCrop;
+    Job().zoomMode = c.window == kZoom;
+    Job().targetLeft = 16, Job().targetTop = 12, Job().targetWidth = 288, Job().targetHeight = 216;
     m_app.GetSettings().outputMode = c.outputMode;
     m_app.GetSettings().dvAviFileType = c.dvType;
+    m_observer.Clear();
     EXPECT_EQ(S_OK, m_app.StartProcessing(1));
     EXPECT_EQ(0u, Outcome().first);
     EXPECT_GE(Outcome().second, 2);
@@ -120,7 +154,16 @@ TEST_F(ProcessRun, EachBuilderRunsToAPlayableFile) {
     ASSERT_TRUE(facts.opened);
     ASSERT_GE(facts.videoIndex, 0);
     EXPECT_EQ(c.codec, facts.streams[static_cast<size_t>(facts.videoIndex)].codec);
-    EXPECT_EQ(static_cast<size_t>(c.frames), facts.pictures.size());
+    ASSERT_EQ(static_cast<size_t>(c.frames), facts.pictures.size());
+    EXPECT_EQ(c.width, facts.width);
+    EXPECT_EQ(c.height, facts.height);
+    for (size_t k = 0; k < facts.times.size(); ++k) EXPECT_EQ(static_cast<int64_t>(k) * 400000, facts.times[k]);
+    if (c.steadier) {
+      const cliptest::FileFacts in = cliptest::ReadFile(c.source, true);
+      const double shakeIn = cliptest::MeasureShake(in.pictures, in.width, in.height);
+      const double shakeOut = cliptest::MeasureShake(facts.pictures, facts.width, facts.height);
+      EXPECT_LT(shakeOut, 0.6 * shakeIn) << "shake " << shakeIn << " -> " << shakeOut;
+    }
     EXPECT_FALSE(HasTemporary(m_dir.path()));
   }
 }

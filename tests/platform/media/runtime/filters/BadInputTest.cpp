@@ -37,17 +37,8 @@ Outcome BuildAndRun(const std::string& source, const std::string& destination) {
 /// The clip with its video's FOURCC (stream header and bitmap header) changed into one
 /// that no decoder knows.
 std::string UnknownCodec(const TempDir& dir, const std::string& whole) {
-  std::ifstream in(whole, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t header = bytes.find("movi");
-  size_t changed = 0;
-  for (size_t at = bytes.find("FMP4"); at != std::string::npos && at < header; at = bytes.find("FMP4", at + 4)) {
-    bytes.replace(at, 4, "QZQZ");
-    ++changed;
-  }
-  EXPECT_EQ(2u, changed);
   const std::string path = dir.file("unknown.avi");
-  std::ofstream(path, std::ios::binary) << bytes;
+  EXPECT_EQ(2, cliptest::CopyWithFourcc(whole, path, "FMP4", "QZQZ"));
   return path;
 }
 

@@ -13,6 +13,8 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "filters/ByteSink.h"
@@ -397,6 +399,20 @@ double MeasureShake(const std::vector<std::vector<uint8_t>>& pictures, int width
     total += std::hypot(px[k] - sx / n, py[k] - sy / n);
   }
   return total / px.size();
+}
+
+int CopyWithFourcc(const std::string& from, const std::string& to, const std::string& fourcc,
+                   const std::string& replacement) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t data = bytes.find("movi");
+  int changed = 0;
+  for (size_t at = bytes.find(fourcc); at != std::string::npos && at < data; at = bytes.find(fourcc, at + 4)) {
+    bytes.replace(at, 4, replacement, 0, 4);
+    ++changed;
+  }
+  std::ofstream(to, std::ios::binary) << bytes;
+  return changed;
 }
 
 }  // namespace cliptest

@@ -52,6 +52,11 @@ std::vector<std::vector<uint8_t>> MakeDvFrames(int frames, bool audio);
 bool WriteType1DvAvi(const std::string& path, const std::vector<std::vector<uint8_t>>& frames,
                      uint64_t riffLimit = 1ull << 30);
 
+/// Copies an AVI file with a FOURCC of its headers (ahead of the data) replaced by another
+/// of four characters, as a codec no decoder knows; the number of places replaced.
+int CopyWithFourcc(const std::string& from, const std::string& to, const std::string& fourcc,
+                   const std::string& replacement);
+
 struct StreamFacts {
   AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
   AVCodecID codec = AV_CODEC_ID_NONE;
