@@ -105,10 +105,6 @@ class RecordingObserver : public CProcessObserver {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_messages;
   }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_messages.clear();
-  }
 
  private:
   mutable std::mutex m_lock;

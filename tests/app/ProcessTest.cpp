@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -92,81 +93,93 @@ class ProcessRun : public testing::Test {
   CImgStabApp m_app;
 };
 
+enum class Clip { kShakyAvi, kShakyMkv, kShakyMp4, kBrief, kPal };
+enum class Window { kFull, kCrop, kZoom };
+
+/// One whole run of the application's processing.
+struct WholeRun {
+  const char* name;
+  int outputMode;
+  int dvType;
+  int interlaced;
+  Clip source;
+  const char* compressor;
+  Window window;
+  AVCodecID codec;
+  int frames, width, height;
+  bool steadier;
+};
+
 // With the filter module itself: shaky clips of three containers and codecs come out
 // steadier through every compressor (by the tests' own measure of the motion from frame to
 // frame, over the 48 frames that show it), the crop window and zoomed frames size the
 // output, and the interlaced routes of each builder work on fields.
-TEST_F(ProcessRun, EachBuilderRunsToAPlayableFile) {
-  auto clip = [this](const char* name, const char* format, AVCodecID codec, int frames) {
-    cliptest::ClipSpec spec;
-    spec.format = format;
-    spec.video = codec;
-    spec.frames = frames;
-    const std::string path = m_dir.file(name);
-    EXPECT_TRUE(cliptest::MakeClip(path, spec)) << path;
-    return path;
-  };
-  const std::string avi = clip("shaky.avi", "avi", AV_CODEC_ID_MPEG4, 48);
-  const std::string mkv = clip("shaky.mkv", "matroska", AV_CODEC_ID_FFV1, 48);
-  const std::string mp4 = clip("shaky.mp4", "mp4", AV_CODEC_ID_H264, 48);
-  const std::string brief = clip("brief.avi", "avi", AV_CODEC_ID_MPEG4, 12);
-  const std::string pal = MakePalClip(m_dir, "pal.avi", 8);
-  enum Window { kFull, kCrop, kZoom };
-  const struct {
-    const char* name;
-    int outputMode;
-    int dvType;
-    int interlaced;
-    std::string source;
-    const char* compressor;
-    Window window;
-    AVCodecID codec;
-    int frames, width, height;
-    bool steadier;
-  } kCases[] = {
-      {"MPEG-4 AVI to Motion JPEG", 0, 0, 0, avi, "Motion JPEG", kFull, AV_CODEC_ID_MJPEG, 48, 320, 240, true},
-      {"MPEG-4 AVI to MPEG-4", 0, 0, 0, avi, "MPEG-4 Part 2", kFull, AV_CODEC_ID_MPEG4, 48, 320, 240, true},
-      {"FFV1 Matroska to FFV1", 0, 0, 0, mkv, "FFV1 Lossless", kFull, AV_CODEC_ID_FFV1, 48, 320, 240, true},
-      {"FFV1 Matroska to HuffYUV", 0, 0, 0, mkv, "HuffYUV Lossless", kFull, AV_CODEC_ID_HUFFYUV, 48, 320, 240, true},
-      {"H.264 MP4 to H.264", 0, 0, 0, mp4, "H.264 (x264)", kFull, AV_CODEC_ID_H264, 48, 320, 240, true},
-      {"crop window", 0, 0, 0, brief, "FFV1 Lossless", kCrop, AV_CODEC_ID_FFV1, 12, 288, 216, false},
-      {"zoomed frames", 0, 0, 0, brief, "FFV1 Lossless", kZoom, AV_CODEC_ID_FFV1, 12, 320, 240, false},
-      {"interlaced AVI", 0, 0, 1, brief, "HuffYUV Lossless", kFull, AV_CODEC_ID_HUFFYUV, 12, 320, 240, false},
-      {"interlaced DV type one", 1, 1, 1, pal, "Motion JPEG", kFull, AV_CODEC_ID_DVVIDEO, 8, 720, 576, false},
-      {"interlaced DV type two", 1, 2, 1, pal, "Motion JPEG", kFull, AV_CODEC_ID_DVVIDEO, 8, 720, 576, false},
-  };
-  int n = 0;
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const std::string destination = m_dir.file("out" + std::to_string(n++) + ".avi");
-    Prepare(c.source, destination, c.compressor);
-    Job().interlaced = c.interlaced;
-    Job().cropMode = c.window == kCrop;
-    Job().zoomMode = c.window == kZoom;
-    Job().targetLeft = 16, Job().targetTop = 12, Job().targetWidth = 288, Job().targetHeight = 216;
-    m_app.GetSettings().outputMode = c.outputMode;
-    m_app.GetSettings().dvAviFileType = c.dvType;
-    m_observer.Clear();
-    EXPECT_EQ(S_OK, m_app.StartProcessing(1));
-    EXPECT_EQ(0u, Outcome().first);
-    EXPECT_GE(Outcome().second, 2);
-    const cliptest::FileFacts facts = cliptest::ReadFile(destination, true);
-    ASSERT_TRUE(facts.opened);
-    ASSERT_GE(facts.videoIndex, 0);
-    EXPECT_EQ(c.codec, facts.streams[static_cast<size_t>(facts.videoIndex)].codec);
-    ASSERT_EQ(static_cast<size_t>(c.frames), facts.pictures.size());
-    EXPECT_EQ(c.width, facts.width);
-    EXPECT_EQ(c.height, facts.height);
-    for (size_t k = 0; k < facts.times.size(); ++k) EXPECT_EQ(static_cast<int64_t>(k) * 400000, facts.times[k]);
-    if (c.steadier) {
-      const cliptest::FileFacts in = cliptest::ReadFile(c.source, true);
-      const double shakeIn = cliptest::MeasureShake(in.pictures, in.width, in.height);
-      const double shakeOut = cliptest::MeasureShake(facts.pictures, facts.width, facts.height);
-      EXPECT_LT(shakeOut, 0.6 * shakeIn) << "shake " << shakeIn << " -> " << shakeOut;
-    }
-    EXPECT_FALSE(HasTemporary(m_dir.path()));
-  }
+constexpr WholeRun kWholeRuns[] = {
+    {"Mpeg4AviToMotionJpeg", 0, 0, 0, Clip::kShakyAvi, "Motion JPEG", Window::kFull, AV_CODEC_ID_MJPEG, 48, 320, 240,
+     true},
+    {"Mpeg4AviToMpeg4", 0, 0, 0, Clip::kShakyAvi, "MPEG-4 Part 2", Window::kFull, AV_CODEC_ID_MPEG4, 48, 320, 240,
+     true},
+    {"Ffv1MatroskaToFfv1", 0, 0, 0, Clip::kShakyMkv, "FFV1 Lossless", Window::kFull, AV_CODEC_ID_FFV1, 48, 320, 240,
+     true},
+    {"Ffv1MatroskaToHuffYuv", 0, 0, 0, Clip::kShakyMkv, "HuffYUV Lossless", Window::kFull, AV_CODEC_ID_HUFFYUV, 48, 320,
+     240, true},
+    {"H264Mp4ToH264", 0, 0, 0, Clip::kShakyMp4, "H.264 (x264)", Window::kFull, AV_CODEC_ID_H264, 48, 320, 240, true},
+    {"CropWindow", 0, 0, 0, Clip::kBrief, "FFV1 Lossless", Window::kCrop, AV_CODEC_ID_FFV1, 12, 288, 216, false},
+    {"ZoomedFrames", 0, 0, 0, Clip::kBrief, "FFV1 Lossless", Window::kZoom, AV_CODEC_ID_FFV1, 12, 320, 240, false},
+    {"InterlacedAvi", 0, 0, 1, Clip::kBrief, "HuffYUV Lossless", Window::kFull, AV_CODEC_ID_HUFFYUV, 12, 320, 240,
+     false},
+    {"InterlacedDvTypeOne", 1, 1, 1, Clip::kPal, "Motion JPEG", Window::kFull, AV_CODEC_ID_DVVIDEO, 8, 720, 576, false},
+    {"InterlacedDvTypeTwo", 1, 2, 1, Clip::kPal, "Motion JPEG", Window::kFull, AV_CODEC_ID_DVVIDEO, 8, 720, 576, false},
+};
+
+std::string MakeRunSource(const TempDir& dir, Clip clip) {
+  if (clip == Clip::kPal) return MakePalClip(dir, "pal.avi", 8);
+  cliptest::ClipSpec spec;
+  std::string name = "shaky.avi";
+  if (clip == Clip::kShakyMkv) spec.format = "matroska", spec.video = AV_CODEC_ID_FFV1, name = "shaky.mkv";
+  if (clip == Clip::kShakyMp4) spec.format = "mp4", spec.video = AV_CODEC_ID_H264, name = "shaky.mp4";
+  if (clip == Clip::kBrief) spec.frames = 12, name = "brief.avi";
+  const std::string path = dir.file(name);
+  EXPECT_TRUE(cliptest::MakeClip(path, spec)) << path;
+  return path;
 }
+
+class EachBuilder : public ProcessRun, public testing::WithParamInterface<size_t> {};
+
+// One run per test, so the runs go side by side.
+TEST_P(EachBuilder, RunsToAPlayableFile) {
+  const WholeRun& c = kWholeRuns[GetParam()];
+  const std::string source = MakeRunSource(m_dir, c.source);
+  const std::string destination = m_dir.file("out.avi");
+  Prepare(source, destination, c.compressor);
+  Job().interlaced = c.interlaced;
+  Job().cropMode = c.window == Window::kCrop;
+  Job().zoomMode = c.window == Window::kZoom;
+  Job().targetLeft = 16, Job().targetTop = 12, Job().targetWidth = 288, Job().targetHeight = 216;
+  m_app.GetSettings().outputMode = c.outputMode;
+  m_app.GetSettings().dvAviFileType = c.dvType;
+  EXPECT_EQ(S_OK, m_app.StartProcessing(1));
+  EXPECT_EQ(0u, Outcome().first);
+  EXPECT_GE(Outcome().second, 2);
+  const cliptest::FileFacts facts = cliptest::ReadFile(destination, true);
+  ASSERT_TRUE(facts.opened);
+  ASSERT_GE(facts.videoIndex, 0);
+  EXPECT_EQ(c.codec, facts.streams[static_cast<size_t>(facts.videoIndex)].codec);
+  ASSERT_EQ(static_cast<size_t>(c.frames), facts.pictures.size());
+  EXPECT_EQ(c.width, facts.width);
+  EXPECT_EQ(c.height, facts.height);
+  for (size_t k = 0; k < facts.times.size(); ++k) EXPECT_EQ(static_cast<int64_t>(k) * 400000, facts.times[k]);
+  if (c.steadier) {
+    const cliptest::FileFacts in = cliptest::ReadFile(source, true);
+    const double shakeIn = cliptest::MeasureShake(in.pictures, in.width, in.height);
+    const double shakeOut = cliptest::MeasureShake(facts.pictures, facts.width, facts.height);
+    EXPECT_LT(shakeOut, 0.6 * shakeIn) << "shake " << shakeIn << " -> " << shakeOut;
+  }
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessRun, EachBuilder, testing::Range<size_t>(0, std::size(kWholeRuns)),
+                         [](const testing::TestParamInfo<size_t>& info) { return kWholeRuns[info.param].name; });
 
 TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
   const std::string source = MakeSmallClip(m_dir, "s.avi");
