@@ -98,7 +98,7 @@ TEST(InterlacedRoute, GeneratorFilterAssemblerGiveTheInputFramesBackExactly) {
     FileGraph graph;
     ASSERT_EQ(S_OK, graph.Open(source, destination));
     ComPtr<IBaseFilter> generator, assembler, pass;
-    AddFieldFilters(graph, order, &generator, &assembler);
+    ASSERT_NO_FATAL_FAILURE(AddFieldFilters(graph, order, &generator, &assembler));
     ASSERT_EQ(S_OK, graph.Add(Stabilizer(), &pass));
     ASSERT_EQ(S_OK, graph.RenderVideo({generator.get(), pass.get(), assembler.get()}));
     // The filter between the two field filters works on fields at twice the frame rate.
@@ -137,7 +137,7 @@ TEST(InterlacedRoute, DvOutputGoesThroughTheFieldFilters) {
   ASSERT_EQ(S_OK, graph.Open(source, destination));
   ComPtr<IBaseFilter> decoder, generator, assembler, pass, encoder;
   ASSERT_EQ(S_OK, graph.Add(CLSID_DVVideoCodec, &decoder));
-  AddFieldFilters(graph, kTopFieldFirst, &generator, &assembler);
+  ASSERT_NO_FATAL_FAILURE(AddFieldFilters(graph, kTopFieldFirst, &generator, &assembler));
   ASSERT_EQ(S_OK, graph.Add(Stabilizer(), &pass));
   ASSERT_EQ(S_OK, graph.Add(CLSID_DVVideoEnc, &encoder));
   // PAL fields of 720x288 on their way from the DV decoder to the DV encoder.
