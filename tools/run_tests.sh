@@ -7,10 +7,14 @@ cd "$(dirname "$0")/.."
 . tools/setup_debian.sh
 
 jobs=$(nproc)
+# build DIR [TARGET...] -- [CMAKE OPTION...]: every target when none is named.
 build() {
   local dir=$1; shift
+  local targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=(--target "$1"); shift; done
+  [ $# -gt 0 ] && shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 run_tests() {
   local dir=$1; shift
@@ -18,14 +22,15 @@ run_tests() {
 }
 
 echo "== optimised build =="
-build build/release
+build build/release --
 run_tests build/release
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-build build/asan -DVG_SANITIZE=ON -DVG_BUILD_BENCH=OFF
+build build/asan -- -DVG_SANITIZE=ON -DVG_BUILD_BENCH=OFF
 run_tests build/asan
 echo "== ThreadSanitizer build: the tests that use threads =="
 # They are the ones named for it: the thread helper's own (Parallel*), and every kernel's and
 # the engine's comparison of thread counts (*ThreadCount*, *Threads*, *Determinism*, the
-# Horn & Schunck identities, the filters' packed and threaded paths).
-build build/tsan -DVG_SANITIZE_THREAD=ON -DVG_BUILD_BENCH=OFF
+# Horn & Schunck identities, the filters' packed and threaded paths). Only the test programs
+# that hold them are built.
+build build/tsan imagelib_tests engine_tests platform_tests filter_tests -- -DVG_SANITIZE_THREAD=ON -DVG_BUILD_BENCH=OFF
 run_tests build/tsan -R 'Parallel|ThreadCount|Threads|Determinism|HornSchunckIdentity|PackedAndThreaded'
