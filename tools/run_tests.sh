@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 . tools/setup_debian.sh
 
 jobs=$(nproc)
+# A clean checkout (as in CI) compiles everything once: there ccache would only add its own
+# work to every compile.
+[ -d build/release ] || export CCACHE_DISABLE=1
 # build DIR [TARGET...] -- [CMAKE OPTION...]: every target when none is named.
 build() {
   local dir=$1; shift
