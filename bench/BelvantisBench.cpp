@@ -200,21 +200,36 @@ void BM_EngineAlone(benchmark::State& state) {
   Report(state, cpuStart);
 }
 
+/// A 24-bit input bitmap of the test pattern and an output bitmap of its size, for timing
+/// the conversions of one road.
+struct BitmapPair {
+  BitmapPair(LONG width, LONG height)
+      : m_in(static_cast<size_t>(DibWidthBytes(width, 24)) * height), m_out(m_in.size()) {
+    for (size_t i = 0; i < m_in.size(); ++i) m_in[i] = TestPixel(1, static_cast<LONG>(i));
+    m_header.biWidth = width;
+    m_header.biHeight = height;
+    m_header.biBitCount = 24;
+  }
+  BitmapPair(const BitmapPair&) = delete;  // the views point into it
+  BitmapPair& operator=(const BitmapPair&) = delete;
+
+  CSample In() { return CSample(&m_header, m_in.data()); }
+  CSample Out() { return CSample(&m_header, m_out.data()); }
+
+  std::vector<BYTE> m_in, m_out;
+  BITMAPINFOHEADER m_header{};
+};
+
 /// The bridge's two conversions per frame: input bitmap to XRGB and XRGB to output bitmap.
 void BM_BridgeConversions(benchmark::State& state) {
   const LONG width = static_cast<LONG>(state.range(0)), height = static_cast<LONG>(state.range(1));
-  std::vector<BYTE> in(static_cast<size_t>(DibWidthBytes(width, 24)) * height), out(in.size());
-  for (size_t i = 0; i < in.size(); ++i) in[i] = TestPixel(1, static_cast<LONG>(i));
-  BITMAPINFOHEADER header{};
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biBitCount = 24;
-  CSample inView(&header, in.data()), outView(&header, out.data());
+  BitmapPair bitmaps(width, height);
+  CSample inView = bitmaps.In(), outView = bitmaps.Out();
   iXRGBWIN frame(height, width, iClear::Yes);
   for (auto _ : state) {
     frame.ConvertFormatFrom(inView);
     frame.ToCSample(outView);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(bitmaps.m_out.data());
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -223,13 +238,8 @@ void BM_BridgeConversions(benchmark::State& state) {
 /// YUV 4:2:0 to RGB planes to clipped XRGB to output bitmap.
 void BM_FillRoadConversions(benchmark::State& state) {
   const LONG width = static_cast<LONG>(state.range(0)), height = static_cast<LONG>(state.range(1));
-  std::vector<BYTE> in(static_cast<size_t>(DibWidthBytes(width, 24)) * height), out(in.size());
-  for (size_t i = 0; i < in.size(); ++i) in[i] = TestPixel(1, static_cast<LONG>(i));
-  BITMAPINFOHEADER header{};
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biBitCount = 24;
-  CSample inView(&header, in.data()), outView(&header, out.data());
+  BitmapPair bitmaps(width, height);
+  CSample inView = bitmaps.In(), outView = bitmaps.Out();
   iRGBWIN rgbIn(height, width, iClear::Yes), rgbOut;
   iYUV420 yuv(height, width, iClear::Yes);
   iImageR r, g, b;
@@ -242,7 +252,7 @@ void BM_FillRoadConversions(benchmark::State& state) {
     frame.FromRGB(rgbOut);
     frame.Clip();
     frame.ToCSample(outView);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(bitmaps.m_out.data());
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the benchmark programs share: the noise source and test pictures they time on, the
-// typical camera correction they warp by, the kernel path / thread count modes their
-// arguments select, and their common argument tables. Everything is inline: each program
-// is one translation unit.
+// typical camera correction they warp by, smooth dense motion, the kernel path / thread
+// count modes their arguments select, and their common argument tables. Everything is
+// inline: each program is one translation unit.
 
 #include <benchmark/benchmark.h>
 
@@ -139,6 +139,24 @@ inline iGlobalTrafo Correction(double zoom, double angle, RealDat panV, RealDat 
 /// Rotation by about 0.5 degree and zoom by 1.01 with a small pan: a typical correction.
 inline iGlobalTrafo TypicalCorrection() {
   return Correction(1.01, 0.5 * 3.14159265358979323846 / 180.0, 1.3f, -2.7f);
+}
+
+// ---- Dense motion ----
+
+/// A dense motion field: one vector (DV, DH) per pixel.
+struct Motion {
+  iRealField DV, DH;
+};
+
+/// Smooth motion of up to amplitude pixels over an nv x nh field.
+inline Motion SmoothMotion(long nv, long nh, double amplitude) {
+  Motion m{iRealField(nv, nh, iClear::No), iRealField(nv, nh, iClear::No)};
+  for (long v = 0; v < nv; ++v)
+    for (long h = 0; h < nh; ++h) {
+      m.DV.Rows()[v][h] = static_cast<RealDat>(amplitude * std::sin(0.013 * v + 0.007 * h));
+      m.DH.Rows()[v][h] = static_cast<RealDat>(amplitude * std::cos(0.011 * v - 0.009 * h));
+    }
+  return m;
 }
 
 // ---- Argument tables ----

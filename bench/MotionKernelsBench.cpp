@@ -28,20 +28,8 @@ namespace {
 enum Kind : int64_t { kReal = 0, kRgb = 1, kXrgb = 2, kXrgbPortable = 3 };
 constexpr const char* kKindNames[] = {"iImageR", "iRGB", "iXRGB", "iXRGB portable rule"};
 
-struct Motion {
-  iRealField DV, DH;
-};
-
-// Smooth motion of up to amplitude pixels over an nv x nh field.
-Motion SmoothMotion(long nv, long nh, double amplitude) {
-  Motion m{iRealField(nv, nh, iClear::No), iRealField(nv, nh, iClear::No)};
-  for (long v = 0; v < nv; ++v)
-    for (long h = 0; h < nh; ++h) {
-      m.DV.Rows()[v][h] = static_cast<RealDat>(amplitude * std::sin(0.013 * v + 0.007 * h));
-      m.DH.Rows()[v][h] = static_cast<RealDat>(amplitude * std::cos(0.011 * v - 0.009 * h));
-    }
-  return m;
-}
+using bench::Motion;
+using bench::SmoothMotion;
 
 // A picture of each kind, made once per size.
 struct Pictures {

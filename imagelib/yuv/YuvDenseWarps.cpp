@@ -79,16 +79,8 @@ void iYUV420::WarpDense(iImageUC& S, const iYUV420& source, const iRealField& DV
   Resize(nv, nh);
   S.Resize(nv, nh);
 
-  realwarps::PlaneSet y;
-  y.m_count = 1;
-  y.m_src[0] = src.Y->Data();
-  y.m_dst[0] = Y->Data();
-  realwarps::PlaneSet uv;
-  uv.m_count = 2;
-  uv.m_src[0] = src.U->Data();
-  uv.m_src[1] = src.V->Data();
-  uv.m_dst[0] = U->Data();
-  uv.m_dst[1] = V->Data();
+  const realwarps::PlaneSet y = yuvmotion::LumaPlanes(src, *this);
+  const realwarps::PlaneSet uv = yuvmotion::ChromaPlanes(src, *this);
   const long srcNv = src.Getnv();
   const long srcNh = src.Getnh();
   std::vector<unsigned char> chromaMask(static_cast<size_t>(nv / 2) * static_cast<size_t>(nh / 2));

@@ -3,7 +3,9 @@
 #include "YuvMotion.h"
 
 #include "Parallel.h"
+#include "iImageR.h"
 #include "iRealField.h"
+#include "iYUV420.h"
 
 namespace yuvmotion {
 namespace {
@@ -60,6 +62,24 @@ void MakeChromaField(const iRealField& DV, const iRealField& DH, bool halfSize, 
       }
     }
   });
+}
+
+realwarps::PlaneSet LumaPlanes(const iYUV420& src, iYUV420& dst) {
+  realwarps::PlaneSet y;
+  y.m_count = 1;
+  y.m_src[0] = src.GetY().Data();
+  y.m_dst[0] = dst.GetY().Data();
+  return y;
+}
+
+realwarps::PlaneSet ChromaPlanes(const iYUV420& src, iYUV420& dst) {
+  realwarps::PlaneSet uv;
+  uv.m_count = 2;
+  uv.m_src[0] = src.GetU().Data();
+  uv.m_src[1] = src.GetV().Data();
+  uv.m_dst[0] = dst.GetU().Data();
+  uv.m_dst[1] = dst.GetV().Data();
+  return uv;
 }
 
 }  // namespace yuvmotion

@@ -69,17 +69,9 @@ void iYUV420::TrueMoveRegionNoF(iImgArrR& Frac, const iYUV420& source, const iRe
   yuvmotion::ChromaField chroma;
   yuvmotion::MakeChromaField(fieldV, fieldH, f == 1, chroma);
 
-  realwarps::PlaneSet y;
-  y.m_count = 1;
-  y.m_src[0] = src.Y->Data();
-  y.m_dst[0] = Y->Data();
+  const realwarps::PlaneSet y = yuvmotion::LumaPlanes(src, *this);
   realsplat::Splat(y, lumaFrac.Data(), srcNv, srcNh, nv, nh, luma, f == 1, FracTolerance);
-  realwarps::PlaneSet uv;
-  uv.m_count = 2;
-  uv.m_src[0] = src.U->Data();
-  uv.m_src[1] = src.V->Data();
-  uv.m_dst[0] = U->Data();
-  uv.m_dst[1] = V->Data();
+  const realwarps::PlaneSet uv = yuvmotion::ChromaPlanes(src, *this);
   realsplat::Splat(uv, chromaFrac.Data(), srcNv / 2, srcNh / 2, nv / 2, nh / 2, chroma.View(), false,
                    FracTolerance);
   if (!normalise) return;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "RealDenseWarps.h"
+#include "RealWarps.h"
 #include "iTypes.h"
 
 class iRealField;
+class iYUV420;
 
 namespace yuvmotion {
 
@@ -27,5 +29,10 @@ struct ChromaField {
 /// out becomes the chroma motion of the luminance field DV, DH: halfSize, each vector times 0.5;
 /// otherwise the four vectors of each block summed in the order of its pixels, times 0.125.
 void MakeChromaField(const iRealField& DV, const iRealField& DH, bool halfSize, ChromaField& out);
+
+/// The luminance of src read and of dst written, as the real kernels take a plane set.
+realwarps::PlaneSet LumaPlanes(const iYUV420& src, iYUV420& dst);
+/// The two chroma planes (U, then V) of src read and of dst written.
+realwarps::PlaneSet ChromaPlanes(const iYUV420& src, iYUV420& dst);
 
 }  // namespace yuvmotion
