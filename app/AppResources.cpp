@@ -26,6 +26,7 @@ VT_MODULE_RESOURCES(vantaglide_resources,
   "STRING 185 \"Common Controls Problem: Comctl32.dll is to old.\\nPlease install Internet Explorer 3.x or later.\"\n"
   "STRING 188 \"Interlace mode problems.\"\n"
   "STRING 259 \"_vantal\"\n"
+  "STRING 910 \"interrupted: nothing was written to %s\"\n"
   "STRING 900 \"The destination is the source file itself. Please choose another destination.\"\n"
   "STRING 901 \"usage: vantaglide -in SOURCE -out DESTINATION.avi [options]\\n"
   "       vantaglide -?          (lists the compressors with their index numbers)\\n"

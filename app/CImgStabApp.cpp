@@ -67,7 +67,10 @@ CImgStabApp::Outcome CImgStabApp::InitInstance(int argc, const char* const* argv
     if (result) *result = hr;
     return Outcome::kJobRan;
   }
-  // The display checks, the favourite compressor and the main frame come with the window.
+  // The display checks and the main frame come with the window. The favourite is read so
+  // that the shut-down writes it back whole.
+  m_VersionInfo = std::make_unique<CQXVersionInfo>();
+  LoadFavoriteCompressor();
   return Outcome::kNoJob;
 }
 

@@ -35,6 +35,8 @@ constexpr UINT kSuffix = 259;
 // Texts of the route without a window.
 constexpr UINT kSameFile = 900;
 constexpr UINT kUsage = 901;
+/// A stopped run: "%s" is the destination, which was left as it was.
+constexpr UINT kInterrupted = 910;
 }  // namespace app_strings
 
 class CImgStabApp {

@@ -4,7 +4,8 @@
 # Targets read outside bytes: resource scripts, module files, persisted filter streams, the
 # image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
-# DV frames, the format blocks of media types from other filters, and the application's command line.
+# DV frames, the format blocks of media types from other filters, names in a destination's
+# folder, and the application's command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -23,6 +24,8 @@ clang++ "${flags[@]}" tests/platform/fuzz/AviHeaderScanFuzz.cpp platform/media/r
   -o "$out/AviHeaderScanFuzz"
 clang++ "${flags[@]}" tests/platform/fuzz/MatroskaHeaderScanFuzz.cpp \
   platform/media/runtime/filters/MatroskaHeaderScan.cpp -o "$out/MatroskaHeaderScanFuzz"
+clang++ "${flags[@]}" tests/platform/fuzz/TemporaryOutputFuzz.cpp platform/media/runtime/filters/TemporaryOutput.cpp \
+  -o "$out/TemporaryOutputFuzz"
 clang++ "${flags[@]}" tests/platform/fuzz/DvFrameFuzz.cpp platform/media/runtime/filters/DvFrame.cpp -o "$out/DvFrameFuzz"
 clang++ "${flags[@]}" tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runtime/filters/FfmpegTypes.cpp \
   platform/media/runtime/filters/CodecParameters.cpp platform/media/CMediaType.cpp platform/win/SystemMessages.cpp \
@@ -75,7 +78,7 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 # an AVI file and a DV frame header.
 mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
   "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
-  "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" \
+  "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" "$out/TemporaryOutputFuzz.corpus" \
   "$out/CommandLineFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
@@ -97,9 +100,10 @@ printf 'RIFF\x00\x10\x00\x00AVI LIST\x40\x00\x00\x00hdrlLIST\x34\x00\x00\x00strl
 printf '\x1a\x45\xdf\xa3\x84webm\xec\x81\x00\x18\x53\x80\x67\x01\x00\x00\x00\x00\x00\x10\x00' \
   > "$out/MatroskaHeaderScanFuzz.corpus/seed"
 head -c 12000 /dev/zero | tr '\0' '\037' > "$out/DvFrameFuzz.corpus/seed"
+printf 'out.avi\0out.avi.aZ09xY.part' > "$out/TemporaryOutputFuzz.corpus/seed"
 printf -- '-in\0/home/me/a.mp4\0/OUT\0b.avi\0-zm\0-fhpan\0800' > "$out/CommandLineFuzz.corpus/seed"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
-  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz CommandLineFuzz; do
+  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

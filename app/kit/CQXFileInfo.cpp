@@ -24,8 +24,12 @@ int CQXFileInfo::Refresh() {
 }
 
 void CQXFileInfo::SplitPath(const std::string& path, std::string* folder, std::string* name, std::string* extension) {
-  const size_t slash = path.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  // Windows paths ("C:\Video\clip.avi"), as older settings and batch lists hold them, split too.
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const size_t separator = path.find_last_of("/\\");
+  size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  if (drive && nameStart < 2) nameStart = 2;
   const size_t dot = path.rfind('.');
   const size_t nameEnd = (dot == std::string::npos || dot < nameStart) ? path.size() : dot;
   if (folder) *folder = path.substr(0, nameStart);

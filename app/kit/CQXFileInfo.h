@@ -36,8 +36,8 @@ class CQXFileInfo {
   const Entry& GetEntry() const { return m_Entry; }
   bool IsDirectory() const { return m_Entry.found && m_Entry.directory; }
 
-  /// Splits a path as the C runtime does: folder (with its last '/'), name, extension
-  /// (from the last point of the name).
+  /// Splits a path as the C runtime does: folder (a leading drive such as "C:" and the
+  /// folders up to the last '/' or '\\'), name, extension (from the last point of the name).
   static void SplitPath(const std::string& path, std::string* folder, std::string* name, std::string* extension);
 
  private:

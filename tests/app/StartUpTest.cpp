@@ -66,6 +66,9 @@ TEST(StartUp, DestinationNames) {
       {"/no/such/folder/", 1, "/videos/trip.mpg", "/videos/trip_vantal.avi"},
       {"", 1, "clip", "clip_vantal.avi"},
       {"", 0, "/a.b/clip.tar.gz", "/a.b/clip.tar_vantal.avi"},
+      {"", 0, "C:\\dir\\clip.avi", "C:\\dir\\clip_vantal.avi"},
+      {out.c_str(), 1, "C:\\dir\\clip.avi", out + "clip_vantal.avi"},
+      {out.c_str(), 1, "D:clip.avi", out + "clip_vantal.avi"},
   };
   CImgStabApp app;
   for (const auto& c : kCases) {

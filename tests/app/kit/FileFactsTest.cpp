@@ -95,6 +95,44 @@ TEST(FileInfo, FindsFilesAndFoldersAndSplitsNames) {
   }
 }
 
+TEST(FileInfo, SplitsAtEitherSeparatorAfterADriveLetter) {
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* extension;
+  } kSplits[] = {
+      {"/home/me/clip.avi", "/home/me/", "clip", ".avi"},
+      {"C:\\dir\\clip.avi", "C:\\dir\\", "clip", ".avi"},
+      {"c:clip.avi", "c:", "clip", ".avi"},  // a drive without a folder
+      {"\\dir\\sub\\clip.avi", "\\dir\\sub\\", "clip", ".avi"},
+      {"dir\\clip.avi", "dir\\", "clip", ".avi"},
+      {"C:/dir\\sub/clip.avi", "C:/dir\\sub/", "clip", ".avi"},
+      {"/home/me\\clip.avi", "/home/me\\", "clip", ".avi"},
+      {"C:\\dir\\clip", "C:\\dir\\", "clip", ""},
+      {"C:\\a.b\\clip", "C:\\a.b\\", "clip", ""},
+      {"C:\\a.b\\clip.tar.gz", "C:\\a.b\\", "clip.tar", ".gz"},
+      {"C:\\dir\\", "C:\\dir\\", "", ""},
+      {"/dir.d/", "/dir.d/", "", ""},
+      {"C:", "C:", "", ""},
+      {"C:.avi", "C:", "", ".avi"},
+      {"1:clip.avi", "", "1:clip", ".avi"},  // no drive: a letter must come first
+      {"ab:clip.avi", "", "ab:clip", ".avi"},
+      {"", "", "", ""},
+  };
+  for (const auto& s : kSplits) {
+    std::string folder = "x", name = "x", extension = "x";
+    CQXFileInfo::SplitPath(s.path, &folder, &name, &extension);
+    EXPECT_EQ(s.folder, folder) << s.path;
+    EXPECT_EQ(s.name, name) << s.path;
+    EXPECT_EQ(s.extension, extension) << s.path;
+  }
+  CQXFileInfo info;
+  info.SetPath("C:\\dir\\clip.avi");
+  EXPECT_EQ("clip", info.GetBaseName());
+  EXPECT_EQ(".avi", info.GetExtension());
+}
+
 TEST(VersionInfo, ReadsTheProgramsVersionTextsAndNothingFromAFileWithoutThem) {
   const CQXVersionInfo self;  // this test program carries the application's resources
   EXPECT_EQ("Vantaglide", self.GetProductName());

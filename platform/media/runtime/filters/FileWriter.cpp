@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -14,6 +16,7 @@
 
 #include "FfmpegTypes.h"
 #include "GraphRunState.h"
+#include "TemporaryOutput.h"
 
 namespace {
 
@@ -70,7 +73,10 @@ HRESULT CFileWriter::CreateInstance(IUnknown* outer, REFIID riid, void** object)
 }
 
 CFileWriter::CFileWriter(IUnknown* outer, HRESULT* phr)
-    : CBaseFilter("file writer", outer, &m_lock, CLSID_FileWriter, phr), m_input(this, phr) {}
+    : CBaseFilter("file writer", outer, &m_lock, CLSID_FileWriter, phr), m_input(this, phr) {
+  // The coarse clock is the one file times are taken from.
+  clock_gettime(CLOCK_REALTIME_COARSE, &m_createdAt);
+}
 
 CFileWriter::~CFileWriter() {
   std::lock_guard<std::mutex> guard(m_fileLock);
@@ -127,6 +133,8 @@ HRESULT CFileWriter::OpenTemporary() {
   bool exists = false;
   HRESULT hr = ResolveDestination(m_destination, &target, &existing, &exists);
   if (FAILED(hr)) return hr;
+  // What a run of this destination that was killed outright left behind.
+  vt::RemoveStaleTemporaryOutputs(target, m_createdAt);
   // Beside the destination, so the rename stays on one file system; never a finished name.
   std::vector<char> name(target.begin(), target.end());
   const char suffix[] = ".XXXXXX.part";
@@ -134,6 +142,10 @@ HRESULT CFileWriter::OpenTemporary() {
   const int fd = mkostemps(name.data(), 5, O_CLOEXEC);
   // The file is being created: a missing entry is its folder.
   if (fd < 0) return errno == ENOENT ? HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) : vt::HresultFromErrno(errno);
+  // The lock tells a later run that this file is alive. It is held through a second
+  // descriptor until the file is renamed or removed, after the writing one is closed. A
+  // file system without locks loses only the clean-up of stale files.
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) m_lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (fchmod(fd, exists ? (existing.st_mode & 07777) : NewFileMode()) != 0) {
     // The file works without its final mode; it keeps the creation mode then.
   }
@@ -155,6 +167,12 @@ void CFileWriter::Discard() {
     unlink(m_temporary.c_str());
     m_temporary.clear();
   }
+  ReleaseLock();
+}
+
+void CFileWriter::ReleaseLock() {
+  if (m_lockFd >= 0) close(m_lockFd);
+  m_lockFd = -1;
 }
 
 HRESULT CFileWriter::Pause() {
@@ -264,7 +282,10 @@ void CFileWriter::Finish() {
       bool exists = false;
       failure = ResolveDestination(m_destination, &target, &existing, &exists);
       if (SUCCEEDED(failure) && rename(m_temporary.c_str(), target.c_str()) != 0) failure = vt::HresultFromErrno(errno);
-      if (SUCCEEDED(failure)) m_temporary.clear();
+      if (SUCCEEDED(failure)) {
+        m_temporary.clear();
+        ReleaseLock();
+      }
     }
     if (FAILED(failure)) {
       m_error = failure;

@@ -5,7 +5,11 @@
 // When the stream ends cleanly it flushes the file and renames it to the destination;
 // a stopped run, a failed one or any error of the graph's run removes the temporary file,
 // so nothing that looks finished is left. A destination that exists but is not a regular
-// file (a folder, a device, a pipe) is refused, never replaced.
+// file (a folder, a device, a pipe) is refused, never replaced. The temporary file is
+// locked while it is written; one left by a run that was killed outright is removed when
+// the same destination is written again.
+
+#include <time.h>
 
 #include <mutex>
 #include <string>
@@ -44,6 +48,8 @@ class CFileWriter : public CBaseFilter, public IFileSinkFilter, public IAMFilter
   void Finish();
   /// Closes and removes the temporary file (file lock held).
   void Discard();
+  /// Lets other runs take the temporary file for a stale one.
+  void ReleaseLock();
 
   CCritSec m_lock;
   CFileWriterInputPin m_input;
@@ -52,6 +58,10 @@ class CFileWriter : public CBaseFilter, public IFileSinkFilter, public IAMFilter
   std::string m_destination;
   std::string m_temporary;
   int m_fd = -1;
+  /// Holds the temporary file's flock while it is written; -1 without one.
+  int m_lockFd = -1;
+  /// Temporary files of the destination changed before this may be stale.
+  timespec m_createdAt{};
   int64_t m_appendAt = 0;
   bool m_endPending = false;
   bool m_finished = false;

@@ -1,0 +1,211 @@
+// The program's start and end as a child process: signals that stop a run, a reader of the
+// progress that goes away, temporary outputs of earlier runs, and the settings the end of
+// a start without a job writes back.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "Child.h"
+
+namespace apptest {
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
+constexpr const char* kFavoriteKey = "Software\\Korvane\\Vantaglide Application\\Favorite";
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+/// Sets a file's times that many seconds away from now.
+void SetAge(const std::string& path, int seconds) {
+  const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW)) << path;
+}
+
+/// The number of video packets of a written file; 0 when it does not open.
+size_t VideoFrames(const std::string& path) {
+  const cliptest::FileFacts facts = cliptest::ReadFile(path, false);
+  if (!facts.opened || facts.videoIndex < 0) return 0;
+  return facts.streams[static_cast<size_t>(facts.videoIndex)].packetSizes.size();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
+  close(fd);
+}
+
+class ProgramLife : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(S_OK, RegisterFilterModule());
+    WriteDwordValue(kSettingsKey, "output mode", 0);
+  }
+  /// A clip long enough that a run is still going a while after its first progress line.
+  std::string LongClip() {
+    cliptest::ClipSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.frames = 300;
+    const std::string source = m_dir.file("long.avi");
+    EXPECT_TRUE(cliptest::MakeClip(source, spec));
+    return source;
+  }
+  static std::vector<std::string> Job(const std::string& source, const std::string& destination) {
+    return {"-in", source, "-out", destination, "-compr", "FFV1 Lossless"};
+  }
+
+  FreshStore m_store;
+  TempDir m_dir;
+};
+
+TEST_F(ProgramLife, EachStopSignalEndsTheRunCleanly) {
+  const std::string source = LongClip();
+  const int kSignals[] = {SIGHUP, SIGQUIT, SIGTERM, SIGINT};
+  std::vector<std::unique_ptr<Child>> children;
+  for (int number : kSignals)
+    children.push_back(std::make_unique<Child>(Job(source, m_dir.file("out" + std::to_string(number) + ".avi"))));
+  int finishedEarly = 0;
+  for (size_t i = 0; i < children.size(); ++i) {
+    const std::string destination = m_dir.file("out" + std::to_string(kSignals[i]) + ".avi");
+    SCOPED_TRACE(strsignal(kSignals[i]));
+    Child& child = *children[i];
+    // The first progress line shows that the graph runs.
+    ASSERT_TRUE(child.WaitForError(" %  frame", 120000)) << child.Err();
+    child.Signal(kSignals[i]);
+    const int status = child.Wait();
+    if (status == 0) {
+      ++finishedEarly;  // the run finished before the signal arrived
+      continue;
+    }
+    EXPECT_EQ(130, status) << child.Err();
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_NE(std::string::npos, child.Err().find("vantaglide: interrupted: nothing was written to " + destination))
+        << child.Err();
+  }
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+  if (finishedEarly == static_cast<int>(children.size())) GTEST_SKIP() << "every run finished before its signal";
+}
+
+TEST_F(ProgramLife, AProgressReaderThatGoesAwayLeavesACompletedFile) {
+  const std::string source = LongClip();
+  const std::string early = m_dir.file("early.avi");
+  const std::string closed = m_dir.file("closed.avi");
+  Child readerGoes(Job(source, early));
+  ASSERT_TRUE(readerGoes.WaitForError(" %  frame", 120000)) << readerGoes.Err();
+  readerGoes.CloseError();
+  // Without standard error at all: what the program opens must not take its place.
+  Child withoutError(Job(source, closed), Child::ErrorOutput::kClosed);
+  EXPECT_EQ(0, readerGoes.Wait());
+  EXPECT_EQ(0, withoutError.Wait());
+  EXPECT_EQ(300u, VideoFrames(early));
+  EXPECT_EQ(300u, VideoFrames(closed));
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+}
+
+TEST_F(ProgramLife, TheTemporaryOfAKilledRunGoesAtTheNextRunOfItsDestination) {
+  const std::string source = LongClip();
+  const std::string destination = m_dir.file("steady.avi");
+  {
+    Child killed(Job(source, destination));
+    ASSERT_TRUE(killed.WaitForError(" %  frame", 120000)) << killed.Err();
+    killed.Signal(SIGKILL);
+    if (killed.Wait() == 0) GTEST_SKIP() << "the run finished before it was killed";
+  }
+  ASSERT_TRUE(HasTemporary(m_dir.path()));
+  const std::string small = MakeSmallClip(m_dir, "small.avi");
+  Child next(Job(small, destination));
+  ASSERT_EQ(0, next.Wait()) << next.Err();
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+  EXPECT_EQ(24u, VideoFrames(destination));
+}
+
+TEST_F(ProgramLife, OnlyUnheldOlderTemporariesOfTheSameDestinationGo) {
+  const std::string held = m_dir.file("steady.avi.Ab12Cd.part");
+  const std::string stale = m_dir.file("steady.avi.Zz99Yy.part");
+  const std::string newer = m_dir.file("steady.avi.Nn55Mm.part");
+  const std::string otherDestination = m_dir.file("other.avi.Qq11Rr.part");
+  const std::string notTheirName = m_dir.file("steady.avi.notes.part");
+  const std::string folder = m_dir.file("steady.avi.Dd44Ee.part");
+  const std::string link = m_dir.file("steady.avi.Ll33Kk.part");
+  for (const std::string& path : {held, stale, newer, otherDestination, notTheirName}) WriteFile(path, "RIFF");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, symlink(otherDestination.c_str(), link.c_str()));
+  for (const std::string& path : {held, stale, otherDestination, notTheirName, folder, link}) SetAge(path, 3600);
+  SetAge(newer, -3600);  // written after this run began
+  // This process writes the held one, as a live run would.
+  const int fd = open(held.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, flock(fd, LOCK_EX | LOCK_NB));
+
+  const std::string small = MakeSmallClip(m_dir, "small.avi");
+  Child run(Job(small, m_dir.file("steady.avi")));
+  ASSERT_EQ(0, run.Wait()) << run.Err();
+  close(fd);
+  EXPECT_FALSE(Exists(stale));
+  for (const std::string& path : {held, newer, otherDestination, notTheirName, folder, link})
+    EXPECT_TRUE(Exists(path)) << path;
+  EXPECT_EQ(24u, VideoFrames(m_dir.file("steady.avi")));
+}
+
+TEST_F(ProgramLife, AStartWithoutAJobWritesTheSettingsAndTheFavouriteBack) {
+  const std::string source = MakeSmallClip(m_dir, "small.avi");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } kCases[] = {
+      {{"-?"}, 0},
+      {{}, 2},
+      {{"-in", m_dir.file("missing.avi"), "-out", m_dir.file("a.avi")}, 1},
+      {{"-in", source}, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("no options") : c.args[0]);
+    FreshStore store;
+    WriteDwordValue(kSettingsKey, "Compressor Mode", 7);  // no such mode: read as 0
+    WriteStringValue(kFavoriteKey, "name", "Motion JPEG");
+    WriteDwordValue(kFavoriteKey, "quality", 55);
+    Child child(c.args);
+    EXPECT_EQ(c.status, child.Wait()) << child.Err();
+    DWORD value = 0;
+    EXPECT_TRUE(ReadDwordValue(kSettingsKey, "Compressor Mode", &value));
+    EXPECT_EQ(0u, value);
+    EXPECT_TRUE(ReadDwordValue(kSettingsKey, "viswin", &value));
+    EXPECT_EQ(31u, value);
+    EXPECT_TRUE(ReadDwordValue(kSettingsKey, "dvavifiletype", &value));
+    EXPECT_EQ(2u, value);
+    // The favourite comes back whole: the values it was stored without are its defaults.
+    EXPECT_TRUE(ReadDwordValue(kFavoriteKey, "quality", &value));
+    EXPECT_EQ(55u, value);
+    EXPECT_TRUE(ReadDwordValue(kFavoriteKey, "bitrate", &value));
+    EXPECT_EQ(1000000u, value);
+    EXPECT_TRUE(ReadDwordValue(kFavoriteKey, "keyframe_valid", &value));
+    EXPECT_EQ(0u, value);
+  }
+}
+
+TEST_F(ProgramLife, ARunOfAJobLeavesTheStoredSettingsAsTheyWere) {
+  const std::string source = MakeSmallClip(m_dir, "small.avi");
+  WriteDwordValue(kSettingsKey, "Compressor Mode", 7);
+  Child child(Job(source, m_dir.file("steady.avi")));
+  ASSERT_EQ(0, child.Wait()) << child.Err();
+  DWORD value = 0;
+  EXPECT_TRUE(ReadDwordValue(kSettingsKey, "Compressor Mode", &value));
+  EXPECT_EQ(7u, value);
+  EXPECT_FALSE(ValueExists(kSettingsKey, "viswin"));
+}
+
+}  // namespace
+}  // namespace apptest
