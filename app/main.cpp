@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
     if (result == S_OK) return exit_status::kCompleted;
     return result == E_ABORT ? exit_status::kInterrupted : exit_status::kFailed;
   }
+  if (outcome == CImgStabApp::Outcome::kHelp) return exit_status::kCompleted;
+  if (outcome == CImgStabApp::Outcome::kBadOptions) return exit_status::kNoJob;
   if (app.SourceRefused()) return exit_status::kFailed;
   if (app.CompressorListShown()) return exit_status::kCompleted;
   // Without a window there is nothing to start: the usage says how to give a job.
