@@ -1,0 +1,101 @@
+#pragma once
+// The program vantaglide run as a child process with its standard output and error in
+// pipes, for the tests that run the program itself.
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace apptest {
+
+/// The program running with its standard output and error in pipes.
+class Child {
+ public:
+  /// environment: "NAME=value" entries that replace or add to the test's own.
+  explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv{const_cast<char*>(VANTAGLIDE_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& v : environment)
+        if (entry.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0) replaced = true;
+      if (!replaced) variables.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&m_pid, VANTAGLIDE_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    m_out = out[0];
+    m_err = err[0];
+  }
+  ~Child() {
+    if (m_pid > 0) Wait();
+  }
+  /// Reads until the error output holds text, or the time is up; true when it does.
+  bool WaitForError(const std::string& text, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_err >= 0 && m_stderr.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) Pump(50);
+    return m_stderr.find(text) != std::string::npos;
+  }
+  void Signal(int number) {
+    if (m_pid > 0) kill(m_pid, number);
+  }
+  /// The exit status, or 128 + the signal that ended it.
+  int Wait() {
+    while (m_out >= 0 || m_err >= 0) Pump(1000);
+    int status = 0;
+    if (m_pid > 0) waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return m_status;
+  }
+  const std::string& Out() const { return m_stdout; }
+  const std::string& Err() const { return m_stderr; }
+
+ private:
+  void Pump(int timeoutMs) {
+    pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return;
+    int* ends[2] = {&m_out, &m_err};
+    std::string* texts[2] = {&m_stdout, &m_stderr};
+    for (int i = 0; i < 2; ++i) {
+      if (*ends[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      const ssize_t n = read(*ends[i], buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(*ends[i]);
+        *ends[i] = -1;
+      }
+    }
+  }
+
+  pid_t m_pid = -1;
+  int m_out = -1, m_err = -1, m_status = -1;
+  std::string m_stdout, m_stderr;
+};
+
+}  // namespace apptest
