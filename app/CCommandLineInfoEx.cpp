@@ -28,6 +28,12 @@ void CCommandLineInfoEx::ParseParam(const char* word, bool isFlag, bool /*isLast
       }
     }
     if (!replaced) m_Options.emplace_back(text, "TRUE");
+    // A repeated option starts without a value again.
+    for (auto it = m_Valued.begin(); it != m_Valued.end(); ++it)
+      if (*it == text) {
+        m_Valued.erase(it);
+        break;
+      }
     m_Pending = text;
     m_HasPending = true;
     return;
@@ -35,6 +41,7 @@ void CCommandLineInfoEx::ParseParam(const char* word, bool isFlag, bool /*isLast
   if (m_HasPending) {
     for (auto& option : m_Options)
       if (option.first == m_Pending) option.second = text;
+    if (!HasValue(m_Pending)) m_Valued.push_back(m_Pending);
     m_HasPending = false;
     m_Pending.clear();
     return;
@@ -73,5 +80,11 @@ bool CCommandLineInfoEx::GetOptionExact(const char* name, std::string* value) co
       return true;
     }
   }
+  return false;
+}
+
+bool CCommandLineInfoEx::HasValue(const std::string& name) const {
+  for (const std::string& valued : m_Valued)
+    if (valued == name) return true;
   return false;
 }

@@ -25,6 +25,11 @@ class CCommandLineInfoEx {
   bool Empty() const { return m_Options.empty(); }
   /// Words that were neither options nor values.
   const std::vector<std::string>& Others() const { return m_Others; }
+  /// Every option as given (without its prefix) with its value, in the table's order.
+  const std::vector<std::pair<std::string, std::string>>& Options() const { return m_Options; }
+  /// True when a word after the option (exact name) became its value; "TRUE" alone is no
+  /// value.
+  bool HasValue(const std::string& name) const;
 
   /// True for the option names the program knows (any case).
   static bool IsKnownOption(const std::string& name);
@@ -34,4 +39,5 @@ class CCommandLineInfoEx {
   bool m_HasPending = false;
   std::vector<std::pair<std::string, std::string>> m_Options;
   std::vector<std::string> m_Others;
+  std::vector<std::string> m_Valued;
 };

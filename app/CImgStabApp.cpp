@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Automation.h"
+#include "CFailureHint.h"
 #include "CInfoFiltergraph.h"
+#include "COptionCheck.h"
 #include "CVantaglideFiltergraph.h"
 #include "MediaErrors.h"
 #include "CQXFileInfo.h"
@@ -62,7 +64,27 @@ CImgStabApp::Outcome CImgStabApp::InitInstance(int argc, const char* const* argv
   SetLanguage(m_Settings.language);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   m_Compressors.Enumerate(1);
+  // The command line is checked before anything runs: a mistyped option or value stops
+  // the program instead of running a job the user did not ask for.
+  CCommandLineInfoEx info;
+  info.ParseCommandLine(argc, argv);
+  if (COptionCheck::WantsHelp(info)) {
+    std::string help = FormatWithCode(LoadAppString(app_strings::kHelp), vt::RegistryStorePath(), S_OK);
+    if (help.empty() || help.back() != '\n') help += '\n';
+    std::fwrite(help.data(), 1, help.size(), stdout);
+    std::fflush(stdout);
+    return Outcome::kHelp;
+  }
+  const std::vector<std::string> errors = COptionCheck::Errors(info, m_Compressors.GetCount());
+  if (!errors.empty()) {
+    for (const std::string& error : errors) MessageBoxA(nullptr, error.c_str(), nullptr, MB_OK | MB_ICONERROR);
+    return Outcome::kBadOptions;
+  }
+  for (const std::string& warning : COptionCheck::Warnings(info, m_Settings.outputMode, ProgramPath()))
+    MessageBoxA(nullptr, ("warning: " + warning).c_str(), nullptr, MB_OK | MB_ICONWARNING);
   if (ParseCommandLineOptions(argc, argv)) {
+    if (const std::string warning = COptionCheck::WholeFrameWarning(m_Settings.job); !warning.empty())
+      MessageBoxA(nullptr, ("warning: " + warning).c_str(), nullptr, MB_OK | MB_ICONWARNING);
     const HRESULT hr = StartProcessing(1);
     if (result) *result = hr;
     return Outcome::kJobRan;
@@ -289,6 +311,30 @@ void Post(CProcessObserver* window, UINT message, WPARAM wparam) {
 
 }  // namespace
 
+std::string CImgStabApp::ProgramPath() const {
+  return m_ProgramPath.empty() ? vt::ModuleFileName(nullptr) : m_ProgramPath;
+}
+
+CFailureHint::Context CImgStabApp::HintContext() const {
+  // The job as the options left it: the builders change their own copy (halved heights,
+  // the compressor found for "<Same as Input>").
+  const CStabilizationJob& job = m_Settings.job;
+  CFailureHint::Context context;
+  context.source = job.source;
+  context.destination = job.destination;
+  context.compressorName = job.compressorName;
+  context.outputMode = m_Settings.outputMode;
+  context.width = job.inputWidth;
+  context.height = job.inputHeight;
+  for (size_t i = 0; i < m_Compressors.GetCount(); ++i) context.compressors.push_back(m_Compressors.GetAt(i)->GetName());
+  context.programPath = ProgramPath();
+  return context;
+}
+
+void CImgStabApp::ShowFailureHint(const std::string& hint) const {
+  if (!hint.empty()) MessageBoxA(nullptr, hint.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+}
+
 UINT CImgStabApp::BuildFailureMessage(HRESULT code) {
   const uint32_t c = static_cast<uint32_t>(code);
   if ((c & 0xF0000000u) != 0xE0000000u) return app_strings::kBuildFailed;
@@ -367,6 +413,7 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
         const std::string message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
         MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONERROR);
       }
+      app->ShowFailureHint(CFailureHint::ForFailure(result, app->HintContext()));
       Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
     } else {
       RunNotify notify;
@@ -384,6 +431,7 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
           const std::string message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
           MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
         }
+        app->ShowFailureHint(CFailureHint::ForFailure(result, app->HintContext()));
         Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
       }
     }
@@ -440,6 +488,7 @@ int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
     } else {
       m_SourceRefused = true;
       MessageBoxA(nullptr, LoadAppString(app_strings::kVideoInvalid).c_str(), nullptr, MB_OK | MB_ICONERROR);
+      ShowFailureHint(CFailureHint::ForSource(value));
     }
   }
   const bool hasOut = info.GetOption("out", &value);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CCommandLineInfoEx.h"
+#include "CFailureHint.h"
 #include "CImgStabAppSettings.h"
 #include "CQXVersionInfo.h"
 #include "CTesselineCompressors.h"
@@ -35,6 +36,7 @@ constexpr UINT kSuffix = 259;
 // Texts of the route without a window.
 constexpr UINT kSameFile = 900;
 constexpr UINT kUsage = 901;
+constexpr UINT kHelp = 902;
 /// A stopped run: "%s" is the destination, which was left as it was.
 constexpr UINT kInterrupted = 910;
 }  // namespace app_strings
@@ -46,8 +48,9 @@ class CImgStabApp {
   CImgStabApp(const CImgStabApp&) = delete;
   CImgStabApp& operator=(const CImgStabApp&) = delete;
 
-  /// How a start without a window ended.
-  enum class Outcome { kJobRan, kNoJob };
+  /// How a start without a window ended: a job ran, none was given, the help was shown, or
+  /// the options were refused before anything ran.
+  enum class Outcome { kJobRan, kNoJob, kHelp, kBadOptions };
 
   /// Start-up up to the command line; runs a batch job there. Outcome and the job's
   /// result (0 completed, E_ABORT stopped on request, else the failure).
@@ -103,6 +106,12 @@ class CImgStabApp {
   bool CompressorListShown() const { return m_ListShown; }
   /// Where the program's own path is taken from (tests set another).
   void SetProgramPath(const std::string& path) { m_ProgramPath = path; }
+  /// The program's own path (as set, else the running program's).
+  std::string ProgramPath() const;
+  /// What a failure's cause is looked for with: the job as the options left it.
+  CFailureHint::Context HintContext() const;
+  /// Shows the line after a failure's message, when there is one.
+  void ShowFailureHint(const std::string& hint) const;
 
  private:
   CTesselineCompressors m_Compressors;

@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
                 MB_OK | MB_ICONWARNING);
     return exit_status::kInterrupted;
   }
+  if (outcome == CImgStabApp::Outcome::kHelp) return exit_status::kCompleted;
+  // A refused command line changed nothing to write back.
+  if (outcome == CImgStabApp::Outcome::kBadOptions) return exit_status::kNoJob;
   // Every other start ends as the window's message loop would: the settings and the
   // favourite compressor are written back.
   app.ExitInstance();

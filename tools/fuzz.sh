@@ -5,7 +5,8 @@
 # image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters, names in a destination's
-# folder, and the application's command line.
+# folder, the application's command line and the source files it probes to name a failure's
+# cause.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -33,7 +34,10 @@ clang++ "${flags[@]}" tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runti
 
 # The application's command line: words of any bytes.
 clang++ "${flags[@]}" -Iapp -Iapp/kit tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp \
-  app/kit/CQXFileInfo.cpp -o "$out/CommandLineFuzz"
+  app/COptionCheck.cpp app/kit/CQXFileInfo.cpp -o "$out/CommandLineFuzz"
+# A source file of any bytes, probed as the program does to name a failure's cause.
+clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp \
+  $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/SourceProbeFuzz"
 
 # The image library once, instrumented, for its readers' targets.
 img_inc=(-Iimagelib -Iimagelib/internal -Iimagelib/rgb -Iimagelib/rgb/internal -Iimagelib/yuv -Iimagelib/yuv/internal)
@@ -79,7 +83,7 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
   "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
   "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" "$out/TemporaryOutputFuzz.corpus" \
-  "$out/CommandLineFuzz.corpus"
+  "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -102,8 +106,12 @@ printf '\x1a\x45\xdf\xa3\x84webm\xec\x81\x00\x18\x53\x80\x67\x01\x00\x00\x00\x00
 head -c 12000 /dev/zero | tr '\0' '\037' > "$out/DvFrameFuzz.corpus/seed"
 printf 'out.avi\0out.avi.aZ09xY.part' > "$out/TemporaryOutputFuzz.corpus/seed"
 printf -- '-in\0/home/me/a.mp4\0/OUT\0b.avi\0-zm\0-fhpan\0800' > "$out/CommandLineFuzz.corpus/seed"
+printf -- '-dx\0-5\0-cbitr\04M\0-me\09\0-x\0-zm\00' > "$out/CommandLineFuzz.corpus/seed2"
+cp "$out/AviHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/avi"
+cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
-  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz; do
+  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz \
+  SourceProbeFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

@@ -2,14 +2,10 @@
 // standard error, the list on standard output, and the files it leaves.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,7 +13,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "Child.h"
+#include "ChildProcess.h"
 
 namespace apptest {
 namespace {

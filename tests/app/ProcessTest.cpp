@@ -190,8 +190,10 @@ TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
     Prepare(source, destination, "No Such Codec");
     m_app.GetSettings().outputMode = 0;
     EXPECT_EQ(MakeHresult(0xE1030001), m_app.StartProcessing(1));
-    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    // The message, then what failed.
+    ASSERT_EQ(2u, CapturedMessages::Texts().size());
     EXPECT_EQ("Compressor problem. Please select another compressor.\n(Error e1030001)", CapturedMessages::Texts()[0]);
+    EXPECT_EQ(0u, CapturedMessages::Texts()[1].find("there is no compressor named \"No Such Codec\": the names are "));
     EXPECT_EQ(1u, Outcome().first);
   }
   {
@@ -210,10 +212,13 @@ TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
     m_app.GetSettings().outputMode = 0;
     const HRESULT hr = m_app.StartProcessing(1);
     EXPECT_TRUE(FAILED(hr));
-    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    ASSERT_EQ(2u, CapturedMessages::Texts().size());
     char hex[16];
     std::snprintf(hex, sizeof hex, "(Error %x)", static_cast<unsigned>(hr));
     EXPECT_NE(std::string::npos, CapturedMessages::Texts()[0].find(hex));
+    EXPECT_EQ("the destination's folder " + m_dir.file("no/such/folder") + " does not exist: create it (mkdir -p " +
+                  m_dir.file("no/such/folder") + ") or choose another destination",
+              CapturedMessages::Texts()[1]);
     EXPECT_EQ(1u, Outcome().first);
   }
   {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "Child.h"
+#include "ChildProcess.h"
 
 namespace apptest {
 namespace {

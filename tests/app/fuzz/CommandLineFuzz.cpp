@@ -1,5 +1,6 @@
 // Command lines of any words: the data is split at zero bytes into words, parsed into the
-// option table and every option looked up; paths of the words are split into their parts.
+// option table, every option looked up and the whole table checked as the program checks
+// it before a run; paths of the words are split into their parts.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "CCommandLineInfoEx.h"
+#include "COptionCheck.h"
 #include "CQXFileInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,7 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info.GetOption(name, &value);
     info.GetOptionExact(name, &value);
   }
+  COptionCheck::WantsHelp(info);
+  COptionCheck::Errors(info, 8);
+  COptionCheck::Warnings(info, static_cast<int>(size % 2), "");
+  CStabilizationJob job;
+  job.zoomMode = 1;
+  job.inputWidth = static_cast<int>(size);
+  job.inputHeight = static_cast<int>(size / 2);
+  COptionCheck::WholeFrameWarning(job);
+  long long number = 0;
   for (const std::string& w : words) {
+    if (COptionCheck::ParseWholeNumber(w, &number) && std::to_string(number).size() > w.size()) __builtin_trap();
     std::string folder, name, extension;
     CQXFileInfo::SplitPath(w, &folder, &name, &extension);
     if (folder.size() + name.size() + extension.size() != w.size()) __builtin_trap();

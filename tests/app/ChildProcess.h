@@ -1,6 +1,6 @@
 #pragma once
 // The program vantaglide run as a child process with its standard output and error in
-// pipes, whose reader may go away early.
+// pipes, for the tests that run the program itself; the error pipe's reader may go away early.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +23,10 @@ class Child {
   /// How the child's standard error is set up.
   enum class ErrorOutput { kPipe, kClosed };
 
-  explicit Child(const std::vector<std::string>& args, ErrorOutput error = ErrorOutput::kPipe) {
+  explicit Child(const std::vector<std::string>& args, ErrorOutput error) : Child(args, {}, error) {}
+  /// environment: "NAME=value" entries that replace or add to the test's own.
+  explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                 ErrorOutput error = ErrorOutput::kPipe) {
     int out[2], err[2];
     // Closed on exec, so that another child started meanwhile holds no end of these pipes.
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
@@ -37,7 +40,18 @@ class Child {
     std::vector<char*> argv{const_cast<char*>(VANTAGLIDE_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, VANTAGLIDE_PATH, &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    std::vector<std::string> variables = environment;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& v : environment)
+        if (entry.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0) replaced = true;
+      if (!replaced) variables.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&m_pid, VANTAGLIDE_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);

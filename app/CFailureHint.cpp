@@ -1,0 +1,143 @@
+#include "CFailureHint.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "BelvantisInterfaces.h"
+#include "COptionCheck.h"
+#include "CSourceProbe.h"
+#include "CTesselineCompressors.h"
+#include "Com.h"
+#include "Registry.h"
+
+namespace {
+
+struct Size {
+  int width, height;
+};
+constexpr Size kDvSizes[] = {{720, 576}, {360, 288}, {180, 144}, {90, 72},
+                             {720, 480}, {360, 240}, {180, 120}, {90, 60}};
+
+// Families and steps of the graph builders' codes (0xE10mnsss).
+constexpr uint32_t kFilterFamily = 0x102, kCodecFamily = 0x103;
+constexpr uint32_t kStepCreateCompressor = 1, kStepSameAsInput = 4;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameList(const std::vector<std::string>& names, bool withPseudoEntries) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!withPseudoEntries && !name.empty() && name[0] == '<') continue;
+    if (!text.empty()) text += ", ";
+    text += Quoted(name);
+  }
+  return text;
+}
+
+// The module beside the program, else in the build tree, else where the build put it.
+std::string ModulePath(const std::string& programPath) {
+  std::string path = COptionCheck::ToolPath(programPath, "Belvantis.ax", "filter");
+#ifdef VG_BELVANTIS_BUILD_PATH
+  struct stat st;
+  if (path.find('/') == std::string::npos && stat(VG_BELVANTIS_BUILD_PATH, &st) == 0) path = VG_BELVANTIS_BUILD_PATH;
+#endif
+  return path;
+}
+
+}  // namespace
+
+bool CFailureHint::IsDvSize(int width, int height) {
+  for (const Size& s : kDvSizes)
+    if (s.width == width && s.height == height) return true;
+  return false;
+}
+
+std::string CFailureHint::ForSource(const std::string& path) {
+  const CSourceProbe probe(path);
+  const std::string source = "the source " + path;
+  if (!probe.Exists()) return source + " does not exist: give the path of a video file";
+  if (probe.IsDirectory()) return source + " is a folder: give the path of a video file";
+  if (!probe.IsRegular())
+    return source + " is " + (probe.Kind().empty() ? "no regular file" : probe.Kind()) +
+           ", not a regular file: save the video into a file first";
+  if (!probe.IsReadable()) return source + " cannot be read (no permission): allow reading it or give another file";
+  if (probe.Size() == 0) return source + " is empty (0 bytes): give a video file";
+  if (!probe.IsMedia()) return source + " is not a video file FFmpeg reads (damaged, or of another kind)";
+  if (!probe.HasVideo()) return source + " has no video stream (audio or data only): give a file with video";
+  return {};
+}
+
+std::string CFailureHint::ForDestination(const std::string& path) {
+  if (path.empty()) return {};
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return "the destination " + path + " is a folder: give a file name, e.g. " +
+           (path.back() == '/' ? path : path + "/") + "steady.avi";
+  const std::string folder = FolderOf(path);
+  if (stat(folder.c_str(), &st) != 0)
+    return "the destination's folder " + folder + " does not exist: create it (mkdir -p " + folder +
+           ") or choose another destination";
+  if (!S_ISDIR(st.st_mode)) return "the destination's folder " + folder + " is not a folder: choose another destination";
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return "the destination's folder " + folder + " cannot be written (no permission): choose another destination";
+  return {};
+}
+
+std::string CFailureHint::ForFilterModule(const std::string& programPath) {
+  const std::string store = vt::RegistryStorePath();
+  const std::string command =
+      COptionCheck::ToolPath(programPath, "regsvr", "platform/regsvr") + " " + ModulePath(programPath);
+  const std::string registered = vt::RegisteredModulePath(CLSID_Belvantis);
+  if (registered.empty())
+    return "the filter module is not registered in the registry store " + store + ". Register it with:\n  " + command;
+  struct stat st;
+  if (stat(registered.c_str(), &st) != 0)
+    return "the registry store " + store + " names the filter module " + registered +
+           ", which does not exist. Register it again with:\n  " + command;
+  return "the filter module " + registered + " is registered but could not be loaded. Register a working build with:\n  " +
+         command;
+}
+
+std::string CFailureHint::ForFailure(HRESULT code, const Context& context) {
+  if (std::string text = ForSource(context.source); !text.empty()) return text;
+  if (std::string text = ForDestination(context.destination); !text.empty()) return text;
+  const uint32_t c = static_cast<uint32_t>(code);
+  const bool builder = (c & 0xF0000000u) == 0xE0000000u;
+  const uint32_t family = (c >> 16) & 0xFFF, step = c & 0xFFF;
+  if (builder && family == kFilterFamily && step == 1) return ForFilterModule(context.programPath);
+  const bool sizeKnown = context.width > 0 && context.height > 0;
+  if (context.outputMode != 0 && sizeKnown && !IsDvSize(context.width, context.height))
+    return "DV takes only the frame sizes 720x576, 360x288, 180x144, 90x72 (PAL) and 720x480, 360x240, 180x120, "
+           "90x60 (NTSC); the source is " + std::to_string(context.width) + "x" + std::to_string(context.height) +
+           ". To write it through a compressor instead, set the output mode to 0:\n  " +
+           COptionCheck::SettingCommand(context.programPath, "output mode", 0) +
+           "\nand choose a compressor with -compr, e.g. -compr \"MPEG-4 Part 2\" (vantaglide -? lists them)";
+  if (!builder || family != kCodecFamily) return {};
+  // "<Same as Input>" fails where the source's codec was looked up or, when the source's
+  // type carries no code, where the compressor was made.
+  const bool sameAsInput = strcasecmp(context.compressorName.c_str(), compressor_names::kSameAsInput) == 0;
+  if (step == kStepSameAsInput || (step == kStepCreateCompressor && sameAsInput)) {
+    const CSourceProbe probe(context.source);
+    std::string codec = probe.VideoCodecLongName().empty() ? probe.VideoCodec() : probe.VideoCodecLongName();
+    if (!probe.VideoCodec().empty() && codec != probe.VideoCodec()) codec += " (" + probe.VideoCodec() + ")";
+    return "\"<Same as Input>\" keeps the source's codec, " + (codec.empty() ? std::string("unknown") : codec) +
+           ", and no compressor here writes it: choose one with -compr NAME, one of " +
+           NameList(context.compressors, false);
+  }
+  if (step == kStepCreateCompressor) {
+    for (const std::string& name : context.compressors)
+      if (strcasecmp(name.c_str(), context.compressorName.c_str()) == 0) return {};
+    return "there is no compressor named " + Quoted(context.compressorName) + ": the names are " +
+           NameList(context.compressors, true) + " (vantaglide -? lists them with their index numbers)";
+  }
+  return {};
+}

@@ -1,0 +1,61 @@
+#include "CSourceProbe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CSourceProbe::CSourceProbe(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return;
+  m_Exists = true;
+  m_Directory = S_ISDIR(st.st_mode);
+  m_Regular = S_ISREG(st.st_mode);
+  if (S_ISFIFO(st.st_mode))
+    m_Kind = "a FIFO";
+  else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    m_Kind = "a device";
+  else if (S_ISSOCK(st.st_mode))
+    m_Kind = "a socket";
+  else if (m_Directory)
+    m_Kind = "a folder";
+  // Only a regular file is opened: opening a FIFO would wait for a writer.
+  if (!m_Regular) return;
+  m_Size = static_cast<uint64_t>(st.st_size);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  close(fd);
+  m_Readable = true;
+  if (m_Size > 0) ReadStreams(path);
+}
+
+void CSourceProbe::ReadStreams(const std::string& path) {
+  // The program's own messages say what failed; libavformat's would only add noise.
+  const int level = av_log_get_level();
+  av_log_set_level(AV_LOG_QUIET);
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) == 0) {
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+      m_Media = true;
+      for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* p = context->streams[i]->codecpar;
+        if (p->codec_type != AVMEDIA_TYPE_VIDEO || (context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+          continue;
+        m_Video = true;
+        m_Codec = avcodec_get_name(p->codec_id);
+        if (const AVCodecDescriptor* d = avcodec_descriptor_get(p->codec_id); d && d->long_name)
+          m_CodecLongName = d->long_name;
+        m_Width = p->width;
+        m_Height = p->height;
+        break;
+      }
+    }
+    avformat_close_input(&context);
+  }
+  av_log_set_level(level);
+}

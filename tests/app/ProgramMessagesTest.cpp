@@ -1,0 +1,239 @@
+// The program as a user meets it on the command line, run as a child process: options
+// refused before anything runs, warnings for options the settings ignore, the help, and
+// the line after a failure's message that names its cause.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "ChildProcess.h"
+
+namespace apptest {
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+/// True when after follows before in text, before on an earlier line.
+bool FollowsOnALaterLine(const std::string& text, const std::string& before, const std::string& after) {
+  const size_t first = text.find(before);
+  if (first == std::string::npos) return false;
+  const size_t second = text.find(after, first + before.size());
+  return second != std::string::npos && text.find('\n', first) < second;
+}
+
+class ProgramMessages : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(S_OK, RegisterFilterModule()); }
+  void SetOutputMode(DWORD mode) { WriteDwordValue(kSettingsKey, "output mode", mode); }
+
+  FreshStore m_store;
+  TempDir m_dir;
+};
+
+TEST_F(ProgramMessages, RefusedOptionsStopBeforeAnythingRuns) {
+  SetOutputMode(0);
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const std::string destination = m_dir.file("steady.avi");
+  const struct {
+    std::vector<std::string> options;
+    const char* message;
+  } kCases[] = {
+      {{"-foo"}, "unknown option -foo: vantaglide -h lists the options"},
+      {{"-cbitr", "4M"}, "-cbitr takes a whole number 1 or more (the data rate in bits per second), not \"4M\""},
+      {{"-fhpan", "abc"}, "-fhpan takes a whole number 0 or more"},
+      {{"-me", "0"}, "-me takes a whole number from 1 to 6 (the motion estimation mode): 0 is outside"},
+      {{"-me", "7"}, "-me takes a whole number from 1 to 6"},
+      {{"-cqual", "101"}, "-cqual takes a whole number from 0 to 100 (the compressor's quality): 101 is outside"},
+      {{"-cqual", "-1"}, "-cqual takes a whole number from 0 to 100 (the compressor's quality): -1 is outside"},
+      {{"-compindex", "99"}, "-compindex takes a whole number from 0 to "},
+      {{"-dx", "-5"}, "-dx takes a whole number 0 or more (the target window's width in source pixels): -5 is outside"},
+      {{"-dy", "12.5"}, "-dy takes a whole number 0 or more"},
+      {{"-ckey", "99999999999"}, "-ckey takes a whole number 0 or more"},
+      {{"-me", "3", "-x"}, "-x takes a whole number 0 or more (the target window's left edge in source pixels), but "
+                           "none was given"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.options[0]);
+    std::vector<std::string> args{"-in", source, "-out", destination};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Child child(args);
+    EXPECT_EQ(2, child.Wait());
+    EXPECT_NE(std::string::npos, child.Err().find("vantaglide: " + std::string(c.message))) << child.Err();
+    EXPECT_EQ(std::string::npos, child.Err().find(" %  frame")) << child.Err();
+    EXPECT_TRUE(child.Out().empty());
+    EXPECT_FALSE(Exists(destination));
+  }
+}
+
+TEST_F(ProgramMessages, IgnoredOptionsAreWarnedAboutAndTheRunGoesOn) {
+  cliptest::ClipSpec quarterPal;  // a DV size, small enough for a quick DV run
+  quarterPal.width = 180;
+  quarterPal.height = 144;
+  quarterPal.frames = 6;
+  const std::string dvSource = MakeSmallClip(m_dir, "dv.avi", quarterPal);
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const struct {
+    DWORD outputMode;
+    const std::string* source;
+    std::vector<std::string> options;
+    const char* destination;
+    std::vector<std::string> warnings;
+  } kCases[] = {
+      {1, &dvSource, {"-compr", "Motion JPEG", "-cbitr", "100000"}, "a.avi",
+       {"warning: -compr and -cbitr are ignored: the output is DV (the setting \"output mode\" is 1)",
+        "add \"HKCU\\Software\\Korvane\\Vantaglide Application\\Settings\" /v \"output mode\" /t REG_DWORD /d 0 /f"}},
+      {0, &source, {"-compr", "Motion JPEG", "-x", "8", "-dx", "100"}, "b.avi",
+       {"warning: -x and -dx are ignored: the target window is used only with -zm"}},
+      {0, &source, {"-compr", "Motion JPEG", "-zm"}, "c.avi",
+       {"warning: -zm with the whole frame as target window", "nothing can be corrected",
+        "-x 2 -y 2 -dx 156 -dy 116"}},
+      {0, &source, {"-compr", "Motion JPEG", "-cm", "-x", "0", "-y", "0", "-dx", "160", "-dy", "120"}, "d.avi",
+       {"warning: -cm with the whole frame as target window"}},
+      {0, &source, {"-compr", "Motion JPEG"}, "e.mp4",
+       {"warning: the destination " + m_dir.file("e.mp4") + " is written as an AVI file"}},
+      {0, &source, {"-compr", "Motion JPEG", "-ka", "0"}, "f.avi",
+       {"warning: -ka takes no value: \"0\" after it is ignored"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.destination);
+    SetOutputMode(c.outputMode);
+    std::vector<std::string> args{"-in", *c.source, "-out", m_dir.file(c.destination)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Child child(args);
+    EXPECT_EQ(0, child.Wait()) << child.Err();
+    for (const std::string& warning : c.warnings)
+      EXPECT_NE(std::string::npos, child.Err().find(warning)) << warning << "\n" << child.Err();
+    // Reported before the run starts.
+    EXPECT_LT(child.Err().find("warning: "), child.Err().find(" %  frame")) << child.Err();
+    EXPECT_TRUE(Exists(m_dir.file(c.destination)));
+  }
+  // An upper-case extension is an AVI name too, and a plain run has nothing to warn about.
+  SetOutputMode(0);
+  Child plain({"-in", source, "-out", m_dir.file("g.AVI"), "-compr", "Motion JPEG", "-zm", "-x", "8", "-y", "8",
+               "-dx", "144", "-dy", "104"});
+  EXPECT_EQ(0, plain.Wait());
+  EXPECT_EQ(std::string::npos, plain.Err().find("warning")) << plain.Err();
+}
+
+TEST_F(ProgramMessages, HelpListsOptionsRangesModesAndSettings) {
+  for (const char* word : {"-h", "--help"}) {
+    SCOPED_TRACE(word);
+    Child child({word});
+    EXPECT_EQ(0, child.Wait());
+    EXPECT_TRUE(child.Err().empty()) << child.Err();
+    const std::string& help = child.Out();
+    for (const std::string& text :
+         {std::string("-me N           motion estimation mode, 1 to 6 (default 3)"), std::string("6     as 5"),
+          std::string("-cqual N        quality, 0 to 100"), std::string("(800 ms at 25 fps)"),
+          std::string("-fhpan MS"), std::string("-dx N -dy N"), std::string("output mode    0 AVI"),
+          std::string("dvavifiletype"), std::string("dvinterlace"), std::string("dvfieldorder"),
+          std::string("dvvideoformat  2000 NTSC, 2001 PAL"), std::string("dvresolution"),
+          std::string("registry store " + m_store.dir().file("registry.sqlite3") + "\n"),
+          std::string("HKEY_CURRENT_USER\\Software\\Korvane\\Vantaglide Application\\Settings"),
+          std::string("reg add \"HKCU\\Software\\Korvane\\Vantaglide Application\\Settings\" /v \"output mode\" /t "
+                      "REG_DWORD /d 0 /f")})
+      EXPECT_NE(std::string::npos, help.find(text)) << text << "\n" << help;
+  }
+}
+
+/// A codec that libavcodec can write but no compressor of the list does: HEVC when an
+/// encoder for it is there, else MPEG-2.
+cliptest::ClipSpec CodecWithoutCompressor(std::string* name) {
+  cliptest::ClipSpec spec;
+  spec.frames = 8;
+  spec.format = "matroska";
+  if (avcodec_find_encoder(AV_CODEC_ID_HEVC)) {
+    spec.video = AV_CODEC_ID_HEVC;
+    *name = "H.265 / HEVC";
+  } else {
+    spec.video = AV_CODEC_ID_MPEG2VIDEO;
+    *name = "MPEG-2 video";
+  }
+  return spec;
+}
+
+TEST_F(ProgramMessages, AFailureIsFollowedByItsCauseAndWhatToDo) {
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const std::string empty = m_dir.file("empty.avi");
+  std::ofstream{empty};
+  const std::string fifo = m_dir.file("pipe.avi");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  cliptest::ClipSpec audioOnly;
+  audioOnly.video = AV_CODEC_ID_NONE;
+  audioOnly.audio = true;
+  audioOnly.format = "matroska";
+  const std::string audio = MakeSmallClip(m_dir, "audio.mka", audioOnly);
+  std::string codecName;
+  const std::string foreign = MakeSmallClip(m_dir, "foreign.mkv", CodecWithoutCompressor(&codecName));
+  const std::string store = m_store.dir().file("registry.sqlite3");
+  const std::string otherStore = m_dir.file("other.sqlite3");
+  const std::string out = m_dir.file("steady.avi");
+  const std::string folder = m_dir.file("out");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  const struct {
+    DWORD outputMode;
+    std::vector<std::string> args;
+    const char* message;
+    std::vector<std::string> hints;
+    std::vector<std::string> environment = {};
+  } kCases[] = {
+      {0, {"-in", m_dir.file("missing.avi"), "-out", out}, "Video file invalid or currupt!",
+       {"the source " + m_dir.file("missing.avi") + " does not exist"}},
+      {0, {"-in", m_dir.path(), "-out", out}, "Video file invalid or currupt!",
+       {"the source " + m_dir.path() + " is a folder"}},
+      {0, {"-in", empty, "-out", out, "-compr", "Motion JPEG"}, "(Error ", {"the source " + empty + " is empty"}},
+      {0, {"-in", fifo, "-out", out, "-compr", "Motion JPEG"}, "(Error ",
+       {"the source " + fifo + " is a FIFO, not a regular file"}},
+      {0, {"-in", audio, "-out", out, "-compr", "Motion JPEG"}, "(Error ",
+       {"the source " + audio + " has no video stream"}},
+      {0, {"-in", source, "-out", m_dir.file("no/such/steady.avi"), "-compr", "Motion JPEG"}, "(Error ",
+       {"the destination's folder " + m_dir.file("no/such") + " does not exist: create it"}},
+      {0, {"-in", source, "-out", folder, "-compr", "Motion JPEG"}, "(Error ",
+       {"the destination " + folder + " is a folder: give a file name"}},
+      {0, {"-in", source, "-out", out, "-compr", "No Such Codec"},
+       "Compressor problem. Please select another compressor.",
+       {"there is no compressor named \"No Such Codec\": the names are \"<Same as Input>\", \"<Uncompressed>\"",
+        "\"MPEG-4 Part 2\"", "vantaglide -?"}},
+      {1, {"-in", source, "-out", out}, "(Error ",
+       {"DV takes only the frame sizes 720x576", "the source is 160x120",
+        "/v \"output mode\" /t REG_DWORD /d 0 /f", "-compr \"MPEG-4 Part 2\""}},
+      {0, {"-in", foreign, "-out", out}, "Compressor problem. Please select another compressor.",
+       {"\"<Same as Input>\" keeps the source's codec, " + codecName, "\"MPEG-4 Part 2\"", "-compr NAME"}},
+      {0, {"-in", source, "-out", out, "-compr", "Motion JPEG"}, "Belvantis filter probably not installed correctly.",
+       {"the filter module is not registered in the registry store " + otherStore,
+        "/regsvr " + std::string(BELVANTIS_PATH)},
+       {"VT_REGISTRY=" + otherStore}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[1] + " -> " + c.args[3]);
+    SetOutputMode(c.outputMode);
+    Child child(c.args, c.environment);
+    EXPECT_EQ(1, child.Wait());
+    for (const std::string& hint : c.hints)
+      EXPECT_TRUE(FollowsOnALaterLine(child.Err(), c.message, hint)) << hint << "\n" << child.Err();
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(HasTemporary(m_dir.path()));
+  }
+}
+
+TEST_F(ProgramMessages, AnUnreadableSourceIsNamed) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser from reading";
+  SetOutputMode(0);
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  ASSERT_EQ(0, chmod(source.c_str(), 0));
+  Child child({"-in", source, "-out", m_dir.file("steady.avi"), "-compr", "Motion JPEG"});
+  EXPECT_EQ(1, child.Wait());
+  EXPECT_TRUE(FollowsOnALaterLine(child.Err(), "(Error ", "the source " + source + " cannot be read")) << child.Err();
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,28 @@
+// Source files of any bytes, looked at as the program does after a failure: the bytes are
+// written to a file and probed (file facts, then libavformat's container and stream facts).
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "CSourceProbe.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = [] {
+    char name[] = "/tmp/SourceProbeFuzz.XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    return std::string(name);
+  }();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  const CSourceProbe probe(path);
+  if (!probe.Exists() || !probe.IsRegular() || probe.Size() != size) __builtin_trap();
+  if (probe.HasVideo() && (!probe.IsMedia() || probe.VideoCodec().empty())) __builtin_trap();
+  return 0;
+}
