@@ -6,7 +6,7 @@
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters, names in a destination's
 # folder, the application's command line and the source files it probes to name a failure's
-# cause.
+# cause, and reg's command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -38,6 +38,9 @@ clang++ "${flags[@]}" -Iapp -Iapp/kit tests/app/fuzz/CommandLineFuzz.cpp app/CCo
 # A source file of any bytes, probed as the program does to name a failure's cause.
 clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp \
   $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/SourceProbeFuzz"
+# reg's command line: keys, type names and numbers.
+clang++ "${flags[@]}" -Iplatform/reg tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp \
+  -o "$out/RegCommandLineFuzz"
 
 # The image library once, instrumented, for its readers' targets.
 img_inc=(-Iimagelib -Iimagelib/internal -Iimagelib/rgb -Iimagelib/rgb/internal -Iimagelib/yuv -Iimagelib/yuv/internal)
@@ -83,7 +86,7 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
   "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
   "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" "$out/TemporaryOutputFuzz.corpus" \
-  "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus"
+  "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus" "$out/RegCommandLineFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -109,9 +112,11 @@ printf -- '-in\0/home/me/a.mp4\0/OUT\0b.avi\0-zm\0-fhpan\0800' > "$out/CommandLi
 printf -- '-dx\0-5\0-cbitr\04M\0-me\09\0-x\0-zm\00' > "$out/CommandLineFuzz.corpus/seed2"
 cp "$out/AviHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/avi"
 cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
+{ printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
+  > "$out/RegCommandLineFuzz.corpus/seed"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz \
-  SourceProbeFuzz; do
+  SourceProbeFuzz RegCommandLineFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

@@ -1,5 +1,7 @@
 #include "FilterSetup.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "Registry.h"
@@ -79,6 +81,40 @@ std::vector<std::string> SubKeys(HKEY key) {
   return names;
 }
 
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (SameName(n, name)) return true;
+  return false;
+}
+
+/// Removes the subkeys and values of key that are not listed (names without regard to case).
+/// Something another process removed first is no failure.
+LONG Prune(HKEY key, const std::vector<std::string>& keys, const std::vector<std::string>& values) {
+  for (const std::string& name : SubKeys(key)) {
+    if (Listed(keys, name)) continue;
+    const LONG e = RegDeleteTreeA(key, name.c_str());
+    if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND) return e;
+  }
+  std::vector<std::string> stale;
+  for (DWORD i = 0;; ++i) {
+    char name[16384];
+    DWORD size = sizeof name;
+    const LONG e = RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (e == ERROR_NO_MORE_ITEMS) break;
+    if (e != ERROR_SUCCESS) return e;
+    if (!Listed(values, std::string(name, size))) stale.emplace_back(name, size);
+  }
+  for (const std::string& name : stale) {
+    const LONG e = RegDeleteValueA(key, name.c_str());
+    if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND) return e;
+  }
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 RegisteredFilter FilterFromSetup(const AMOVIESETUP_FILTER& setup) {
@@ -105,32 +141,54 @@ RegisteredFilter FilterFromSetup(const AMOVIESETUP_FILTER& setup) {
 HRESULT RegisterFilter(const AMOVIESETUP_FILTER& setup, REFCLSID category) {
   if (!setup.clsID) return E_POINTER;
   const RegisteredFilter f = FilterFromSetup(setup);
-  const std::string path = InstancePath(f.clsid, category);
-  RegDeleteTreeA(HKEY_CLASSES_ROOT, path.c_str());
+  // Written in place, never deleted and made again: other processes may register the same
+  // module at the same time, and a key deleted under their open handles fails their writes.
+  // What an earlier registration left and this one lacks is removed afterwards.
   Key instance;
-  LONG e = instance.Create(HKEY_CLASSES_ROOT, path);
+  LONG e = instance.Create(HKEY_CLASSES_ROOT, InstancePath(f.clsid, category));
   if (e != ERROR_SUCCESS) return Result(e);
   if ((e = SetText(instance.get(), "FriendlyName", Utf16ToUtf8(f.name))) != ERROR_SUCCESS ||
       (e = SetText(instance.get(), "CLSID", GuidToString(f.clsid))) != ERROR_SUCCESS ||
       (e = SetNumber(instance.get(), "Merit", f.merit)) != ERROR_SUCCESS)
     return Result(e);
-  for (const RegisteredPin& p : f.pins) {
-    Key pin;
-    if ((e = pin.Create(instance.get(), "Pins\\" + KeyName(p.name))) != ERROR_SUCCESS) return Result(e);
-    if ((e = SetNumber(pin.get(), "Output", p.output)) != ERROR_SUCCESS ||
-        (e = SetNumber(pin.get(), "Rendered", p.rendered)) != ERROR_SUCCESS ||
-        (e = SetNumber(pin.get(), "Zero", p.zero)) != ERROR_SUCCESS ||
-        (e = SetNumber(pin.get(), "Many", p.many)) != ERROR_SUCCESS)
-      return Result(e);
-    for (size_t k = 0; k < p.types.size(); ++k) {
-      Key type;
-      if ((e = type.Create(pin.get(), "Types\\" + std::to_string(k))) != ERROR_SUCCESS ||
-          (e = SetText(type.get(), "MajorType", GuidToString(p.types[k].first))) != ERROR_SUCCESS ||
-          (e = SetText(type.get(), "MinorType", GuidToString(p.types[k].second))) != ERROR_SUCCESS)
+  std::vector<std::string> pinNames;
+  if (!f.pins.empty()) {
+    Key pins;
+    if ((e = pins.Create(instance.get(), "Pins")) != ERROR_SUCCESS) return Result(e);
+    for (const RegisteredPin& p : f.pins) {
+      pinNames.push_back(KeyName(p.name));
+      Key pin;
+      if ((e = pin.Create(pins.get(), pinNames.back())) != ERROR_SUCCESS) return Result(e);
+      if ((e = SetNumber(pin.get(), "Output", p.output)) != ERROR_SUCCESS ||
+          (e = SetNumber(pin.get(), "Rendered", p.rendered)) != ERROR_SUCCESS ||
+          (e = SetNumber(pin.get(), "Zero", p.zero)) != ERROR_SUCCESS ||
+          (e = SetNumber(pin.get(), "Many", p.many)) != ERROR_SUCCESS)
+        return Result(e);
+      std::vector<std::string> typeNames;
+      if (!p.types.empty()) {
+        Key types;
+        if ((e = types.Create(pin.get(), "Types")) != ERROR_SUCCESS) return Result(e);
+        for (size_t k = 0; k < p.types.size(); ++k) {
+          typeNames.push_back(std::to_string(k));
+          Key type;
+          if ((e = type.Create(types.get(), typeNames.back())) != ERROR_SUCCESS ||
+              (e = SetText(type.get(), "MajorType", GuidToString(p.types[k].first))) != ERROR_SUCCESS ||
+              (e = SetText(type.get(), "MinorType", GuidToString(p.types[k].second))) != ERROR_SUCCESS)
+            return Result(e);
+          if ((e = Prune(type.get(), {}, {"MajorType", "MinorType"})) != ERROR_SUCCESS) return Result(e);
+        }
+        if ((e = Prune(types.get(), typeNames, {})) != ERROR_SUCCESS) return Result(e);
+      }
+      const std::vector<std::string> pinKeys = p.types.empty() ? std::vector<std::string>{}
+                                                                : std::vector<std::string>{"Types"};
+      if ((e = Prune(pin.get(), pinKeys, {"Output", "Rendered", "Zero", "Many"})) != ERROR_SUCCESS)
         return Result(e);
     }
+    if ((e = Prune(pins.get(), pinNames, {})) != ERROR_SUCCESS) return Result(e);
   }
-  return S_OK;
+  const std::vector<std::string> instanceKeys = f.pins.empty() ? std::vector<std::string>{}
+                                                               : std::vector<std::string>{"Pins"};
+  return Result(Prune(instance.get(), instanceKeys, {"FriendlyName", "CLSID", "Merit"}));
 }
 
 HRESULT UnregisterFilter(REFCLSID clsid, REFCLSID category) {

@@ -56,7 +56,8 @@ struct RegisteredFilter {
 
 RegisteredFilter FilterFromSetup(const AMOVIESETUP_FILTER& setup);
 
-/// Writes the filter's mapper data under the category (replacing earlier data).
+/// Writes the filter's mapper data under the category, in place: what earlier data had and
+/// this lacks goes, and processes registering the same filter at once all succeed.
 HRESULT RegisterFilter(const AMOVIESETUP_FILTER& setup, REFCLSID category);
 HRESULT UnregisterFilter(REFCLSID clsid, REFCLSID category);
 /// Every filter registered under the category; entries that cannot be read are skipped.

@@ -124,18 +124,23 @@ using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
 HRESULT GetModuleClassObject(REFCLSID clsid, REFIID riid, void** object) {
   const std::string path = vt::RegisteredModulePath(clsid);
   if (path.empty()) return REGDB_E_CLASSNOTREG;
+  ClassTables& t = Tables();
   void* handle = nullptr;
   {
-    ClassTables& t = Tables();
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.modules.find(path);
-    if (it != t.modules.end()) {
-      handle = it->second;
-    } else {
-      handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!handle) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-      t.modules.emplace(path, handle);
-    }
+    if (it != t.modules.end()) handle = it->second;
+  }
+  if (!handle) {
+    // Opened without the lock: the module's start-up code (and the libraries it brings,
+    // such as the media runtime registering its built-in classes) calls back into this layer.
+    void* opened = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!opened) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    std::lock_guard<std::mutex> guard(t.lock);
+    const auto [it, added] = t.modules.emplace(path, opened);
+    // Another thread opened it meanwhile: the loader counted both opens, one reference is kept.
+    if (!added) dlclose(opened);
+    handle = it->second;
   }
   auto entry = reinterpret_cast<GetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
   if (!entry) return CO_E_ERRORINDLL;

@@ -187,6 +187,32 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD 
   return ERROR_SUCCESS;
 }
 
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD dataSize) {
+  int64_t id;
+  REGSAM access;
+  if (!Resolve(key, &id, &access)) return ERROR_INVALID_HANDLE;
+  if (!name || !nameSize || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+  if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  std::string found;
+  DWORD storedType = REG_NONE;
+  std::vector<BYTE> bytes;
+  const LONG e = RegistryStore::Instance().EnumValue(id, index, &found, &storedType, &bytes);
+  if (e != ERROR_SUCCESS) return e;
+  if (found.size() + 1 > *nameSize) return ERROR_MORE_DATA;
+  const DWORD needed = static_cast<DWORD>(bytes.size());
+  if (data && *dataSize < needed) {
+    *dataSize = needed;
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(name, found.c_str(), found.size() + 1);
+  *nameSize = static_cast<DWORD>(found.size());
+  if (type) *type = storedType;
+  if (data && needed) std::memcpy(data, bytes.data(), needed);
+  if (dataSize) *dataSize = needed;
+  return ERROR_SUCCESS;
+}
+
 namespace vt {
 
 std::string RegistryStorePath() { return RegistryStore::Path(); }

@@ -64,6 +64,11 @@ LONG RegCloseKey(HKEY key);
 /// Name of the index-th subkey in name order; ERROR_NO_MORE_ITEMS past the last.
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                    LPSTR keyClass, LPDWORD classSize, FILETIME* lastWrite);
+/// The index-th value in name order: its name (nameSize in characters with the terminator,
+/// answered without it), type and data as RegQueryValueExA gives them; ERROR_MORE_DATA when
+/// the name or the data does not fit, ERROR_NO_MORE_ITEMS past the last.
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataSize);
 
 inline LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                            REGSAM access, const SECURITY_ATTRIBUTES* security, PHKEY result,
@@ -85,6 +90,10 @@ inline LONG RegDeleteValue(HKEY key, LPCSTR name) { return RegDeleteValueA(key, 
 inline LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                          LPSTR keyClass, LPDWORD classSize, FILETIME* lastWrite) {
   return RegEnumKeyExA(key, index, name, nameSize, reserved, keyClass, classSize, lastWrite);
+}
+inline LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPDWORD type,
+                         LPBYTE data, LPDWORD dataSize) {
+  return RegEnumValueA(key, index, name, nameSize, reserved, type, data, dataSize);
 }
 
 namespace vt {

@@ -82,6 +82,33 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+/// The registry type and bytes of a value whose type and data are the columns at and after column.
+void StoredValue(sqlite3_stmt* s, int column, DWORD* type, std::vector<BYTE>* data) {
+  const int64_t storedType = sqlite3_column_int64(s, column);
+  *type = storedType >= 0 && storedType <= 0xFFFFFFFF ? static_cast<DWORD>(storedType) : REG_NONE;
+  data->clear();
+  // A value edited by hand may hold another SQL type than its registry type suggests;
+  // every form reads back as the registry type's bytes.
+  if (*type == REG_DWORD) {
+    const uint32_t v = static_cast<uint32_t>(sqlite3_column_int64(s, column + 1));
+    data->resize(4);
+    std::memcpy(data->data(), &v, 4);
+  } else if (*type == REG_QWORD) {
+    const int64_t v = sqlite3_column_int64(s, column + 1);
+    data->resize(8);
+    std::memcpy(data->data(), &v, 8);
+  } else if (*type == REG_SZ || *type == REG_EXPAND_SZ) {
+    const auto* text = sqlite3_column_text(s, column + 1);
+    const int n = sqlite3_column_bytes(s, column + 1);
+    if (text) data->assign(text, text + strnlen(reinterpret_cast<const char*>(text), size_t(n)));
+    data->push_back(0);
+  } else {
+    const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(s, column + 1));
+    const int n = sqlite3_column_bytes(s, column + 1);
+    if (bytes && n > 0) data->assign(bytes, bytes + n);
+  }
+}
+
 }  // namespace
 
 RegistryStore& RegistryStore::Instance() {
@@ -309,29 +336,7 @@ LONG RegistryStore::QueryValue(int64_t key, const std::string& name, DWORD* type
   if (rc != SQLITE_ROW) return ErrorFor(rc, false);
   if (sqlite3_column_int64(s.get(), 2) == 0) return ERROR_KEY_DELETED;
   if (sqlite3_column_type(s.get(), 0) == SQLITE_NULL) return ERROR_FILE_NOT_FOUND;
-  const int64_t storedType = sqlite3_column_int64(s.get(), 0);
-  *type = storedType >= 0 && storedType <= 0xFFFFFFFF ? static_cast<DWORD>(storedType) : REG_NONE;
-  data->clear();
-  // A value edited by hand may hold another SQL type than its registry type suggests;
-  // every form reads back as the registry type's bytes.
-  if (*type == REG_DWORD) {
-    const uint32_t v = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 1));
-    data->resize(4);
-    std::memcpy(data->data(), &v, 4);
-  } else if (*type == REG_QWORD) {
-    const int64_t v = sqlite3_column_int64(s.get(), 1);
-    data->resize(8);
-    std::memcpy(data->data(), &v, 8);
-  } else if (*type == REG_SZ || *type == REG_EXPAND_SZ) {
-    const auto* text = sqlite3_column_text(s.get(), 1);
-    const int n = sqlite3_column_bytes(s.get(), 1);
-    if (text) data->assign(text, text + strnlen(reinterpret_cast<const char*>(text), size_t(n)));
-    data->push_back(0);
-  } else {
-    const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(s.get(), 1));
-    const int n = sqlite3_column_bytes(s.get(), 1);
-    if (bytes && n > 0) data->assign(bytes, bytes + n);
-  }
+  StoredValue(s.get(), 0, type, data);
   return ERROR_SUCCESS;
 }
 
@@ -463,4 +468,32 @@ LONG RegistryStore::EnumKey(int64_t key, DWORD index, std::string* name) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
   *name = text ? text : "";
   return ERROR_SUCCESS;
+}
+
+LONG RegistryStore::EnumValue(int64_t key, DWORD index, std::string* name, DWORD* type, std::vector<BYTE>* data) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (LONG e = Begin(false); e != ERROR_SUCCESS) return e;
+  LONG result = ERROR_SUCCESS;
+  {
+    Statement exists(m_db, "SELECT 1 FROM keys WHERE id = ?1");
+    exists.bind(1, key);
+    int rc = exists.ok() ? exists.step() : SQLITE_ERROR;
+    if (rc != SQLITE_ROW) {
+      result = rc == SQLITE_DONE ? ERROR_KEY_DELETED : ErrorFor(rc, false);
+    } else {
+      Statement s(m_db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
+      s.bind(1, key);
+      s.bind(2, int64_t{index});
+      rc = s.ok() ? s.step() : SQLITE_ERROR;
+      if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        *name = text ? text : "";
+        StoredValue(s.get(), 1, type, data);
+      } else {
+        result = rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ErrorFor(rc, false);
+      }
+    }
+  }
+  Rollback();  // ends the read transaction that kept the key and its values together
+  return result;
 }

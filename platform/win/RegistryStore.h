@@ -36,6 +36,8 @@ class RegistryStore {
   /// ERROR_ACCESS_DENIED. With an empty level list and recursive, deletes what lies below.
   LONG DeleteKey(int64_t parent, const std::vector<std::string>& levels, bool recursive);
   LONG EnumKey(int64_t key, DWORD index, std::string* name);
+  /// The index-th value of the key in name order; ERROR_NO_MORE_ITEMS past the last.
+  LONG EnumValue(int64_t key, DWORD index, std::string* name, DWORD* type, std::vector<BYTE>* data);
 
   /// Closes the connection; the next call reopens (possibly another file).
   void Close();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ChildProcess.h"
 #include "Com.h"
 #include "FilterSetup.h"
 #include "PlatformTestSupport.h"
@@ -140,6 +141,17 @@ TEST(ObjectModel, BuiltinAndRegisteredClassesAreCreated) {
   }
   EXPECT_EQ(S_OK, canUnload());
   FreeLibrary(module);
+}
+
+// The module's first load runs the media runtime's start-up, which registers its built-in
+// classes with the object model: a program that has only the COM layer must not be inside
+// the object model's own lock then. The child uses this process's store (VT_REGISTRY).
+TEST(ObjectModel, AProgramWithOnlyTheComLayerCreatesAModuleClass) {
+  for (const CLSID& clsid : {CLSID_TestSource, CLSID_TestSink}) {
+    const ChildProcess::Result r = ChildProcess::Run({VT_COM_CHILD_PATH, vt::GuidToString(clsid)});
+    EXPECT_FALSE(r.timedOut) << "creating " << vt::GuidToString(clsid) << " hung";
+    EXPECT_EQ(0, r.status) << r.out << r.err;
+  }
 }
 
 TEST(ObjectModel, TaskMemoryAndParsers) {

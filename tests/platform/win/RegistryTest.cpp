@@ -126,6 +126,44 @@ TEST_F(RegistryTest, KeysOpenCreateEnumerateAndDelete) {
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Korvane", 0, KEY_READ, &key));
 }
 
+TEST_F(RegistryTest, ValuesAreEnumeratedInNameOrder) {
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "Enum");
+  ASSERT_EQ(ERROR_SUCCESS, SetDword(key, "beta", 2));
+  const char text[] = "words";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Alpha", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text));
+  ASSERT_EQ(ERROR_SUCCESS, SetDword(key, "", 7));
+  struct Expected {
+    const char* name;
+    DWORD type;
+    DWORD size;
+  } expected[] = {{"", REG_DWORD, 4}, {"Alpha", REG_SZ, sizeof text}, {"beta", REG_DWORD, 4}};
+  for (DWORD i = 0; i < 3; ++i) {
+    char name[16];
+    BYTE data[16];
+    DWORD nameSize = sizeof name, type = 0, size = sizeof data;
+    ASSERT_EQ(ERROR_SUCCESS, RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &size)) << i;
+    EXPECT_STREQ(expected[i].name, name);
+    EXPECT_EQ(std::strlen(expected[i].name), nameSize);
+    EXPECT_EQ(expected[i].type, type);
+    EXPECT_EQ(expected[i].size, size);
+  }
+  char name[16];
+  DWORD nameSize = sizeof name;
+  EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumValueA(key, 3, name, &nameSize, nullptr, nullptr, nullptr, nullptr));
+  // A name or data that does not fit; the data's size is answered.
+  nameSize = 3;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(key, 1, name, &nameSize, nullptr, nullptr, nullptr, nullptr));
+  BYTE small[2];
+  DWORD size = sizeof small;
+  nameSize = sizeof name;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(key, 1, name, &nameSize, nullptr, nullptr, small, &size));
+  EXPECT_EQ(sizeof text, size);
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeA(HKEY_CURRENT_USER, "Enum"));
+  nameSize = sizeof name;
+  EXPECT_EQ(ERROR_KEY_DELETED, RegEnumValueA(key, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, HivesAreSeparateAndDefaultValuesWork) {
   HKEY user = CreateKey(HKEY_CURRENT_USER, "Shared");
   HKEY classes = CreateKey(HKEY_CLASSES_ROOT, "Shared");
