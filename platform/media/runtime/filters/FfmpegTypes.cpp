@@ -450,6 +450,15 @@ int ParametersOfType(const AM_MEDIA_TYPE& type, AVCodecParameters* p) {
 
 AVRational FrameRateOf(REFERENCE_TIME frameTime) {
   if (frameTime <= 0) return AVRational{25, 1};
+  // A frame time in 100 ns units only rounds the rates of the television families (whole
+  // rates, and the 1000/1001 ones of NTSC): a frame time within one unit of such a rate is
+  // taken as that rate exactly, so files say 30000/1001 and their times do not drift.
+  for (const int64_t den : {int64_t(1), int64_t(1001)}) {
+    const int64_t num = (10000000 * den + frameTime / 2) / frameTime;
+    if (num <= 0 || num >= 65536 || (den == 1001 && num % 1000 != 0)) continue;
+    const int64_t error = 10000000 * den - frameTime * num;
+    if (error >= -num && error <= num) return AVRational{static_cast<int>(num), static_cast<int>(den)};
+  }
   AVRational r = av_d2q(1e7 / static_cast<double>(frameTime), 1001);
   if (r.num <= 0 || r.den <= 0) return AVRational{25, 1};
   return r;

@@ -90,8 +90,9 @@ HRESULT MakePcmType(int sampleRate, int channels, int bits, CMediaType* type);
 /// describe.
 int ParametersOfType(const AM_MEDIA_TYPE& type, AVCodecParameters* parameters);
 
-/// A frame rate for a frame time (25 frames per second when there is none), with a
-/// denominator below 65536 as every encoder accepts.
+/// A frame rate for a frame time (25 frames per second when there is none): the exact
+/// rational of a whole or NTSC (n*1000/1001) rate within one unit of it, else the nearest
+/// small fraction; both terms below 65536 as every encoder accepts.
 AVRational FrameRateOf(REFERENCE_TIME frameTime);
 REFERENCE_TIME ToRefTime(int64_t timestamp, AVRational timeBase);
 int64_t FromRefTime(REFERENCE_TIME time, AVRational timeBase);

@@ -274,6 +274,9 @@ FileFacts ReadFile(const std::string& path, bool keepPictures) {
     s.height = p->height;
     s.sampleRate = p->sample_rate;
     s.channels = p->ch_layout.nb_channels;
+    s.timeBase = in->streams[i]->time_base;
+    s.averageRate = in->streams[i]->avg_frame_rate;
+    s.baseRate = in->streams[i]->r_frame_rate;
     facts.streams.push_back(s);
     if (p->codec_type == AVMEDIA_TYPE_VIDEO && facts.videoIndex < 0) facts.videoIndex = static_cast<int>(i);
     if (p->codec_type == AVMEDIA_TYPE_AUDIO && facts.audioIndex < 0) facts.audioIndex = static_cast<int>(i);
@@ -318,6 +321,8 @@ FileFacts ReadFile(const std::string& path, bool keepPictures) {
       StreamFacts& s = facts.streams[static_cast<size_t>(pkt->stream_index)];
       s.packetSizes.push_back(pkt->size);
       if (pkt->flags & AV_PKT_FLAG_KEY) ++s.keyPackets;
+      const int64_t stamp = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      s.packetStamps.push_back(stamp == AV_NOPTS_VALUE ? -1 : stamp);
     }
     if (decoder && pkt->stream_index == facts.videoIndex && avcodec_send_packet(decoder.get(), pkt.get()) >= 0)
       while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) take(frame.get());

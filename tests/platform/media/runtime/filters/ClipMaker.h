@@ -67,6 +67,11 @@ struct StreamFacts {
   int channels = 0;
   std::vector<int> packetSizes;
   int keyPackets = 0;
+  AVRational timeBase{0, 1};
+  AVRational averageRate{0, 1};
+  AVRational baseRate{0, 1};  ///< r_frame_rate
+  /// Time stamps of the packets in the stream's time base (pts, else dts; -1 for none).
+  std::vector<int64_t> packetStamps;
 };
 
 struct FileFacts {
