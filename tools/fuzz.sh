@@ -4,7 +4,8 @@
 # Targets read outside bytes: resource scripts, module files, persisted filter streams, the
 # image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
-# DV frames, the format blocks of media types from other filters, and the application's command line.
+# DV frames, the format blocks of media types from other filters and streams' display matrices,
+# and the application's command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
