@@ -4,9 +4,9 @@
 # Targets read outside bytes: resource scripts, module files, persisted filter streams, the
 # image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
-# DV frames, the format blocks of media types from other filters, names in a destination's
-# folder, the application's command line and the source files it probes to name a failure's
-# cause, and reg's command line.
+# DV frames, the format blocks of media types from other filters and streams' display matrices,
+# names in a destination's folder, the application's command line and the source files it
+# probes to name a failure's cause, and reg's command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

@@ -1,6 +1,7 @@
 // Fuzz target: media types from other filters read back into codec parameters (format
 // blocks whose sizes and extra data come from outside the runtime). The first bytes
-// choose the type's kind; the rest is its format block.
+// choose the type's kind; the rest is its format block, whose first 36 bytes are also
+// read as a stream's display matrix.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt::ff::ParametersOfType(mt, p);
   vt::ff::RawLayout layout;
   vt::ff::RawLayoutOf(mt, &layout);
+  if (size - 2 >= 9 * sizeof(int32_t)) {
+    int32_t matrix[9];
+    std::memcpy(matrix, data + 2, sizeof matrix);
+    const int orientation = vt::ff::OrientationOfMatrix(matrix);
+    if (orientation < 0 || orientation > 7) std::abort();
+  }
   avcodec_parameters_free(&p);
   CoTaskMemFree(mt.pbFormat);
   return 0;

@@ -2,10 +2,11 @@
 
 #include <new>
 
-CCodecParameters* CCodecParameters::Create(const AVCodecParameters* parameters) {
+CCodecParameters* CCodecParameters::Create(const AVCodecParameters* parameters, int orientation) {
   if (!parameters) return nullptr;
   auto* object = new (std::nothrow) CCodecParameters();
   if (!object) return nullptr;
+  object->m_orientation = orientation;
   object->m_parameters.reset(avcodec_parameters_alloc());
   if (!object->m_parameters || avcodec_parameters_copy(object->m_parameters.get(), parameters) < 0) {
     object->Release();

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -9,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -296,7 +298,8 @@ HRESULT MakePcmType(int sampleRate, int channels, int bits, CMediaType* type) {
   return S_OK;
 }
 
-HRESULT MakeCompressedType(const AVCodecParameters* p, DWORD fourcc, REFERENCE_TIME frameTime, CMediaType* type) {
+HRESULT MakeCompressedType(const AVCodecParameters* p, DWORD fourcc, REFERENCE_TIME frameTime, CMediaType* type,
+                           int orientation) {
   if (!p) return E_POINTER;
   type->InitMediaType();
   const size_t extra = p->extradata && p->extradata_size > 0 ? static_cast<size_t>(p->extradata_size) : 0;
@@ -370,10 +373,39 @@ HRESULT MakeCompressedType(const AVCodecParameters* p, DWORD fourcc, REFERENCE_T
     return VFW_E_INVALIDMEDIATYPE;
   }
   if (!(type->majortype == MEDIATYPE_Audio && IsUncompressed(*type))) {
-    type->pUnk = CCodecParameters::Create(p);
+    type->pUnk = CCodecParameters::Create(p, p->codec_type == AVMEDIA_TYPE_VIDEO ? orientation : 0);
     if (!type->pUnk) return E_OUTOFMEMORY;
   }
   return S_OK;
+}
+
+int OrientationOfMatrix(const int32_t matrix[9]) {
+  if (!matrix) return 0;
+  // The clockwise angle, from 0 to 360.
+  double theta = -std::round(av_display_rotation_get(matrix));
+  if (!(theta == theta)) return 0;  // a singular matrix
+  theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
+  if (std::fabs(theta - 90) < 1) return matrix[3] > 0 ? kOrientSwapAxes : kOrientSwapAxes | kOrientReverseY;
+  if (std::fabs(theta - 180) < 1) return (matrix[0] < 0 ? kOrientReverseX : 0) | (matrix[4] < 0 ? kOrientReverseY : 0);
+  if (std::fabs(theta - 270) < 1)
+    return matrix[3] < 0 ? kOrientSwapAxes | kOrientReverseX | kOrientReverseY : kOrientSwapAxes | kOrientReverseX;
+  return 0;
+}
+
+int OrientationOfStream(const AVStream* stream) {
+  size_t size = 0;
+  const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!data || size < 9 * sizeof(int32_t)) return 0;
+  int32_t matrix[9];
+  std::memcpy(matrix, data, sizeof matrix);
+  return OrientationOfMatrix(matrix);
+}
+
+int OrientationOf(const AM_MEDIA_TYPE& type) {
+  if (type.majortype != MEDIATYPE_Video || !type.pUnk) return 0;
+  vt::ComPtr<ICodecParameters> carried;
+  if (FAILED(type.pUnk->QueryInterface(IID_ICodecParameters, carried.putVoid())) || !carried) return 0;
+  return carried->Orientation();
 }
 
 int ParametersOfType(const AM_MEDIA_TYPE& type, AVCodecParameters* p) {
@@ -450,6 +482,15 @@ int ParametersOfType(const AM_MEDIA_TYPE& type, AVCodecParameters* p) {
 
 AVRational FrameRateOf(REFERENCE_TIME frameTime) {
   if (frameTime <= 0) return AVRational{25, 1};
+  // A frame time in 100 ns units only rounds the rates of the television families (whole
+  // rates, and the 1000/1001 ones of NTSC): a frame time within one unit of such a rate is
+  // taken as that rate exactly, so files say 30000/1001 and their times do not drift.
+  for (const int64_t den : {int64_t(1), int64_t(1001)}) {
+    const int64_t num = (10000000 * den + frameTime / 2) / frameTime;
+    if (num <= 0 || num >= 65536 || (den == 1001 && num % 1000 != 0)) continue;
+    const int64_t error = 10000000 * den - frameTime * num;
+    if (error >= -num && error <= num) return AVRational{static_cast<int>(num), static_cast<int>(den)};
+  }
   AVRational r = av_d2q(1e7 / static_cast<double>(frameTime), 1001);
   if (r.num <= 0 || r.den <= 0) return AVRational{25, 1};
   return r;

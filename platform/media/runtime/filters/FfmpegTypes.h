@@ -76,11 +76,27 @@ REFERENCE_TIME FrameTimeOf(const AM_MEDIA_TYPE& type);
 /// The WAVEFORMATEX of an audio type, or null.
 const WAVEFORMATEX* WaveFormatOf(const AM_MEDIA_TYPE& type);
 
+/// How a decoded picture is turned to be shown upright, as bits: the picture's axes swap
+/// (a quarter turn), then its x and y run backwards. Pixel (X, Y) of the turned picture
+/// is pixel (x, y) of the coded one, where (x, y) is (Y, X) when the axes swap and (X, Y)
+/// otherwise, each then counted from the far side when its bit says so.
+constexpr int kOrientSwapAxes = 1;
+constexpr int kOrientReverseX = 2;
+constexpr int kOrientReverseY = 4;
+/// The turn a stream's display matrix asks for, as FFmpeg's own tool applies it: quarter
+/// turns and their mirrored forms; 0 for none, and for an angle between quarter turns.
+int OrientationOfMatrix(const int32_t matrix[9]);
+/// The turn a video stream's display matrix asks for (0 when it has none).
+int OrientationOfStream(const AVStream* stream);
+/// The turn a type of packets carries with its parameters (0 when none).
+int OrientationOf(const AM_MEDIA_TYPE& type);
+
 /// A media type for a stream of codec packets: video with a VIDEOINFOHEADER, audio with a
 /// WAVEFORMATEX, each followed by the codec's extra data; the parameters travel along as
-/// the type's object (CCodecParameters). fourcc 0 takes the AVI tag of the codec.
+/// the type's object (CCodecParameters), with the turn the pictures need to be upright.
+/// fourcc 0 takes the AVI tag of the codec.
 HRESULT MakeCompressedType(const AVCodecParameters* parameters, DWORD fourcc, REFERENCE_TIME frameTime,
-                           CMediaType* type);
+                           CMediaType* type, int orientation = 0);
 /// PCM of that layout (16-bit unless bits says otherwise), fixed-size samples.
 HRESULT MakePcmType(int sampleRate, int channels, int bits, CMediaType* type);
 
@@ -90,8 +106,9 @@ HRESULT MakePcmType(int sampleRate, int channels, int bits, CMediaType* type);
 /// describe.
 int ParametersOfType(const AM_MEDIA_TYPE& type, AVCodecParameters* parameters);
 
-/// A frame rate for a frame time (25 frames per second when there is none), with a
-/// denominator below 65536 as every encoder accepts.
+/// A frame rate for a frame time (25 frames per second when there is none): the exact
+/// rational of a whole or NTSC (n*1000/1001) rate within one unit of it, else the nearest
+/// small fraction; both terms below 65536 as every encoder accepts.
 AVRational FrameRateOf(REFERENCE_TIME frameTime);
 REFERENCE_TIME ToRefTime(int64_t timestamp, AVRational timeBase);
 int64_t FromRefTime(REFERENCE_TIME time, AVRational timeBase);

@@ -270,7 +270,9 @@ HRESULT CFileSource::LoadStreams(AVFormatContext* context, const std::string& pa
           if (c < 0x20 || c > 0x7E) fourcc = 0;
         }
         if (fourcc && vt::ff::VideoCodecOfFourcc(fourcc) != p->codec_id) fourcc = 0;
-        if (FAILED(vt::ff::MakeCompressedType(p, fourcc, info.frameTime, &info.type))) continue;
+        if (FAILED(vt::ff::MakeCompressedType(p, fourcc, info.frameTime, &info.type,
+                                              vt::ff::OrientationOfStream(st))))
+          continue;
       } else if (auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(info.type.pbFormat)) {
         vih->AvgTimePerFrame = info.frameTime;
       }

@@ -157,6 +157,14 @@ HRESULT CLavfAviWriter::Put(Stream& s, const BYTE* data, size_t size, int64_t pt
   m_packet->stream_index = s.stream->index;
   m_packet->pts = av_rescale_q(pts, s.timeBase, s.stream->time_base);
   m_packet->dts = m_packet->pts;
+  // The muxer's unit may be coarser than ours (a whole AAC frame): a short packet's
+  // successor can land on its time. It moves to the next unit, as FFmpeg's own tool does,
+  // rather than failing the run.
+  if (s.lastDts != AV_NOPTS_VALUE) {
+    const int64_t least = s.lastDts + ((m_context->oformat->flags & AVFMT_TS_NONSTRICT) ? 0 : 1);
+    if (m_packet->dts < least) m_packet->pts = m_packet->dts = least;
+  }
+  s.lastDts = m_packet->dts;
   if (keyFrame) m_packet->flags |= AV_PKT_FLAG_KEY;
   if (!m_interleaved) return WritePacket(m_packet.get());
   vt::ff::PacketPtr held(av_packet_alloc());

@@ -46,6 +46,7 @@ class CLavfAviWriter {
     int pcmBlock = 0;  ///< bytes of one sample frame of PCM audio, else 0
     int sampleRate = 0;
     int64_t next = 0;  ///< next time stamp in timeBase
+    int64_t lastDts = AV_NOPTS_VALUE;  ///< of the last packet, in the muxer's time base
     bool first = true;
     bool ended = false;
     std::list<vt::ff::PacketPtr> held;  ///< packets waiting for the other streams

@@ -53,9 +53,11 @@ int SwsSpace(AVColorSpace space) {
 
 HRESULT CPictureConverter::ToRgb24(const uint8_t* const planes[], const int strides[], int width, int height,
                                    AVPixelFormat format, AVColorSpace space, AVColorRange range, BYTE* bitmap,
-                                   int outWidth, int outHeight) {
+                                   int outWidth, int outHeight, int orientation) {
   if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 || !bitmap) return E_INVALIDARG;
-  m_context = sws_getCachedContext(m_context, width, height, format, outWidth, outHeight, AV_PIX_FMT_BGR24,
+  const bool swap = (orientation & vt::ff::kOrientSwapAxes) != 0;
+  const int scaledWidth = swap ? outHeight : outWidth, scaledHeight = swap ? outWidth : outHeight;
+  m_context = sws_getCachedContext(m_context, width, height, format, scaledWidth, scaledHeight, AV_PIX_FMT_BGR24,
                                    kScaleFlags, nullptr, nullptr, nullptr);
   if (!m_context) return VFW_E_UNSUPPORTED_VIDEO;
   if (IsYuv(format)) {
@@ -64,23 +66,35 @@ HRESULT CPictureConverter::ToRgb24(const uint8_t* const planes[], const int stri
     sws_setColorspaceDetails(m_context, coefficients, full, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
                              1 << 16);
   }
-  AVFrame* scratch = Scratch(outWidth, outHeight);
+  AVFrame* scratch = Scratch(scaledWidth, scaledHeight);
   if (!scratch) return E_OUTOFMEMORY;
   const int done = sws_scale(m_context, planes, strides, 0, height, scratch->data, scratch->linesize);
-  if (done != outHeight) return E_FAIL;
+  if (done != scaledHeight) return E_FAIL;
   // Row 0 of the picture is the last row of a bottom-up bitmap.
   const size_t row = static_cast<size_t>(DibWidthBytes(outWidth, 24)), used = static_cast<size_t>(outWidth) * 3;
+  const bool reverseX = (orientation & vt::ff::kOrientReverseX) != 0;
+  const bool reverseY = (orientation & vt::ff::kOrientReverseY) != 0;
   for (int y = 0; y < outHeight; ++y) {
     BYTE* to = bitmap + row * static_cast<size_t>(outHeight - 1 - y);
-    std::memcpy(to, scratch->data[0] + static_cast<size_t>(y) * scratch->linesize[0], used);
+    if (!orientation) {
+      std::memcpy(to, scratch->data[0] + static_cast<size_t>(y) * scratch->linesize[0], used);
+    } else {
+      for (int x = 0; x < outWidth; ++x) {
+        int sx = swap ? y : x, sy = swap ? x : y;
+        if (reverseX) sx = scaledWidth - 1 - sx;
+        if (reverseY) sy = scaledHeight - 1 - sy;
+        std::memcpy(to + static_cast<size_t>(x) * 3,
+                    scratch->data[0] + static_cast<size_t>(sy) * scratch->linesize[0] + static_cast<size_t>(sx) * 3, 3);
+      }
+    }
     std::memset(to + used, 0, row - used);
   }
   return S_OK;
 }
 
-HRESULT CPictureConverter::ToRgb24(const AVFrame* frame, BYTE* bitmap, int outWidth, int outHeight) {
+HRESULT CPictureConverter::ToRgb24(const AVFrame* frame, BYTE* bitmap, int outWidth, int outHeight, int orientation) {
   return ToRgb24(frame->data, frame->linesize, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                 frame->colorspace, frame->color_range, bitmap, outWidth, outHeight);
+                 frame->colorspace, frame->color_range, bitmap, outWidth, outHeight, orientation);
 }
 
 HRESULT CPictureConverter::FromRgb24(const BYTE* bitmap, int width, int height, AVFrame* frame) {

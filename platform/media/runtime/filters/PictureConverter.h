@@ -20,11 +20,14 @@ class CPictureConverter {
   CPictureConverter& operator=(const CPictureConverter&) = delete;
 
   /// Converts (and scales) planes of a picture into a bottom-up RGB24 bitmap of
-  /// outWidth x outHeight. The colour space and range of YUV pictures follow the frame
-  /// (BT.601 studio range when it says nothing).
+  /// outWidth x outHeight, turned as orientation says (vt::ff::kOrient... bits; with the
+  /// axes swapped the picture is scaled to outHeight x outWidth before it turns). The
+  /// colour space and range of YUV pictures follow the frame (BT.601 studio range when it
+  /// says nothing).
   HRESULT ToRgb24(const uint8_t* const planes[], const int strides[], int width, int height, AVPixelFormat format,
-                  AVColorSpace space, AVColorRange range, BYTE* bitmap, int outWidth, int outHeight);
-  HRESULT ToRgb24(const AVFrame* frame, BYTE* bitmap, int outWidth, int outHeight);
+                  AVColorSpace space, AVColorRange range, BYTE* bitmap, int outWidth, int outHeight,
+                  int orientation = 0);
+  HRESULT ToRgb24(const AVFrame* frame, BYTE* bitmap, int outWidth, int outHeight, int orientation = 0);
 
   /// Converts (and scales) a bottom-up RGB24 bitmap into frame, whose size and format are
   /// set; the frame's buffers are allocated here when it has none.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "SystemFilters.h"
 
@@ -44,6 +45,7 @@ bool CVideoDecoder::AcceptsCodec(AVCodecID codec) const {
 void CVideoDecoder::OutputSize(int lowres, int* width, int* height) const {
   *width = m_input ? AV_CEIL_RSHIFT(m_input->width, lowres) : 0;
   *height = m_input ? AV_CEIL_RSHIFT(m_input->height, lowres) : 0;
+  if (m_orientation & vt::ff::kOrientSwapAxes) std::swap(*width, *height);
 }
 
 HRESULT CVideoDecoder::CheckInputType(const CMediaType* type) {
@@ -64,6 +66,7 @@ HRESULT CVideoDecoder::SetMediaType(PIN_DIRECTION direction, const CMediaType* t
     if (e < 0) return vt::ff::HresultOf(e);
     m_input = std::move(p);
     m_frameTime = vt::ff::FrameTimeOf(*type);
+    m_orientation = vt::ff::OrientationOf(*type);
     return S_OK;
   }
   // The output connection fixes the reduction: the level whose size it has.
@@ -83,7 +86,10 @@ HRESULT CVideoDecoder::SetMediaType(PIN_DIRECTION direction, const CMediaType* t
 }
 
 HRESULT CVideoDecoder::BreakConnect(PIN_DIRECTION direction) {
-  if (direction == PINDIR_INPUT) m_input.reset();
+  if (direction == PINDIR_INPUT) {
+    m_input.reset();
+    m_orientation = 0;
+  }
   return S_OK;
 }
 
@@ -212,7 +218,7 @@ HRESULT CVideoDecoder::DeliverFrame(AVFrame* frame) {
   out->GetPointer(&bitmap);
   const LONG size = DibWidthBytes(m_outWidth, 24) * m_outHeight;
   if (out->GetSize() < size) return Fail(VFW_E_BUFFER_OVERFLOW);
-  hr = m_converter.ToRgb24(frame, bitmap, m_outWidth, m_outHeight);
+  hr = m_converter.ToRgb24(frame, bitmap, m_outWidth, m_outHeight, m_orientation);
   if (FAILED(hr)) return Fail(hr);
   out->SetActualDataLength(size);
   // Presentation time from the frame; frames leave in increasing order whatever it says.

@@ -1,6 +1,7 @@
 #pragma once
 // The video decoder: packets of any codec libavcodec decodes in, bottom-up 24-bit RGB
-// with rows padded to 4 bytes out (the type the stabilization filter takes). Frames leave
+// with rows padded to 4 bytes out (the type the stabilization filter takes), turned
+// upright as the stream's display matrix says (a phone video held upright). Frames leave
 // in presentation order with their time stamps; a decoding error ends the run with an
 // error event, as a damaged file must not give a shorter result that looks whole.
 
@@ -33,7 +34,7 @@ class CVideoDecoder : public CTransformFilter {
   /// new output connections get.
   virtual int OfferedLowres() const { return 0; }
 
-  /// Output size at a reduction level.
+  /// Output size at a reduction level (turned upright when the stream says so).
   void OutputSize(int lowres, int* width, int* height) const;
 
  private:
@@ -44,6 +45,8 @@ class CVideoDecoder : public CTransformFilter {
 
   vt::ff::ParametersPtr m_input;
   REFERENCE_TIME m_frameTime = 0;
+  /// The turn that shows the pictures upright (vt::ff::kOrient... bits).
+  int m_orientation = 0;
   int m_lowres = 0;
   int m_outWidth = 0;
   int m_outHeight = 0;

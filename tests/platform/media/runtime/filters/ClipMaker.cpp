@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -82,6 +83,18 @@ CameraPath MakeCameraPath(const ClipSpec& spec) {
 
 std::vector<uint8_t> SceneFrame(const ClipSpec& spec, int n, const CameraPath& path) {
   std::vector<uint8_t> rgb(static_cast<size_t>(spec.width) * spec.height * 3);
+  if (spec.cornerMarks) {
+    // Blocks of a quarter of the shorter side, whole macroblocks at the sizes tests use.
+    const int side = std::min(spec.width, spec.height) / 4;
+    for (int y = 0; y < spec.height; ++y)
+      for (int x = 0; x < spec.width; ++x) {
+        uint8_t v = 16;
+        if (y < side && x < side) v = 235;
+        else if (y < side && x >= spec.width - side) v = 128;
+        for (int c = 0; c < 3; ++c) rgb[(static_cast<size_t>(y) * spec.width + x) * 3 + c] = v;
+      }
+    return rgb;
+  }
   const double ox = std::round(path.x[static_cast<size_t>(n)]), oy = std::round(path.y[static_cast<size_t>(n)]);
   for (int y = 0; y < spec.height; ++y)
     for (int x = 0; x < spec.width; ++x)
@@ -120,6 +133,12 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, CameraPath* pathOut
     vst = avformat_new_stream(out, nullptr);
     avcodec_parameters_from_context(vst->codecpar, video.get());
     vst->time_base = video->time_base;
+    if (spec.displayRotation != 0) {
+      auto* matrix = reinterpret_cast<int32_t*>(
+          av_stream_new_side_data(vst, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+      if (!matrix) return ADD_FAILURE() << "no display matrix", false;
+      av_display_rotation_set(matrix, spec.displayRotation);
+    }
   }
 
   CodecPtr audio;
@@ -274,6 +293,9 @@ FileFacts ReadFile(const std::string& path, bool keepPictures) {
     s.height = p->height;
     s.sampleRate = p->sample_rate;
     s.channels = p->ch_layout.nb_channels;
+    s.timeBase = in->streams[i]->time_base;
+    s.averageRate = in->streams[i]->avg_frame_rate;
+    s.baseRate = in->streams[i]->r_frame_rate;
     facts.streams.push_back(s);
     if (p->codec_type == AVMEDIA_TYPE_VIDEO && facts.videoIndex < 0) facts.videoIndex = static_cast<int>(i);
     if (p->codec_type == AVMEDIA_TYPE_AUDIO && facts.audioIndex < 0) facts.audioIndex = static_cast<int>(i);
@@ -318,6 +340,8 @@ FileFacts ReadFile(const std::string& path, bool keepPictures) {
       StreamFacts& s = facts.streams[static_cast<size_t>(pkt->stream_index)];
       s.packetSizes.push_back(pkt->size);
       if (pkt->flags & AV_PKT_FLAG_KEY) ++s.keyPackets;
+      const int64_t stamp = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      s.packetStamps.push_back(stamp == AV_NOPTS_VALUE ? -1 : stamp);
     }
     if (decoder && pkt->stream_index == facts.videoIndex && avcodec_send_packet(decoder.get(), pkt.get()) >= 0)
       while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) take(frame.get());

@@ -30,6 +30,12 @@ struct ClipSpec {
   AVCodecID audioCodec = AV_CODEC_ID_PCM_S16LE;
   int sampleRate = 48000;
   int channels = 2;
+  /// Counter-clockwise rotation (degrees) a player applies to show the picture upright,
+  /// stored as the stream's display matrix (0: none).
+  double displayRotation = 0;
+  /// A dark picture with a white block in its top-left corner and a grey one in its
+  /// top-right corner in place of the scene, so that its orientation can be read back.
+  bool cornerMarks = false;
 };
 
 /// The camera's offset of each frame: the smooth pan plus the shake.
@@ -67,6 +73,11 @@ struct StreamFacts {
   int channels = 0;
   std::vector<int> packetSizes;
   int keyPackets = 0;
+  AVRational timeBase{0, 1};
+  AVRational averageRate{0, 1};
+  AVRational baseRate{0, 1};  ///< r_frame_rate
+  /// Time stamps of the packets in the stream's time base (pts, else dts; -1 for none).
+  std::vector<int64_t> packetStamps;
 };
 
 struct FileFacts {

@@ -47,30 +47,6 @@ vt::AviHeaderFacts HeaderOf(const std::string& path) {
   return facts;
 }
 
-/// A DV AVI file of either type from a source: its video through the DV decoder at that
-/// display resolution (for DV sources), the stand-in and the DV encoder; type one through
-/// the DV muxer, which takes the audio too, type two with the audio as a stream of its own.
-HRESULT BuildDvAvi(FileGraph& graph, const std::string& source, const std::string& destination, int type,
-                   bool dvSource, int resolution = DVRESOLUTION_FULL) {
-  HRESULT hr = graph.Open(source, destination);
-  ComPtr<IBaseFilter> decoder, pass, encoder, dvMux;
-  if (SUCCEEDED(hr) && dvSource) hr = graph.Add(CLSID_DVVideoCodec, &decoder);
-  if (SUCCEEDED(hr) && dvSource) {
-    ComPtr<IIPDVDec> display;
-    hr = decoder->QueryInterface(IID_IIPDVDec, display.putVoid());
-    if (SUCCEEDED(hr)) hr = display->put_IPDisplay(resolution);
-  }
-  if (SUCCEEDED(hr)) hr = graph.Add(Stabilizer(), &pass);
-  if (SUCCEEDED(hr)) hr = graph.Add(CLSID_DVVideoEnc, &encoder);
-  if (SUCCEEDED(hr) && type == 1) hr = graph.Add(CLSID_DVMux, &dvMux);
-  if (FAILED(hr)) return hr;
-  hr = dvSource ? graph.RenderVideo({decoder.get(), pass.get(), encoder.get()}, dvMux.get())
-                : graph.RenderVideo({pass.get(), encoder.get()}, dvMux.get());
-  if (FAILED(hr)) return hr;
-  graph.RenderNext(nullptr, dvMux.get());  // the audio, when there is any
-  return type == 1 ? graph.RenderNext(dvMux.get()) : S_OK;
-}
-
 TEST(DvDecoder, DecodesEveryDvSourceAtEachDisplayResolution) {
   ComScope com;
   TempDir dir;
