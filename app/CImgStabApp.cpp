@@ -359,7 +359,9 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
       result = FAILED(fourccResult) ? fourccResult : E_INVALIDARG;
     }
     if (result != S_OK) {
-      const std::string text = app->LoadAppString(BuildFailureMessage(result));
+      // A value the filter refused: its own reason says more than the family's text.
+      const std::string text = graph.ParameterError().empty() ? app->LoadAppString(BuildFailureMessage(result))
+                                                              : graph.ParameterError();
       if (!text.empty()) {
         const std::string message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
         MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONERROR);

@@ -127,18 +127,42 @@ HRESULT CVantaglideFiltergraph::SetDvEncoderFormat(IBaseFilter* filter, const CS
 }
 
 HRESULT CVantaglideFiltergraph::ConfigureStabilizer(const CStabilizationJob& job) {
+  m_ParameterError.clear();
   if (!m_pBuilder || !m_pStabilizer) return E_UNEXPECTED;
   ComPtr<II_BV_Params> params;
-  const HRESULT hr = m_pBuilder->FindInterface(nullptr, m_pStabilizer.get(), IID_II_BV_Params, params.putVoid());
+  HRESULT hr = m_pBuilder->FindInterface(nullptr, m_pStabilizer.get(), IID_II_BV_Params, params.putVoid());
   if (FAILED(hr)) return hr;
   if (!params) return E_NOINTERFACE;
+  // A refused value leaves the filter's previous one in place, and the run would silently
+  // lack it: the first refusal fails the step, with the filter's own reason.
   if (job.cropMode || job.zoomMode)
-    params->SetTargetWindow(job.targetLeft, job.targetTop, job.targetWidth, job.targetHeight);
-  params->SetInterpolationMode(job.motionEstimationMode);
-  params->SetZoomFrames(job.zoomMode ? 1 : 0);
-  params->SetFieldMode(job.interlaced ? 1 : 0);
+    hr = params->SetTargetWindow(job.targetLeft, job.targetTop, job.targetWidth, job.targetHeight);
+  if (SUCCEEDED(hr)) hr = params->SetInterpolationMode(job.motionEstimationMode);
+  if (SUCCEEDED(hr)) hr = params->SetZoomFrames(job.zoomMode ? 1 : 0);
+  if (SUCCEEDED(hr)) hr = params->SetFieldMode(job.interlaced ? 1 : 0);
   // The filter doubles the lengths itself in field mode: they are passed as they are.
-  params->SetFilterLengths(job.rangeHorizontalPan, job.rangeVerticalPan, job.rangeZoom, job.rangeRotation);
+  if (SUCCEEDED(hr))
+    hr = params->SetFilterLengths(job.rangeHorizontalPan, job.rangeVerticalPan, job.rangeZoom, job.rangeRotation);
+  if (FAILED(hr)) {
+    int code = 0;
+    BSTR text = nullptr;
+    if (SUCCEEDED(params->GetParameterError(&code, &text)) && text)
+      m_ParameterError = vt::Utf16ToUtf8(std::u16string(text, SysStringLen(text)));
+    SysFreeString(text);
+    if (m_ParameterError.empty()) m_ParameterError = "The stabilization filter refused a value of the job.";
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CVantaglideFiltergraph::AddStabilizer(const CStabilizationJob& job, LPCWSTR name, uint32_t m) {
+  if (FAILED(AddFilterByClsid(CLSID_Belvantis, m_pStabilizer.put(), name))) return Code(kFilter, m, 1);
+  // Configured at once, with the values it will run with: intelligent connect may pull the
+  // filter into the stream while other filters are placed, and a connected filter refuses
+  // a new output size (a window or zoom set later would be lost).
+  CStabilizationJob planned = job;
+  if (job.interlaced) HalveForFields(planned);
+  if (FAILED(ConfigureStabilizer(planned))) return Code(kFilter, m, 4);
   return S_OK;
 }
 
@@ -224,7 +248,7 @@ HRESULT CVantaglideFiltergraph::BuildAviGraph(CStabilizationJob& job, DWORD four
   if (hasVideo && first != S_OK) return Code(kRender, m, 1);
   const HRESULT second = m_pBuilder->RenderStream(nullptr, src.get(), nullptr, mux.get());
   if (!hasVideo && second != S_OK) return Code(kRender, m, 1);
-  if (FAILED(AddFilterByClsid(CLSID_Belvantis, m_pStabilizer.put(), nullptr))) return Code(kFilter, m, 1);
+  if (const HRESULT hr = AddStabilizer(job, nullptr, m); FAILED(hr)) return hr;
   if (job.interlaced) {
     HRESULT hr = AddFieldFilters(Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
@@ -282,7 +306,7 @@ HRESULT CVantaglideFiltergraph::BuildDvGraphType1(CStabilizationJob& job, const 
     const HRESULT hr = AddFieldFilters(Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
   }
-  if (FAILED(AddFilterByClsid(CLSID_Belvantis, m_pStabilizer.put(), u"Belvantis"))) return Code(kFilter, m, 1);
+  if (const HRESULT hr = AddStabilizer(job, u"Belvantis", m); FAILED(hr)) return hr;
   if (job.interlaced) {
     const HRESULT hr = CallFieldFilters(job, Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
@@ -316,7 +340,7 @@ HRESULT CVantaglideFiltergraph::BuildDvGraphType2(CStabilizationJob& job, const 
     const HRESULT hr = AddFieldFilters(Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
   }
-  if (FAILED(AddFilterByClsid(CLSID_Belvantis, m_pStabilizer.put(), u"Belvantis"))) return Code(kFilter, m, 1);
+  if (const HRESULT hr = AddStabilizer(job, u"Belvantis", m); FAILED(hr)) return hr;
   if (FAILED(AddFilterByClsid(CLSID_DVVideoEnc, encoder.put(), u"DV Video Encoder"))) return Code(kCodec, m, 6);
   if (dvSource) {
     ComPtr<IBaseFilter> decoder;

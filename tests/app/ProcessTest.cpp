@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "CImgStabApp.h"
@@ -181,6 +183,62 @@ TEST_P(EachBuilder, RunsToAPlayableFile) {
 INSTANTIATE_TEST_SUITE_P(ProcessRun, EachBuilder, testing::Range<size_t>(0, std::size(kWholeRuns)),
                          [](const testing::TestParamInfo<size_t>& info) { return kWholeRuns[info.param].name; });
 
+/// The mean absolute difference of two decoded sequences of the same size (255 when they
+/// cannot be compared).
+double MeanDifference(const cliptest::FileFacts& a, const cliptest::FileFacts& b) {
+  if (a.pictures.size() != b.pictures.size() || a.pictures.empty()) return 255;
+  double sum = 0;
+  size_t count = 0;
+  for (size_t k = 0; k < a.pictures.size(); ++k) {
+    if (a.pictures[k].size() != b.pictures[k].size()) return 255;
+    for (size_t i = 0; i < a.pictures[k].size(); ++i) sum += std::abs(a.pictures[k][i] - b.pictures[k][i]);
+    count += a.pictures[k].size();
+  }
+  return sum / static_cast<double>(count);
+}
+
+// DV type one on fields: the field filters join the stream first, and the window and zoom
+// must still reach the stabilization filter, so each run differs from one without them.
+TEST_F(ProcessRun, DvTypeOneOnFieldsAppliesTheWindowAndTheZoom) {
+  const std::string source = MakePalClip(m_dir, "pal.avi", 8);
+  m_app.GetSettings().outputMode = 1;
+  m_app.GetSettings().dvAviFileType = 1;
+  const struct {
+    const char* name;
+    int crop, zoom;
+    int left, top, width, height;
+  } kRuns[] = {
+      {"plain", 0, 0, 180, 144, 360, 288},
+      {"cropped to half the frame", 1, 0, 180, 144, 360, 288},
+      {"zoomed", 0, 1, 36, 28, 648, 520},
+      {"zoomed over the whole frame", 0, 1, 0, 0, 720, 576},
+  };
+  std::vector<cliptest::FileFacts> outputs;
+  for (const auto& r : kRuns) {
+    SCOPED_TRACE(r.name);
+    const std::string destination = m_dir.file(std::string(r.name) + ".avi");
+    Prepare(source, destination, "ignored");
+    Job().interlaced = 1;
+    Job().cropMode = r.crop;
+    Job().zoomMode = r.zoom;
+    Job().inputWidth = 720, Job().inputHeight = 576;
+    Job().targetLeft = r.left, Job().targetTop = r.top, Job().targetWidth = r.width, Job().targetHeight = r.height;
+    ASSERT_EQ(S_OK, m_app.StartProcessing(1));
+    outputs.push_back(cliptest::ReadFile(destination, true));
+    ASSERT_TRUE(outputs.back().opened);
+    ASSERT_EQ(8u, outputs.back().pictures.size());
+    EXPECT_EQ(720, outputs.back().width);  // the DV encoder brings every DV size to the full frame
+  }
+  // Zooming alone already changes the frames: the window shows against a zoom over the
+  // whole frame.
+  const double cropped = MeanDifference(outputs[0], outputs[1]);
+  const double zoomed = MeanDifference(outputs[3], outputs[2]);
+  EXPECT_GT(cropped, 10.0) << "cropped " << cropped;
+  EXPECT_LT(cropped, 255.0);
+  EXPECT_GT(zoomed, 2.0) << "zoomed " << zoomed;
+  EXPECT_LT(zoomed, 255.0);
+}
+
 TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
   const std::string source = MakeSmallClip(m_dir, "s.avi");
   const std::string destination = m_dir.file("out.avi");
@@ -193,6 +251,18 @@ TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
     ASSERT_EQ(1u, CapturedMessages::Texts().size());
     EXPECT_EQ("Compressor problem. Please select another compressor.\n(Error e1030001)", CapturedMessages::Texts()[0]);
     EXPECT_EQ(1u, Outcome().first);
+  }
+  {
+    // A value the filter refuses: its own reason, with the step's code.
+    CapturedMessages messages;
+    Prepare(source, destination, "Motion JPEG");
+    Job().motionEstimationMode = 9;
+    m_app.GetSettings().outputMode = 0;
+    EXPECT_EQ(MakeHresult(0xE1020004), m_app.StartProcessing(1));
+    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    EXPECT_EQ("Interpolation Mode must be in the range [1,6]\n(Error e1020004)", CapturedMessages::Texts()[0]);
+    EXPECT_EQ(1u, Outcome().first);
+    Job().motionEstimationMode = 3;
   }
   {
     CapturedMessages messages;
