@@ -446,12 +446,12 @@ int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
     job.destination = value;
     if (sourceAccepted) {
       const std::u16string source = vt::Utf8ToUtf16(job.source);
+      // The decoded video's frame time: every container has one there, not only AVI.
       CInfoFiltergraph graph;
       graph.Open(source.c_str());
-      VIDEOINFOHEADER vih{};
-      vih.AvgTimePerFrame = 0;
-      graph.GetAviSplitterVideoInfo(&vih);
-      m_Settings.frameTime = vih.AvgTimePerFrame;
+      REFERENCE_TIME frameTime = 0;
+      graph.GetFrameTime(&frameTime);
+      m_Settings.frameTime = frameTime;
     }
   }
   if (info.GetOption("compindex", &value)) {
