@@ -382,6 +382,11 @@ HRESULT CVantaglideFiltergraph::RunGraph(const RunNotify& notify, bool* stopped)
   m_pGraph->QueryInterface(IID_IMediaSeeking, seeking.putVoid());
   if (m_pStabilizer) m_pStabilizer->QueryInterface(IID_II_BV_Processing, processing.putVoid());
   if (!control || !events) return E_NOINTERFACE;
+  // In field mode the filter delivers two images a frame.
+  int fieldMode = 0;
+  ComPtr<II_BV_Params> params;
+  if (m_pStabilizer && SUCCEEDED(m_pStabilizer->QueryInterface(IID_II_BV_Params, params.putVoid())) && params)
+    params->GetFieldMode(&fieldMode);
   LONGLONG duration = 0;
   if (seeking && FAILED(seeking->GetDuration(&duration))) duration = 0;
   HRESULT hr = control->Run();
@@ -395,11 +400,17 @@ HRESULT CVantaglideFiltergraph::RunGraph(const RunNotify& notify, bool* stopped)
   while (!stopAsked()) {
     LONG code = 0;
     events->WaitForCompletion(kWaitStepMs, &code);
-    if (processing) processing->GetOutputFrameTime(&start, &stop);
-    // After the last frame the filter has none queued: the end is the whole duration.
-    if (code == EC_COMPLETE) start = duration;
-    if (notify.window)
-      notify.window->PostMessage(WM_PROCESS_PROGRESS, static_cast<WPARAM>(ProgressOf(start, duration)), 0);
+    int images = 0;
+    if (processing) {
+      processing->GetOutputFrameTime(&start, &stop);
+      processing->GetImagesDelivered(&images);
+    }
+    // The end is reported once, when the graph has completed (with or without a duration):
+    // a duration shorter than the stream reaches 100 % before the last frames.
+    int progress = code == EC_COMPLETE ? 10000 : ProgressOf(start, duration);
+    if (code != EC_COMPLETE && progress >= 10000) progress = 9999;
+    const LPARAM frames = fieldMode ? images / 2 : images;
+    if (notify.window) notify.window->PostMessage(WM_PROCESS_PROGRESS, static_cast<WPARAM>(progress), frames);
     if (code != 0) {
       ended = code;
       break;

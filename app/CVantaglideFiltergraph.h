@@ -42,7 +42,8 @@ class CVantaglideFiltergraph : public CKVFiltergraph {
   /// PAL for the DV heights of PAL (72, 144, 288, 576), else NTSC.
   HRESULT SetDvEncoderFormat(IBaseFilter* filter, const CStabilizationJob& job);
 
-  /// Runs the built graph to its end, posting progress every 500 ms; 0 when it completed
+  /// Runs the built graph to its end, posting progress (and the frames delivered) every
+  /// 500 ms, 10000 only on completion; 0 when it completed
   /// or was stopped on request, else the failure of starting it or the error that ended
   /// it. *stopped tells whether a stop request ended it.
   HRESULT RunGraph(const RunNotify& notify, bool* stopped = nullptr);
