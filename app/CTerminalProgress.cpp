@@ -49,7 +49,7 @@ void CTerminalProgress::PostMessage(UINT message, WPARAM wparam, LPARAM lparam) 
   const int hundredths = static_cast<int>(wparam > 10000 ? 10000 : wparam);
   const long long delivered = lparam > 0 ? static_cast<long long>(lparam) : 0;
   // The run posts 0 once more when the graph has stopped: that is no progress to show.
-  if (hundredths == 0 && delivered == 0 && m_LastDone >= 0) return;
+  if (hundredths == 0 && delivered == 0 && (m_LastPercent > 0 || m_Delivered > 0)) return;
   m_Delivered = std::max(m_Delivered, delivered);
   const long long total = TotalFrames(m_Frames, m_Delivered, hundredths >= 10000);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
