@@ -408,7 +408,9 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
       result = FAILED(fourccResult) ? fourccResult : E_INVALIDARG;
     }
     if (result != S_OK) {
-      const std::string text = app->LoadAppString(BuildFailureMessage(result));
+      // A value the filter refused: its own reason says more than the family's text.
+      const std::string text = graph.ParameterError().empty() ? app->LoadAppString(BuildFailureMessage(result))
+                                                              : graph.ParameterError();
       if (!text.empty()) {
         const std::string message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
         MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONERROR);
@@ -496,12 +498,12 @@ int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
     job.destination = value;
     if (sourceAccepted) {
       const std::u16string source = vt::Utf8ToUtf16(job.source);
+      // The decoded video's frame time: every container has one there, not only AVI.
       CInfoFiltergraph graph;
       graph.Open(source.c_str());
-      VIDEOINFOHEADER vih{};
-      vih.AvgTimePerFrame = 0;
-      graph.GetAviSplitterVideoInfo(&vih);
-      m_Settings.frameTime = vih.AvgTimePerFrame;
+      REFERENCE_TIME frameTime = 0;
+      graph.GetFrameTime(&frameTime);
+      m_Settings.frameTime = frameTime;
     }
   }
   if (info.GetOption("compindex", &value)) {

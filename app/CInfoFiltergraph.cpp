@@ -101,3 +101,17 @@ HRESULT CInfoFiltergraph::GetVideoInfo(VIDEOINFOHEADER* info, VIDEOINFOHEADER2* 
   FreeMediaType(mt);
   return m_pGraph->Disconnect(pin.get());
 }
+
+HRESULT CInfoFiltergraph::GetFrameTime(REFERENCE_TIME* frameTime) {
+  if (!frameTime) return E_POINTER;
+  *frameTime = 0;
+  VIDEOINFOHEADER info{};
+  VIDEOINFOHEADER2 info2{};
+  int kind = 0;
+  const HRESULT hr = GetVideoInfo(&info, &info2, &kind);
+  if (FAILED(hr)) return hr;
+  if (kind == 1) *frameTime = info.AvgTimePerFrame;
+  if (kind == 2) *frameTime = info2.AvgTimePerFrame;
+  if (*frameTime < 0) *frameTime = 0;
+  return *frameTime > 0 ? S_OK : S_FALSE;
+}

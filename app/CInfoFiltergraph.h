@@ -16,6 +16,9 @@ class CInfoFiltergraph : public CKVFiltergraph {
   HRESULT GetBitmapInfoHeader(BITMAPINFOHEADER* header);
   /// The format block of that video: kind 1 a video info header, 2 a video info header 2.
   HRESULT GetVideoInfo(VIDEOINFOHEADER* info, VIDEOINFOHEADER2* info2, int* kind);
+  /// The average frame time of that video (100 ns units), for every container; S_FALSE and 0
+  /// when its format has none. Reads the format as GetVideoInfo does.
+  HRESULT GetFrameTime(REFERENCE_TIME* frameTime);
 
  private:
   HRESULT RendererPin(IPin** pin);

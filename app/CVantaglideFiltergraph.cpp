@@ -127,18 +127,42 @@ HRESULT CVantaglideFiltergraph::SetDvEncoderFormat(IBaseFilter* filter, const CS
 }
 
 HRESULT CVantaglideFiltergraph::ConfigureStabilizer(const CStabilizationJob& job) {
+  m_ParameterError.clear();
   if (!m_pBuilder || !m_pStabilizer) return E_UNEXPECTED;
   ComPtr<II_BV_Params> params;
-  const HRESULT hr = m_pBuilder->FindInterface(nullptr, m_pStabilizer.get(), IID_II_BV_Params, params.putVoid());
+  HRESULT hr = m_pBuilder->FindInterface(nullptr, m_pStabilizer.get(), IID_II_BV_Params, params.putVoid());
   if (FAILED(hr)) return hr;
   if (!params) return E_NOINTERFACE;
+  // A refused value leaves the filter's previous one in place, and the run would silently
+  // lack it: the first refusal fails the step, with the filter's own reason.
   if (job.cropMode || job.zoomMode)
-    params->SetTargetWindow(job.targetLeft, job.targetTop, job.targetWidth, job.targetHeight);
-  params->SetInterpolationMode(job.motionEstimationMode);
-  params->SetZoomFrames(job.zoomMode ? 1 : 0);
-  params->SetFieldMode(job.interlaced ? 1 : 0);
+    hr = params->SetTargetWindow(job.targetLeft, job.targetTop, job.targetWidth, job.targetHeight);
+  if (SUCCEEDED(hr)) hr = params->SetInterpolationMode(job.motionEstimationMode);
+  if (SUCCEEDED(hr)) hr = params->SetZoomFrames(job.zoomMode ? 1 : 0);
+  if (SUCCEEDED(hr)) hr = params->SetFieldMode(job.interlaced ? 1 : 0);
   // The filter doubles the lengths itself in field mode: they are passed as they are.
-  params->SetFilterLengths(job.rangeHorizontalPan, job.rangeVerticalPan, job.rangeZoom, job.rangeRotation);
+  if (SUCCEEDED(hr))
+    hr = params->SetFilterLengths(job.rangeHorizontalPan, job.rangeVerticalPan, job.rangeZoom, job.rangeRotation);
+  if (FAILED(hr)) {
+    int code = 0;
+    BSTR text = nullptr;
+    if (SUCCEEDED(params->GetParameterError(&code, &text)) && text)
+      m_ParameterError = vt::Utf16ToUtf8(std::u16string(text, SysStringLen(text)));
+    SysFreeString(text);
+    if (m_ParameterError.empty()) m_ParameterError = "The stabilization filter refused a value of the job.";
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CVantaglideFiltergraph::AddStabilizer(const CStabilizationJob& job, LPCWSTR name, uint32_t m) {
+  if (FAILED(AddFilterByClsid(CLSID_Belvantis, m_pStabilizer.put(), name))) return Code(kFilter, m, 1);
+  // Configured at once, with the values it will run with: intelligent connect may pull the
+  // filter into the stream while other filters are placed, and a connected filter refuses
+  // a new output size (a window or zoom set later would be lost).
+  CStabilizationJob planned = job;
+  if (job.interlaced) HalveForFields(planned);
+  if (FAILED(ConfigureStabilizer(planned))) return Code(kFilter, m, 4);
   return S_OK;
 }
 
@@ -224,7 +248,7 @@ HRESULT CVantaglideFiltergraph::BuildAviGraph(CStabilizationJob& job, DWORD four
   if (hasVideo && first != S_OK) return Code(kRender, m, 1);
   const HRESULT second = m_pBuilder->RenderStream(nullptr, src.get(), nullptr, mux.get());
   if (!hasVideo && second != S_OK) return Code(kRender, m, 1);
-  if (FAILED(AddFilterByClsid(CLSID_Belvantis, m_pStabilizer.put(), nullptr))) return Code(kFilter, m, 1);
+  if (const HRESULT hr = AddStabilizer(job, nullptr, m); FAILED(hr)) return hr;
   if (job.interlaced) {
     HRESULT hr = AddFieldFilters(Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
@@ -282,7 +306,7 @@ HRESULT CVantaglideFiltergraph::BuildDvGraphType1(CStabilizationJob& job, const 
     const HRESULT hr = AddFieldFilters(Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
   }
-  if (FAILED(AddFilterByClsid(CLSID_Belvantis, m_pStabilizer.put(), u"Belvantis"))) return Code(kFilter, m, 1);
+  if (const HRESULT hr = AddStabilizer(job, u"Belvantis", m); FAILED(hr)) return hr;
   if (job.interlaced) {
     const HRESULT hr = CallFieldFilters(job, Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
@@ -316,7 +340,7 @@ HRESULT CVantaglideFiltergraph::BuildDvGraphType2(CStabilizationJob& job, const 
     const HRESULT hr = AddFieldFilters(Code(kFields, m, 0));
     if (FAILED(hr)) return hr;
   }
-  if (FAILED(AddFilterByClsid(CLSID_Belvantis, m_pStabilizer.put(), u"Belvantis"))) return Code(kFilter, m, 1);
+  if (const HRESULT hr = AddStabilizer(job, u"Belvantis", m); FAILED(hr)) return hr;
   if (FAILED(AddFilterByClsid(CLSID_DVVideoEnc, encoder.put(), u"DV Video Encoder"))) return Code(kCodec, m, 6);
   if (dvSource) {
     ComPtr<IBaseFilter> decoder;
@@ -358,6 +382,11 @@ HRESULT CVantaglideFiltergraph::RunGraph(const RunNotify& notify, bool* stopped)
   m_pGraph->QueryInterface(IID_IMediaSeeking, seeking.putVoid());
   if (m_pStabilizer) m_pStabilizer->QueryInterface(IID_II_BV_Processing, processing.putVoid());
   if (!control || !events) return E_NOINTERFACE;
+  // In field mode the filter delivers two images a frame.
+  int fieldMode = 0;
+  ComPtr<II_BV_Params> params;
+  if (m_pStabilizer && SUCCEEDED(m_pStabilizer->QueryInterface(IID_II_BV_Params, params.putVoid())) && params)
+    params->GetFieldMode(&fieldMode);
   LONGLONG duration = 0;
   if (seeking && FAILED(seeking->GetDuration(&duration))) duration = 0;
   HRESULT hr = control->Run();
@@ -371,11 +400,17 @@ HRESULT CVantaglideFiltergraph::RunGraph(const RunNotify& notify, bool* stopped)
   while (!stopAsked()) {
     LONG code = 0;
     events->WaitForCompletion(kWaitStepMs, &code);
-    if (processing) processing->GetOutputFrameTime(&start, &stop);
-    // After the last frame the filter has none queued: the end is the whole duration.
-    if (code == EC_COMPLETE) start = duration;
-    if (notify.window)
-      notify.window->PostMessage(WM_PROCESS_PROGRESS, static_cast<WPARAM>(ProgressOf(start, duration)), 0);
+    int images = 0;
+    if (processing) {
+      processing->GetOutputFrameTime(&start, &stop);
+      processing->GetImagesDelivered(&images);
+    }
+    // The end is reported once, when the graph has completed (with or without a duration):
+    // a duration shorter than the stream reaches 100 % before the last frames.
+    int progress = code == EC_COMPLETE ? 10000 : ProgressOf(start, duration);
+    if (code != EC_COMPLETE && progress >= 10000) progress = 9999;
+    const LPARAM frames = fieldMode ? images / 2 : images;
+    if (notify.window) notify.window->PostMessage(WM_PROCESS_PROGRESS, static_cast<WPARAM>(progress), frames);
     if (code != 0) {
       ended = code;
       break;

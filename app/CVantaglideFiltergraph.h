@@ -7,6 +7,7 @@
 // (0 AVI, 1 DV type one, 2 DV type two), the low bits the step.
 
 #include <atomic>
+#include <string>
 
 #include "CKVFiltergraph.h"
 #include "CStabilizationJob.h"
@@ -41,13 +42,16 @@ class CVantaglideFiltergraph : public CKVFiltergraph {
   /// PAL for the DV heights of PAL (72, 144, 288, 576), else NTSC.
   HRESULT SetDvEncoderFormat(IBaseFilter* filter, const CStabilizationJob& job);
 
-  /// Runs the built graph to its end, posting progress every 500 ms; 0 when it completed
+  /// Runs the built graph to its end, posting progress (and the frames delivered) every
+  /// 500 ms, 10000 only on completion; 0 when it completed
   /// or was stopped on request, else the failure of starting it or the error that ended
   /// it. *stopped tells whether a stop request ended it.
   HRESULT RunGraph(const RunNotify& notify, bool* stopped = nullptr);
 
   IBaseFilter* Stabilizer() const { return m_pStabilizer.get(); }
   ICaptureGraphBuilder* Builder() const { return m_pBuilder.get(); }
+  /// The filter's reason for the value it refused in the last configuration (empty when none).
+  const std::string& ParameterError() const { return m_ParameterError; }
 
   /// The progress of an output frame start time in hundredths of a percent (0 without a
   /// duration), limited to 0..10000.
@@ -58,6 +62,8 @@ class CVantaglideFiltergraph : public CKVFiltergraph {
   /// builder, the AVI mux writing the destination, the graph and the source.
   HRESULT OpenGraph(const CStabilizationJob& job, uint32_t m, vt::ComPtr<IBaseFilter>& mux,
                     vt::ComPtr<IBaseFilter>& src);
+  /// Creates and adds the stabilization filter and configures it at once (step codes 1 and 4).
+  HRESULT AddStabilizer(const CStabilizationJob& job, LPCWSTR name, uint32_t m);
   HRESULT AddFieldFilters(HRESULT codeBase);
   /// Puts filter in front of downstream's video input, unless it already feeds it.
   HRESULT Place(IBaseFilter* filter, IBaseFilter* downstream);
@@ -72,4 +78,5 @@ class CVantaglideFiltergraph : public CKVFiltergraph {
   vt::ComPtr<IBaseFilter> m_pStabilizer;
   vt::ComPtr<IBaseFilter> m_pGenerator;
   vt::ComPtr<IBaseFilter> m_pAssembler;
+  std::string m_ParameterError;
 };

@@ -10,7 +10,8 @@
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 
-/// Progress in hundredths of a percent, 0 to 10000.
+/// Progress in hundredths of a percent, 0 to 10000 (10000 once the graph has completed);
+/// lparam: the frames the stabilization filter has delivered so far.
 constexpr UINT WM_PROCESS_PROGRESS = 1840;
 /// 0 the graph was built and ran, 1 building, starting or running failed.
 constexpr UINT WM_PROCESS_DONE = 1841;

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       if (gone) return;
       if (!line) {
         const CImgStabAppSettings& s = app->GetSettings();
-        const long long frames = s.frameTime > 0 ? (s.sourceDuration + s.frameTime / 2) / s.frameTime : 0;
+        const long long frames = CTerminalProgress::FramesOf(s.sourceDuration, s.frameTime);
         line = std::make_unique<CTerminalProgress>(stderr, isatty(STDERR_FILENO) != 0, frames);
       }
       line->PostMessage(message, wparam, lparam);

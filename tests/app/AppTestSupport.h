@@ -99,16 +99,22 @@ class RecordingObserver : public CProcessObserver {
   void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
     std::lock_guard<std::mutex> lock(m_lock);
     m_messages.emplace_back(message, wparam);
-    (void)lparam;
+    m_lparams.push_back(lparam);
   }
   std::vector<std::pair<UINT, WPARAM>> Messages() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_messages;
   }
+  /// The lparam of each message, in the same order.
+  std::vector<LPARAM> LParams() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lparams;
+  }
 
  private:
   mutable std::mutex m_lock;
   std::vector<std::pair<UINT, WPARAM>> m_messages;
+  std::vector<LPARAM> m_lparams;
 };
 
 /// A small clip: MPEG-4 in AVI by default, 24 frames of 160x120.

@@ -123,17 +123,65 @@ TEST_F(CommandLineApp, OptionsFillTheJobInTheirOwnOrder) {
   EXPECT_TRUE(CapturedMessages::Texts().empty());
 }
 
-TEST_F(CommandLineApp, RangesFollowTheAviFrameTime) {
-  cliptest::ClipSpec spec;
-  spec.rate = AVRational{30000, 1001};
-  const std::string ntsc = MakeSmallClip(m_dir, "ntsc.avi", spec);
-  EXPECT_EQ(1, Parse({"-in", ntsc, "-out", m_dir.file("d.avi"), "-fhpan", "800"}));
-  EXPECT_EQ(24, m_app.GetJob().rangeHorizontalPan);
-  spec.format = "matroska";
-  const std::string mkv = MakeSmallClip(m_dir, "ntsc.mkv", spec);
+TEST_F(CommandLineApp, RangesFollowTheSourcesFrameTime) {
+  // The same milliseconds give the frames of each source's own rate, whatever its container.
+  const auto spec = [](const char* format, AVCodecID codec, AVRational rate) {
+    cliptest::ClipSpec c;
+    c.format = format;
+    c.video = codec;
+    c.rate = rate;
+    c.frames = 6;
+    if (codec == AV_CODEC_ID_DVVIDEO) {
+      c.width = 720;
+      c.height = rate.num == 25 ? 576 : 480;
+      c.pixels = rate.num == 25 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
+    }
+    return c;
+  };
+  const std::string type1 = m_dir.file("type1.avi");
+  ASSERT_TRUE(cliptest::WriteType1DvAvi(type1, cliptest::MakeDvFrames(4, true)));
+  const struct {
+    const char* name;
+    std::string path;
+    int64_t frameTime;
+  } kSources[] = {
+      {"MPEG-4 AVI at 25", MakeSmallClip(m_dir, "25.avi", spec("avi", AV_CODEC_ID_MPEG4, {25, 1})), 400000},
+      {"MPEG-4 AVI at 29.97", MakeSmallClip(m_dir, "30.avi", spec("avi", AV_CODEC_ID_MPEG4, {30000, 1001})), 333667},
+      {"MPEG-4 MP4 at 50", MakeSmallClip(m_dir, "50.mp4", spec("mp4", AV_CODEC_ID_MPEG4, {50, 1})), 200000},
+      {"MPEG-4 MP4 at 25", MakeSmallClip(m_dir, "25.mp4", spec("mp4", AV_CODEC_ID_MPEG4, {25, 1})), 400000},
+      {"H.264 MP4 at 50", MakeSmallClip(m_dir, "50h.mp4", spec("mp4", AV_CODEC_ID_H264, {50, 1})), 200000},
+      {"FFV1 Matroska at 29.97", MakeSmallClip(m_dir, "30.mkv", spec("matroska", AV_CODEC_ID_FFV1, {30000, 1001})),
+       333667},
+      {"FFV1 Matroska at 50", MakeSmallClip(m_dir, "50.mkv", spec("matroska", AV_CODEC_ID_FFV1, {50, 1})), 200000},
+      {"raw PAL DV", MakeSmallClip(m_dir, "pal.dv", spec("dv", AV_CODEC_ID_DVVIDEO, {25, 1})), 400000},
+      {"raw NTSC DV", MakeSmallClip(m_dir, "ntsc.dv", spec("dv", AV_CODEC_ID_DVVIDEO, {30000, 1001})), 333667},
+      {"type-1 DV AVI", type1, 400000},
+  };
+  for (const auto& c : kSources) {
+    SCOPED_TRACE(c.name);
+    m_app.GetSettings().frameTime = 0;
+    EXPECT_EQ(1, Parse({"-in", c.path, "-out", m_dir.file("d.avi"), "-fhpan", "800", "-fvpan", "400", "-fzoom", "1000",
+                        "-frot", "200"}));
+    // Matroska keeps its times in milliseconds: its rate is known to a few parts in a thousand.
+    EXPECT_NEAR(static_cast<double>(c.frameTime), static_cast<double>(m_app.GetSettings().frameTime),
+                static_cast<double>(c.frameTime) / 200);
+    const CStabilizationJob& job = m_app.GetJob();
+    EXPECT_EQ(CImgStabApp::MillisecondsToFrames(800, c.frameTime), job.rangeHorizontalPan);
+    EXPECT_EQ(CImgStabApp::MillisecondsToFrames(400, c.frameTime), job.rangeVerticalPan);
+    EXPECT_EQ(CImgStabApp::MillisecondsToFrames(1000, c.frameTime), job.rangeZoom);
+    EXPECT_EQ(CImgStabApp::MillisecondsToFrames(200, c.frameTime), job.rangeRotation);
+    if (c.frameTime == 200000) {
+      EXPECT_EQ(40, job.rangeHorizontalPan);  // 800 ms of a 50 fps source
+    }
+  }
+  // A file without video keeps the 25 frames per second of old.
+  cliptest::ClipSpec audioOnly;
+  audioOnly.video = AV_CODEC_ID_NONE;
+  audioOnly.audio = true;
+  const std::string audio = MakeSmallClip(m_dir, "audio.avi", audioOnly);
   m_app.GetSettings().frameTime = 0;
-  EXPECT_EQ(1, Parse({"-in", mkv, "-out", m_dir.file("e.avi"), "-fhpan", "800"}));
-  EXPECT_EQ(20, m_app.GetJob().rangeHorizontalPan);  // no AVI format: 25 frames per second
+  Parse({"-in", audio, "-out", m_dir.file("d.avi"), "-fhpan", "800"});
+  EXPECT_EQ(20, m_app.GetJob().rangeHorizontalPan);
 }
 
 TEST_F(CommandLineApp, CompressorIndexAndBatchRules) {

@@ -72,6 +72,51 @@ TEST_F(EndToEnd, AviOutputWithAChosenCompressorAndSlashOptions) {
   EXPECT_FALSE(HasTemporary(m_dir.path()));
 }
 
+/// Writes count into the frame counts of an AVI file's headers (the main header, the video
+/// stream's length and the OpenDML total), as a damaged or careless writer leaves them.
+void SetHeaderFrameCount(const std::string& path, uint32_t count) {
+  std::string bytes = FileBytes(path);
+  const auto put = [&](size_t at) {
+    for (int k = 0; k < 4; ++k) bytes[at + static_cast<size_t>(k)] = static_cast<char>((count >> (8 * k)) & 0xFF);
+  };
+  const size_t header = bytes.find("avih");
+  ASSERT_NE(std::string::npos, header);
+  put(header + 8 + 16);
+  for (size_t at = bytes.find("strh"); at != std::string::npos; at = bytes.find("strh", at + 4))
+    if (bytes.compare(at + 8, 4, "vids") == 0) put(at + 8 + 32);
+  if (const size_t odml = bytes.find("dmlh"); odml != std::string::npos) put(odml + 8);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// The last line the progress wrote (lines end in a line feed or a carriage return).
+std::string LastProgressLine(const std::string& err) {
+  std::string last;
+  size_t begin = 0;
+  while (begin < err.size()) {
+    size_t end = err.find_first_of("\r\n", begin);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(begin, end - begin);
+    if (line.find("elapsed") != std::string::npos) last = line;
+    begin = end + 1;
+  }
+  return last;
+}
+
+TEST_F(EndToEnd, TheLastProgressLineCountsTheFramesThatCame) {
+  UseAviOutput();
+  // Headers that count one frame less, one more, or none: the count shown is the real one.
+  for (const uint32_t header : {24u, 23u, 25u, 0u}) {
+    SCOPED_TRACE(header);
+    const std::string source = MakeSmallClip(m_dir, "s" + std::to_string(header) + ".avi");
+    SetHeaderFrameCount(source, header);
+    const std::string destination = m_dir.file("out" + std::to_string(header) + ".avi");
+    Child child({"-in", source, "-out", destination, "-compr", "FFV1 Lossless"});
+    ASSERT_EQ(0, child.Wait()) << child.Err();
+    EXPECT_EQ(0u, LastProgressLine(child.Err()).find("100.00 %  frame 24 of 24  ")) << child.Err();
+    EXPECT_EQ(24u, cliptest::ReadFile(destination, true).pictures.size());
+  }
+}
+
 TEST_F(EndToEnd, RefusedJobsExitNonZeroWithTheirMessageAndLeaveNothing) {
   UseAviOutput();
   const std::string source = MakeSmallClip(m_dir, "s.avi");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -257,35 +258,82 @@ TEST_F(Graphs, AviBuilderWithTheDvEncoderAsCompressorOnAnInterlacedDvSource) {
   EXPECT_EQ(DVENCODERVIDEOFORMAT_PAL, format);
 }
 
+/// The frame size the stabilization filter delivers, from its connected output.
+std::pair<int, int> OutputSizeOf(IBaseFilter* stabilizer) {
+  ComPtr<IPin> out;
+  ComPtr<IEnumPins> pins;
+  if (FAILED(stabilizer->EnumPins(pins.put()))) return {0, 0};
+  IPin* pin = nullptr;
+  while (pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION direction = PINDIR_INPUT;
+    pin->QueryDirection(&direction);
+    if (direction == PINDIR_OUTPUT) out = ComPtr<IPin>::Adopt(pin);
+    else pin->Release();
+  }
+  AM_MEDIA_TYPE mt{};
+  if (!out || FAILED(out->ConnectionMediaType(&mt))) return {0, 0};
+  std::pair<int, int> size{0, 0};
+  if (mt.formattype == FORMAT_VideoInfo && mt.pbFormat) {
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+    size = {vih->bmiHeader.biWidth, vih->bmiHeader.biHeight};
+  }
+  FreeMediaType(mt);
+  return size;
+}
+
 TEST_F(Graphs, DvBuildersForDvAndOtherSources) {
   const std::string pal = MakePalClip(m_dir, "pal.avi", 4);
   const std::string dv = m_dir.file("dv1.avi");
   ASSERT_TRUE(cliptest::WriteType1DvAvi(dv, cliptest::MakeDvFrames(4, true)));
+  constexpr int kZoom = 0, kCrop = 1;
+  // Zoomed frames keep the full frame, which the DV encoder takes at every size; a crop
+  // window takes half the frame (a DV size) from its middle.
   const struct {
     int type;
     bool dvSource;
     int interlaced;
     int resolution;
+    int window;
     const char* chain;
     int inputHeight;
-    int targetTop;
+    int x, y, width, height;
+    int outputWidth, outputHeight;
   } kCases[] = {
-      {1, false, 0, 2012, "source > decoder > stabilizer > dv-encoder > dv-muxer > avi-mux > writer", 576, 28},
-      {1, true, 1, 2014,
-       "source > dv-decoder > generator > stabilizer > assembler > dv-encoder > dv-muxer > avi-mux > writer", 72, 3},
-      {2, false, 1, 2012, "source > decoder > generator > stabilizer > assembler > dv-encoder > avi-mux > writer",
-       288, 14},
-      {2, true, 0, 2013, "source > dv-decoder > stabilizer > dv-encoder > avi-mux > writer", 288, 14},
+      {1, false, 0, 2012, kZoom, "source > decoder > stabilizer > dv-encoder > dv-muxer > avi-mux > writer", 576, 36,
+       28, 648, 520, 720, 576},
+      {1, true, 1, 2014, kZoom,
+       "source > dv-decoder > generator > stabilizer > assembler > dv-encoder > dv-muxer > avi-mux > writer", 72, 9, 3,
+       162, 65, 180, 72},
+      {1, false, 1, 2012, kCrop,
+       "source > decoder > generator > stabilizer > assembler > dv-encoder > dv-muxer > avi-mux > writer", 288, 180,
+       72, 360, 144, 360, 144},
+      {1, true, 1, 2012, kCrop,
+       "source > dv-decoder > generator > stabilizer > assembler > dv-encoder > dv-muxer > avi-mux > writer", 288,
+       180, 72, 360, 144, 360, 144},
+      {2, false, 1, 2012, kZoom,
+       "source > decoder > generator > stabilizer > assembler > dv-encoder > avi-mux > writer", 288, 36, 14, 648, 260,
+       720, 288},
+      {2, false, 1, 2012, kCrop,
+       "source > decoder > generator > stabilizer > assembler > dv-encoder > avi-mux > writer", 288, 180, 72, 360,
+       144, 360, 144},
+      {2, true, 0, 2013, kZoom, "source > dv-decoder > stabilizer > dv-encoder > avi-mux > writer", 288, 18, 14, 324,
+       260, 360, 288},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + (c.dvSource ? " dv" : " mpeg4") +
-                 (c.interlaced ? " interlaced " : " ") + std::to_string(c.resolution));
+                 (c.interlaced ? " interlaced " : " ") + std::to_string(c.resolution) +
+                 (c.window == kCrop ? " crop" : " zoom"));
     CStabilizationJob job = JobFor(c.dvSource ? dv : pal, m_dir.file("out.avi"), "ignored");
     job.interlaced = c.interlaced;
-    job.zoomMode = 1;  // the full frame: the DV encoder takes only DV sizes
+    job.zoomMode = c.window == kZoom;
+    job.cropMode = c.window == kCrop;
     job.inputWidth = 720;
     job.inputHeight = 576;
-    job.targetLeft = 36, job.targetTop = 28, job.targetWidth = 648, job.targetHeight = 520;
+    if (c.window == kZoom) {
+      job.targetLeft = 36, job.targetTop = 28, job.targetWidth = 648, job.targetHeight = 520;
+    } else {
+      job.targetLeft = 180, job.targetTop = 144, job.targetWidth = 360, job.targetHeight = 288;
+    }
     DvOptions dvOptions;
     dvOptions.dvAviFileType = c.type;
     dvOptions.dvResolution = c.resolution;
@@ -296,13 +344,65 @@ TEST_F(Graphs, DvBuildersForDvAndOtherSources) {
         << std::hex << VideoChain(graph);
     EXPECT_EQ(c.chain, VideoChain(graph));
     EXPECT_EQ(c.inputHeight, job.inputHeight);
-    EXPECT_EQ(c.targetTop, job.targetTop);
-    // The quarter-size window (9, 3, 162, 65 of 180 x 72 fields) is one the filter refuses.
-    if (c.resolution != 2014) {
-      EXPECT_EQ(c.targetTop, ValuesOf(graph.Stabilizer()).y);
-    }
-    EXPECT_EQ(c.interlaced, ValuesOf(graph.Stabilizer()).fields);
+    EXPECT_EQ(c.y, job.targetTop);
+    // The filter holds the job's window and modes on every route, whenever it joined the stream.
+    const FilterValues v = ValuesOf(graph.Stabilizer());
+    EXPECT_EQ(c.x, v.x);
+    EXPECT_EQ(c.y, v.y);
+    EXPECT_EQ(c.width, v.width);
+    EXPECT_EQ(c.height, v.height);
+    EXPECT_EQ(c.window == kZoom ? 1 : 0, v.zoom);
+    EXPECT_EQ(c.interlaced, v.fields);
+    EXPECT_EQ(std::make_pair(c.outputWidth, c.outputHeight), OutputSizeOf(graph.Stabilizer()));
   }
+}
+
+TEST_F(Graphs, AValueTheFilterRefusesFailsTheBuildWithItsReason) {
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const std::string pal = MakePalClip(m_dir, "pal.avi", 4);
+  const struct {
+    const char* name;
+    int builder;  // 0 AVI, 1 and 2 the DV types
+    int mode;
+    int crop;
+    int left;
+    int lengths;
+    uint32_t code;
+    const char* reason;
+  } kCases[] = {
+      {"interpolation mode 9", 0, 9, 0, 0, 20, 0xE1020004, "Interpolation Mode must be in the range [1,6]"},
+      {"interpolation mode 0, DV type one", 1, 0, 0, 0, 20, 0xE1021004,
+       "Interpolation Mode must be in the range [1,6]"},
+      {"no length above 1", 2, 3, 0, 0, 1, 0xE1022004, "At least one frame value must be greater than 1."},
+      {"a negative window", 0, 3, 1, -8, 20, 0xE1020004, "All target window values must be non-negative."},
+      {"a negative window, DV type one", 1, 3, 1, -8, 20, 0xE1021004,
+       "All target window values must be non-negative."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = m_dir.file("out.avi");
+    CStabilizationJob job = JobFor(c.builder == 0 ? source : pal, out, "Motion JPEG");
+    job.interlaced = c.builder == 1;
+    job.motionEstimationMode = c.mode;
+    job.cropMode = c.crop;
+    job.targetLeft = c.left, job.targetTop = 0, job.targetWidth = 64, job.targetHeight = 64;
+    job.rangeHorizontalPan = job.rangeVerticalPan = job.rangeZoom = job.rangeRotation = c.lengths;
+    DvOptions dv;
+    CVantaglideFiltergraph graph;
+    const DWORD fmp4 = MakeFourcc('F', 'M', 'P', '4');
+    const HRESULT hr = c.builder == 0   ? graph.BuildAviGraph(job, fmp4)
+                       : c.builder == 1 ? graph.BuildDvGraphType1(job, dv, fmp4)
+                                        : graph.BuildDvGraphType2(job, dv, fmp4);
+    EXPECT_EQ(MakeHresult(c.code), hr);
+    EXPECT_EQ(c.reason, graph.ParameterError());
+    struct stat st {};
+    EXPECT_NE(0, stat(out.c_str(), &st));
+  }
+  // A build the filter takes leaves no reason.
+  CStabilizationJob job = JobFor(source, m_dir.file("out.avi"), "Motion JPEG");
+  CVantaglideFiltergraph graph;
+  ASSERT_EQ(S_OK, graph.BuildAviGraph(job, MakeFourcc('F', 'M', 'P', '4')));
+  EXPECT_EQ("", graph.ParameterError());
 }
 
 TEST_F(Graphs, AviBuilderPassesTheCompressorValuesAndInterleavesAudio) {

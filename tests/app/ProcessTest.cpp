@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "CImgStabApp.h"
@@ -58,9 +60,80 @@ TEST(Processing, ProgressArithmetic) {
                 {-400000, 100000000, 0},     {300000000, 100000000, 10000}};
   for (const auto& c : kCases)
     EXPECT_EQ(c.progress, CVantaglideFiltergraph::ProgressOf(c.start, c.duration)) << c.start << "/" << c.duration;
-  EXPECT_EQ("  0.00 %  frame 0 of 300  0:00 elapsed", CTerminalProgress::Line(0, 300, 0.2));
-  EXPECT_EQ(" 42.35 %  frame 127 of 300  1:05 elapsed", CTerminalProgress::Line(4235, 300, 65.9));
-  EXPECT_EQ("100.00 %  0:03 elapsed", CTerminalProgress::Line(10000, 0, 3.0));
+  const struct {
+    int hundredths;
+    long long done, total;
+    double seconds;
+    const char* line;
+  } kLines[] = {
+      {0, 0, 300, 0.2, "  0.00 %  frame 0 of 300  0:00 elapsed"},
+      {4235, 127, 300, 65.9, " 42.35 %  frame 127 of 300  1:05 elapsed"},
+      {10000, 301, 300, 3.0, "100.00 %  frame 300 of 300  0:03 elapsed"},  // never more than the total
+      {0, 17, 0, 3.0, "frame 17  0:03 elapsed"},                            // no total: a counter
+      {5000, 17, 0, 3.0, " 50.00 %  frame 17  0:03 elapsed"},
+  };
+  for (const auto& c : kLines)
+    EXPECT_EQ(c.line, CTerminalProgress::Line(c.hundredths, c.done, c.total, c.seconds));
+}
+
+TEST(Processing, TheTotalFollowsTheFramesThatCame) {
+  constexpr long long kFrame = 400000;
+  const struct {
+    const char* name;
+    long long duration, frameTime, delivered;
+    bool ended;
+    long long total;
+  } kCases[] = {
+      {"exact count, under way", 245 * kFrame, kFrame, 100, false, 245},
+      {"exact count, at the end", 245 * kFrame, kFrame, 245, true, 245},
+      {"a rounded duration", 245 * kFrame - 1000, kFrame, 0, false, 245},
+      {"a header a frame short, under way", 244 * kFrame, kFrame, 244, false, 244},
+      {"a header a frame short, one more came", 244 * kFrame, kFrame, 245, false, 245},
+      {"a header a frame short, at the end", 244 * kFrame, kFrame, 245, true, 245},
+      {"a header a frame long, at the end", 246 * kFrame, kFrame, 245, true, 245},
+      {"a zero header, under way", 0, kFrame, 100, false, 0},
+      {"a zero header, at the end", 0, kFrame, 245, true, 245},
+      {"no frame time", 245 * kFrame, 0, 100, false, 0},
+      {"missing duration, nothing came", 0, 0, 0, true, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const long long estimate = CTerminalProgress::FramesOf(c.duration, c.frameTime);
+    EXPECT_EQ(c.total, CTerminalProgress::TotalFrames(estimate, c.delivered, c.ended));
+  }
+}
+
+/// The lines a progress receiver writes to a file for a sequence of (hundredths, frames) messages.
+std::vector<std::string> ProgressLines(long long frames, const std::vector<std::pair<WPARAM, LPARAM>>& messages) {
+  std::FILE* file = std::tmpfile();
+  {
+    CTerminalProgress progress(file, false, frames);
+    for (const auto& m : messages) progress.PostMessage(WM_PROCESS_PROGRESS, m.first, m.second);
+    progress.PostMessage(WM_PROCESS_DONE, 0, 0);
+  }
+  std::rewind(file);
+  std::vector<std::string> lines;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, file)) {
+    std::string line = buffer;
+    // Without the time: it depends on the machine.
+    lines.push_back(line.substr(0, line.find("  0:")));
+  }
+  std::fclose(file);
+  return lines;
+}
+
+TEST(Processing, TheProgressLineCapsAndGrowsItsTotal) {
+  // A header a frame short: the last frame grows the total, and the stop's 0 shows nothing.
+  EXPECT_EQ((std::vector<std::string>{"  0.00 %  frame 0 of 4", " 50.00 %  frame 2 of 4", " 99.99 %  frame 4 of 4",
+                                      " 99.99 %  frame 5 of 5", "100.00 %  frame 5 of 5"}),
+            ProgressLines(4, {{0, 0}, {5000, 2}, {5000, 2}, {9999, 4}, {9999, 5}, {10000, 5}, {0, 0}}));
+  // A header a frame long: the end says what came.
+  EXPECT_EQ((std::vector<std::string>{" 40.00 %  frame 2 of 5", "100.00 %  frame 4 of 4"}),
+            ProgressLines(5, {{4000, 2}, {10000, 4}}));
+  // No duration: a counter, then the end.
+  EXPECT_EQ((std::vector<std::string>{"frame 0", "frame 3", "frame 6", "100.00 %  frame 7 of 7"}),
+            ProgressLines(0, {{0, 0}, {0, 3}, {0, 3}, {0, 6}, {10000, 7}, {0, 0}}));
 }
 
 class ProcessRun : public testing::Test {
@@ -161,6 +234,18 @@ TEST_P(EachBuilder, RunsToAPlayableFile) {
   EXPECT_EQ(S_OK, m_app.StartProcessing(1));
   EXPECT_EQ(0u, Outcome().first);
   EXPECT_GE(Outcome().second, 2);
+  // The end is reported once, on completion, with every frame delivered (fields in pairs);
+  // then the stop's 0.
+  const auto messages = m_observer.Messages();
+  const auto frames = m_observer.LParams();
+  ASSERT_GE(messages.size(), 3u);
+  const size_t end = messages.size() - 3;
+  EXPECT_EQ(std::make_pair(WM_PROCESS_PROGRESS, WPARAM{10000}), messages[end]);
+  EXPECT_EQ(c.frames, frames[end]);
+  for (size_t k = 0; k < end; ++k) {
+    EXPECT_LT(messages[k].second, 10000u) << k;
+    EXPECT_LE(frames[k], frames[end]) << k;
+  }
   const cliptest::FileFacts facts = cliptest::ReadFile(destination, true);
   ASSERT_TRUE(facts.opened);
   ASSERT_GE(facts.videoIndex, 0);
@@ -181,6 +266,62 @@ TEST_P(EachBuilder, RunsToAPlayableFile) {
 INSTANTIATE_TEST_SUITE_P(ProcessRun, EachBuilder, testing::Range<size_t>(0, std::size(kWholeRuns)),
                          [](const testing::TestParamInfo<size_t>& info) { return kWholeRuns[info.param].name; });
 
+/// The mean absolute difference of two decoded sequences of the same size (255 when they
+/// cannot be compared).
+double MeanDifference(const cliptest::FileFacts& a, const cliptest::FileFacts& b) {
+  if (a.pictures.size() != b.pictures.size() || a.pictures.empty()) return 255;
+  double sum = 0;
+  size_t count = 0;
+  for (size_t k = 0; k < a.pictures.size(); ++k) {
+    if (a.pictures[k].size() != b.pictures[k].size()) return 255;
+    for (size_t i = 0; i < a.pictures[k].size(); ++i) sum += std::abs(a.pictures[k][i] - b.pictures[k][i]);
+    count += a.pictures[k].size();
+  }
+  return sum / static_cast<double>(count);
+}
+
+// DV type one on fields: the field filters join the stream first, and the window and zoom
+// must still reach the stabilization filter, so each run differs from one without them.
+TEST_F(ProcessRun, DvTypeOneOnFieldsAppliesTheWindowAndTheZoom) {
+  const std::string source = MakePalClip(m_dir, "pal.avi", 8);
+  m_app.GetSettings().outputMode = 1;
+  m_app.GetSettings().dvAviFileType = 1;
+  const struct {
+    const char* name;
+    int crop, zoom;
+    int left, top, width, height;
+  } kRuns[] = {
+      {"plain", 0, 0, 180, 144, 360, 288},
+      {"cropped to half the frame", 1, 0, 180, 144, 360, 288},
+      {"zoomed", 0, 1, 36, 28, 648, 520},
+      {"zoomed over the whole frame", 0, 1, 0, 0, 720, 576},
+  };
+  std::vector<cliptest::FileFacts> outputs;
+  for (const auto& r : kRuns) {
+    SCOPED_TRACE(r.name);
+    const std::string destination = m_dir.file(std::string(r.name) + ".avi");
+    Prepare(source, destination, "ignored");
+    Job().interlaced = 1;
+    Job().cropMode = r.crop;
+    Job().zoomMode = r.zoom;
+    Job().inputWidth = 720, Job().inputHeight = 576;
+    Job().targetLeft = r.left, Job().targetTop = r.top, Job().targetWidth = r.width, Job().targetHeight = r.height;
+    ASSERT_EQ(S_OK, m_app.StartProcessing(1));
+    outputs.push_back(cliptest::ReadFile(destination, true));
+    ASSERT_TRUE(outputs.back().opened);
+    ASSERT_EQ(8u, outputs.back().pictures.size());
+    EXPECT_EQ(720, outputs.back().width);  // the DV encoder brings every DV size to the full frame
+  }
+  // Zooming alone already changes the frames: the window shows against a zoom over the
+  // whole frame.
+  const double cropped = MeanDifference(outputs[0], outputs[1]);
+  const double zoomed = MeanDifference(outputs[3], outputs[2]);
+  EXPECT_GT(cropped, 10.0) << "cropped " << cropped;
+  EXPECT_LT(cropped, 255.0);
+  EXPECT_GT(zoomed, 2.0) << "zoomed " << zoomed;
+  EXPECT_LT(zoomed, 255.0);
+}
+
 TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
   const std::string source = MakeSmallClip(m_dir, "s.avi");
   const std::string destination = m_dir.file("out.avi");
@@ -195,6 +336,18 @@ TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
     EXPECT_EQ("Compressor problem. Please select another compressor.\n(Error e1030001)", CapturedMessages::Texts()[0]);
     EXPECT_EQ(0u, CapturedMessages::Texts()[1].find("there is no compressor named \"No Such Codec\": the names are "));
     EXPECT_EQ(1u, Outcome().first);
+  }
+  {
+    // A value the filter refuses: its own reason, with the step's code.
+    CapturedMessages messages;
+    Prepare(source, destination, "Motion JPEG");
+    Job().motionEstimationMode = 9;
+    m_app.GetSettings().outputMode = 0;
+    EXPECT_EQ(MakeHresult(0xE1020004), m_app.StartProcessing(1));
+    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    EXPECT_EQ("Interpolation Mode must be in the range [1,6]\n(Error e1020004)", CapturedMessages::Texts()[0]);
+    EXPECT_EQ(1u, Outcome().first);
+    Job().motionEstimationMode = 3;
   }
   {
     CapturedMessages messages;
