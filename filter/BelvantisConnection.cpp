@@ -140,7 +140,7 @@ RECT CBelvantisFilter::EffectiveWindow() const {
 int CBelvantisFilter::UpdateOutputSize(int width, int height, int zoomFrames) {
   CAutoLock lock(&m_ParamsLock);
   // A window without width or height stands for the whole frame, as zooming does.
-  if (zoomFrames != 0 || width <= 0 || height <= 0) {
+  if (ZoomsUp(zoomFrames) || width <= 0 || height <= 0) {
     width = m_FrameWidth;
     height = m_FrameHeight;
   }

@@ -134,7 +134,8 @@ TEST_F(Connection, OutputSizeFollowsFrameWindowAndZoom) {
       {"odd width", 321, 10, 0, 0, -1, -1, 0, 321, 10, 0, 0, 321, 10},
       {"crop window", 320, 240, 10, 10, 100, 80, 0, 100, 80, 10, 10, 100, 80},
       {"zoom frames", 320, 240, 10, 10, 100, 80, 1, 320, 240, 10, 10, 100, 80},
-      {"negative zoom counts as on", 64, 48, 4, 4, 20, 10, -1, 64, 48, 4, 4, 20, 10},
+      {"negative zoom counts as off", 64, 48, 4, 4, 20, 10, -1, 20, 10, 4, 4, 20, 10},
+      {"lowest zoom counts as off", 64, 48, 4, 4, 20, 10, INT32_MIN, 20, 10, 4, 4, 20, 10},
       {"odd window", 64, 48, 3, 5, 33, 7, 0, 33, 7, 3, 5, 33, 7},
       {"window outside", 320, 240, 300, 0, 100, 80, 0, 320, 240, 0, 0, 320, 240},
       {"window without width", 320, 240, 10, 10, 0, 50, 0, 320, 240, 0, 0, 320, 240},
@@ -177,16 +178,22 @@ TEST_F(Connection, OutputSizeFollowsFrameWindowAndZoom) {
 }
 
 TEST_F(Connection, FramesLeaveAtTheOutputSize) {
+  // Zooming is on only for values above 0, for the output size as for the engine: a
+  // negative value crops to the window like 0.
   struct Case {
+    LONG width;
     int x, y, w, h, zoom;
     LONG outWidth, outHeight;
   };
-  const Case cases[] = {{0, 0, 64, 48, 0, 64, 48}, {3, 5, 33, 7, 0, 33, 7}, {8, 6, 40, 30, 1, 65, 48}};
+  const Case cases[] = {{64, 0, 0, 64, 48, 0, 64, 48},   {64, 3, 5, 33, 7, 0, 33, 7},
+                        {65, 8, 6, 40, 30, 1, 65, 48},   {65, 8, 6, 40, 30, 7, 65, 48},
+                        {65, 8, 6, 40, 30, -1, 40, 30},  {64, 3, 5, 33, 7, INT32_MIN, 33, 7},
+                        {64, 0, 0, 64, 48, -5, 64, 48}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "window " << c.w << "x" << c.h << " zoom " << c.zoom);
     FilterGraph g;
     g.Create();
-    const LONG width = c.zoom ? 65 : 64;
-    ASSERT_EQ(S_OK, g.sourceControl->SetVideo(width, 48, 6, kFrameTime, 24));
+    ASSERT_EQ(S_OK, g.sourceControl->SetVideo(c.width, 48, 6, kFrameTime, 24));
     ASSERT_EQ(S_OK, g.filter.params->SetTargetWindow(c.x, c.y, c.w, c.h));
     ASSERT_EQ(S_OK, g.filter.params->SetZoomFrames(c.zoom));
     ASSERT_EQ(S_OK, g.filter.params->SetFilterLengths(2, 2, 2, 2));
