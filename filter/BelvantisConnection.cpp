@@ -100,7 +100,12 @@ HRESULT CBelvantisFilter::CompleteConnect(PIN_DIRECTION direction, IPin* receive
   {
     CAutoLock lock(&m_ParamsLock);
     const bool outputConnected = m_pOutput && m_pOutput->IsConnected();
-    if ((direction == PINDIR_OUTPUT || outputConnected) && m_State < kReadyForProcessing)
+    // An input that completes while the output is connected has the output connected again
+    // below, with the type that follows from the new frame: until then the output size may
+    // still follow it (a run with the old size would deliver nothing).
+    const bool outputToReconnect = direction == PINDIR_INPUT && outputConnected;
+    if ((direction == PINDIR_OUTPUT || outputConnected) && !outputToReconnect &&
+        m_State < kReadyForProcessing)
       m_State = kReadyForProcessing;
     if (m_pInput && m_pInput->IsConnected()) {
       if (m_State < kConnectedToInput) {
@@ -121,7 +126,8 @@ HRESULT CBelvantisFilter::CompleteConnect(PIN_DIRECTION direction, IPin* receive
     }
   }
   if (direction == PINDIR_INPUT && m_pOutput && m_pOutput->IsConnected()) {
-    // The output type follows from the input: have it offered again.
+    // The output type follows from the input: have it offered again. When the downstream
+    // pin cannot take it, the input's connection fails with that code.
     IPin* peer = nullptr;
     if (SUCCEEDED(m_pOutput->ConnectedTo(&peer)) && peer) {
       hr = ReconnectPin(peer, nullptr);
@@ -140,7 +146,7 @@ RECT CBelvantisFilter::EffectiveWindow() const {
 int CBelvantisFilter::UpdateOutputSize(int width, int height, int zoomFrames) {
   CAutoLock lock(&m_ParamsLock);
   // A window without width or height stands for the whole frame, as zooming does.
-  if (zoomFrames != 0 || width <= 0 || height <= 0) {
+  if (ZoomsUp(zoomFrames) || width <= 0 || height <= 0) {
     width = m_FrameWidth;
     height = m_FrameHeight;
   }

@@ -309,7 +309,8 @@ int CBelvantisFilter::ApplyFilterLengths(int hPan, int vPan, int zoom, int rotat
   }
   // Lengths set in field mode count fields and are doubled; a stream holds them as they were
   // stored, so they are taken as they are, within the limit a setter could have produced.
-  const int limit = fromStream && m_FieldMode ? 2 * kMaxFilterLength : kMaxFilterLength;
+  // Turning field mode off keeps doubled lengths, so that limit holds whatever the field mode.
+  const int limit = fromStream ? 2 * kMaxFilterLength : kMaxFilterLength;
   bool longEnough = false;
   for (int& v : lengths) {
     if (v > limit) v = limit;

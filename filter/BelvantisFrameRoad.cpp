@@ -109,7 +109,7 @@ int CBelvantisFilter::CreateStabilizer() {
     lengths.SetElement(3, static_cast<unsigned char>(m_RotationLength & 0xFF));
 
     const long fill = m_FillMode > 0 ? 1 : 0;
-    const long zoomUp = m_ZoomFrames > 0 ? 1 : 0;
+    const long zoomUp = ZoomsUp(m_ZoomFrames) ? 1 : 0;
     const long fields = m_FieldMode > 0 ? 1 : 0;
     const long crop = (fill || zoomUp) ? 0 : 1;
     const RECT window = EffectiveWindow();

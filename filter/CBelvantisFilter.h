@@ -141,6 +141,9 @@ private:
   // Media types
   static bool IsRGB24Video(const CMediaType* type);
   int UpdateOutputSize(int width, int height, int zoomFrames);
+  /// Whether a zoom-frames value zooms the window up to the frame: only values above 0, for
+  /// the output size and the engine alike (a negative value crops like 0).
+  static bool ZoomsUp(int zoomFrames) { return zoomFrames > 0; }
   /// The target window; a window without width or height stands for the whole frame.
   RECT EffectiveWindow() const;
 

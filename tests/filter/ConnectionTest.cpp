@@ -134,7 +134,8 @@ TEST_F(Connection, OutputSizeFollowsFrameWindowAndZoom) {
       {"odd width", 321, 10, 0, 0, -1, -1, 0, 321, 10, 0, 0, 321, 10},
       {"crop window", 320, 240, 10, 10, 100, 80, 0, 100, 80, 10, 10, 100, 80},
       {"zoom frames", 320, 240, 10, 10, 100, 80, 1, 320, 240, 10, 10, 100, 80},
-      {"negative zoom counts as on", 64, 48, 4, 4, 20, 10, -1, 64, 48, 4, 4, 20, 10},
+      {"negative zoom counts as off", 64, 48, 4, 4, 20, 10, -1, 20, 10, 4, 4, 20, 10},
+      {"lowest zoom counts as off", 64, 48, 4, 4, 20, 10, INT32_MIN, 20, 10, 4, 4, 20, 10},
       {"odd window", 64, 48, 3, 5, 33, 7, 0, 33, 7, 3, 5, 33, 7},
       {"window outside", 320, 240, 300, 0, 100, 80, 0, 320, 240, 0, 0, 320, 240},
       {"window without width", 320, 240, 10, 10, 0, 50, 0, 320, 240, 0, 0, 320, 240},
@@ -177,16 +178,22 @@ TEST_F(Connection, OutputSizeFollowsFrameWindowAndZoom) {
 }
 
 TEST_F(Connection, FramesLeaveAtTheOutputSize) {
+  // Zooming is on only for values above 0, for the output size as for the engine: a
+  // negative value crops to the window like 0.
   struct Case {
+    LONG width;
     int x, y, w, h, zoom;
     LONG outWidth, outHeight;
   };
-  const Case cases[] = {{0, 0, 64, 48, 0, 64, 48}, {3, 5, 33, 7, 0, 33, 7}, {8, 6, 40, 30, 1, 65, 48}};
+  const Case cases[] = {{64, 0, 0, 64, 48, 0, 64, 48},  {64, 3, 5, 33, 7, 0, 33, 7},
+                        {65, 8, 6, 40, 30, 1, 65, 48},  {65, 8, 6, 40, 30, 7, 65, 48},
+                        {65, 8, 6, 40, 30, -1, 40, 30}, {64, 3, 5, 33, 7, INT32_MIN, 33, 7},
+                        {64, 0, 0, 64, 48, -5, 64, 48}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "window " << c.w << "x" << c.h << " zoom " << c.zoom);
     FilterGraph g;
     g.Create();
-    const LONG width = c.zoom ? 65 : 64;
-    ASSERT_EQ(S_OK, g.sourceControl->SetVideo(width, 48, 6, kFrameTime, 24));
+    ASSERT_EQ(S_OK, g.sourceControl->SetVideo(c.width, 48, 6, kFrameTime, 24));
     ASSERT_EQ(S_OK, g.filter.params->SetTargetWindow(c.x, c.y, c.w, c.h));
     ASSERT_EQ(S_OK, g.filter.params->SetZoomFrames(c.zoom));
     ASSERT_EQ(S_OK, g.filter.params->SetFilterLengths(2, 2, 2, 2));
@@ -213,8 +220,7 @@ TEST_F(Connection, StatesFollowThePinsAndTheFrameSizeIsLearntAgain) {
   EXPECT_EQ(kReadyForProcessing, g.filter.State());
 
   // A smaller input while the output stays connected: the window no longer fits and becomes
-  // the whole new frame, but the output size cannot follow (error 85) and the output is
-  // connected again at its old size.
+  // the whole new frame, and the output is connected again at the size that follows.
   ASSERT_EQ(S_OK, g.graph->Disconnect(in.get()));
   ASSERT_EQ(S_OK, g.graph->Disconnect(Pin(g.source.get(), PINDIR_OUTPUT).get()));
   EXPECT_EQ(kNotConnected, g.filter.State());
@@ -226,12 +232,68 @@ TEST_F(Connection, StatesFollowThePinsAndTheFrameSizeIsLearntAgain) {
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 24, 1, kFrameTime, 24));
   ASSERT_EQ(S_OK, g.ConnectInput());
   EXPECT_EQ(kReadyForProcessing, g.filter.State());
-  EXPECT_EQ(85, g.filter.Error());
+  EXPECT_EQ(0, g.filter.Error());
   ASSERT_EQ(S_OK, g.filter.params->GetTargetWindow(&fw, &fh, &x, &y, &w, &h));
   EXPECT_EQ(32, fw);
   EXPECT_EQ(24, fh);
   EXPECT_EQ(32, w);
   EXPECT_EQ(24, h);
   EXPECT_TRUE(platformtest::PeerOf(out.get()));
-  EXPECT_EQ(64, VideoInfo(g.OutputType()).bmiHeader.biWidth);
+  EXPECT_EQ(32, VideoInfo(g.OutputType()).bmiHeader.biWidth);
+  EXPECT_EQ(24, VideoInfo(g.OutputType()).bmiHeader.biHeight);
+}
+
+TEST_F(Connection, InputReconnectedAtAnotherSizeRunsAtTheOutputSizeThatFollows) {
+  // The first input is 64x48 with the whole frame as window; a window that still fits the
+  // new frame is kept and crops it, one that does not becomes the whole new frame.
+  struct Case {
+    LONG width, height;
+    LONG outWidth, outHeight;
+  };
+  const Case cases[] = {{32, 24, 32, 24}, {31, 48, 31, 48}, {80, 60, 64, 48}, {64, 48, 64, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input " << c.width << "x" << c.height);
+    FilterGraph g;
+    g.Create();
+    ASSERT_EQ(S_OK, g.sourceControl->SetVideo(64, 48, 6, kFrameTime, 24));
+    ASSERT_EQ(S_OK, g.filter.params->SetFilterLengths(2, 2, 2, 2));
+    g.Connect();
+    ASSERT_EQ(S_OK, g.graph->Disconnect(Pin(g.filter.base.get(), PINDIR_INPUT).get()));
+    ASSERT_EQ(S_OK, g.graph->Disconnect(Pin(g.source.get(), PINDIR_OUTPUT).get()));
+    ASSERT_EQ(S_OK, g.sourceControl->SetVideo(c.width, c.height, 6, kFrameTime, 24));
+    ASSERT_EQ(S_OK, g.ConnectInput());
+    EXPECT_EQ(kReadyForProcessing, g.filter.State());
+    EXPECT_EQ(0, g.filter.Error());
+    const CMediaType type = g.OutputType();
+    ASSERT_GE(type.FormatLength(), sizeof(VIDEOINFOHEADER));
+    EXPECT_EQ(c.outWidth, VideoInfo(type).bmiHeader.biWidth);
+    EXPECT_EQ(c.outHeight, VideoInfo(type).bmiHeader.biHeight);
+
+    EXPECT_EQ(EC_COMPLETE, g.RunToEnd());
+    ASSERT_EQ(6, g.Records());
+    for (LONG k = 0; k < 6; ++k) EXPECT_EQ(BitmapBytes(c.outWidth, c.outHeight), g.Record(k).length) << k;
+    EXPECT_EQ(0, g.filter.Warning()) << g.filter.WarningText();
+    EXPECT_EQ(S_OK, g.control->Stop());
+  }
+}
+
+TEST_F(Connection, InputReconnectionFailsWhenTheOutputCannotFollow) {
+  // The sink no longer takes video: the output cannot be connected again for the new input,
+  // so the input's connection fails and no pin is left connected with a size that cannot
+  // match.
+  FilterGraph g;
+  g.Create();
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(64, 48, 6, kFrameTime, 24));
+  g.Connect();
+  ASSERT_EQ(S_OK, g.sinkRecord->SetAccept(&MEDIATYPE_Audio, &GUID_NULL));
+  ComPtr<IPin> in = Pin(g.filter.base.get(), PINDIR_INPUT), out = Pin(g.filter.base.get(), PINDIR_OUTPUT);
+  ASSERT_EQ(S_OK, g.graph->Disconnect(in.get()));
+  ASSERT_EQ(S_OK, g.graph->Disconnect(Pin(g.source.get(), PINDIR_OUTPUT).get()));
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 24, 6, kFrameTime, 24));
+  const HRESULT hr = g.ConnectInput();
+  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+  EXPECT_FALSE(platformtest::PeerOf(in.get()));
+  EXPECT_FALSE(platformtest::PeerOf(Pin(g.source.get(), PINDIR_OUTPUT).get()));
+  EXPECT_FALSE(platformtest::PeerOf(out.get()));
+  EXPECT_EQ(kNotConnected, g.filter.State());
 }

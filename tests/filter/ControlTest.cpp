@@ -271,4 +271,10 @@ TEST_F(Control, WindowIsCheckedAgainstTheFrameOnceTheInputConnects) {
   // Another window of the same size moves the crop without touching the output size.
   EXPECT_EQ(S_OK, g.filter.params->SetTargetWindow(20, 30, 100, 80));
   EXPECT_EQ(0, g.filter.Error());
+  // A negative zoom value is off, as 0 is: the output size stays the window's.
+  EXPECT_EQ(S_OK, g.filter.params->SetZoomFrames(-1));
+  EXPECT_EQ(0, g.filter.Error());
+  EXPECT_EQ(100, reinterpret_cast<const VIDEOINFOHEADER*>(g.OutputType().Format())->bmiHeader.biWidth);
+  EXPECT_EQ(E_INVALIDARG, g.filter.params->SetZoomFrames(2));
+  EXPECT_EQ(85, g.filter.Error());
 }

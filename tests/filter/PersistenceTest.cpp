@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "FillModeFilter.h"
 #include "FilterTestSupport.h"
 #include "ProcessingMode.h"
 #include "Registry.h"
@@ -167,6 +171,135 @@ TEST_F(Persistence, RoundTripsExactly) {
   }
 }
 
+namespace {
+
+/// Everything the getters of II_BV_Params answer.
+struct Params {
+  int mode, fill, frameWidth, frameHeight, x, y, w, h, zoom, hPan, vPan, zoomLength, rotation, fields;
+  bool operator==(const Params& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Params& p) {
+  return os << "mode " << p.mode << " fill " << p.fill << " frame " << p.frameWidth << "x" << p.frameHeight
+            << " window " << p.x << "," << p.y << "," << p.w << "," << p.h << " zoom " << p.zoom
+            << " lengths " << p.hPan << "," << p.vPan << "," << p.zoomLength << "," << p.rotation
+            << " fields " << p.fields;
+}
+
+/// The values of a saved block after the 24-byte header (shorter streams give none).
+std::vector<int32_t> BlockValues(const std::vector<BYTE>& bytes) {
+  std::vector<int32_t> values;
+  for (size_t at = 24; at + 4 <= bytes.size(); at += 4) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+    values.push_back(static_cast<int32_t>(u));
+  }
+  return values;
+}
+
+Params GetParams(const Filter& f) {
+  Params p{};
+  EXPECT_EQ(S_OK, f.params->GetInterpolationMode(&p.mode));
+  EXPECT_EQ(S_OK, f.params->GetFillMode(&p.fill));
+  EXPECT_EQ(S_OK, f.params->GetTargetWindow(&p.frameWidth, &p.frameHeight, &p.x, &p.y, &p.w, &p.h));
+  EXPECT_EQ(S_OK, f.params->GetZoomFrames(&p.zoom));
+  EXPECT_EQ(S_OK, f.params->GetFilterLengths(&p.hPan, &p.vPan, &p.zoomLength, &p.rotation));
+  EXPECT_EQ(S_OK, f.params->GetFieldMode(&p.fields));
+  return p;
+}
+
+}  // namespace
+
+TEST_F(Persistence, EveryStateTheSettersReachSavesLoadsAndSavesAlike) {
+  using Setter = std::function<HRESULT(II_BV_Params*)>;
+  auto mode = [](int v) -> Setter { return [v](II_BV_Params* p) { return p->SetInterpolationMode(v); }; };
+  auto fill = [](int v) -> Setter { return [v](II_BV_Params* p) { return p->SetFillMode(v); }; };
+  auto window = [](int x, int y, int w, int h) -> Setter {
+    return [=](II_BV_Params* p) { return p->SetTargetWindow(x, y, w, h); };
+  };
+  auto zoom = [](int v) -> Setter { return [v](II_BV_Params* p) { return p->SetZoomFrames(v); }; };
+  auto lengths = [](int h, int v, int z, int r) -> Setter {
+    return [=](II_BV_Params* p) { return p->SetFilterLengths(h, v, z, r); };
+  };
+  auto fields = [](int v) -> Setter { return [v](II_BV_Params* p) { return p->SetFieldMode(v); }; };
+  struct Case {
+    const char* what;
+    bool fillFilter;            ///< a filter whose frames take the fill-mode road
+    std::vector<Setter> steps;  ///< applied in order; refused values are part of the row
+  };
+  const Case cases[] = {
+      {"new filter", false, {}},
+      {"interpolation 1", false, {mode(1)}},
+      {"interpolation 2", false, {mode(2)}},
+      {"interpolation 3", false, {mode(3)}},
+      {"interpolation 4", false, {mode(4)}},
+      {"interpolation 5", false, {mode(5)}},
+      {"interpolation 6", false, {mode(6)}},
+      {"interpolation refused", false, {mode(0), mode(7), mode(-1), mode(INT32_MIN), mode(INT32_MAX)}},
+      {"interpolation changed twice", false, {mode(6), mode(2)}},
+      {"fill mode", false, {fill(1), fill(-1)}},
+      {"window empty", false, {window(0, 0, 0, 0)}},
+      {"window without width", false, {window(10, 20, 0, 30)}},
+      {"window without height", false, {window(10, 20, 30, 0)}},
+      {"window odd", false, {window(3, 5, 33, 7)}},
+      {"window of a PAL frame", false, {window(0, 0, 720, 576)}},
+      {"window at the largest edge", false, {window(INT32_MAX - 1, INT32_MAX - 1, 1, 1)}},
+      {"window as wide as may be", false, {window(0, 0, INT32_MAX, 0)}},
+      {"window as tall as may be", false, {window(0, 0, 1, 536870911)}},
+      {"window refused",
+       false,
+       {window(-1, 0, 10, 10), window(INT32_MAX, 0, 10, 10), window(0, 0, 60000, 60000)}},
+      {"window set and emptied", false, {window(3, 5, 33, 7), window(0, 0, 0, 0)}},
+      {"zoom 1", false, {zoom(1)}},
+      {"zoom 0 after 1", false, {zoom(1), zoom(0)}},
+      {"zoom negative", false, {zoom(-1)}},
+      {"zoom lowest", false, {zoom(INT32_MIN)}},
+      {"zoom highest", false, {zoom(INT32_MAX)}},
+      {"field mode 1", false, {fields(1)}},
+      {"field mode negative", false, {fields(-7)}},
+      {"field mode extremes", false, {fields(INT32_MAX), fields(INT32_MIN)}},
+      {"field mode on and off", false, {fields(1), fields(0)}},
+      {"lengths zero but one", false, {lengths(0, 0, 0, 2)}},
+      {"lengths odd", false, {lengths(3, 17, 29, 39)}},
+      {"lengths at the limit", false, {lengths(40, 40, 40, 40)}},
+      {"lengths beyond the limit", false, {lengths(41, INT32_MAX, 0, 1)}},
+      {"lengths refused", false, {lengths(1, 1, 1, 1), lengths(-1, 20, 20, 20), lengths(0, 0, 0, INT32_MIN)}},
+      {"lengths in fields", false, {fields(1), lengths(40, 3, 1, 0)}},
+      {"lengths in fields, lowest", false, {fields(1), lengths(1, 0, 0, 0)}},
+      {"lengths in negative field mode", false, {fields(-1), lengths(25, 25, 25, 25)}},
+      {"lengths then field mode", false, {lengths(33, 2, 5, 40), fields(1)}},
+      {"lengths in fields, field mode off", false, {fields(1), lengths(40, 40, 40, 40), fields(0)}},
+      {"lengths in fields, field mode off, odd", false, {fields(1), lengths(25, 3, 7, 1), fields(0)}},
+      {"lengths in fields, field mode changed", false, {fields(1), lengths(21, 40, 2, 30), fields(-1)}},
+      {"everything",
+       false,
+       {fields(1), lengths(12, 30, 7, 40), mode(4), window(8, 6, 40, 30), zoom(-3), fill(1)}},
+      {"everything, field mode off at the end",
+       false,
+       {mode(3), window(1, 1, 62, 46), zoom(1), fields(1), lengths(40, 21, 2, 0), fields(0), mode(5)}},
+      {"fill road", true, {}},
+      {"fill road with settings",
+       true,
+       {window(2, 2, 10, 10), zoom(1), fields(1), lengths(30, 0, 0, 3), mode(6), fields(0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto make = [&] { return c.fillFilter ? Filter::Wrap(CFillModeFilter::Make()) : Filter::Create(); };
+    Filter a = make();
+    for (const Setter& step : c.steps) step(a.params.get());
+    const Params before = GetParams(a);
+    const std::vector<BYTE> saved = Saved(a);
+    ASSERT_EQ(80u, saved.size());
+
+    Filter b = make();
+    ASSERT_EQ(S_OK, b.persist->Load(StreamOf(saved).get()));
+    EXPECT_EQ(before, GetParams(b));
+    const std::vector<BYTE> again = Saved(b);
+    EXPECT_EQ(BlockValues(saved), BlockValues(again));
+    EXPECT_TRUE(saved == again);
+  }
+}
+
 TEST_F(Persistence, ForeignBlocksAreIgnoredAndDamagedStreamsChangeNothing) {
   Filter f = Filter::Create();
   ASSERT_EQ(S_OK, f.params->SetFilterLengths(11, 12, 13, 14));
@@ -220,20 +353,21 @@ TEST_F(Persistence, StreamValuesPassTheSetterChecks) {
 
   // Once a frame is known, a window beyond it is refused too; an interpolation mode outside
   // 1 to 7 is refused; lengths above the limit are cut to it (and, being a change, clear the
-  // errors before them).
+  // errors before them). A stream's limit is twice the setter's, which lengths set in field
+  // mode keep after field mode is turned off.
   FilterGraph g;
   g.Create();
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(64, 48, 1, kFrameTime, 24));
   ASSERT_EQ(S_OK, g.ConnectInput());
   ASSERT_EQ(S_OK, g.filter.params->SetTargetWindow(2, 2, 30, 30));
   ASSERT_EQ(S_OK,
-            g.filter.persist->Load(StreamOf(Block({1, 3, 0, 0, 65, 48, 0, 0, 0, 9, 50, 20, 20, 20})).get()));
+            g.filter.persist->Load(StreamOf(Block({1, 3, 0, 0, 65, 48, 0, 0, 0, 9, 90, 20, 20, 20})).get()));
   EXPECT_EQ(0, g.filter.Error());
-  EXPECT_EQ(Block({1, 3, 2, 2, 30, 30, 0, 0, 0, 7, 40, 20, 20, 20}), Saved(g.filter));
+  EXPECT_EQ(Block({1, 3, 2, 2, 30, 30, 0, 0, 0, 7, 80, 20, 20, 20}), Saved(g.filter));
   ASSERT_EQ(S_OK,
             g.filter.persist->Load(StreamOf(Block({1, 3, 40, 0, 30, 30, 0, 0, 0, 7, 0, 0, 0, 0})).get()));
   EXPECT_EQ(82, g.filter.Error());
-  EXPECT_EQ(Block({1, 3, 2, 2, 30, 30, 0, 0, 0, 7, 40, 20, 20, 20}), Saved(g.filter));
+  EXPECT_EQ(Block({1, 3, 2, 2, 30, 30, 0, 0, 0, 7, 80, 20, 20, 20}), Saved(g.filter));
 }
 
 TEST_F(Persistence, SwitchesAreWrittenWhenAFilterGoesAndHonouredWhenOneIsMade) {

@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The filter reads and writes its switches: in a registry store of the fuzzer's own.
   static std::string store = "/tmp/vtfilterfuzz-" + std::to_string(getpid()) + ".sqlite3";
   setenv("VT_REGISTRY", store.c_str(), 1);
-  atexit([] { std::remove(store.c_str()); });
+  // The store's connection stays open to the end, so its journal files are left too.
+  atexit([] {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((store + suffix).c_str());
+  });
   HRESULT hr = S_OK;
   CUnknown* filter = CBelvantisFilter::CreateInstance(nullptr, &hr);
   if (!filter ||
