@@ -55,6 +55,9 @@ iStabilizer::iStabilizer(const iVectorUC& filterLengths, long limitToWindow, lon
       inputBuffer(InputCapacity(LongestLength(filterLengths), fill), 'r', 0),
       outputBuffer(1, 'w', 0),
       m_longest(LongestLength(filterLengths)) {
+  // The buffered frames are the engine's largest store; colour frames are kept in 3 bytes a
+  // pixel and widened only when the engine reads them.
+  inputBuffer.setPacking(true);
   try {
     m_engine->connectToInput(&inputBuffer);
     m_engine->connectToOutput(&outputBuffer);
