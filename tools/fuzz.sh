@@ -4,7 +4,8 @@
 # Targets read outside bytes: resource scripts, module files, persisted filter streams, the
 # image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
-# DV frames, the format blocks of media types from other filters, and the application's command line.
+# DV frames, the format blocks of media types from other filters, the application's command line, and
+# the memory figures the engine reads (/proc/meminfo, the cgroup's files).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -31,6 +32,10 @@ clang++ "${flags[@]}" tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runti
 # The application's command line: words of any bytes.
 clang++ "${flags[@]}" -Iapp -Iapp/kit tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp \
   app/kit/CQXFileInfo.cpp -o "$out/CommandLineFuzz"
+
+# The engine's reading of the memory figures: /proc/meminfo and the cgroup's files.
+clang++ "${flags[@]}" -Iengine tests/engine/fuzz/AvailableMemoryFuzz.cpp engine/AvailableMemory.cpp \
+  -o "$out/AvailableMemoryFuzz"
 
 # The image library once, instrumented, for its readers' targets.
 img_inc=(-Iimagelib -Iimagelib/internal -Iimagelib/rgb -Iimagelib/rgb/internal -Iimagelib/yuv -Iimagelib/yuv/internal)
@@ -76,7 +81,7 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
   "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
   "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" \
-  "$out/CommandLineFuzz.corpus"
+  "$out/CommandLineFuzz.corpus" "$out/AvailableMemoryFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -98,8 +103,9 @@ printf '\x1a\x45\xdf\xa3\x84webm\xec\x81\x00\x18\x53\x80\x67\x01\x00\x00\x00\x00
   > "$out/MatroskaHeaderScanFuzz.corpus/seed"
 head -c 12000 /dev/zero | tr '\0' '\037' > "$out/DvFrameFuzz.corpus/seed"
 printf -- '-in\0/home/me/a.mp4\0/OUT\0b.avi\0-zm\0-fhpan\0800' > "$out/CommandLineFuzz.corpus/seed"
+printf 'MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\0003000\n\0001000\n' > "$out/AvailableMemoryFuzz.corpus/seed"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
-  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz CommandLineFuzz; do
+  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz CommandLineFuzz AvailableMemoryFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done
