@@ -177,14 +177,22 @@ uint8_t iSeqStabilizer::getNextImage(iImage*& out) {
 
 void iSeqStabilizer::blackenUncovered() {
   if (validMask.isFull()) return;
-  // Zeros of the warped frame's own class and size (in field mode: full columns).
-  const long nv = stabilized->Getnv();
-  const long nh = stabilized->Getnh();
-  EnsureImageLike(m_black, *stabilized);
-  if (m_black->Getnv() != nv || m_black->Getnh() != nh) m_black->ResizeAndClear(nv, nh);
+  // A colour frame is cleared in place; other classes copy zeros of their own class and size
+  // (in field mode: full columns).
+  auto* colour = iImageAs<iXRGB>(stabilized.get());
+  if (colour == nullptr) {
+    const long nv = stabilized->Getnv();
+    const long nh = stabilized->Getnh();
+    EnsureImageLike(m_black, *stabilized);
+    if (m_black->Getnv() != nv || m_black->Getnh() != nh) m_black->ResizeAndClear(nv, nh);
+  }
   validMask.Not();
   try {
-    stabilized->SetEqual(m_black.get(), validMask);
+    if (colour != nullptr) {
+      colour->ClearWhere(validMask);
+    } else {
+      stabilized->SetEqual(m_black.get(), validMask);
+    }
   } catch (...) {
     validMask.Not();
     throw;

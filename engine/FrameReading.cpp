@@ -25,7 +25,9 @@ bool ReadFrameInto(iSequence& seq, std::unique_ptr<iImage>& img) {
 }
 
 const iImage* NextFrame(iSequence& seq, std::unique_ptr<iImage>& holder) {
-  if (auto* buffer = dynamic_cast<iSeqImageBuffer*>(&seq)) return buffer->takeImage();
+  // A packing buffer would widen the slot itself and keep the wide frame: read it out instead.
+  auto* buffer = dynamic_cast<iSeqImageBuffer*>(&seq);
+  if (buffer != nullptr && !buffer->isPacking()) return buffer->takeImage();
   return ReadFrameInto(seq, holder) ? holder.get() : nullptr;
 }
 

@@ -1,12 +1,15 @@
 #include "iSeqImageBuffer.h"
 
 #include <algorithm>
+#include <new>
+#include <typeinfo>
 
 #include "ErrExit.h"
 #include "iImage.h"
 #include "iImgPtrArr.h"
 #include "iVectorI.h"
 #include "iVectorUC.h"
+#include "iXRGB.h"
 
 namespace seqbuffer {
 /// Largest image number: the numbers are stored as signed 32-bit values.
@@ -48,7 +51,10 @@ void iSeqImageBuffer::setCapacity(long n) {
   auto freshNumbers = std::make_unique<iVectorI>(n, -1L);
   auto freshFlags = std::make_unique<iVectorUC>(n, static_cast<unsigned char>(0));
 
+  std::vector<PackedFrame> freshPacked(static_cast<size_t>(n));
+
   releaseImages();
+  m_packed = std::move(freshPacked);
   images = std::move(freshImages);
   numbers = std::move(freshNumbers);
   lastFlags = std::move(freshFlags);
@@ -81,12 +87,18 @@ void iSeqImageBuffer::putImageToBuffer(const iImage& img, unsigned char lastFlag
   if (slot < 0) slot = findSlot(-1);
   if (slot < 0) ErrExit(kWhere, "Buffer is already full");
 
-  // A freed slot keeps its image object, so a running buffer copies instead of allocating.
-  iImage* held = (*images)(slot);
-  if (held != nullptr) {
-    if (held != &img) held->SetEqual(&img);
-  } else {
-    images->setElement(img.Clone(), slot);
+  // A freed slot keeps its image object (and its packed bytes), so a running buffer copies
+  // instead of allocating.
+  if (!packIntoSlot(img, slot)) {
+    iImage* held = (*images)(slot);
+    if (held != nullptr) {
+      if (held != &img) held->SetEqual(&img);
+    } else {
+      images->setElement(img.Clone(), slot);
+    }
+    PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
+    packed.held = false;
+    std::vector<unsigned char>().swap(packed.bytes);
   }
   numbers->Data()[slot] = static_cast<int32_t>(imgNo);
   lastFlags->Data()[slot] = lastFlag;
@@ -94,6 +106,57 @@ void iSeqImageBuffer::putImageToBuffer(const iImage& img, unsigned char lastFlag
   const int32_t* num = numbers->Data();
   const long filled = std::count_if(num, num + capacity, [](int32_t v) { return v >= 0; });
   maxFill = std::max(maxFill, filled);
+}
+
+bool iSeqImageBuffer::packIntoSlot(const iImage& img, long slot) {
+  const auto* colour = dynamic_cast<const iXRGB*>(&img);
+  iImage* held = (*images)(slot);
+  if (!m_packing || colour == nullptr || held == &img) return false;
+  PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
+  // The colour frame exists, so its 8 bytes a pixel fit in memory and 3 fit in size_t.
+  const size_t bytes = static_cast<size_t>(colour->Getnv()) * static_cast<size_t>(colour->Getnh()) * 3;
+  try {
+    packed.bytes.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    ErrExit("iSeqImageBuffer::putImageToBuffer", "Allocation error");
+  }
+  if (!colour->PackBGR(packed.bytes.data())) return false;
+  // The slot's image object only keeps the frames' class; its pixels go.
+  if (held != nullptr && typeid(*held) == typeid(img)) {
+    held->Resize(0, 0);
+  } else {
+    std::unique_ptr<iImage> empty(img.NewInstance());
+    delete held;
+    images->setElement(empty.release(), slot);
+  }
+  packed.rows = colour->Getnv();
+  packed.cols = colour->Getnh();
+  packed.held = true;
+  return true;
+}
+
+iImage* iSeqImageBuffer::wideImage(long slot) {
+  iImage* held = (*images)(slot);
+  PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
+  if (packed.held) {
+    // Only colour frames are packed, so the slot's object is one.
+    static_cast<iXRGB*>(held)->UnpackBGR(packed.bytes.data(), packed.rows, packed.cols);
+    packed.held = false;
+    std::vector<unsigned char>().swap(packed.bytes);
+  }
+  return held;
+}
+
+size_t iSeqImageBuffer::getPixelBytes() const {
+  size_t total = 0;
+  for (long i = 0; i < capacity; ++i) {
+    const PackedFrame& packed = m_packed[static_cast<size_t>(i)];
+    const iImage* held = (*images)(i);
+    total += packed.bytes.capacity();
+    if (const auto* colour = dynamic_cast<const iXRGB*>(held))
+      total += static_cast<size_t>(colour->Getnv()) * static_cast<size_t>(colour->Getnh()) * sizeof(XRGBPixel);
+  }
+  return total;
 }
 
 bool iSeqImageBuffer::getImage(iImage*& img, unsigned char& lastFlag, long imgNo) {
@@ -105,7 +168,7 @@ bool iSeqImageBuffer::getImage(iImage*& img, unsigned char& lastFlag, long imgNo
     // Callers recognise this text: it means "not yet", not "never".
     ErrExit(kWhere, "image not buffered and last image flag not set");
   }
-  img = (*images)(slot);
+  img = wideImage(slot);
   lastFlag = lastFlags->Data()[slot];
   return true;
 }
@@ -138,6 +201,18 @@ bool iSeqImageBuffer::readImage(iYUV420& /*target*/) {
 }
 
 bool iSeqImageBuffer::readImage(iImage*& img) {
+  // A packed frame is widened straight into a colour image of the caller's.
+  CheckImgNo("iSeqImageBuffer::getImage", currentImageNumber);
+  const long slot = findSlot(currentImageNumber);
+  if (slot >= 0 && m_packed[static_cast<size_t>(slot)].held && (img == nullptr || iImageAs<iXRGB>(img))) {
+    const PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
+    std::unique_ptr<iImage> made(img == nullptr ? (*images)(slot)->NewInstance() : nullptr);
+    iXRGB* target = iImageAs<iXRGB>(made ? made.get() : img);
+    target->UnpackBGR(packed.bytes.data(), packed.rows, packed.cols);
+    if (made) img = made.release();
+    ++currentImageNumber;
+    return true;
+  }
   iImage* buffered = nullptr;
   unsigned char flag = 0;
   if (!getImage(buffered, flag, currentImageNumber)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "iSequence.h"
 
@@ -14,6 +15,10 @@ class iVectorUC;
 /// An image that is asked for but not buffered is an error until the end of the input has
 /// been flagged, and a plain "no image" (false or null) afterwards; callers recognise the
 /// error by its place "iSeqImageBuffer::getImage" and the text "last image flag not set".
+///
+/// With packing on, a colour frame (iXRGB or a class derived from it) whose words all fit in
+/// a byte (X 0) is kept as 3 bytes a pixel instead of 8 and widened again when it is read:
+/// readImage widens into the caller's image, getImage and takeImage widen the slot itself.
 class iSeqImageBuffer : public iSequence {
 public:
   /// A closed buffer of capacity empty slots, mode 'r' or 'w'.
@@ -56,6 +61,13 @@ public:
   /// already holds imgNo or else the first free one; fails when the buffer is full.
   void putImageToBuffer(const iImage& img, unsigned char lastFlag, long imgNo);
 
+  /// Packs the colour frames put from now on (see above); frames already held stay as they are.
+  void setPacking(bool on) { m_packing = on; }
+  /// True when colour frames are packed.
+  bool isPacking() const { return m_packing; }
+  /// Bytes of pixels the slots hold now, packed or wide (for the memory estimates).
+  size_t getPixelBytes() const;
+
   /// Number of slots.
   long getCapacity() const { return capacity; }
   /// No slot is free.
@@ -70,10 +82,24 @@ private:
   long findSlot(long imgNo) const;
   /// Deletes every image object of the slots.
   void releaseImages() noexcept;
+  /// Packs img into slot; false (slot unchanged) when img is no colour frame or would lose words.
+  bool packIntoSlot(const iImage& img, long slot);
+  /// The slot's image, widened first when the slot holds it packed.
+  iImage* wideImage(long slot);
+
+  /// A packed frame: B, G, R bytes row by row, of rows x cols pixels.
+  struct PackedFrame {
+    std::vector<unsigned char> bytes;
+    long rows = 0;
+    long cols = 0;
+    bool held = false;  ///< the slot's frame is these bytes; its image object is then empty
+  };
 
   std::unique_ptr<iImgPtrArr> images;  // slot i's image object or null; the buffer owns them
   std::unique_ptr<iVectorI> numbers;   // slot i's image number, -1 when free
   std::unique_ptr<iVectorUC> lastFlags;
+  std::vector<PackedFrame> m_packed;   // slot i's packed frame
   long capacity = 0;
   long maxFill = 0;
+  bool m_packing = false;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "AvailableMemory.h"
 #include "ErrExit.h"
 #include "FrameReading.h"
 #include "Parallel.h"
@@ -35,6 +36,15 @@ long InputCapacity(long m, long fill) {
   return fill == 1 ? std::max(2 * m, m + kExtraFrames) : m + kExtraFrames;
 }
 
+// Peak bytes a frame pixel costs besides the buffered frames, measured by MemoryBench with
+// the caller's input and output frame (about 75), rounded up.
+constexpr uint64_t kWorkingBytesPerPixel = 80;
+// Bytes a buffered frame takes a pixel: colour frames of bytes are packed into 3; the fill
+// road's YUV frames and colour frames with wider words are counted at the wide 8.
+constexpr uint64_t kPackedFrameBytesPerPixel = 3;
+constexpr uint64_t kWideFrameBytesPerPixel = 8;
+constexpr uint64_t kMegabyte = 1024 * 1024;
+
 void CloseQuietly(iSequence& seq) noexcept {
   if (!seq.isOpen()) return;
   try {
@@ -54,7 +64,11 @@ iStabilizer::iStabilizer(const iVectorUC& filterLengths, long limitToWindow, lon
                                                 zoomUp, keepAspect, fields, 0L, quality)),
       inputBuffer(InputCapacity(LongestLength(filterLengths), fill), 'r', 0),
       outputBuffer(1, 'w', 0),
-      m_longest(LongestLength(filterLengths)) {
+      m_longest(LongestLength(filterLengths)),
+      m_fill(fill) {
+  // The buffered frames are the engine's largest store; colour frames are kept in 3 bytes a
+  // pixel and widened only when the engine reads them.
+  inputBuffer.setPacking(true);
   try {
     m_engine->connectToInput(&inputBuffer);
     m_engine->connectToOutput(&outputBuffer);
@@ -90,7 +104,31 @@ void iStabilizer::setThreadCount(long n) {
 
 long iStabilizer::getThreadCount() const { return m_threads->Threads(); }
 
+uint64_t iStabilizer::estimateMemory(long nv, long nh) const {
+  if (nv <= 0 || nh <= 0) return 0;
+  const uint64_t frameBytes = m_fill == 1 ? kWideFrameBytesPerPixel : kPackedFrameBytesPerPixel;
+  const uint64_t perPixel = kWorkingBytesPerPixel + frameBytes * static_cast<uint64_t>(getInputCapacity());
+  // Saturates instead of wrapping: any size that far out is refused anyway.
+  const uint64_t rows = static_cast<uint64_t>(nv);
+  const uint64_t cols = static_cast<uint64_t>(nh);
+  if (cols > UINT64_MAX / rows) return UINT64_MAX;
+  const uint64_t pixels = rows * cols;
+  return pixels > UINT64_MAX / perPixel ? UINT64_MAX : pixels * perPixel;
+}
+
+void iStabilizer::checkMemoryFor(long nv, long nh) const {
+  const uint64_t need = estimateMemory(nv, nh);
+  const uint64_t available = m_availableMemory != 0 ? m_availableMemory : AvailableMemory::FromSystem().Bytes();
+  if (need <= available) return;
+  ErrExit("iStabilizer::checkMemoryFor",
+          "frames of %ldx%ld pixels need about %llu MB of memory, but only %llu MB are available", nh, nv,
+          static_cast<unsigned long long>((need + kMegabyte - 1) / kMegabyte),
+          static_cast<unsigned long long>(available / kMegabyte));
+}
+
 void iStabilizer::putNextImageHere(const iImage& img) {
+  // The first frame fixes the size of everything the engine allocates.
+  if (nextImageNumber == 1) checkMemoryFor(img.Getnv(), img.Getnh());
   if (inputBuffer.isFull()) {
     const long oldest = nextImageNumber - inputBuffer.getCapacity();
     if (oldest < 0 || !inputBuffer.removeImage(oldest)) {

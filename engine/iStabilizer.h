@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "VisibilityWindow.h"
@@ -51,6 +52,17 @@ public:
   /// The window that every corrected frame covers, in the frame's columns.
   void getBestVisibilityWindow(VisibilityWindow& w);
 
+  /// Bytes that running on frames of nv x nh takes at most, estimated from measured figures:
+  /// the engine's working frames and planes, the buffered frames, and the caller's input and
+  /// output frame.
+  uint64_t estimateMemory(long nv, long nh) const;
+  /// Refuses (ErrExit) frames of nv x nh whose estimated need exceeds the memory available,
+  /// before anything of their size is allocated; putNextImage checks its first frame so.
+  void checkMemoryFor(long nv, long nh) const;
+  /// The available memory the check compares with, in bytes; 0 (the start) reads the system's
+  /// figure (MemAvailable, lowered by a cgroup limit) at every check.
+  void setAvailableMemory(uint64_t bytes) { m_availableMemory = bytes; }
+
   /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3.
   long getInputCapacity() const { return inputBuffer.getCapacity(); }
 
@@ -76,6 +88,8 @@ private:
   long nextImageNumber = 1;      ///< number the next incoming frame receives
   int newImagePending = 0;       ///< 1 after putNextImage, 0 once the engine has produced a frame
   long m_longest = 0;            ///< largest filter length m
+  long m_fill = 0;               ///< the fill flag as given
+  uint64_t m_availableMemory = 0;  ///< figure for checkMemoryFor; 0: the system's
 };
 
 }  // namespace Korvane

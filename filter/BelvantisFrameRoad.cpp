@@ -97,6 +97,7 @@ Korvane::iStabilizer* CBelvantisFilter::NewStabilizer(const iVectorUC& lengths, 
 
 int CBelvantisFilter::CreateStabilizer() {
   m_pStabilizer.reset();
+  m_MemoryRefused = false;
   try {
     // A frame size that builds no engine is a failed creation: every later step needs one.
     if (m_FrameWidth <= 0 || m_FrameHeight <= 0)
@@ -136,6 +137,11 @@ int CBelvantisFilter::CreateStabilizer() {
     borders.width = m_FrameWidth;
     borders.height = m_FrameHeight;
     engine->setVisibilityWindow(borders);
+    // A frame size the memory cannot hold is refused now, before the road or the engine
+    // allocates anything of that size.
+    m_MemoryRefused = true;
+    engine->checkMemoryFor(m_FrameHeight, m_FrameWidth);
+    m_MemoryRefused = false;
     m_pStabilizer = std::move(engine);
   } catch (const std::exception& e) {
     ResetState();
@@ -174,6 +180,9 @@ HRESULT CBelvantisFilter::Receive(IMediaSample* sample) {
     CAutoLock lock(&m_ParamsLock);
     if (m_State == kReadyForProcessing || m_State == kProcessingComplete) {
       if (!CreateStabilizer()) {
+        // Frames that do not fit in memory fail the run, so that a host does not take the
+        // empty result for a completed one; the warning keeps the sizes.
+        if (m_MemoryRefused) NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
         EndOfStream();
         return S_OK;
       }

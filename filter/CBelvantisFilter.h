@@ -161,6 +161,8 @@ private:
 
   std::unique_ptr<Korvane::iStabilizer> m_pStabilizer;
   std::unique_ptr<CFrameRoad> m_pRoad;
+  /// The last engine creation failed because the frames would not fit in memory.
+  bool m_MemoryRefused = false;
   /// The output frame, kept from frame to frame so that no frame allocates.
   iXRGBWIN m_OutputImage;
 

@@ -14,6 +14,9 @@ public:
   iImageR();
   iImageR(long nv, long nh, iClear clear);
   iImageR(long nv, long nh, RealDat value);
+  /// A bool is no clear flag (iClear is): refused at compile time.
+  template <class T, iIfBool<T> = 0>
+  iImageR(long nv, long nh, T) = delete;
   iImageR(const iImageR& other);
   explicit iImageR(const iUcharField& other);
   ~iImageR() override;

@@ -16,6 +16,9 @@ public:
   iImageUC(long nv, long nh, iClear clear);
   /// nv x nh, every byte = value.
   iImageUC(long nv, long nh, unsigned char value);
+  /// A bool is no clear flag (iClear is): refused at compile time.
+  template <class T, iIfBool<T> = 0>
+  iImageUC(long nv, long nh, T) = delete;
   iImageUC(const iImageUC& other);
   /// Takes other's storage; other is left 0 x 0.
   iImageUC(iImageUC&& other);

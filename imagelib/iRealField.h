@@ -14,6 +14,9 @@ public:
   iRealField();
   iRealField(long nv, long nh, iClear clear);
   iRealField(long nv, long nh, RealDat value);
+  /// A bool is no clear flag (iClear is): refused at compile time.
+  template <class T, iIfBool<T> = 0>
+  iRealField(long nv, long nh, T) = delete;
   /// Text form "1,0,0;0,1,0;0,0,1": rows separated by ';', elements by ','.
   explicit iRealField(const char* text);
   iRealField(const iRealField& other);

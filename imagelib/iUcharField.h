@@ -14,6 +14,9 @@ public:
   iUcharField();
   iUcharField(long nv, long nh, iClear clear);
   iUcharField(long nv, long nh, unsigned char value);
+  /// A bool is no clear flag (iClear is): refused at compile time.
+  template <class T, iIfBool<T> = 0>
+  iUcharField(long nv, long nh, T) = delete;
   iUcharField(const iUcharField& other);
   /// Takes other's storage; other is left a valid 0 x 0 field.
   iUcharField(iUcharField&& other);

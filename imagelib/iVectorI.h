@@ -10,6 +10,9 @@ public:
   iVectorI();
   iVectorI(long n, iClear clear);
   iVectorI(long n, long value);
+  /// A bool is no clear flag (iClear is): refused at compile time.
+  template <class T, iIfBool<T> = 0>
+  iVectorI(long n, T) = delete;
   iVectorI(const iVectorI& other);
   ~iVectorI();
 

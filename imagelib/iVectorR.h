@@ -8,6 +8,9 @@ public:
   iVectorR();
   iVectorR(long n, iClear clear);
   iVectorR(long n, RealDat value);
+  /// A bool is no clear flag (iClear is): refused at compile time.
+  template <class T, iIfBool<T> = 0>
+  iVectorR(long n, T) = delete;
   iVectorR(const iVectorR& other);
   /// Text form "0.25, 0.5, 0.25".
   explicit iVectorR(const char* text);

@@ -10,6 +10,9 @@ public:
   iVectorUC();
   iVectorUC(long n, iClear clear);
   iVectorUC(long n, unsigned char value);
+  /// A bool is no clear flag (iClear is): refused at compile time.
+  template <class T, iIfBool<T> = 0>
+  iVectorUC(long n, T) = delete;
   iVectorUC(const iVectorUC& other);
   ~iVectorUC();
 

@@ -6,7 +6,8 @@
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
 # names in a destination's folder, the application's command line and the source files it
-# probes to name a failure's cause, and reg's command line.
+# probes to name a failure's cause, reg's command line, and the memory figures the engine reads
+# (/proc/meminfo, the cgroup's files).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -41,6 +42,10 @@ clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.
 # reg's command line: keys, type names and numbers.
 clang++ "${flags[@]}" -Iplatform/reg tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp \
   -o "$out/RegCommandLineFuzz"
+
+# The engine's reading of the memory figures: /proc/meminfo and the cgroup's files.
+clang++ "${flags[@]}" -Iengine tests/engine/fuzz/AvailableMemoryFuzz.cpp engine/AvailableMemory.cpp \
+  -o "$out/AvailableMemoryFuzz"
 
 # The image library once, instrumented, for its readers' targets.
 img_inc=(-Iimagelib -Iimagelib/internal -Iimagelib/rgb -Iimagelib/rgb/internal -Iimagelib/yuv -Iimagelib/yuv/internal)
@@ -86,7 +91,8 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
   "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
   "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" "$out/TemporaryOutputFuzz.corpus" \
-  "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus" "$out/RegCommandLineFuzz.corpus"
+  "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus" "$out/RegCommandLineFuzz.corpus" \
+  "$out/AvailableMemoryFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -114,9 +120,10 @@ cp "$out/AviHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/avi"
 cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
 { printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
   > "$out/RegCommandLineFuzz.corpus/seed"
+printf 'MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\0003000\n\0001000\n' > "$out/AvailableMemoryFuzz.corpus/seed"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz \
-  SourceProbeFuzz RegCommandLineFuzz; do
+  SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

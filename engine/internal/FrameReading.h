@@ -17,8 +17,9 @@ bool IsNotBufferedError(const iException& e);
 /// the input, img then unchanged.
 bool ReadFrameInto(iSequence& seq, std::unique_ptr<iImage>& img);
 
-/// The next image of seq, read without a copy when seq is the in-memory buffer, whose images
-/// stay as they are until they are removed (the image is the buffer's and must not change);
+/// The next image of seq, read without a copy when seq is the in-memory buffer without packing,
+/// whose images stay as they are until they are removed (the image is the buffer's and must not
+/// change);
 /// from any other sequence it is read into holder (ReadFrameInto). Null at the end of the
 /// input. Valid until the buffer's contents change or the next read into holder.
 const iImage* NextFrame(iSequence& seq, std::unique_ptr<iImage>& holder);

@@ -1,5 +1,6 @@
 #include "iXRGB.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -206,6 +207,47 @@ void iXRGB::SetEqual(const iXRGB& other) {
   if (&other == this) return;
   if (other.nv != nv || other.nh != nh) Resize(other.nv, other.nh);
   if (RunBytes() > 0) CopyPixelRun(Data(), other.Data(), nv, nh);
+}
+
+bool iXRGB::PackBGR(unsigned char* out) const {
+  if (RunBytes() == 0) return true;
+  const XRGBPixel* p = Data();
+  // Each chunk reports for its own pixels; the answer does not depend on the threads.
+  std::atomic<bool> fits{true};
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) {
+    unsigned wide = 0;
+    unsigned char* o = out + first * 3;
+    for (size_t i = first; i < first + n; ++i, o += 3) {
+      const XRGBPixel& px = p[i];
+      wide |= static_cast<unsigned>(px.B | px.G | px.R) >> 8 | px.X;
+      o[0] = static_cast<unsigned char>(px.B);
+      o[1] = static_cast<unsigned char>(px.G);
+      o[2] = static_cast<unsigned char>(px.R);
+    }
+    if (wide != 0) fits.store(false, std::memory_order_relaxed);
+  });
+  return fits.load();
+}
+
+void iXRGB::UnpackBGR(const unsigned char* in, long newNv, long newNh) {
+  Resize(newNv, newNh);
+  if (RunBytes() == 0) return;
+  XRGBPixel* p = Data();
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) {
+    const unsigned char* b = in + first * 3;
+    for (size_t i = first; i < first + n; ++i, b += 3) p[i] = XRGBPixel{b[0], b[1], b[2], 0};
+  });
+}
+
+void iXRGB::ClearWhere(const iUcharField& S) {
+  if (S.Getnv() != nv || S.Getnh() != nh) ErrExit("iXRGB::ClearWhere", "Dimensions of fields differ");
+  if (RunBytes() == 0) return;
+  const unsigned char* s = S.Data();
+  XRGBPixel* a = Data();
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) {
+    for (size_t i = first; i < first + n; ++i)
+      if (s[i] != 0) a[i] = XRGBPixel{0, 0, 0, 0};
+  });
 }
 
 // ==== Operations of the image interface ====

@@ -57,6 +57,15 @@ class iXRGB : public iImage {
   bool PutBlock(const iXRGB& block, long v, long h);
   /// Copy of other, taking its size.
   void SetEqual(const iXRGB& other);
+  /// Writes B, G, R of every pixel as one byte each (nv * nh * 3 bytes, row by row) and
+  /// answers true when that loses nothing: every B, G, R at most 255 and every X 0. On false
+  /// the bytes are unspecified and the image should be kept as it is.
+  bool PackBGR(unsigned char* out) const;
+  /// Takes the size nv x nh and the pixels from the bytes PackBGR wrote; X becomes 0.
+  void UnpackBGR(const unsigned char* in, long nv, long nh);
+  /// Sets every word of the pixels whose S entry is not 0 to 0 (S of the image's size): the
+  /// masked copy of a black image, without the black image.
+  void ClearWhere(const iUcharField& S);
 
   // ---- Operations of the image interface, in its order ----
   iXRGB& operator=(RealDat value) override;

@@ -11,6 +11,7 @@
 #include "iSeqImageBuffer.h"
 #include "iSeqMend.h"
 #include "iSequence.h"
+#include "iXRGB.h"
 
 namespace {
 
@@ -562,3 +563,100 @@ TEST(SeqMendTest, AProcessorCopiesEveryFrameOnceInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A colour frame whose pixel (v, h) holds words derived from v, h and seed.
+iXRGB ColourFrame(long nv, long nh, unsigned seed, uint16_t x = 0, uint16_t big = 0) {
+  iXRGB img(nv, nh, iClear::No);
+  for (long v = 0; v < nv; ++v)
+    for (long h = 0; h < nh; ++h)
+      img.Rows()[v][h] = XRGBPixel{static_cast<uint16_t>((v * 7 + h + seed) & 0xFF),
+                                   static_cast<uint16_t>((v + h * 3 + seed) & 0xFF),
+                                   static_cast<uint16_t>((v * h + seed) & 0xFF), x};
+  if (big != 0) img.Rows()[nv - 1][nh - 1].G = big;
+  return img;
+}
+
+bool SamePixels(const iXRGB& a, const iXRGB& b) {
+  if (a.Getnv() != b.Getnv() || a.Getnh() != b.Getnh()) return false;
+  for (long v = 0; v < a.Getnv(); ++v)
+    for (long h = 0; h < a.Getnh(); ++h) {
+      const XRGBPixel& p = a.Rows()[v][h];
+      const XRGBPixel& q = b.Rows()[v][h];
+      if (p.B != q.B || p.G != q.G || p.R != q.R || p.X != q.X) return false;
+    }
+  return true;
+}
+
+struct PackingCase {
+  const char* name;
+  uint16_t x;    ///< spare word of every pixel
+  uint16_t big;  ///< a word above 255 in the last pixel (0: none)
+  bool packed;   ///< expected to be held in 3 bytes a pixel
+};
+
+const PackingCase kPackingCases[] = {
+    {"byte words", 0, 0, true},
+    {"a spare word that is not 0", 1, 0, false},
+    {"a word above 255", 0, 300, false},
+};
+
+}  // namespace
+
+TEST(SeqImageBufferPackingTest, ColourFramesComeBackWordForWordPackedOnlyWhenNothingIsLost) {
+  for (const PackingCase& c : kPackingCases) {
+    SCOPED_TRACE(c.name);
+    const long nv = 5;
+    const long nh = 7;
+    iSeqImageBuffer buf(2, 'r', 0);
+    buf.setPacking(true);
+    buf.open();
+    const iXRGB first = ColourFrame(nv, nh, 1, c.x, c.big);
+    const iXRGB second = ColourFrame(nv, nh, 2, c.x, c.big);
+    buf.putImageToBuffer(first, 0, 1);
+    buf.putImageToBuffer(second, 0, 2);
+    const size_t frameBytes = static_cast<size_t>(nv * nh) * (c.packed ? 3 : sizeof(XRGBPixel));
+    EXPECT_EQ(2 * frameBytes, buf.getPixelBytes());
+
+    // Read into a new image, then into an image of the caller's, then taken in place.
+    iImage* made = nullptr;
+    ASSERT_TRUE(buf.readImage(made));
+    std::unique_ptr<iImage> owned(made);
+    ASSERT_NE(nullptr, iImageAs<iXRGB>(made));
+    EXPECT_TRUE(SamePixels(first, *iImageAs<iXRGB>(made)));
+    iXRGB mine(1, 1, iClear::Yes);
+    iImage* into = &mine;
+    ASSERT_TRUE(buf.readImage(into));
+    EXPECT_EQ(&mine, into);
+    EXPECT_TRUE(SamePixels(second, mine));
+    buf.skipImages(-2);
+    const iImage* taken = buf.takeImage();
+    ASSERT_NE(nullptr, iImageAs<iXRGB>(taken));
+    EXPECT_TRUE(SamePixels(first, *iImageAs<iXRGB>(taken)));
+    buf.close();
+  }
+}
+
+TEST(SeqImageBufferPackingTest, WithoutPackingColourFramesStayWide) {
+  iSeqImageBuffer buf(1, 'r', 0);
+  buf.putImageToBuffer(ColourFrame(4, 4, 3), 0, 1);
+  EXPECT_EQ(static_cast<size_t>(16 * sizeof(XRGBPixel)), buf.getPixelBytes());
+}
+
+TEST(SeqImageBufferPackingTest, AReusedSlotSwitchesBetweenPackedAndWide) {
+  iSeqImageBuffer buf(1, 'r', 0);
+  buf.setPacking(true);
+  buf.open();
+  const iXRGB wide = ColourFrame(3, 5, 4, 0, 1000);
+  const iXRGB narrow = ColourFrame(3, 5, 5);
+  for (const iXRGB* frame : {&wide, &narrow, &wide}) {
+    buf.putImageToBuffer(*frame, 0, 1);
+    iXRGB out;
+    iImage* into = &out;
+    ASSERT_TRUE(buf.readImage(into));
+    EXPECT_TRUE(SamePixels(*frame, out));
+    buf.skipImages(-1);
+  }
+  buf.close();
+}

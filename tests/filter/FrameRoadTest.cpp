@@ -243,6 +243,22 @@ TEST_F(FrameRoad, EngineCreationFailureEndsTheStreamAndRefusesTheRest) {
   EXPECT_EQ(0, fed.filter.Received());
 }
 
+TEST_F(FrameRoad, FramesTooLargeForTheMemoryFailTheRunWithTheirSizes) {
+  FilterGraph g;
+  g.Create(CStubFilter::Make(EngineFailure::OutOfMemory));
+  // 320x240 needs far more than the 1 MB the engine is told of.
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(320, 240, 10, kFrameTime, 24));
+  g.Connect();
+  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(0, g.Records());
+  EXPECT_EQ(120, g.filter.Warning());
+  const std::string text = g.filter.WarningText();
+  EXPECT_NE(std::string::npos, text.find("frames of 320x240 pixels need about")) << text;
+  EXPECT_NE(std::string::npos, text.find("but only 1 MB are available")) << text;
+  EXPECT_EQ(0, g.filter.Received());
+  EXPECT_EQ(S_OK, g.control->Stop());
+}
+
 TEST_F(FrameRoad, EngineFailureWhileReceivingEndsTheStreamOnce) {
   FilterGraph g;
   g.Create(CStubFilter::Make(EngineFailure::WhileReceiving));

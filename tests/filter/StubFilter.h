@@ -5,10 +5,13 @@
 
 #include "CBelvantisFilter.h"
 #include "FilterTestSupport.h"
+#include "iStabilizer.h"
 
 namespace filtertest {
 
-enum class EngineFailure { AtCreation, WhileReceiving };
+/// AtCreation: refused flags; WhileReceiving: filling fields; OutOfMemory: an engine that
+/// sees only 1 MB of memory available.
+enum class EngineFailure { AtCreation, WhileReceiving, OutOfMemory };
 
 class CStubFilter : public CBelvantisFilter {
 public:
@@ -26,6 +29,12 @@ protected:
                                       long /*zoomUp*/, long fields, long quality) override {
     if (m_failure == EngineFailure::AtCreation)
       return CBelvantisFilter::NewStabilizer(lengths, limitToWindow, 1, fill, 1, fields, quality);
+    if (m_failure == EngineFailure::OutOfMemory) {
+      Korvane::iStabilizer* engine = CBelvantisFilter::NewStabilizer(lengths, limitToWindow, 1, fill, 0, fields,
+                                                                     quality);
+      engine->setAvailableMemory(1024 * 1024);
+      return engine;
+    }
     return CBelvantisFilter::NewStabilizer(lengths, 0, 0, 1, 0, 1, quality);
   }
 

@@ -18,7 +18,9 @@
 #include "iImageUC.h"
 #include "iShowImage.h"
 #include "iUcharField.h"
+#include "iVectorI.h"
 #include "iVectorR.h"
+#include "iVectorUC.h"
 
 namespace {
 
@@ -767,5 +769,25 @@ TEST(ImageRDrawLineTest, FarEndsAreSafe) {
   image.DrawLine(-2000000000, -2000000000, 2000000000, 2000000000, 3);
   EXPECT_EQ(Marked(image, 3), (std::vector<std::pair<long, long>>{{0, 0}, {1, 1}, {2, 2}}));
 }
+
+}  // namespace
+
+namespace {
+
+// A bool reaching a value constructor would give an image of ones where a cleared one was
+// meant; those overloads are deleted, while the value and clear-flag constructors stay.
+static_assert(!std::is_constructible_v<iImageR, long, long, bool>, "iImageR(nv, nh, bool) must not compile");
+static_assert(!std::is_constructible_v<iRealField, long, long, bool>, "iRealField(nv, nh, bool) must not compile");
+static_assert(!std::is_constructible_v<iImageUC, long, long, bool>, "iImageUC(nv, nh, bool) must not compile");
+static_assert(!std::is_constructible_v<iUcharField, long, long, bool>,
+              "iUcharField(nv, nh, bool) must not compile");
+static_assert(!std::is_constructible_v<iVectorR, long, bool>, "iVectorR(n, bool) must not compile");
+static_assert(!std::is_constructible_v<iVectorUC, long, bool>, "iVectorUC(n, bool) must not compile");
+static_assert(!std::is_constructible_v<iVectorI, long, bool>, "iVectorI(n, bool) must not compile");
+static_assert(std::is_constructible_v<iImageR, long, long, iClear>, "the clear flag stays");
+static_assert(std::is_constructible_v<iImageR, long, long, double>, "a double value stays");
+static_assert(std::is_constructible_v<iImageR, long, long, int>, "an int value stays");
+static_assert(std::is_constructible_v<iImageUC, long, long, int>, "an int value stays");
+static_assert(std::is_constructible_v<iVectorI, long, long>, "a long value stays");
 
 }  // namespace

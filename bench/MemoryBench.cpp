@@ -1,0 +1,149 @@
+// Peak memory of the engine per frame pixel, as the filter drives it: a reused input frame
+// converted from 24-bit BGR, putNextImage and getNextImage per frame, then the drain. Each run
+// takes place in a child process of its own, whose peak resident size (VmHWM) is taken back to
+// the size it had before the engine was built; the counter bytes_per_pixel is that growth
+// divided by the pixels of one frame. buffered_frames is how many frames the input buffer held
+// at most (the clip's length or the buffer's capacity, whichever is smaller). Time is not the
+// point here: each run is one iteration.
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ClipRenderer.h"
+#include "RawFrames.h"
+#include "VisibilityWindow.h"
+#include "iStabilizer.h"
+#include "iVectorUC.h"
+#include "rgb/iXRGB.h"
+
+namespace {
+
+/// A "Vm...:  123 kB" line of /proc/self/status in bytes; -1 when it is missing.
+long long StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+      return std::atoll(line.c_str() + n + 1) * 1024;
+  }
+  return -1;
+}
+
+/// Lets the peak resident size start again from the present size (Linux 4.0 on).
+void ResetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+struct Growth {
+  long long bytes = -1;
+  long capacity = 0;
+};
+
+/// The child's work: the engine over frames frames of rows x cols, lengths all equal to length.
+Growth RunEngine(long rows, long cols, long frames, long length, long quality) {
+  synth::ClipSettings s;
+  s.rows = rows;
+  s.cols = cols;
+  s.frames = frames;
+  std::vector<std::vector<unsigned char>> clip;
+  {
+    const synth::ClipRenderer renderer(s);
+    for (long k = 0; k < frames; ++k) {
+      clip.emplace_back(static_cast<size_t>(rows * cols * 3));
+      renderer.RenderBGR(k, true, clip.back().data());
+    }
+  }
+  ResetPeak();
+  const long long before = StatusBytes("VmRSS");
+  Growth g;
+  {
+    iVectorUC lengths(4, static_cast<unsigned char>(length));
+    // The filter's settings for cropping to the whole frame.
+    Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, quality);
+    VisibilityWindow whole;
+    whole.width = static_cast<int32_t>(cols);
+    whole.height = static_cast<int32_t>(rows);
+    engine.setVisibilityWindow(whole);
+    iXRGB in;
+    iXRGB out;
+    for (long k = 0; k < frames; ++k) {
+      synth::BgrToXrgb(clip[static_cast<size_t>(k)].data(), rows, cols, in);
+      engine.putNextImage(in);
+      engine.getNextImage(out);
+    }
+    engine.setLastImage();
+    while (engine.getNextImage(out) == 1) {
+    }
+    g.capacity = engine.getInputCapacity();
+    const long long peak = StatusBytes("VmHWM");
+    if (before >= 0 && peak >= 0) g.bytes = peak - before;
+  }
+  return g;
+}
+
+// Arguments: columns, rows, frames, filter length, quality.
+void BM_EnginePeakMemory(benchmark::State& state) {
+  const long cols = state.range(0);
+  const long rows = state.range(1);
+  const long frames = state.range(2);
+  const long length = state.range(3);
+  const long quality = state.range(4);
+  Growth g;
+  for (auto _ : state) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    // The parent never runs the engine, so the child starts without worker threads.
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipeFds[0]);
+      Growth r;
+      try {
+        r = RunEngine(rows, cols, frames, length, quality);
+      } catch (...) {
+        r.bytes = -1;
+      }
+      const ssize_t w = write(pipeFds[1], &r, sizeof r);
+      _exit(w == static_cast<ssize_t>(sizeof r) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    if (child < 0 || read(pipeFds[0], &g, sizeof g) != static_cast<ssize_t>(sizeof g)) g.bytes = -1;
+    close(pipeFds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+  }
+  if (g.bytes < 0) {
+    state.SkipWithError("the child did not report its peak");
+    return;
+  }
+  const double pixels = static_cast<double>(rows) * static_cast<double>(cols);
+  state.counters["bytes_per_pixel"] = static_cast<double>(g.bytes) / pixels;
+  state.counters["buffered_frames"] = static_cast<double>(std::min(frames, g.capacity));
+  state.counters["peak_MB"] = static_cast<double>(g.bytes) / 1e6;
+}
+
+}  // namespace
+
+BENCHMARK(BM_EnginePeakMemory)
+    ->ArgNames({"cols", "rows", "frames", "length", "quality"})
+    ->Args({1920, 1080, 10, 20, 3})
+    ->Args({1920, 1080, 30, 5, 3})
+    ->Args({1920, 1080, 10, 20, 7})
+    ->Args({3840, 2160, 10, 20, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
