@@ -46,7 +46,8 @@ public:
   ULONG Release() override { return 1; }
 
   HRESULT Notify(LONG code, LONG_PTR param1, LONG_PTR) override {
-    m_seen.push_back(Seen{code, static_cast<HRESULT>(param1), m_graph.filter.Warning(), m_graph.EndsOfStream()});
+    m_seen.push_back(
+        Seen{code, static_cast<HRESULT>(param1), m_graph.filter.Warning(), m_graph.EndsOfStream()});
     return S_OK;
   }
 

@@ -350,12 +350,12 @@ TEST_F(FrameRoad, EveryFailureThatEndsTheStreamIsRecordedThenRaisedThenTheStream
     return n;
   };
   const Case cases[] = {
-      {"engine creation", [] { return CStubFilter::Make(EngineFailure::AtCreation); }, 24, pushUntilWarning, E_FAIL,
-       120, "zooming up together with cropping makes no sense"},
+      {"engine creation", [] { return CStubFilter::Make(EngineFailure::AtCreation); }, 24, pushUntilWarning,
+       E_FAIL, 120, "zooming up together with cropping makes no sense"},
       {"engine while receiving", [] { return CStubFilter::Make(EngineFailure::WhileReceiving); }, 24,
        pushUntilWarning, E_FAIL, 120, "filling for fields not implemented yet"},
-      {"odd frame size on the fill road", [] { return CFillModeFilter::Make(); }, 25, pushUntilWarning, E_FAIL, 120,
-       "nv,nh must be even"},
+      {"odd frame size on the fill road", [] { return CFillModeFilter::Make(); }, 25, pushUntilWarning,
+       E_FAIL, 120, "nv,nh must be even"},
       {"short sample", [] { return ComPtr<IBaseFilter>(); }, 24,
        [](Feeder& feed, FilterGraph&) {
          EXPECT_EQ(S_OK, feed.Push(0));
