@@ -426,13 +426,14 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
         Post(settings.notifyWindow, WM_PROCESS_DONE, 0);
         result = stopped ? E_ABORT : S_OK;
       } else {
-        // The runtime's text for the whole code, with the code.
+        // The runtime's text for the whole code, with the code, and on the next line what the
+        // stabilization filter found (the engine's own text when it failed).
         char text[512] = {};
         AMGetErrorTextA(result, text, sizeof text);
-        if (text[0]) {
-          const std::string message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
-          MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
-        }
+        std::string message;
+        if (text[0]) message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
+        if (!graph.RunWarning().empty()) message += (message.empty() ? "" : "\n") + graph.RunWarning();
+        if (!message.empty()) MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
         app->ShowFailureHint(CFailureHint::ForFailure(result, app->HintContext()));
         Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
       }

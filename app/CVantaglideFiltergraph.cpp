@@ -418,8 +418,19 @@ HRESULT CVantaglideFiltergraph::RunGraph(const RunNotify& notify, bool* stopped)
   }
   // The event that ended the run says whether it completed; an error end is a failure.
   HRESULT result = S_OK;
+  m_RunWarning.clear();
   if (ended == EC_ERRORABORT || ended == EC_USERABORT) {
     result = E_FAIL;
+    // The filter records why it failed before it raises the error, and the system's text
+    // for the code alone ("not enough memory") does not say what failed; read now, before
+    // stopping, the warning is the run's and not the stop's.
+    if (processing) {
+      int code = 0;
+      BSTR text = nullptr;
+      if (SUCCEEDED(processing->GetWarning(&code, &text)) && code != 0 && text)
+        m_RunWarning = vt::Utf16ToUtf8(std::u16string(text, SysStringLen(text)));
+      SysFreeString(text);
+    }
     LONG c = 0;
     LONG_PTR p1 = 0, p2 = 0;
     while (events->GetEvent(&c, &p1, &p2, 0) == S_OK) {
@@ -427,7 +438,6 @@ HRESULT CVantaglideFiltergraph::RunGraph(const RunNotify& notify, bool* stopped)
         result = static_cast<HRESULT>(p1);
         break;
       }
-
     }
   }
   if (stopped) *stopped = ended == 0;

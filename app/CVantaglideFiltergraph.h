@@ -52,6 +52,9 @@ class CVantaglideFiltergraph : public CKVFiltergraph {
   ICaptureGraphBuilder* Builder() const { return m_pBuilder.get(); }
   /// The filter's reason for the value it refused in the last configuration (empty when none).
   const std::string& ParameterError() const { return m_ParameterError; }
+  /// The stabilization filter's warning when the last run ended with an error (empty when
+  /// the run did not, or the filter had nothing to say).
+  const std::string& RunWarning() const { return m_RunWarning; }
 
   /// The progress of an output frame start time in hundredths of a percent (0 without a
   /// duration), limited to 0..10000.
@@ -79,4 +82,5 @@ class CVantaglideFiltergraph : public CKVFiltergraph {
   vt::ComPtr<IBaseFilter> m_pGenerator;
   vt::ComPtr<IBaseFilter> m_pAssembler;
   std::string m_ParameterError;
+  std::string m_RunWarning;
 };

@@ -4,6 +4,7 @@
 // engine; Stop throws away what the engine still holds.
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "BitmapRows.h"
@@ -39,6 +40,11 @@ constexpr DWORD kErrorTextSize = 240;
 /// The bitmap header inside a video format block (checked when the type was accepted).
 BITMAPINFOHEADER* FormatHeader(const CMediaType& type) {
   return &reinterpret_cast<VIDEOINFOHEADER*>(type.Format())->bmiHeader;
+}
+
+/// The code a failure of the engine or the image library fails the run with.
+HRESULT FailureOf(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) ? E_OUTOFMEMORY : E_FAIL;
 }
 
 /// Releases a sample at the end of a scope.
@@ -97,7 +103,8 @@ Korvane::iStabilizer* CBelvantisFilter::NewStabilizer(const iVectorUC& lengths, 
 
 int CBelvantisFilter::CreateStabilizer() {
   m_pStabilizer.reset();
-  m_MemoryRefused = false;
+  m_CreationFailure = S_OK;
+  bool memoryRefused = false;
   try {
     // A frame size that builds no engine is a failed creation: every later step needs one.
     if (m_FrameWidth <= 0 || m_FrameHeight <= 0)
@@ -139,13 +146,14 @@ int CBelvantisFilter::CreateStabilizer() {
     engine->setVisibilityWindow(borders);
     // A frame size the memory cannot hold is refused now, before the road or the engine
     // allocates anything of that size.
-    m_MemoryRefused = true;
+    memoryRefused = true;
     engine->checkMemoryFor(m_FrameHeight, m_FrameWidth);
-    m_MemoryRefused = false;
+    memoryRefused = false;
     m_pStabilizer = std::move(engine);
   } catch (const std::exception& e) {
     ResetState();
     RecordWarning(kWarningLibrary, e.what());
+    m_CreationFailure = memoryRefused ? E_OUTOFMEMORY : FailureOf(e);
     return 0;
   }
   ResetState();
@@ -172,18 +180,16 @@ HRESULT CBelvantisFilter::Receive(IMediaSample* sample) {
   if (m_EndOfStreamSent) return S_FALSE;
   if (props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) {
     // The engine's frames have the old layout; reading this sample with it would be wrong.
-    NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
-    EndStreamAfter(kWarningTypeChanged, kTextTypeChanged);
+    EndStreamAfter(kWarningTypeChanged, kTextTypeChanged, VFW_E_TYPE_NOT_ACCEPTED);
     return VFW_E_INVALIDMEDIATYPE;
   }
   {
     CAutoLock lock(&m_ParamsLock);
     if (m_State == kReadyForProcessing || m_State == kProcessingComplete) {
       if (!CreateStabilizer()) {
-        // Frames that do not fit in memory fail the run, so that a host does not take the
-        // empty result for a completed one; the warning keeps the sizes.
-        if (m_MemoryRefused) NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
-        EndOfStream();
+        // The run fails, so that a host does not take the empty result for a completed one;
+        // warning 120 keeps the engine's text (for frames too large, their sizes).
+        EndStreamAfter(0, nullptr, m_CreationFailure);
         return S_OK;
       }
       m_State = kReadingImages;
@@ -216,7 +222,7 @@ HRESULT CBelvantisFilter::Receive(IMediaSample* sample) {
         // The buffer goes back first: the allocator may have no other for the end of stream.
         out.sample->Release();
         out.sample = nullptr;
-        EndOfStream();
+        EndStreamAfter(0, nullptr, VFW_E_TYPE_NOT_ACCEPTED);
       }
       return S_OK;
     }
@@ -240,7 +246,7 @@ HRESULT CBelvantisFilter::Receive(IMediaSample* sample) {
   } catch (const std::exception& e) {
     out.sample->Release();
     out.sample = nullptr;
-    EndStreamAfter(kWarningLibrary, e.what());
+    EndStreamAfter(kWarningLibrary, e.what(), FailureOf(e));
     return S_OK;
   }
   return result;
@@ -265,9 +271,9 @@ HRESULT CBelvantisFilter::DrainToOutput() {
   return S_OK;
 }
 
-HRESULT CBelvantisFilter::EndOfStream() { return EndStreamAfter(0, nullptr); }
+HRESULT CBelvantisFilter::EndOfStream() { return EndStreamAfter(0, nullptr, S_OK); }
 
-HRESULT CBelvantisFilter::EndStreamAfter(int code, const char* text) {
+HRESULT CBelvantisFilter::EndStreamAfter(int code, const char* text, HRESULT failure) {
   // One end of stream per run: the filter may have ended the stream itself already.
   if (m_EndOfStreamSent) return S_OK;
   HRESULT drained = S_OK;
@@ -292,12 +298,18 @@ HRESULT CBelvantisFilter::EndStreamAfter(int code, const char* text) {
         }
       }
     } catch (const std::exception& e) {
+      // The frames the engine still held are lost: the run has failed.
       RecordWarning(kWarningLibrary, e.what());
+      if (SUCCEEDED(failure)) failure = FailureOf(e);
     }
   }
   // The cause is recorded after the drain, so it is the warning that stays, and before the
   // end of stream leaves, because whoever waits for the graph to complete reads it then.
   if (code != 0) RecordWarning(code, text);
+  // The graph hears of a failure before the end of stream, so that no writer downstream
+  // presents the short output as finished, and after the warning, which whoever waits for
+  // the graph reads as soon as the event arrives.
+  if (FAILED(failure)) NotifyEvent(EC_ERRORABORT, failure, 0);
   // Even when the drain failed, the end of stream goes on, or the graph would never complete.
   m_State = kProcessingComplete;
   m_EndOfStreamSent = true;

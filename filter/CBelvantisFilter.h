@@ -129,8 +129,10 @@ private:
   /// Never throws, so the interface methods that record stay free of exceptions.
   void RecordWarning(int code, const char* text) noexcept;
   /// Drains the engine and passes the end of stream on. A non-zero code (a failure the
-  /// filter found itself) is recorded as the warning just before the end of stream leaves.
-  HRESULT EndStreamAfter(int code, const char* text);
+  /// filter found itself) is recorded as the warning just before the end of stream leaves;
+  /// a failed result (or a failing drain) is raised as EC_ERRORABORT after the warning and
+  /// before the end of stream.
+  HRESULT EndStreamAfter(int code, const char* text, HRESULT failure);
   /// Whether the output pin's format is m_OutputWidth by m_OutputHeight.
   bool OutputFormatMatches() const;
   /// A view of an output buffer, after checking that it holds a whole output frame.
@@ -161,8 +163,9 @@ private:
 
   std::unique_ptr<Korvane::iStabilizer> m_pStabilizer;
   std::unique_ptr<CFrameRoad> m_pRoad;
-  /// The last engine creation failed because the frames would not fit in memory.
-  bool m_MemoryRefused = false;
+  /// Why the last engine creation failed: E_OUTOFMEMORY when the frames would not fit in
+  /// memory or an allocation failed, else E_FAIL; S_OK after a success.
+  HRESULT m_CreationFailure = S_OK;
   /// The output frame, kept from frame to frame so that no frame allocates.
   iXRGBWIN m_OutputImage;
 

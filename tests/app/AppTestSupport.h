@@ -46,6 +46,16 @@ inline HRESULT RegisterFilterModule() {
   return entry ? entry() : E_FAIL;
 }
 
+/// Registers in the current store, in place of the filter module, the module whose engine
+/// fails as the child's VG_TEST_ENGINE_FAILURE says ("memory", "frames"); it stays loaded
+/// like the filter module.
+inline HRESULT RegisterFailingEngineModule() {
+  static HMODULE module = LoadLibraryA(FAILING_ENGINE_MODULE_PATH);
+  if (!module) return E_FAIL;
+  auto entry = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  return entry ? entry() : E_FAIL;
+}
+
 /// A fresh registry store for the scope, in its own folder.
 class FreshStore {
  public:

@@ -156,6 +156,44 @@ TEST_F(EndToEnd, RefusedJobsExitNonZeroWithTheirMessageAndLeaveNothing) {
   EXPECT_EQ(sourceBytes, FileBytes(source));
 }
 
+TEST_F(EndToEnd, AFailingEngineFailsTheRunWithTheFiltersTextAndLeavesNothing) {
+  // The filter with an engine that fails on request stands in for the module's.
+  ASSERT_EQ(S_OK, RegisterFailingEngineModule());
+  UseAviOutput();
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const struct {
+    const char* failure;
+    const char* system;
+    const char* filter;
+  } kCases[] = {
+      // Refused at the first frame: nothing was written.
+      {"memory", "There is not enough memory for this operation.\n(Error 8007000e)\n",
+       "MB of memory, but only 1 MB are available"},
+      // Refused once a frame is to leave: some frames had reached the writer.
+      {"frames", "Unspecified error.\n(Error 80004005)\n", "filling for fields not implemented yet"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.failure);
+    const std::string destination = m_dir.file(std::string(c.failure) + ".avi");
+    Child child({"-in", source, "-out", destination, "-compr", "FFV1 Lossless"},
+                {std::string("VG_TEST_ENGINE_FAILURE=") + c.failure});
+    EXPECT_EQ(1, child.Wait()) << child.Err();
+    // The system's message as it stands, and from the next line on the filter's own text.
+    const size_t system = child.Err().find(c.system);
+    ASSERT_NE(std::string::npos, system) << child.Err();
+    const std::string filterText = child.Err().substr(system + std::strlen(c.system));
+    EXPECT_EQ(0u, filterText.find("iException: ")) << child.Err();
+    EXPECT_NE(std::string::npos, filterText.find(c.filter)) << child.Err();
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_FALSE(HasTemporary(m_dir.path()));
+  }
+  // Without a failure the same module finishes the run.
+  const std::string destination = m_dir.file("steady.avi");
+  Child child({"-in", source, "-out", destination, "-compr", "FFV1 Lossless"}, {"VG_TEST_ENGINE_FAILURE="});
+  ASSERT_EQ(0, child.Wait()) << child.Err();
+  EXPECT_EQ(24u, cliptest::ReadFile(destination, true).pictures.size());
+}
+
 TEST_F(EndToEnd, AnInterruptStopsTheRunAndLeavesNoFinishedLookingOutput) {
   UseAviOutput();
   cliptest::ClipSpec spec;

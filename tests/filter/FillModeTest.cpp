@@ -1,7 +1,7 @@
 // The fill-mode road through a real graph: a filter with fill mode on hands the engine YUV
 // 4:2:0 frames and delivers what comes back through RGB planes, rounded and clipped to a
-// byte, every frame once with its times; odd frame sizes and a wrong output size end the
-// stream; the target window stays the whole frame.
+// byte, every frame once with its times; odd frame sizes and a wrong output size fail the
+// run and end the stream; the target window stays the whole frame.
 
 #include <gtest/gtest.h>
 
@@ -182,7 +182,7 @@ TEST_F(FillMode, ColoursComeBackThroughFourTwoZeroClippedToAByte) {
   EXPECT_EQ(0, g.filter.Warning()) << g.filter.WarningText();
 }
 
-TEST_F(FillMode, OddFrameSizesEndTheStreamWithWarning120) {
+TEST_F(FillMode, OddFrameSizesFailTheRunWithWarning120) {
   struct Case {
     const char* what;
     LONG width, height;
@@ -193,7 +193,8 @@ TEST_F(FillMode, OddFrameSizesEndTheStreamWithWarning120) {
     g.Create(CFillModeFilter::Make());
     ASSERT_EQ(S_OK, g.sourceControl->SetVideo(c.width, c.height, 10, kFrameTime, 24));
     g.Connect();
-    EXPECT_EQ(EC_COMPLETE, g.RunToEnd()) << c.what;
+    EXPECT_EQ(EC_ERRORABORT, g.RunToEnd()) << c.what;
+    EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults()) << c.what;
     EXPECT_EQ(0, g.Records()) << c.what;
     EXPECT_EQ(1, g.EndsOfStream()) << c.what;
     EXPECT_EQ(kProcessingComplete, g.filter.State()) << c.what;
@@ -209,7 +210,7 @@ TEST_F(FillMode, OddFrameSizesEndTheStreamWithWarning120) {
   }
 }
 
-TEST_F(FillMode, WrongOutputSizeEndsTheStreamAtOnce) {
+TEST_F(FillMode, WrongOutputSizeFailsTheRunAtOnce) {
   FilterGraph g;
   g.Create(CFillModeFilter::Make());
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(40, 30, 12, kFrameTime, 24));
@@ -217,7 +218,8 @@ TEST_F(FillMode, WrongOutputSizeEndsTheStreamAtOnce) {
   ASSERT_EQ(S_OK, g.ConnectInput());
   const CMediaType other = Rgb24Type(20, 30);
   ASSERT_EQ(S_OK, g.ConnectOutput(&other));
-  EXPECT_EQ(EC_COMPLETE, g.RunToEnd());
+  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(std::vector<HRESULT>{VFW_E_TYPE_NOT_ACCEPTED}, g.AbortResults());
   EXPECT_EQ(0, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(100, g.filter.Warning());
@@ -292,7 +294,8 @@ TEST_F(FillMode, ZoomingUpIsRefusedByTheEngine) {
   ASSERT_EQ(S_OK, g.filter.params->SetZoomFrames(1));
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 24, 6, kFrameTime, 24));
   g.Connect();
-  EXPECT_EQ(EC_COMPLETE, g.RunToEnd());
+  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults());
   EXPECT_EQ(0, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(120, g.filter.Warning());

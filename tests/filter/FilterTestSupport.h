@@ -166,6 +166,15 @@ struct FilterGraph {
     sinkRecord->GetEndOfStreamCount(&n);
     return n;
   }
+  /// The results of the EC_ERRORABORT events queued so far, in order; the queue is emptied.
+  std::vector<HRESULT> AbortResults() {
+    std::vector<HRESULT> results;
+    LONG code = 0;
+    LONG_PTR param1 = 0, param2 = 0;
+    while (events->GetEvent(&code, &param1, &param2, 0) == S_OK)
+      if (code == EC_ERRORABORT) results.push_back(static_cast<HRESULT>(param1));
+    return results;
+  }
   TestSampleRecord Record(LONG i) {
     TestSampleRecord r{};
     sinkRecord->GetRecord(i, &r);

@@ -1,6 +1,7 @@
 // The road of the stream through the real filter: every frame out once, in order, with the
 // times it came in with; the end of the stream, stopping, wrong output sizes, the quality
-// the engine runs at, samples without times or with a new type, and failures of the engine.
+// the engine runs at, samples without times or with a new type, and failures of the engine,
+// which fail the run.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "CSample.h"
+#include "EventWitness.h"
+#include "FillModeFilter.h"
 #include "FilterTestSupport.h"
 #include "StubFilter.h"
 #include "iStabilizer.h"
@@ -209,12 +212,14 @@ TEST_F(FrameRoad, InterpolationModeSelectsTheEngineQuality) {
   }
 }
 
-TEST_F(FrameRoad, EngineCreationFailureEndsTheStreamAndRefusesTheRest) {
+TEST_F(FrameRoad, EngineCreationFailureFailsTheRunEndsTheStreamAndRefusesTheRest) {
   FilterGraph g;
   g.Create(CStubFilter::Make(EngineFailure::AtCreation));
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 24, 10, kFrameTime, 24));
   g.Connect();
-  EXPECT_EQ(EC_COMPLETE, g.RunToEnd());
+  // The failure reaches the graph before the sink's end of stream could complete the run.
+  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults());
   EXPECT_EQ(0, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(kProcessingComplete, g.filter.State());
@@ -250,7 +255,9 @@ TEST_F(FrameRoad, FramesTooLargeForTheMemoryFailTheRunWithTheirSizes) {
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(320, 240, 10, kFrameTime, 24));
   g.Connect();
   EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(std::vector<HRESULT>{E_OUTOFMEMORY}, g.AbortResults());
   EXPECT_EQ(0, g.Records());
+  EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(120, g.filter.Warning());
   const std::string text = g.filter.WarningText();
   EXPECT_NE(std::string::npos, text.find("frames of 320x240 pixels need about")) << text;
@@ -259,13 +266,14 @@ TEST_F(FrameRoad, FramesTooLargeForTheMemoryFailTheRunWithTheirSizes) {
   EXPECT_EQ(S_OK, g.control->Stop());
 }
 
-TEST_F(FrameRoad, EngineFailureWhileReceivingEndsTheStreamOnce) {
+TEST_F(FrameRoad, EngineFailureWhileReceivingFailsTheRunAndEndsTheStreamOnce) {
   FilterGraph g;
   g.Create(CStubFilter::Make(EngineFailure::WhileReceiving));
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 24, 20, kFrameTime, 24));
   ASSERT_EQ(S_OK, g.filter.params->SetFilterLengths(2, 2, 2, 2));
   g.Connect();
-  EXPECT_EQ(EC_COMPLETE, g.RunToEnd());
+  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults());
   EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(kProcessingComplete, g.filter.State());
   EXPECT_EQ(120, g.filter.Warning());
@@ -295,6 +303,103 @@ TEST_F(FrameRoad, EngineFailureWhileReceivingEndsTheStreamOnce) {
   EXPECT_EQ(S_OK, feed.EndOfStream());
   EXPECT_EQ(1, fed.EndsOfStream());
   EXPECT_EQ(n, fed.filter.Received());
+  EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, fed.AbortResults());
+}
+
+TEST_F(FrameRoad, EngineFailureWhileDrainingFailsTheRun) {
+  // Three frames: none has left when the stream ends, and the first the drain asks for fails.
+  FilterGraph g;
+  g.Create(CStubFilter::Make(EngineFailure::WhileReceiving));
+  Feeder feed;
+  feed.Start(g, 24, 16);
+  for (LONG n = 0; n < 3; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  ASSERT_EQ(0, g.filter.Warning());
+  ASSERT_EQ(0, g.Records());
+  {
+    EventWitness witness(g);
+    EXPECT_EQ(S_OK, feed.EndOfStream());
+    ASSERT_EQ(1u, witness.Events().size());
+    EXPECT_EQ(EC_ERRORABORT, witness.Events()[0].code);
+    EXPECT_EQ(E_FAIL, witness.Events()[0].result);
+    EXPECT_EQ(120, witness.Events()[0].warning);
+    EXPECT_EQ(0, witness.Events()[0].endsOfStream);
+  }
+  EXPECT_EQ(1, g.EndsOfStream());
+  EXPECT_EQ(120, g.filter.Warning());
+  EXPECT_NE(std::string::npos, g.filter.WarningText().find("filling for fields not implemented yet"))
+      << g.filter.WarningText();
+  EXPECT_EQ(kProcessingComplete, g.filter.State());
+}
+
+TEST_F(FrameRoad, EveryFailureThatEndsTheStreamIsRecordedThenRaisedThenTheStreamEnds) {
+  // Each failure fed sample by sample to a filter that reports to a witness: when the abort
+  // event arrives, the warning is already there and the end of stream has not yet left.
+  struct Case {
+    const char* what;
+    ComPtr<IBaseFilter> (*make)();
+    LONG width;
+    /// Pushes samples until the failure; the samples the filter took.
+    LONG (*fail)(Feeder& feed, FilterGraph& g);
+    HRESULT result;
+    int warning;
+    const char* text;
+  };
+  auto pushUntilWarning = [](Feeder& feed, FilterGraph& g) {
+    LONG n = 0;
+    while (n < 20 && g.filter.Warning() == 0) EXPECT_TRUE(SUCCEEDED(feed.Push(n++)));
+    return n;
+  };
+  const Case cases[] = {
+      {"engine creation", [] { return CStubFilter::Make(EngineFailure::AtCreation); }, 24, pushUntilWarning,
+       E_FAIL, 120, "zooming up together with cropping makes no sense"},
+      {"engine while receiving", [] { return CStubFilter::Make(EngineFailure::WhileReceiving); }, 24,
+       pushUntilWarning, E_FAIL, 120, "filling for fields not implemented yet"},
+      {"odd frame size on the fill road", [] { return CFillModeFilter::Make(); }, 25, pushUntilWarning,
+       E_FAIL, 120, "nv,nh must be even"},
+      {"short sample", [] { return ComPtr<IBaseFilter>(); }, 24,
+       [](Feeder& feed, FilterGraph&) {
+         EXPECT_EQ(S_OK, feed.Push(0));
+         EXPECT_EQ(S_OK, feed.Receive(feed.Sample(1, true, 100).get()));
+         return LONG{2};
+       },
+       E_FAIL, 120, "sample of 100 bytes is shorter than its frame"},
+      {"new media type", [] { return ComPtr<IBaseFilter>(); }, 24,
+       [](Feeder& feed, FilterGraph&) {
+         EXPECT_EQ(S_OK, feed.Push(0));
+         ComPtr<IMediaSample> changed = feed.Sample(1);
+         CMediaType other = Rgb24Type(12, 16);
+         EXPECT_EQ(S_OK, changed->SetMediaType(&other));
+         EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, feed.Receive(changed.get()));
+         return LONG{2};
+       },
+       VFW_E_TYPE_NOT_ACCEPTED, 102, "Media type changed during processing; the sample was refused."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FilterGraph g;
+    g.Create(c.make());
+    Feeder feed;
+    feed.Start(g, c.width, 16);
+    std::vector<EventWitness::Seen> seen;
+    {
+      EventWitness witness(g);
+      c.fail(feed, g);
+      seen = witness.Events();
+    }
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(EC_ERRORABORT, seen[0].code);
+    EXPECT_EQ(c.result, seen[0].result);
+    EXPECT_EQ(c.warning, seen[0].warning);
+    EXPECT_EQ(0, seen[0].endsOfStream);
+    EXPECT_EQ(1, g.EndsOfStream());
+    EXPECT_EQ(c.warning, g.filter.Warning());
+    EXPECT_NE(std::string::npos, g.filter.WarningText().find(c.text)) << g.filter.WarningText();
+    EXPECT_EQ(kProcessingComplete, g.filter.State());
+    // The rest of the run is refused, with no second event.
+    EXPECT_EQ(S_OK, feed.EndOfStream());
+    EXPECT_EQ(1, g.EndsOfStream());
+    EXPECT_TRUE(g.AbortResults().empty());
+  }
 }
 
 TEST_F(FrameRoad, FedSamplesLeaveOneAtATimeWithTheirOwnTimesOrNone) {
@@ -343,6 +448,7 @@ TEST_F(FrameRoad, SampleWithANewMediaTypeIsRefusedAndTheHeldFramesStillLeave) {
   ASSERT_EQ(S_OK, changed->SetMediaType(&other));
   EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, feed.Receive(changed.get()));
   EXPECT_EQ(102, g.filter.Warning());
+  EXPECT_EQ(std::vector<HRESULT>{VFW_E_TYPE_NOT_ACCEPTED}, g.AbortResults());
   EXPECT_EQ(3, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(S_FALSE, feed.Push(4));
@@ -358,6 +464,7 @@ TEST_F(FrameRoad, ShortSampleIsRefusedBeforeItIsRead) {
   ComPtr<IMediaSample> shortSample = feed.Sample(1, true, 100);
   EXPECT_EQ(S_OK, feed.Receive(shortSample.get()));
   EXPECT_EQ(120, g.filter.Warning());
+  EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults());
   EXPECT_NE(std::string::npos,
             g.filter.WarningText().find("sample of 100 bytes is shorter than its frame of 1152 bytes"))
       << g.filter.WarningText();
