@@ -4,10 +4,15 @@
 // 7, filter lengths 20, on 1, 2, 4 and 8 threads. Frames per second is the items_per_second
 // column; the CPU column is the processor time of the whole process (every thread) per frame.
 // The frames come from a synthetic shaky clip played forwards and backwards, so that every
-// frame follows one of its neighbours.
+// frame follows one of its neighbours. The look-ahead cases (BM_StabilizerLookAhead) run the
+// engine with its look-ahead on, which estimates the next pair beside the warp, on 1 thread
+// and on all of the processors. minflt_per_frame counts the minor page faults per frame.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +20,7 @@
 
 #include "BenchSupport.h"
 #include "ClipRenderer.h"
+#include "Parallel.h"
 #include "RawFrames.h"
 #include "VisibilityWindow.h"
 #include "iStabilizer.h"
@@ -53,12 +59,18 @@ size_t PingPong(long n) {
   return static_cast<size_t>(k < kClipFrames ? k : period - k);
 }
 
-// Arguments: columns, rows, quality, threads.
-void BM_Stabilizer(benchmark::State& state) {
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Arguments: columns, rows, quality, threads (0: one per processor).
+void RunStabilizer(benchmark::State& state, long lookAhead) {
   const long cols = state.range(0);
   const long rows = state.range(1);
   const long quality = state.range(2);
-  const long threads = state.range(3);
+  const long threads = state.range(3) > 0 ? state.range(3) : parallel::ProcessorCount();
   SetParallelThreadCount(static_cast<int>(threads));
   state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
   const std::vector<iXRGB>& frames = Clip(rows, cols);
@@ -66,6 +78,7 @@ void BM_Stabilizer(benchmark::State& state) {
   iVectorUC lengths(4, static_cast<unsigned char>(kLength));
   // The filter's settings for cropping to the whole frame.
   Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, quality);
+  engine.setLookAhead(lookAhead);
   VisibilityWindow whole;
   whole.width = static_cast<int32_t>(cols);
   whole.height = static_cast<int32_t>(rows);
@@ -73,21 +86,28 @@ void BM_Stabilizer(benchmark::State& state) {
   iXRGB out;
   long n = 0;
   // Fill the buffer and run past the start-up outside the timing.
-  for (; n < 2 * (kLength + 2); ++n) {
+  for (; n < 2 * (kLength + 3); ++n) {
     engine.putNextImage(frames[PingPong(n)]);
     engine.getNextImage(out);
   }
 
   long produced = 0;
+  const long faults = MinorFaults();
   for (auto _ : state) {
     engine.putNextImage(frames[PingPong(n++)]);
     produced += engine.getNextImage(out);
     benchmark::DoNotOptimize(out);
   }
+  state.counters["minflt_per_frame"] = benchmark::Counter(
+      static_cast<double>(MinorFaults() - faults) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
   bench::RestoreKernelPaths();
   if (produced != static_cast<long>(state.iterations())) state.SkipWithError("a frame did not come out");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
+
+void BM_Stabilizer(benchmark::State& state) { RunStabilizer(state, 0); }
+
+void BM_StabilizerLookAhead(benchmark::State& state) { RunStabilizer(state, 1); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (const std::pair<long, long>& s : {std::pair<long, long>{640, 360}, std::pair<long, long>{1280, 720}})
@@ -96,6 +116,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"cols", "rows", "quality", "threads"});
 }
 
+// 1 thread and all of them (0).
+void LookAheadSizes(benchmark::internal::Benchmark* b) {
+  for (const std::pair<long, long>& s : {std::pair<long, long>{640, 360}, std::pair<long, long>{1280, 720}})
+    for (const long quality : {3L, 7L})
+      for (const long threads : {1L, 0L}) b->Args({s.first, s.second, quality, threads});
+  b->ArgNames({"cols", "rows", "quality", "threads"});
+}
+
 }  // namespace
 
 BENCHMARK(BM_Stabilizer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_StabilizerLookAhead)->Apply(LookAheadSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

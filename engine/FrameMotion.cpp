@@ -141,52 +141,83 @@ uint8_t iSeqStabilizer::estNextCorr() {
 }
 
 bool iSeqStabilizer::estimatePairsUpTo(long target) {
+  while (pairCount < target) {
+    const PairRead read = readNextPair();
+    if (read == PairRead::NotBuffered) return false;
+    if (read == PairRead::End) break;
+    estimateReadPair();
+  }
+  return true;
+}
+
+iSeqStabilizer::PairRead iSeqStabilizer::readNextPair() {
   // The next read becomes frame pairCount + 1; every image moved over or read is counted, so
-  // that the input goes back to frame n + 2 afterwards.
+  // that the input goes back to where it stood afterwards.
   long moved = static_cast<long>(pairCount) - currentFrameNumber - 1;
   input->skipImages(moved);
-  // The luminance of frame pairCount + 1 is usually still there from the previous call,
-  // where that frame was the later one of the last pair.
-  iImageR* lumEarlier = m_lumInB ? &lumB : &lumA;
-  iImageR* lumLater = m_lumInB ? &lumA : &lumB;
   try {
-    const iImage* earlier = NextFrame(*input, m_pairA);
-    if (earlier != nullptr) {
-      ++moved;
-      if (m_lumFrame != pairCount + 1) {
-        m_lumFrame = -1;
-        takeLuminance(*earlier, *lumEarlier);
-        m_lumFrame = pairCount + 1;
-      }
-      while (pairCount < target) {
-        const iImage* later = NextFrame(*input, m_pairB);
-        if (later == nullptr) break;
-        ++moved;
-        takeLuminance(*later, *lumLater);
-        if (pairMotion.Getnv() <= pairCount) {
-          pairMotion.ModifyBorders(0, kMotionGrowth, 0, 0);
-          pairContinuous.ModifyBorders(0, kMotionGrowth);
-        }
-        const bool cut = estimatePairMotion(earlier, later, *lumEarlier, *lumLater, motionParams);
-        RealDat* row = pairMotion.Rows()[pairCount];
-        for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = motionParams.GetElement(i);
-        pairContinuous.SetElement(pairCount, cut ? 0 : 1);
-        ++pairCount;
-        // The later frame is the earlier one of the next pair; its luminance stays where it is.
-        std::swap(m_pairA, m_pairB);
-        earlier = later;
-        std::swap(lumEarlier, lumLater);
-        m_lumInB = lumEarlier == &lumB;
-        m_lumFrame = pairCount + 1;
-      }
+    const iImage* earlier = nullptr;
+    if (m_heldFrame == pairCount + 1) {
+      // The later frame of the last pair, still in its holder.
+      earlier = m_pairA.get();
+      input->skipImages(1);
+    } else {
+      m_heldFrame = -1;
+      earlier = NextFrame(*input, m_pairA);
     }
+    if (earlier == nullptr) {
+      input->skipImages(-moved);
+      return PairRead::End;
+    }
+    ++moved;
+    const iImage* later = NextFrame(*input, m_pairB);
+    if (later == nullptr) {
+      input->skipImages(-moved);
+      return PairRead::End;
+    }
+    ++moved;
+    m_readEarlier = earlier;
+    m_readLater = later;
   } catch (const iException& e) {
     input->skipImages(-moved);
     if (!IsNotBufferedError(e)) throw;
-    return false;
+    return PairRead::NotBuffered;
   }
   input->skipImages(-moved);
-  return true;
+  if (pairMotion.Getnv() <= pairCount) {
+    pairMotion.ModifyBorders(0, kMotionGrowth, 0, 0);
+    pairContinuous.ModifyBorders(0, kMotionGrowth);
+  }
+  return PairRead::Read;
+}
+
+void iSeqStabilizer::estimateReadPair() {
+  const iImage* earlier = m_readEarlier;
+  const iImage* later = m_readLater;
+  m_readEarlier = m_readLater = nullptr;
+  // The luminance of frame pairCount + 1 is usually still there from the previous pair,
+  // where that frame was the later one.
+  iImageR* lumEarlier = m_lumInB ? &lumB : &lumA;
+  iImageR* lumLater = m_lumInB ? &lumA : &lumB;
+  m_heldFrame = -1;
+  if (m_lumFrame != pairCount + 1) {
+    m_lumFrame = -1;
+    takeLuminance(*earlier, *lumEarlier);
+    m_lumFrame = pairCount + 1;
+  }
+  takeLuminance(*later, *lumLater);
+  const bool cut = estimatePairMotion(earlier, later, *lumEarlier, *lumLater, m_pairParams);
+  RealDat* row = pairMotion.Rows()[pairCount];
+  for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = m_pairParams.GetElement(i);
+  pairContinuous.SetElement(pairCount, cut ? 0 : 1);
+  ++pairCount;
+  // The later frame is the earlier one of the next pair; its luminance stays where it is,
+  // and so does the frame when it was read into its holder.
+  const bool laterHeld = later == m_pairB.get();
+  std::swap(m_pairA, m_pairB);
+  m_heldFrame = laterHeld ? pairCount + 1 : -1;
+  m_lumInB = lumLater == &lumB;
+  m_lumFrame = pairCount + 1;
 }
 
 void iSeqStabilizer::takeLuminance(const iImage& frame, iImageR& lum) {

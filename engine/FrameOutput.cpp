@@ -9,6 +9,7 @@
 #include "CorrectionSmoothing.h"
 #include "ErrExit.h"
 #include "FrameReading.h"
+#include "Parallel.h"
 #include "iException.h"
 #include "iGlobalTrafo.h"
 #include "iImage.h"
@@ -125,8 +126,13 @@ void iSeqStabilizer::applyCorrection(iGlobalTrafo& T) {
 
 uint8_t iSeqStabilizer::getNextImage(iImage*& out) {
   const uint8_t status = estNextCorr();
+  out = produceImage(status);
+  return status;
+}
+
+iImage* iSeqStabilizer::produceImage(uint8_t status) {
   const long n = currentFrameNumber;
-  out = nullptr;
+  iImage* out = nullptr;
   if (status != 0) {
     const long nv = currentImage->Getnv();
     const long nh = currentImage->Getnh();
@@ -172,7 +178,7 @@ uint8_t iSeqStabilizer::getNextImage(iImage*& out) {
     }
     ++currentFrameNumber;
   }
-  return status;
+  return out;
 }
 
 void iSeqStabilizer::blackenUncovered() {
@@ -293,10 +299,24 @@ bool iSeqStabilizer::writeNextImageTo(iImage& target) {
     ErrExit(kWriteWhere, "Connection to input and/or output not established");
   }
   if (!output->isOpen()) output->open();
-  iImage* out = nullptr;
-  if (getNextImage(out) == 0 || out == nullptr) return false;
-  target.SetEqual(&composeOutput(*out));
-  return true;
+  const uint8_t status = estNextCorr();
+  if (status == 0) return false;
+  // The next pair whose frames are buffered is estimated while this frame is warped; it is
+  // read first, since only this thread may move the input, which stands two frames on
+  // after a corrected frame.
+  const bool ahead = m_lookAhead && fill != 1 && status == 1 && readNextPair() == PairRead::Read;
+  bool produced = false;
+  ParallelBeside(
+      [&] {
+        if (ahead) estimateReadPair();
+      },
+      [&] {
+        iImage* out = produceImage(status);
+        if (out == nullptr) return;
+        target.SetEqual(&composeOutput(*out));
+        produced = true;
+      });
+  return produced;
 }
 
 const iImage& iSeqStabilizer::composeOutput(const iImage& out) {

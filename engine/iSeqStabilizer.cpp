@@ -79,6 +79,7 @@ void iSeqStabilizer::initialize(const iVectorUC& lengths, long limitToWindowFlag
     extentUp = extentDown = extentRight = extentLeft = 0;
     pairCount = 0;
     m_lumFrame = -1;
+    m_heldFrame = -1;
     correctionCount = 0;
     windowSet = 0;
     yuvInput = 0;
@@ -101,6 +102,7 @@ void iSeqStabilizer::initialize(const iVectorUC& lengths, long limitToWindowFlag
     corrections.clear();
     corrections.reserve(kTableGrowth);
     motionParams = iVectorR(N_GLOBAL_PARAMETERS, iClear::Yes);
+    m_pairParams = iVectorR(N_GLOBAL_PARAMETERS, iClear::Yes);
 
     // Integer pans: zoom and rotation are never corrected.
     if (integerPan == 1) {
@@ -116,6 +118,7 @@ void iSeqStabilizer::initialize(const iVectorUC& lengths, long limitToWindowFlag
 
 void iSeqStabilizer::reset() {
   m_lumFrame = -1;
+  m_heldFrame = -1;
   iSeqMend::reset();
 }
 

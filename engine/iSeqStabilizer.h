@@ -42,6 +42,12 @@ public:
 
   /// Starts again at frame 1 (iSeqMend::reset) and forgets the luminance kept for the next pair.
   void reset() override;
+  /// With on, every frame produced also estimates the next pair whose frames are buffered,
+  /// at the same time as the warp, so that the next frame's motion is ready; the output is
+  /// the same. The fill road keeps it off (its neighbours read the pair tables).
+  void setLookAhead(bool on) { m_lookAhead = on; }
+  /// True when the look-ahead is on.
+  bool getLookAhead() const { return m_lookAhead; }
 
   /// Checks the lengths (4 of them) and the flag combinations, stores them and creates the
   /// estimator and the scene-cut detector; on failure nothing is left allocated.
@@ -176,6 +182,12 @@ protected:
   std::unique_ptr<iImage> m_pairB;  ///< later frame of the pair, when read as a copy
   /// Frame whose luminance lumB (m_lumInB) or else lumA holds for the next pair; -1: none.
   long m_lumFrame = -1;
+  /// Frame that m_pairA holds as the earlier frame of the next pair; -1: none.
+  long m_heldFrame = -1;
+  const iImage* m_readEarlier = nullptr;  ///< frames readNextPair read, for estimateReadPair
+  const iImage* m_readLater = nullptr;
+  iVectorR m_pairParams;                  ///< motion of the pair being estimated
+  bool m_lookAhead = false;               ///< estimate the next pair beside the frame output
   bool m_lumInB = false;
   iImageR m_lumFull;                    ///< full-width luminance before the field reduction
   std::unique_ptr<iImage> m_black;      ///< zeros of the stabilized frame's class and size
@@ -187,9 +199,20 @@ private:
   /// What reading a neighbour frame for the filling gave.
   enum class NeighbourRead { Used, NoImage, NotBuffered };
 
+  /// What reading the frames of the next pair gave.
+  enum class PairRead { Read, End, NotBuffered };
+
   /// Estimates the pairs up to index target - 1 (fewer at the end of the input), leaving the
   /// input where it was; false when a frame was not buffered yet.
   bool estimatePairsUpTo(long target);
+  /// Reads the two frames of pair pairCount for estimateReadPair, leaving the input where it
+  /// was, and makes room for the pair in the tables.
+  PairRead readNextPair();
+  /// Estimates the pair readNextPair read and stores it; touches neither the input nor
+  /// anything the frame output uses, so it may run beside producing a frame.
+  void estimateReadPair();
+  /// The frame of the current correction, warped or as it is (status of estNextCorr).
+  iImage* produceImage(uint8_t status);
   /// Luminance of frame into lum, reduced to half its columns in field mode.
   void takeLuminance(const iImage& frame, iImageR& lum);
   /// Blackens the pixels of stabilized without a valid source.

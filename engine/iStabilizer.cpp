@@ -104,6 +104,20 @@ void iStabilizer::setThreadCount(long n) {
 
 long iStabilizer::getThreadCount() const { return m_threads->Threads(); }
 
+void iStabilizer::setLookAhead(long frames) {
+  if (frames != 0 && frames != 1)
+    ErrExit("iStabilizer::setLookAhead", "look-ahead (%ld) must be 0 or 1 frames", frames);
+  if (nextImageNumber != 1)
+    ErrExit("iStabilizer::setLookAhead", "the look-ahead can only be set before the first frame");
+  // Filling reads the pair tables for its neighbours, which the look-ahead would change.
+  const long lookAhead = m_fill == 1 ? 0 : frames;
+  if (lookAhead == m_lookAhead) return;
+  // The buffer holds one frame more: the one whose motion is estimated beside the warp.
+  inputBuffer.setCapacity(InputCapacity(m_longest, m_fill) + lookAhead);
+  m_lookAhead = lookAhead;
+  m_engine->setLookAhead(lookAhead == 1);
+}
+
 uint64_t iStabilizer::estimateMemory(long nv, long nh) const {
   if (nv <= 0 || nh <= 0) return 0;
   const uint64_t frameBytes = m_fill == 1 ? kWideFrameBytesPerPixel : kPackedFrameBytesPerPixel;
@@ -164,7 +178,7 @@ long iStabilizer::getPendingImageCount() const {
   // m + 2 frames are needed before the first frame comes out. The capacity is m + 3 without
   // filling, so this is capacity - 1 - maxFill; with filling the capacity may be 2m, and the
   // count is written from m directly so that short lengths wait for as many frames.
-  const long pending = m_longest + 2 - inputBuffer.getMaxFill();
+  const long pending = m_longest + 2 + m_lookAhead - inputBuffer.getMaxFill();
   return pending > 0 ? pending : 0;
 }
 

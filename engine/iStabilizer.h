@@ -21,7 +21,8 @@ class iSeqStabilizer;
 ///
 /// The k-th frame out is the stabilized k-th frame in. The first one comes out once m + 2
 /// frames have been put (m the largest filter length), so the output lags the input by m + 1
-/// frames; frames that are still held when the input ends come out while draining.
+/// frames (one more with the look-ahead); frames that are still held when the input ends
+/// come out while draining.
 ///
 /// The engine's parallel work runs on threads of its own arena: setThreadCount caps them, so
 /// that a host running several engines, or a decoder and an encoder beside one, decides how
@@ -63,7 +64,8 @@ public:
   /// figure (MemAvailable, lowered by a cgroup limit) at every check.
   void setAvailableMemory(uint64_t bytes) { m_availableMemory = bytes; }
 
-  /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3.
+  /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3 (one more with the
+  /// look-ahead).
   long getInputCapacity() const { return inputBuffer.getCapacity(); }
 
   /// Caps the threads of this engine's work at n, the calling thread included, from the next
@@ -72,6 +74,14 @@ public:
   void setThreadCount(long n);
   /// The threads the engine's work uses now.
   long getThreadCount() const;
+
+  /// frames 1 turns the look-ahead on, 0 (the start) off; only before the first frame. With
+  /// it every frame comes out one put later (after m + 3 frames), and while it is warped the
+  /// motion into the frame just put is estimated on other threads, so that the estimation
+  /// and the warp overlap; the frames are the same. With filling it stays off.
+  void setLookAhead(long frames);
+  /// 1 when the look-ahead is on.
+  long getLookAhead() const { return m_lookAhead; }
 
 private:
   // putNextImage and getNextImage, run inside the arena.
@@ -89,6 +99,7 @@ private:
   int newImagePending = 0;       ///< 1 after putNextImage, 0 once the engine has produced a frame
   long m_longest = 0;            ///< largest filter length m
   long m_fill = 0;               ///< the fill flag as given
+  long m_lookAhead = 0;          ///< frames the output waits beyond m + 1 for the look-ahead
   uint64_t m_availableMemory = 0;  ///< figure for checkMemoryFor; 0: the system's
 };
 

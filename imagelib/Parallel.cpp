@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <cstddef>
 #include <mutex>
 #include <thread>
@@ -451,4 +452,85 @@ void ParallelTasks::Spawn(long task) {
     ~End() { tsan::IgnoreEnd(); }
   } end;
   impl.group.run([this, &impl, task] { RunTask(this, impl.fn, impl.context, &impl.sync, task); });
+}
+
+// ---- Two jobs side by side ----
+
+namespace {
+
+/// The side job's thread takes the arena and count of the thread that started it, so that
+/// its own parallel jobs run in that arena with that count, and gives its own back after.
+struct SideJob {
+  TaskBody body;
+  ParallelArena* arena;
+  int threads;
+  std::exception_ptr error;
+  HandOver sync;
+};
+
+// Kept out of line so that the job is read while the checks are still off.
+[[gnu::noinline]] void RunSide(SideJob* job) {
+  OurCode ours(job->sync, false);
+  ParallelArena* const outerArena = t_arena;
+  const int outerThreads = t_arenaThreads;
+  const bool outerInParallel = t_inParallel;
+  t_arena = job->arena;
+  t_arenaThreads = job->threads;
+  t_inParallel = false;
+  try {
+    job->body();
+  } catch (...) {
+    job->error = std::current_exception();
+  }
+  t_arena = outerArena;
+  t_arenaThreads = outerThreads;
+  t_inParallel = outerInParallel;
+}
+
+void RunBoth(TaskBody side, TaskBody main) {
+  std::exception_ptr sideError;
+  try {
+    side();
+  } catch (...) {
+    sideError = std::current_exception();
+  }
+  try {
+    main();
+  } catch (...) {
+    if (!sideError) throw;
+  }
+  if (sideError) std::rethrow_exception(sideError);
+}
+
+}  // namespace
+
+void ParallelBeside(TaskBody side, TaskBody main) {
+  if (ParallelThreadCount() <= 1) {
+    RunBoth(side, main);
+    return;
+  }
+  InArena([side, main] {
+    if (t_arenaThreads <= 1) {
+      RunBoth(side, main);
+      return;
+    }
+    SideJob job{side, t_arena, t_arenaThreads, nullptr, {}};
+    tbb::task_group group;
+    {
+      SchedulerCall call(job.sync);
+      group.run([&job] { RunSide(&job); });
+    }
+    std::exception_ptr mainError;
+    try {
+      main();
+    } catch (...) {
+      mainError = std::current_exception();
+    }
+    {
+      SchedulerCall call(job.sync);
+      group.wait();
+    }
+    if (job.error) std::rethrow_exception(job.error);
+    if (mainError) std::rethrow_exception(mainError);
+  });
 }

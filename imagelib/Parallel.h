@@ -97,6 +97,27 @@ void ParallelRows(long n, long minChunk, RowBody body);
 /// (n * workPerRow) is too small for the threads (see parallel::kMinWork).
 void ParallelRowsIfWorth(long n, long minChunk, long workPerRow, RowBody body);
 
+/// A borrowed callable without arguments for ParallelBeside: no copy, no allocation.
+class TaskBody {
+public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TaskBody>>>
+  TaskBody(F&& f) noexcept  // NOLINT: converts from any callable, as std::function does
+      : m_object(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        m_call([](void* object) { (*static_cast<std::remove_reference_t<F>*>(object))(); }) {}
+  void operator()() const { m_call(m_object); }
+
+private:
+  void* m_object;
+  void (*m_call)(void*);
+};
+
+/// Runs side() on a task of the current arena and main() on the calling thread at the same
+/// time; returns when both are done. Each may start parallel jobs of its own, which use the
+/// arena's threads as they would alone (a nested call runs inline as everywhere). With one
+/// thread, or inside a chunk or task, side() runs first and then main(). Both always run to
+/// their end; then side's exception, else main's, reaches the caller.
+void ParallelBeside(TaskBody side, TaskBody main);
+
 /// Tasks that start one another as their inputs become ready, such as the blocks of a
 /// wavefront: no task ever waits for another, so any number of threads (one included)
 /// finishes them. Reusable; one Run at a time.

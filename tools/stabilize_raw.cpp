@@ -230,6 +230,9 @@ int Run(const Options& o) {
   for (long i = 0; i < 4; ++i) lengths.SetElement(i, static_cast<unsigned char>(o.lengths[static_cast<size_t>(i)]));
   Korvane::iStabilizer engine(lengths, o.limit, o.crop, o.fill ? 1 : 0, 0, 0, o.zoomUp ? 1 : 0, 0, o.fields ? 1 : 0,
                               o.quality);
+  // The pipe takes every frame at the end anyway, so the one frame more of lag costs
+  // nothing, and the motion estimation runs beside the warp.
+  engine.setLookAhead(1);
   VisibilityWindow target;
   target.left = static_cast<int32_t>(o.winX);
   target.right = static_cast<int32_t>(o.cols - (o.winX + o.winW));

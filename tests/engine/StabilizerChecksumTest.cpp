@@ -63,7 +63,7 @@ const ChecksumCase kCases[] = {
     {"1040x40, mode 3, cropped to the whole frame", 1040, 40, 8, 3, 3, 0, 1, 0, 0, 0, 0xbd9d9ce7384449c3ull},
 };
 
-uint64_t StabilizedChecksum(const ChecksumCase& c) {
+uint64_t StabilizedChecksum(const ChecksumCase& c, long lookAhead = 0) {
   synth::ClipSettings s;
   s.cols = c.cols;
   s.rows = c.rows;
@@ -74,6 +74,7 @@ uint64_t StabilizedChecksum(const ChecksumCase& c) {
 
   iVectorUC lengths(4, static_cast<unsigned char>(c.length));
   Korvane::iStabilizer engine(lengths, c.limit, c.crop, c.fill, 0, 0, c.zoomUp, 0, 0, c.quality);
+  engine.setLookAhead(lookAhead);
   VisibilityWindow target;
   target.left = target.right = target.up = target.down = static_cast<int32_t>(c.border);
   target.width = static_cast<int32_t>(c.cols);
@@ -117,6 +118,14 @@ std::string Hex(uint64_t v) {
 TEST(StabilizerChecksum, StabilizedBytesOfFixedClipsAreUnchanged) {
   for (const ChecksumCase& c : kCases) {
     const uint64_t actual = StabilizedChecksum(c);
+    EXPECT_EQ(Hex(c.golden), Hex(actual)) << c.name;
+  }
+}
+
+// The look-ahead only moves work in time: the same golden values.
+TEST(StabilizerChecksum, LookAheadGivesTheSameBytes) {
+  for (const ChecksumCase& c : kCases) {
+    const uint64_t actual = StabilizedChecksum(c, 1);
     EXPECT_EQ(Hex(c.golden), Hex(actual)) << c.name;
   }
 }

@@ -351,6 +351,89 @@ TEST(ParallelTasks, ExceptionOfATaskReachesTheCallerAndTheRunnerStaysUsable) {
 }
 
 // The processor count comes from the affinity mask, not from the machine's size.
+// Two jobs side by side, each with parallel jobs of its own: every row of both runs once,
+// the jobs inside see the arena's count (and inline counts inside their chunks), and with
+// one thread the side job runs first on the calling thread.
+TEST(ParallelBesideThreads, BothJobsAndTheirInnerJobsRunOnceWithTheArenasCount) {
+  for (const int cap : {1, 2, 3, 8}) {
+    ParallelArena arena(cap);
+    std::vector<std::atomic<int>> sideRows(5000);
+    std::vector<std::atomic<int>> mainRows(5000);
+    int sideCount = 0;
+    int mainCount = 0;
+    int sideChunkCount = 0;
+    std::vector<int> order;
+    std::mutex orderMutex;
+    auto record = [&](int who) {
+      std::lock_guard<std::mutex> lock(orderMutex);
+      if (order.empty() || order.back() != who) order.push_back(who);
+    };
+    for (int rep = 0; rep < 20; ++rep) {
+      for (auto& r : sideRows) r.store(0);
+      for (auto& r : mainRows) r.store(0);
+      order.clear();
+      arena.Run([&] {
+        ParallelBeside(
+            [&] {
+              record(1);
+              sideCount = ParallelThreadCount();
+              ParallelRows(5000, 7, [&](long b, long e) {
+                if (b == 0) sideChunkCount = ParallelThreadCount();
+                for (long i = b; i < e; ++i) sideRows[static_cast<size_t>(i)].fetch_add(1);
+              });
+            },
+            [&] {
+              record(2);
+              mainCount = ParallelThreadCount();
+              ParallelRows(5000, 11, [&](long b, long e) {
+                for (long i = b; i < e; ++i) mainRows[static_cast<size_t>(i)].fetch_add(1);
+              });
+            });
+      });
+      for (size_t i = 0; i < sideRows.size(); ++i) {
+        ASSERT_EQ(sideRows[i].load(), 1) << cap << " threads, side row " << i;
+        ASSERT_EQ(mainRows[i].load(), 1) << cap << " threads, main row " << i;
+      }
+      EXPECT_EQ(sideCount, cap);
+      EXPECT_EQ(mainCount, cap);
+      EXPECT_EQ(sideChunkCount, 1);
+      if (cap == 1) {
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+      }
+    }
+  }
+}
+
+TEST(ParallelBesideThreads, BothJobsEndAndTheSideJobsExceptionWins) {
+  for (const int cap : {1, 3}) {
+    ParallelArena arena(cap);
+    std::atomic<int> ended{0};
+    auto run = [&](bool sideThrows, bool mainThrows) {
+      arena.Run([&] {
+        ParallelBeside(
+            [&] {
+              ParallelRows(64, 1, [](long, long) {});
+              ++ended;
+              if (sideThrows) throw std::out_of_range("side");
+            },
+            [&] {
+              ++ended;
+              if (mainThrows) ErrExit("main", "boom");
+            });
+      });
+    };
+    ended = 0;
+    EXPECT_THROW(run(true, true), std::out_of_range) << cap;
+    EXPECT_EQ(ended.load(), 2);
+    ended = 0;
+    EXPECT_EQ(testsupport::ThrownText([&] { run(false, true); }), testsupport::Err("main", "boom")) << cap;
+    EXPECT_EQ(ended.load(), 2);
+    ended = 0;
+    EXPECT_NO_THROW(run(false, false));
+    EXPECT_EQ(ended.load(), 2);
+  }
+}
+
 TEST(ParallelCounts, ProcessorCountFollowsTheAffinityMask) {
   EXPECT_EQ(parallel::ProcessorCount(), parallel::AffinityProcessorCount());
   cpu_set_t allowed;
