@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The main road on a fresh Debian 12 machine: installs the packages, builds the program and
-# the filter module, registers the module in the user's registry store, makes a short shaky
-# PAL clip whose true smooth camera path is known, encodes it to MP4, stabilizes it with
-# vantaglide and its default settings (DV AVI, interlace support on), and prints how far the
-# frames lie from the smooth path before and after.
+# The main road on a fresh Debian 12 machine: installs the packages, builds the program, the
+# filter module and the registry programs (regsvr, reg), registers the module in the user's
+# registry store, makes a short shaky PAL clip whose true smooth camera path is known, encodes
+# it to MP4, stabilizes it with vantaglide and its default settings (DV AVI, interlace support
+# on), and prints how far the frames lie from the smooth path before and after.
 #
 # Environment: VG_BUILD_DIR (default build/release), DEMO_FRAMES (default 150),
 # DEMO_OUT (default: a temporary folder, removed at the end; given, the clips stay there).
@@ -17,7 +17,7 @@ size=720x576
 
 echo "== building vantaglide and the filter module in $build =="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vantaglide Belvantis regsvr make_shaky_clip path_error >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vantaglide Belvantis regsvr reg make_shaky_clip path_error >/dev/null
 
 echo "== registering the filter module =="
 "$build/platform/regsvr/regsvr" "$build/filter/Belvantis.ax"
