@@ -168,6 +168,7 @@ class CDC : public CObject {
   bool m_created = false;
   bool m_memory = false;
   std::shared_ptr<vtui::Surface> m_attached;
+  CBitmap m_ownBitmap;  ///< a memory DC's first bitmap, 1x1 monochrome
   HGDIOBJ m_bitmap = nullptr;
   HGDIOBJ m_brush = nullptr;
   HGDIOBJ m_pen = nullptr;
