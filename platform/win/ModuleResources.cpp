@@ -269,7 +269,7 @@ std::vector<BYTE> PackedDib(uint32_t width, uint32_t height, const std::vector<u
   PutWord(&dib, 12, 1, 2);
   PutWord(&dib, 14, static_cast<uint32_t>(bits), 2);
   PutWord(&dib, 20, static_cast<uint32_t>(stride * height), 4);
-  PutWord(&dib, 32, static_cast<uint32_t>(palette.size()), 4);
+  // biClrUsed stays 0: the colour table holds all 16 or 256 entries, unused ones black.
   for (size_t i = 0; i < palette.size(); ++i) {
     // RGBQUAD: blue, green, red, reserved.
     dib[40 + 4 * i] = static_cast<BYTE>(palette[i]);

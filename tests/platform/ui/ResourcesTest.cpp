@@ -5,8 +5,14 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <cstring>
+#include <vector>
 
 #include "AcceleratorTable.h"
+#include "BitmapResource.h"
+#include "CBitmap.h"
+#include "CDC.h"
+#include "CImageList.h"
 #include "DialogUnits.h"
 #include "ModuleResources.h"
 
@@ -19,6 +25,14 @@ DIALOG 310 0 0 186 95
 FONT 8 "MS Shell Dlg"
 CAPTION "Measure"
 CONTROL "&OK" 1 "Button" 0x50010001 7 74 50 14
+END
+BITMAP 310 6 3
+COLOR "." 0xC0C0C0
+COLOR "r" 0xFF0000
+COLOR "b" 0x0000FF
+ROW "r..bbb"
+ROW ".r.b.b"
+ROW "..rbbb"
 END
 )");
 
@@ -82,4 +96,56 @@ TEST(Resources, DialogUnitsFollowTheFontsAverageLetterWidthAndHeight) {
   const LONG packed = GetDialogBaseUnits();
   EXPECT_EQ(base.cx, packed & 0xFFFF);
   EXPECT_EQ(base.cy, (packed >> 16) & 0xFFFF);
+}
+
+TEST(Resources, BitmapResourcesFeedAnImageListWithMasks) {
+  CBitmap strip;
+  ASSERT_TRUE(strip.Attach(LoadBitmap(nullptr, MAKEINTRESOURCE(310))));
+  BITMAP record{};
+  ASSERT_NE(0, strip.GetBitmap(&record));
+  EXPECT_EQ(6, record.bmWidth);
+  EXPECT_EQ(3, record.bmHeight);
+  EXPECT_EQ(nullptr, LoadBitmap(nullptr, MAKEINTRESOURCE(311)));
+
+  CImageList images;
+  ASSERT_TRUE(images.Create(3, 3, ILC_MASK | ILC_COLOR4, 2, 0));
+  EXPECT_EQ(0, images.Add(&strip, RGB(0xC0, 0xC0, 0xC0)));
+  EXPECT_EQ(2, images.GetImageCount());
+  EXPECT_EQ(2, images.Add(&strip, RGB(0xC0, 0xC0, 0xC0)));  // more images go after them
+
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap target;
+  ASSERT_TRUE(target.CreateBitmap(8, 4, 1, 32, nullptr));
+  dc.SelectObject(&target);
+  dc.FillSolidRect(0, 0, 8, 4, RGB(0, 255, 0));
+  // Transparent: the masked pixels keep the green below.
+  EXPECT_TRUE(images.Draw(&dc, 0, POINT{1, 1}, ILD_TRANSPARENT));
+  EXPECT_EQ(RGB(255, 0, 0), dc.GetPixel(1, 1));
+  EXPECT_EQ(RGB(0, 255, 0), dc.GetPixel(2, 1));
+  EXPECT_EQ(RGB(255, 0, 0), dc.GetPixel(3, 3));
+  // Normal with a background colour: the masked pixels take it.
+  images.SetBkColor(RGB(9, 9, 9));
+  EXPECT_TRUE(images.Draw(&dc, 1, POINT{4, 0}, ILD_NORMAL));
+  EXPECT_EQ(RGB(0, 0, 255), dc.GetPixel(4, 0));
+  EXPECT_EQ(RGB(9, 9, 9), dc.GetPixel(5, 1));
+  EXPECT_FALSE(images.Draw(&dc, 4, POINT{0, 0}, ILD_NORMAL));
+}
+
+TEST(Resources, DamagedDibBlocksGiveNoPixels) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 4;
+  h.biHeight = 4;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  std::vector<BYTE> block(sizeof h + 4 * 12 - 1);  // rows of 12 bytes: one byte short
+  std::memcpy(block.data(), &h, sizeof h);
+  EXPECT_EQ(nullptr, vtui::SurfaceFromPackedDib(block.data(), block.size()));
+  block.push_back(0);
+  EXPECT_NE(nullptr, vtui::SurfaceFromPackedDib(block.data(), block.size()));
+  h.biBitCount = 7;
+  std::memcpy(block.data(), &h, sizeof h);
+  EXPECT_EQ(nullptr, vtui::SurfaceFromPackedDib(block.data(), block.size()));
+  EXPECT_EQ(nullptr, vtui::SurfaceFromPackedDib(block.data(), 10));
 }

@@ -120,7 +120,7 @@ TEST(ResourceKinds, BitmapRowsBecomeABottomUpPackedDib) {
   EXPECT_EQ(2u, Read(dib, 8, 4));  // positive height: bottom-up
   EXPECT_EQ(1u, Read(dib, 12, 2));
   EXPECT_EQ(4u, Read(dib, 14, 2));
-  EXPECT_EQ(3u, Read(dib, 32, 4));  // colours used
+  EXPECT_EQ(0u, Read(dib, 32, 4));  // colours used: the whole table
   // RGBQUAD order: blue, green, red.
   EXPECT_EQ(0xC0C0C0u, Read(dib, 40, 4));
   EXPECT_EQ(0xFF0000u, Read(dib, 44, 4));
