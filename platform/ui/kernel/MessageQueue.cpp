@@ -42,13 +42,24 @@ class Dispatcher : public QObject {
   }
 };
 
+std::mutex g_dispatcherLock;
+Dispatcher* g_dispatcher = nullptr;
+
+/// The dispatcher goes with the application object, as everything the toolkit made does.
+void DeleteDispatcher() {
+  std::lock_guard<std::mutex> guard(g_dispatcherLock);
+  delete g_dispatcher;
+  g_dispatcher = nullptr;
+}
+
 Dispatcher* TheDispatcher() {
-  static Dispatcher* dispatcher = [] {
-    auto* d = new Dispatcher;
-    if (QCoreApplication::instance()) d->moveToThread(QCoreApplication::instance()->thread());
-    return d;
-  }();
-  return dispatcher;
+  std::lock_guard<std::mutex> guard(g_dispatcherLock);
+  if (!g_dispatcher) {
+    g_dispatcher = new Dispatcher;
+    if (QCoreApplication::instance()) g_dispatcher->moveToThread(QCoreApplication::instance()->thread());
+    qAddPostRoutine(DeleteDispatcher);
+  }
+  return g_dispatcher;
 }
 
 /// The window a toolkit object belongs to: its own or its nearest ancestor's.
@@ -119,11 +130,14 @@ void RunOnWindowThread(const std::function<void()>& call) {
 }
 
 void InstallKeyFilter() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TheDispatcher();
-    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(new KeyFilter);
-  });
+  static bool installed = false;
+  if (installed || !QCoreApplication::instance()) return;
+  installed = true;
+  TheDispatcher();
+  // The filter is the application's child and goes with it.
+  auto* filter = new KeyFilter;
+  filter->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(filter);
 }
 
 bool PreTranslate(MSG* message) {

@@ -142,7 +142,8 @@ TEST(ResourceKinds, BitmapOfMoreThanSixteenColoursTakesEightBits) {
     row += c;
   }
   script += "ROW \"" + row + "\"\nEND\n";
-  const std::vector<BYTE>& dib = Parse(script).bitmaps.at(6);
+  const vt::ModuleResources r = Parse(script);
+  const std::vector<BYTE>& dib = r.bitmaps.at(6);
   EXPECT_EQ(8u, Read(dib, 14, 2));
   ASSERT_EQ(40u + 256 * 4 + 20, dib.size());
   EXPECT_EQ(16, dib[40 + 1024 + 16]);
