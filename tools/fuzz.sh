@@ -90,6 +90,12 @@ mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/Per
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
+printf '%s\n' 'DIALOG 145 0 0 186 95' 'STYLE 0x80C80880' 'CAPTION "Settings"' 'FONT 8 "MS Shell Dlg"' \
+  'CONTROL "&OK" 1 "Button" 0x50010001 7 74 50 14' 'CONTROL 173 -1 "Static" 0x5000000E 0 0 10 10 0x20000' 'END' \
+  'MENU 128' 'POPUP "&File"' 'MENUITEM "&Open\tCtrl+O" 32771 CHECKED' 'MENUITEM SEPARATOR' 'END' 'END' \
+  'ACCELERATORS 128' '"O" 32771 VIRTKEY CONTROL' 'VK_F1 32773 VIRTKEY' 'END' \
+  'BITMAP 128 3 2' 'COLOR "." 0xC0C0C0' 'COLOR "#" 0x000000' 'ROW ".#."' 'ROW "##."' 'END' \
+  'TOOLBAR 128 16 15' 'BUTTON 32771' 'SEPARATOR' 'END' > "$out/ResourceScriptFuzz.corpus/window"
 for target in "${image_targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 printf '\x02\x02\x02%s' "$(head -c 24 /dev/zero | tr '\0' 'a')" > "$out/YuvRawFuzz.corpus/seed"
 printf '\x02\x02%s' "$(head -c 32 /dev/zero | tr '\0' 'b')" > "$out/Yuv422Fuzz.corpus/seed"
