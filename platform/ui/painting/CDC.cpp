@@ -468,6 +468,9 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSource,
   if (header.biCompression == BI_BITFIELDS) std::memcpy(masks, table, sizeof(masks));
   const Field red(masks[0]), green(masks[1]), blue(masks[2]);
   const bool mono = target->bitsPerPixel == 1;
+  // Indices past a short colour table draw black rather than reading beyond the table.
+  const uint32_t entries = bitCount <= 8 ? (header.biClrUsed != 0 && header.biClrUsed < (1u << bitCount)
+                                               ? header.biClrUsed : (1u << bitCount)) : 0;
 
   // Rows given: DIB rows [startScan, startScan + scanLines), counted from the bottom for a
   // bottom-up image and from the top for a top-down one.
@@ -493,8 +496,10 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSource,
         case 8: {
           const size_t bitOffset = static_cast<size_t>(sx) * static_cast<size_t>(bitCount);
           const unsigned index = (row[bitOffset / 8] >> (8 - bitCount - bitOffset % 8)) & ((1u << bitCount) - 1);
-          const BYTE* quad = table + index * 4;
-          pixel = (static_cast<uint32_t>(quad[2]) << 16) | (quad[1] << 8) | quad[0];
+          if (index < entries) {
+            const BYTE* quad = table + index * 4;
+            pixel = (static_cast<uint32_t>(quad[2]) << 16) | (quad[1] << 8) | quad[0];
+          }
           break;
         }
         case 16: {
