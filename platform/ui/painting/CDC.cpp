@@ -425,10 +425,21 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSour
       if (begin < end) std::memcpy(out + begin, in + begin + shift, static_cast<size_t>(end - begin) * 4);
       continue;
     }
+    if (in != nullptr && !stretched && !monoToColour && !colourToMono && (code == 0x88 || code == 0x66 || code == 0xEE)) {
+      // Masks and inversions of the same size: one operation over the run inside the source.
+      const int shift = sx0 - dx0;
+      const int begin = std::max<int>(device.left, -shift), end = std::min<int>(device.right, from->width - shift);
+      const uint32_t* src = in + shift;
+      if (code == 0x88) for (int dx = begin; dx < end; ++dx) out[dx] &= src[dx];
+      else if (code == 0x66) for (int dx = begin; dx < end; ++dx) out[dx] ^= src[dx];
+      else for (int dx = begin; dx < end; ++dx) out[dx] |= src[dx];
+      continue;
+    }
     for (int dx = device.left; dx < device.right; ++dx) {
       uint32_t s = 0;
       if (from != nullptr) {
-        const int sx = sx0 + static_cast<int>(static_cast<int64_t>(dx - dx0) * widthSource / width);
+        const int sx = stretched ? sx0 + static_cast<int>(static_cast<int64_t>(dx - dx0) * widthSource / width)
+                                 : sx0 + (dx - dx0);
         // Outside the source nothing is drawn, as GDI clips the source too.
         if (in == nullptr || sx < 0 || sx >= from->width) continue;
         s = in[sx];
