@@ -6,7 +6,7 @@
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
 # names in a destination's folder, the application's command line and the source files it
-# probes to name a failure's cause, and reg's command line.
+# probes to name a failure's cause, reg's command line, and BMP files read by the kit's image.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -38,6 +38,11 @@ clang++ "${flags[@]}" -Iapp -Iapp/kit tests/app/fuzz/CommandLineFuzz.cpp app/CCo
 # A source file of any bytes, probed as the program does to name a failure's cause.
 clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp \
   $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/SourceProbeFuzz"
+# A BMP file of any bytes read by the kit's image, drawn through the device context and written
+# back.
+clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iapp/kit tests/app/fuzz/BmpReadFuzz.cpp \
+  app/kit/CQXImage.cpp platform/ui/CFile.cpp platform/ui/CArchive.cpp platform/ui/painting/*.cpp "${win[@]}" \
+  $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/BmpReadFuzz"
 # reg's command line: keys, type names and numbers.
 clang++ "${flags[@]}" -Iplatform/reg tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp \
   -o "$out/RegCommandLineFuzz"
@@ -86,7 +91,8 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
   "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
   "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" "$out/TemporaryOutputFuzz.corpus" \
-  "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus" "$out/RegCommandLineFuzz.corpus"
+  "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus" "$out/RegCommandLineFuzz.corpus" \
+  "$out/BmpReadFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -118,11 +124,16 @@ printf -- '-in\0/home/me/a.mp4\0/OUT\0b.avi\0-zm\0-fhpan\0800' > "$out/CommandLi
 printf -- '-dx\0-5\0-cbitr\04M\0-me\09\0-x\0-zm\00' > "$out/CommandLineFuzz.corpus/seed2"
 cp "$out/AviHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/avi"
 cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
+# A 2x2 eight-bit BMP with a colour table of two entries: file header, info header, table, rows.
+{ printf 'BM\x46\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00'
+  printf '\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x08\x00'
+  head -c 16 /dev/zero; printf '\x02\x00\x00\x00'; head -c 4 /dev/zero
+  printf '\x00\x00\x00\x00\x00\x00\xff\x00\x01\x00\x00\x00\x00\x01\x00\x00'; } > "$out/BmpReadFuzz.corpus/seed"
 { printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
   > "$out/RegCommandLineFuzz.corpus/seed"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz \
-  SourceProbeFuzz RegCommandLineFuzz; do
+  SourceProbeFuzz RegCommandLineFuzz BmpReadFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

@@ -425,10 +425,21 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSour
       if (begin < end) std::memcpy(out + begin, in + begin + shift, static_cast<size_t>(end - begin) * 4);
       continue;
     }
+    if (in != nullptr && !stretched && !monoToColour && !colourToMono && (code == 0x88 || code == 0x66 || code == 0xEE)) {
+      // Masks and inversions of the same size: one operation over the run inside the source.
+      const int shift = sx0 - dx0;
+      const int begin = std::max<int>(device.left, -shift), end = std::min<int>(device.right, from->width - shift);
+      const uint32_t* src = in + shift;
+      if (code == 0x88) for (int dx = begin; dx < end; ++dx) out[dx] &= src[dx];
+      else if (code == 0x66) for (int dx = begin; dx < end; ++dx) out[dx] ^= src[dx];
+      else for (int dx = begin; dx < end; ++dx) out[dx] |= src[dx];
+      continue;
+    }
     for (int dx = device.left; dx < device.right; ++dx) {
       uint32_t s = 0;
       if (from != nullptr) {
-        const int sx = sx0 + static_cast<int>(static_cast<int64_t>(dx - dx0) * widthSource / width);
+        const int sx = stretched ? sx0 + static_cast<int>(static_cast<int64_t>(dx - dx0) * widthSource / width)
+                                 : sx0 + (dx - dx0);
         // Outside the source nothing is drawn, as GDI clips the source too.
         if (in == nullptr || sx < 0 || sx >= from->width) continue;
         s = in[sx];
@@ -468,6 +479,9 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSource,
   if (header.biCompression == BI_BITFIELDS) std::memcpy(masks, table, sizeof(masks));
   const Field red(masks[0]), green(masks[1]), blue(masks[2]);
   const bool mono = target->bitsPerPixel == 1;
+  // Indices past a short colour table draw black rather than reading beyond the table.
+  const uint32_t entries = bitCount <= 8 ? (header.biClrUsed != 0 && header.biClrUsed < (1u << bitCount)
+                                               ? header.biClrUsed : (1u << bitCount)) : 0;
 
   // Rows given: DIB rows [startScan, startScan + scanLines), counted from the bottom for a
   // bottom-up image and from the top for a top-down one.
@@ -493,8 +507,10 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSource,
         case 8: {
           const size_t bitOffset = static_cast<size_t>(sx) * static_cast<size_t>(bitCount);
           const unsigned index = (row[bitOffset / 8] >> (8 - bitCount - bitOffset % 8)) & ((1u << bitCount) - 1);
-          const BYTE* quad = table + index * 4;
-          pixel = (static_cast<uint32_t>(quad[2]) << 16) | (quad[1] << 8) | quad[0];
+          if (index < entries) {
+            const BYTE* quad = table + index * 4;
+            pixel = (static_cast<uint32_t>(quad[2]) << 16) | (quad[1] << 8) | quad[0];
+          }
           break;
         }
         case 16: {

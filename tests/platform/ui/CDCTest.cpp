@@ -394,3 +394,31 @@ TEST(SystemMetrics, TablesAnswerTheIndicesTheKitUses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CDC, IndicesPastAShortColourTableDrawBlack) {
+  // Two colours in the table, but the row's indices go up to 3.
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{};
+  info.header.biSize = 40;
+  info.header.biWidth = 4;
+  info.header.biHeight = 1;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 8;
+  info.header.biClrUsed = 2;
+  info.colours[0] = RGBQUAD{0x10, 0x20, 0x30, 0};
+  info.colours[1] = RGBQUAD{0x40, 0x50, 0x60, 0};
+  const BYTE row[4] = {0, 1, 2, 3};
+  CDC dc;
+  auto pixels = MakeSurface(4, 1, 0xABCDEF);
+  dc.AttachSurface(pixels);
+  EXPECT_EQ(dc.SetDIBitsToDevice(0, 0, 4, 1, 0, 0, 0, 1, row, reinterpret_cast<const BITMAPINFO*>(&info),
+                                 DIB_RGB_COLORS),
+            1);
+  EXPECT_EQ(pixels->pixels, (std::vector<uint32_t>{0x302010, 0x605040, 0, 0}));
+}
+
+}  // namespace
