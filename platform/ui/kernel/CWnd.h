@@ -220,6 +220,14 @@ class CWnd : public CCmdTarget {
   void OnMenuSelect(UINT item, UINT flags, HMENU menu);
   void OnEnterMenuLoop(BOOL trackPopup);
   void OnExitMenuLoop(BOOL trackPopup);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
+  void OnHScroll(UINT code, UINT position, CWnd* scrollBar);
+  void OnVScroll(UINT code, UINT position, CWnd* scrollBar);
+  HCURSOR OnQueryDragIcon();
+  void OnDropFiles(HDROP drop);
+  void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  void OnRButtonDblClk(UINT flags, CPoint point);
+  void OnSysChar(UINT key, UINT repeat, UINT flags);
 
  private:
   friend class vtui::WindowWidget;
