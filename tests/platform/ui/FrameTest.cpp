@@ -112,6 +112,13 @@ TEST(Frame, AnAcceleratorReachesItsCommandBeforeTheWindow) {
   EXPECT_EQ(1, frame.stopped);
   Key(client, Qt::Key_F1, Qt::NoModifier);  // disabled while processing
   EXPECT_EQ(1, frame.started);
+  // With an application the walk from the window up to the main window translates it too.
+  TestApp app;
+  app.m_pMainWnd = &frame;
+  frame.processing = false;
+  Key(client, Qt::Key_F1, Qt::NoModifier);
+  EXPECT_EQ(2, frame.started);
+  app.m_pMainWnd = nullptr;
 }
 
 TEST(Frame, TheUpdatePassEnablesAndChecksAPopupsItems) {

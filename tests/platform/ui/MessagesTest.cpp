@@ -36,6 +36,7 @@ class RecordingWnd : public CWnd {
   std::vector<CPoint> moves;
   std::vector<CPoint> downs;
   int leaves = 0;
+  int hovers = 0;
   int captureChanges = 0;
   LRESULT hitAnswer = -100;  // -100: the default hit test
   std::vector<std::pair<UINT, WPARAM>> keys;
@@ -76,6 +77,7 @@ class RecordingWnd : public CWnd {
   void OnMouseMove(UINT, CPoint p) { moves.push_back(p); }
   void OnLButtonDown(UINT, CPoint p) { downs.push_back(p); }
   void OnMouseLeave() { ++leaves; }
+  void OnMouseHover(UINT, CPoint) { ++hovers; }
   LRESULT OnCaptureChanged(WPARAM, LPARAM) {
     ++captureChanges;
     return 0;
@@ -96,6 +98,7 @@ BEGIN_MESSAGE_MAP(RecordingWnd, CWnd)
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONDOWN()
   ON_WM_MOUSELEAVE()
+  ON_WM_MOUSEHOVER()
   ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
   ON_WM_NCHITTEST()
   ON_WM_NCLBUTTONDOWN()
@@ -240,6 +243,26 @@ TEST(Messages, MouseLeaveComesOnceWhenTracked) {
   // Asked while the mouse is already outside: at once.
   EXPECT_TRUE(TrackMouseEvent(&track));
   ASSERT_TRUE(uitest::WaitUntil([&] { return wnd.leaves == 2; }));
+}
+
+TEST(Messages, MouseHoverComesOnceTheMouseRestsAndOnlyWhenAsked) {
+  RecordingWnd wnd;
+  ASSERT_TRUE(wnd.Make());
+  wnd.ShowWindow(SW_SHOW);
+  Mouse(wnd.Widget(), QEvent::MouseMove, QPoint(4, 4));
+  uitest::Pump(50);
+  EXPECT_EQ(0, wnd.hovers);  // not asked
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER, wnd.m_hWnd, 20};
+  EXPECT_TRUE(TrackMouseEvent(&track));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return wnd.hovers == 1; }));
+  uitest::Pump(100);
+  EXPECT_EQ(1, wnd.hovers);  // once per request
+  // Cancelled before it came: none.
+  EXPECT_TRUE(TrackMouseEvent(&track));
+  track.dwFlags = TME_HOVER | TME_CANCEL;
+  EXPECT_TRUE(TrackMouseEvent(&track));
+  uitest::Pump(100);
+  EXPECT_EQ(1, wnd.hovers);
 }
 
 TEST(Messages, HitTestDecidesBetweenClientAndCaptionClicks) {
