@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto surface = vtui::SurfaceFromPackedDib(data, size);
-  if (surface && surface->pixels.size() != static_cast<size_t>(surface->width) * static_cast<size_t>(surface->height))
+  if (surface &&
+      surface->pixels.size() != static_cast<size_t>(surface->width) * static_cast<size_t>(surface->height))
     std::abort();
   return 0;
 }

@@ -16,10 +16,10 @@ namespace {
 class TestBar : public CWnd {};
 
 class DecodingWnd : public CWnd {
- public:
+public:
   std::ostringstream log;
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
   void OnSize(UINT type, int cx, int cy) { log << "size " << type << " " << cx << " " << cy; }
   void OnTimer(UINT id) { log << "timer " << id; }
@@ -38,8 +38,12 @@ class DecodingWnd : public CWnd {
     return TRUE;
   }
   void OnKeyDown(UINT key, UINT repeat, UINT flags) { log << "key " << key << " " << repeat << " " << flags; }
-  void OnSysChar(UINT key, UINT repeat, UINT flags) { log << "syschar " << key << " " << repeat << " " << flags; }
-  void OnMenuSelect(UINT item, UINT flags, HMENU menu) { log << "select " << item << " " << flags << " " << (menu != nullptr); }
+  void OnSysChar(UINT key, UINT repeat, UINT flags) {
+    log << "syschar " << key << " " << repeat << " " << flags;
+  }
+  void OnMenuSelect(UINT item, UINT flags, HMENU menu) {
+    log << "select " << item << " " << flags << " " << (menu != nullptr);
+  }
   LRESULT OnMenuChar(UINT c, UINT flags, CMenu* menu) {
     log << "char " << c << " " << flags << " " << (menu != nullptr);
     return MAKELRESULT(3, MNC_EXECUTE);
@@ -54,7 +58,9 @@ class DecodingWnd : public CWnd {
   void OnVScroll(UINT code, UINT position, TestBar* bar) {
     log << "vscroll " << code << " " << position << " " << (bar == static_cast<CWnd*>(this));
   }
-  void OnActivate(UINT state, CWnd* other, BOOL minimized) { log << "activate " << state << " " << (other != nullptr) << " " << minimized; }
+  void OnActivate(UINT state, CWnd* other, BOOL minimized) {
+    log << "activate " << state << " " << (other != nullptr) << " " << minimized;
+  }
   LRESULT OnUser(WPARAM w, LPARAM l) {
     log << "user " << w << " " << l;
     return 99;
@@ -62,33 +68,33 @@ class DecodingWnd : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(DecodingWnd, CWnd)
-  ON_WM_SIZE()
-  ON_WM_TIMER()
-  ON_WM_LBUTTONUP()
-  ON_WM_RBUTTONDBLCLK()
-  ON_WM_MOUSEWHEEL()
-  ON_WM_NCHITTEST()
-  ON_WM_SETCURSOR()
-  ON_WM_KEYDOWN()
-  ON_WM_SYSCHAR()
-  ON_WM_MENUSELECT()
-  ON_WM_MENUCHAR()
-  ON_WM_INITMENUPOPUP()
-  ON_WM_CTLCOLOR()
-  ON_WM_VSCROLL()
-  ON_WM_ACTIVATE()
-  ON_MESSAGE(WM_USER + 40, OnUser)
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_LBUTTONUP()
+ON_WM_RBUTTONDBLCLK()
+ON_WM_MOUSEWHEEL()
+ON_WM_NCHITTEST()
+ON_WM_SETCURSOR()
+ON_WM_KEYDOWN()
+ON_WM_SYSCHAR()
+ON_WM_MENUSELECT()
+ON_WM_MENUCHAR()
+ON_WM_INITMENUPOPUP()
+ON_WM_CTLCOLOR()
+ON_WM_VSCROLL()
+ON_WM_ACTIVATE()
+ON_MESSAGE(WM_USER + 40, OnUser)
 END_MESSAGE_MAP()
 
 /// A derived class's map adds to its base's and may replace an entry.
 class DerivedWnd : public DecodingWnd {
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
   void OnTimer(UINT_PTR id) { log << "derived timer " << id; }
 };
 
 BEGIN_MESSAGE_MAP(DerivedWnd, DecodingWnd)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -119,7 +125,8 @@ TEST(MessageMap, EntriesDecodeTheMessagesValues) {
       {WM_SYSCHAR, '1', 1 | (1 << 29), 0, "syschar 49 1 8192"},
       {WM_MENUSELECT, MAKEWPARAM(32771, MF_MOUSESELECT | MF_HILITE), static_cast<LPARAM>(hmenu), 0,
        "select 32771 32896 1"},
-      {WM_MENUCHAR, MAKEWPARAM('p', MF_POPUP), static_cast<LPARAM>(hmenu), MAKELRESULT(3, MNC_EXECUTE), "char 112 16 1"},
+      {WM_MENUCHAR, MAKEWPARAM('p', MF_POPUP), static_cast<LPARAM>(hmenu), MAKELRESULT(3, MNC_EXECUTE),
+       "char 112 16 1"},
       {WM_INITMENUPOPUP, hmenu, MAKELPARAM(2, FALSE), 0, "popup 1 2 0"},
       {WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(&dc), static_cast<LPARAM>(self), 0, "ctlcolor 1 1 6"},
       {WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(&dc), static_cast<LPARAM>(self), 0, "ctlcolor 1 1 1"},

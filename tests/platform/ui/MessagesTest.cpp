@@ -24,7 +24,7 @@ constexpr UINT kRecurse = WM_USER + 2;
 
 /// A window that records what it is told.
 class RecordingWnd : public CWnd {
- public:
+public:
   std::vector<WPARAM> counted;
   std::vector<UINT> messages;
   bool countedOffThread = false;
@@ -47,7 +47,7 @@ class RecordingWnd : public CWnd {
     return CreateEx(0, nullptr, "test", style, CRect(10, 10, 10 + width, 10 + height), parent, 5);
   }
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   LRESULT OnCount(WPARAM w, LPARAM) {
@@ -90,21 +90,21 @@ class RecordingWnd : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(RecordingWnd, CWnd)
-  ON_MESSAGE(kCount, OnCount)
-  ON_MESSAGE(kRecurse, OnRecurse)
-  ON_WM_TIMER()
-  ON_WM_ERASEBKGND()
-  ON_WM_PAINT()
-  ON_WM_MOUSEMOVE()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_MOUSELEAVE()
-  ON_WM_MOUSEHOVER()
-  ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
-  ON_WM_NCHITTEST()
-  ON_WM_NCLBUTTONDOWN()
-  ON_WM_KEYDOWN()
-  ON_WM_CHAR()
-  ON_WM_SIZE()
+ON_MESSAGE(kCount, OnCount)
+ON_MESSAGE(kRecurse, OnRecurse)
+ON_WM_TIMER()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSELEAVE()
+ON_WM_MOUSEHOVER()
+ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+ON_WM_NCHITTEST()
+ON_WM_NCLBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_CHAR()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton,
@@ -120,7 +120,8 @@ TEST(Messages, PostedFromAnotherThreadArriveOnceAndInOrder) {
   ASSERT_TRUE(wnd.Make());
   constexpr int kPosts = 2000;
   std::thread poster([&] {
-    for (int i = 0; i < kPosts; ++i) ASSERT_TRUE(::PostMessage(wnd.m_hWnd, kCount, static_cast<WPARAM>(i), 0));
+    for (int i = 0; i < kPosts; ++i)
+      ASSERT_TRUE(::PostMessage(wnd.m_hWnd, kCount, static_cast<WPARAM>(i), 0));
   });
   poster.join();
   ASSERT_TRUE(uitest::WaitUntil([&] { return wnd.counted.size() >= kPosts; }));
