@@ -146,10 +146,12 @@ QMenu* MakePopup(QWidget* parent, HMENU model, UINT index, Session* session) {
     FillMenu(menu, model, session);
     OpenMenus()[model] = menu;
   });
-  QObject::connect(menu, &QMenu::aboutToHide, menu, [model, session] {
+  // A menu also hides while it is deleted, after its session may have gone: keep copies.
+  const bool track = session->track;
+  const HWND owner = session->owner;
+  QObject::connect(menu, &QMenu::aboutToHide, menu, [model, track, owner] {
     OpenMenus().erase(model);
-    if (session->track) return;  // TrackPopupMenu ends its own loop
-    const HWND owner = session->owner;
+    if (track) return;  // TrackPopupMenu ends its own loop
     QTimer::singleShot(0, [owner] {
       auto it = Bars().find(owner);
       if (it != Bars().end() && !QApplication::activePopupWidget()) ExitLoop(it->second.session.get());
@@ -306,7 +308,18 @@ void PresentMenuBar(CWnd* owner, HMENU menu) {
 }
 
 void ForgetMenuBar(CWnd* owner) {
-  Bars().erase(owner->m_hWnd);
+  auto it = Bars().find(owner->m_hWnd);
+  if (it == Bars().end()) return;
+  // The bar's menus call back into its session: they go with it, now.
+  if (QMenuBar* bar = it->second.bar) {
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+      QObject::disconnect(menu, nullptr, nullptr, nullptr);
+      for (QAction* action : menu->actions()) QObject::disconnect(action, nullptr, nullptr, nullptr);
+    }
+    for (QAction* action : bar->actions()) QObject::disconnect(action, nullptr, nullptr, nullptr);
+    bar->clear();
+  }
+  Bars().erase(it);
 }
 
 void MenuChanged(HMENU menu) {

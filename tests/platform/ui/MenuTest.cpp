@@ -295,3 +295,30 @@ TEST(MenuShown, AFramesMenuBarShowsTheMenuAndItsItemsAreFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuShown, AWindowDestroyedWhileItsMenuIsOpenLeavesNothingBehind) {
+  auto* owner = new MenuOwner;
+  ASSERT_TRUE(
+      owner->Create(nullptr, "owner", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, MAKEINTRESOURCE(300)));
+  owner->ShowWindow(SW_SHOW);
+  auto* bar = owner->Widget()->window()->findChild<QMenuBar*>();
+  ASSERT_NE(nullptr, bar);
+  QMenu* file = bar->actions()[0]->menu();
+  ASSERT_NE(nullptr, file);
+  file->popup(QPoint(10, 10));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return file->isVisible(); }));
+  // The bar's loop began with the messages of a menu bar.
+  ASSERT_GE(owner->trail.size(), 3u);
+  EXPECT_EQ(WM_ENTERMENULOOP, owner->trail[0]);
+  EXPECT_EQ(WM_INITMENU, owner->trail[1]);
+  EXPECT_EQ(WM_INITMENUPOPUP, owner->trail[2]);
+  EXPECT_EQ(3, file->actions().size());
+  EXPECT_FALSE(file->actions()[2]->isEnabled());  // GRAYED in the resource
+  owner->DestroyWindow();
+  delete owner;
+  uitest::Pump(50);  // the menus go later; nothing calls back into the window
+}
+
+}  // namespace
