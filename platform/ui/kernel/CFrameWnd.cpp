@@ -24,14 +24,17 @@ CFrameWnd::~CFrameWnd() {
 BOOL CFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
                        LPCSTR menuName, DWORD exStyle, void* context) {
   HMENU menu = nullptr;
-  if (menuName) {
+  // A frame may be a child (the panes of a main frame are): children have no menu bar.
+  const bool child = style & WS_CHILD;
+  if (menuName && !child) {
     menu = ::LoadMenu(AfxGetResourceHandle(), menuName);
     if (!menu) return FALSE;
   }
   const bool defaultPlace = rect.left == kDefaultRect.left;
-  const BOOL created = CreateEx(exStyle, className, title, style & ~WS_CHILD,
-                                defaultPlace ? static_cast<int>(0x80000000) : rect.left, rect.top,
-                                defaultPlace ? static_cast<int>(0x80000000) : rect.right - rect.left,
+  const int defaultX = child ? 0 : static_cast<int>(0x80000000);
+  const BOOL created = CreateEx(exStyle, className, title, style, defaultPlace ? defaultX : rect.left,
+                                defaultPlace ? 0 : rect.top,
+                                defaultPlace ? (child ? 0 : static_cast<int>(0x80000000)) : rect.right - rect.left,
                                 rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr, menu, context);
   if (!created && menu) ::DestroyMenu(menu);
   return created;

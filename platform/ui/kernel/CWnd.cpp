@@ -13,6 +13,7 @@
 #include "CClientDC.h"
 #include "CCmdUI.h"
 #include "CDC.h"
+#include "CFrameWnd.h"
 #include "CMenu.h"
 #include "CPaintDC.h"
 #include "CWinApp.h"
@@ -999,6 +1000,30 @@ CWnd* CWnd::GetTopLevelParent() const {
   const CWnd* w = this;
   while (w->m_state->parent) w = w->m_state->parent;
   return const_cast<CWnd*>(w);
+}
+
+CFrameWnd* CWnd::GetParentFrame() const {
+  for (CWnd* w = m_state->parent; w; w = w->m_state->parent)
+    if (auto* frame = dynamic_cast<CFrameWnd*>(w)) return frame;
+  return nullptr;
+}
+
+CFrameWnd* CWnd::GetTopLevelFrame() const {
+  CFrameWnd* frame = dynamic_cast<CFrameWnd*>(const_cast<CWnd*>(this));
+  for (CFrameWnd* up = GetParentFrame(); up; up = up->GetParentFrame()) frame = up;
+  return frame;
+}
+
+void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
+  CCmdUI state;
+  for (CWnd* child : std::vector<CWnd*>(m_state->children)) {
+    if (!IsWindow(child->m_hWnd)) continue;
+    state.m_pOther = child;
+    state.m_nID = child->m_state->id;
+    // Controls without an id of their own (statics at -1) take no updates.
+    if (state.m_nID == 0 || state.m_nID == 0xFFFF) continue;
+    state.DoUpdate(target, disableIfNoHandler);
+  }
 }
 
 BOOL CWnd::IsChild(const CWnd* window) const {

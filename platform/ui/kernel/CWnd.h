@@ -11,6 +11,7 @@
 
 class CDC;
 class CFont;
+class CFrameWnd;
 class CMenu;
 
 namespace vtui {
@@ -152,12 +153,20 @@ public:
   CWnd* GetParent() const;
   CWnd* SetParent(CWnd* parent);
   CWnd* GetTopLevelParent() const;
+  /// The nearest frame among the parents; null when none.
+  CFrameWnd* GetParentFrame() const;
+  /// The outermost frame: this window's own when it is a top-level frame.
+  CFrameWnd* GetTopLevelFrame() const;
   BOOL IsChild(const CWnd* window) const;
   CWnd* GetDlgItem(int id) const;
   int GetDlgCtrlID() const;
   int SetDlgCtrlID(int id);
   /// Children in creation order.
   CWnd* GetWindow(UINT command) const;
+
+  /// A command-UI pass over the child controls: each is enabled as target's update handler
+  /// for its id says (disabled without a handler when asked).
+  void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
 
   // --- Menus ---
   CMenu* GetMenu() const;

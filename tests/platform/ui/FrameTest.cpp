@@ -171,3 +171,50 @@ TEST(Frame, ClosingTheMainWindowEndsTheLoop) {
   EXPECT_EQ(0, app.Run());  // returns once the frame is gone
   EXPECT_EQ(nullptr, app.m_pMainWnd);
 }
+
+namespace {
+
+/// A pane: a frame created as a child of the main frame.
+class PaneFrame : public CFrameWnd {
+ public:
+  PaneFrame() { m_bAutoDelete = FALSE; }
+};
+
+}  // namespace
+
+TEST(Frame, AFrameMayBeAChildAndFindsItsFrames) {
+  TestFrame main;
+  ASSERT_TRUE(main.Make());
+  PaneFrame pane;
+  ASSERT_TRUE(pane.Create(nullptr, "pane", WS_CHILD | WS_VISIBLE, CRect(5, 6, 105, 56), &main));
+  EXPECT_TRUE(pane.GetStyle() & WS_CHILD);
+  EXPECT_EQ(&main, pane.GetParent());
+  EXPECT_EQ(&main, pane.GetParentFrame());
+  EXPECT_EQ(&main, pane.GetTopLevelFrame());
+  EXPECT_EQ(&main, main.GetTopLevelFrame());
+  EXPECT_EQ(nullptr, main.GetParentFrame());
+  CRect client;
+  pane.GetClientRect(&client);
+  EXPECT_EQ(CRect(0, 0, 100, 50), client);
+}
+
+TEST(Frame, DialogControlsFollowTheirUpdateHandlers) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.Make());
+  CWnd start, open, other, label;
+  ASSERT_TRUE(start.Create(nullptr, "start", WS_VISIBLE, CRect(0, 0, 10, 10), &frame, kStart));
+  ASSERT_TRUE(open.Create(nullptr, "open", WS_VISIBLE, CRect(0, 0, 10, 10), &frame, kOpen));
+  ASSERT_TRUE(other.Create(nullptr, "other", WS_VISIBLE, CRect(0, 0, 10, 10), &frame, kNoHandler));
+  ASSERT_TRUE(label.Create(nullptr, "label", WS_VISIBLE, CRect(0, 0, 10, 10), &frame, 0xFFFF));
+  frame.processing = true;
+  frame.UpdateDialogControls(&frame, FALSE);
+  EXPECT_FALSE(start.IsWindowEnabled());
+  EXPECT_TRUE(open.IsWindowEnabled());
+  EXPECT_TRUE(other.IsWindowEnabled());  // no handler, not asked to disable
+  frame.UpdateDialogControls(&frame, TRUE);
+  EXPECT_FALSE(other.IsWindowEnabled());
+  EXPECT_TRUE(label.IsWindowEnabled());
+  frame.processing = false;
+  frame.UpdateDialogControls(&frame, FALSE);
+  EXPECT_TRUE(start.IsWindowEnabled());
+}
