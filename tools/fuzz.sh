@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang (address and undefined-behaviour sanitisers)
 # and runs each for a while: ./tools/fuzz.sh [seconds per target, default 60].
-# Targets read outside bytes: resource scripts, module files, persisted filter streams, the
-# image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
+# Targets read outside bytes: resource scripts and their bitmaps, module files, persisted
+# filter streams, the image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
 # names in a destination's folder, the application's command line and the source files it
-# probes to name a failure's cause, reg's command line, and the memory figures the engine reads
-# (/proc/meminfo, the cgroup's files).
+# probes to name a failure's cause, reg's command line, the memory figures the engine reads
+# (/proc/meminfo, the cgroup's files), and BMP files read by the kit's image.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -39,6 +39,15 @@ clang++ "${flags[@]}" -Iapp -Iapp/kit tests/app/fuzz/CommandLineFuzz.cpp app/CCo
 # A source file of any bytes, probed as the program does to name a failure's cause.
 clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp \
   $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/SourceProbeFuzz"
+# A BMP file of any bytes read by the kit's image, drawn through the device context and written
+# back.
+clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iapp/kit tests/app/fuzz/BmpReadFuzz.cpp \
+  app/kit/CQXImage.cpp platform/ui/CFile.cpp platform/ui/CArchive.cpp platform/ui/painting/*.cpp "${win[@]}" \
+  $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/BmpReadFuzz"
+# A bitmap resource's packed DIB of any bytes, turned into pixels through the device context.
+clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/resources \
+  tests/platform/fuzz/PackedDibFuzz.cpp platform/ui/resources/BitmapResource.cpp platform/ui/painting/*.cpp \
+  "${win[@]}" $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/PackedDibFuzz"
 # reg's command line: keys, type names and numbers.
 clang++ "${flags[@]}" -Iplatform/reg tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp \
   -o "$out/RegCommandLineFuzz"
@@ -92,10 +101,16 @@ mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/Per
   "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
   "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" "$out/TemporaryOutputFuzz.corpus" \
   "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus" "$out/RegCommandLineFuzz.corpus" \
-  "$out/AvailableMemoryFuzz.corpus"
+  "$out/AvailableMemoryFuzz.corpus" "$out/BmpReadFuzz.corpus" "$out/PackedDibFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
+printf '%s\n' 'DIALOG 145 0 0 186 95' 'STYLE 0x80C80880' 'CAPTION "Settings"' 'FONT 8 "MS Shell Dlg"' \
+  'CONTROL "&OK" 1 "Button" 0x50010001 7 74 50 14' 'CONTROL 173 -1 "Static" 0x5000000E 0 0 10 10 0x20000' 'END' \
+  'MENU 128' 'POPUP "&File"' 'MENUITEM "&Open\tCtrl+O" 32771 CHECKED' 'MENUITEM SEPARATOR' 'END' 'END' \
+  'ACCELERATORS 128' '"O" 32771 VIRTKEY CONTROL' 'VK_F1 32773 VIRTKEY' 'END' \
+  'BITMAP 128 3 2' 'COLOR "." 0xC0C0C0' 'COLOR "#" 0x000000' 'ROW ".#."' 'ROW "##."' 'END' \
+  'TOOLBAR 128 16 15' 'BUTTON 32771' 'SEPARATOR' 'END' > "$out/ResourceScriptFuzz.corpus/window"
 for target in "${image_targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 printf '\x02\x02\x02%s' "$(head -c 24 /dev/zero | tr '\0' 'a')" > "$out/YuvRawFuzz.corpus/seed"
 printf '\x02\x02%s' "$(head -c 32 /dev/zero | tr '\0' 'b')" > "$out/Yuv422Fuzz.corpus/seed"
@@ -118,12 +133,19 @@ printf -- '-in\0/home/me/a.mp4\0/OUT\0b.avi\0-zm\0-fhpan\0800' > "$out/CommandLi
 printf -- '-dx\0-5\0-cbitr\04M\0-me\09\0-x\0-zm\00' > "$out/CommandLineFuzz.corpus/seed2"
 cp "$out/AviHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/avi"
 cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
+# A 2x2 eight-bit BMP with a colour table of two entries: file header, info header, table, rows.
+{ printf 'BM\x46\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00'
+  printf '\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x08\x00'
+  head -c 16 /dev/zero; printf '\x02\x00\x00\x00'; head -c 4 /dev/zero
+  printf '\x00\x00\x00\x00\x00\x00\xff\x00\x01\x00\x00\x00\x00\x01\x00\x00'; } > "$out/BmpReadFuzz.corpus/seed"
+# The same picture as a packed DIB: info header, table, rows.
+tail -c +15 "$out/BmpReadFuzz.corpus/seed" > "$out/PackedDibFuzz.corpus/seed"
 { printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
   > "$out/RegCommandLineFuzz.corpus/seed"
 printf 'MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\0003000\n\0001000\n' > "$out/AvailableMemoryFuzz.corpus/seed"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz \
-  SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz; do
+  SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

@@ -18,6 +18,28 @@ VALUE "FileDescription" "Test Filters"
 STRING 100 "Test filters"
 STRING 101 "Line one\nline two"
 )");
+// Resources of the window layer, looked up by module.
+VT_MODULE_RESOURCES(g_testWindowResources, R"(BITMAP 7 3 2
+COLOR "." 0xC0C0C0
+COLOR "r" 0xFF0000
+ROW ".r."
+ROW "rr."
+END
+TOOLBAR 7 16 15
+BUTTON 40001
+SEPARATOR
+BUTTON 40002
+END
+ACCELERATORS 7
+"O" 40001 VIRTKEY CONTROL
+VK_F1 40002 VIRTKEY
+END
+MENU 7
+POPUP "&File"
+MENUITEM "&Open" 40001
+END
+END
+)");
 
 namespace {
 

@@ -1,0 +1,157 @@
+#include "MessageQueue.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QThread>
+#include <mutex>
+
+#include "CWinApp.h"
+#include "CWnd.h"
+#include "VirtualKeys.h"
+#include "WindowWidget.h"
+
+namespace vtui {
+
+namespace {
+
+const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct PostedMessageEvent : QEvent {
+  PostedMessageEvent(const MSG& m) : QEvent(kPostedMessage), message(m) {}
+  MSG message;
+};
+
+/// Lives on the window thread and hands posted messages to their windows.
+class Dispatcher : public QObject {
+public:
+  bool event(QEvent* e) override {
+    if (e->type() != kPostedMessage) return QObject::event(e);
+    MSG m = static_cast<PostedMessageEvent*>(e)->message;
+    CWinApp::NoteActivity();
+    if (m.message == WM_QUIT) {
+      QCoreApplication::exit(static_cast<int>(m.wParam));
+      return true;
+    }
+    CWnd* window = CWnd::FromHandle(m.hwnd);
+    if (!window) return true;  // the window went before its message came
+    if (PreTranslate(&m)) return true;
+    if (CWnd::FromHandle(m.hwnd)) window->DeliverFromWidget(m.message, m.wParam, m.lParam);
+    return true;
+  }
+};
+
+std::mutex g_dispatcherLock;
+Dispatcher* g_dispatcher = nullptr;
+
+/// The dispatcher goes with the application object, as everything the toolkit made does.
+void DeleteDispatcher() {
+  std::lock_guard<std::mutex> guard(g_dispatcherLock);
+  delete g_dispatcher;
+  g_dispatcher = nullptr;
+}
+
+Dispatcher* TheDispatcher() {
+  std::lock_guard<std::mutex> guard(g_dispatcherLock);
+  if (!g_dispatcher) {
+    g_dispatcher = new Dispatcher;
+    if (QCoreApplication::instance()) g_dispatcher->moveToThread(QCoreApplication::instance()->thread());
+    qAddPostRoutine(DeleteDispatcher);
+  }
+  return g_dispatcher;
+}
+
+/// The window a toolkit object belongs to: its own or its nearest ancestor's.
+CWnd* WindowOfObject(QObject* object) {
+  for (; object; object = object->parent())
+    if (auto* widget = dynamic_cast<WindowWidget*>(object)) return widget->Owner();
+  return nullptr;
+}
+
+class KeyFilter : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    // An event a child ignored comes again for its parent: translate it once.
+    if (e == m_last && m_lastWatched && IsAncestor(watched, m_lastWatched)) return false;
+    CWnd* window = WindowOfObject(watched);
+    if (!window) return false;
+    m_last = e;
+    m_lastWatched = watched;
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    SetKeyEventModifiers(((mods & Qt::ShiftModifier) ? MK_SHIFT : 0) |
+                         ((mods & Qt::ControlModifier) ? MK_CONTROL : 0) |
+                         ((mods & Qt::AltModifier) ? 0x20 : 0));
+    bool used = false;
+    const UINT vk = VirtualKeyFromToolkitKey(key->key());
+    const bool alt = mods & Qt::AltModifier;
+    MSG m{window->m_hWnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1 | (alt ? (1 << 29) : 0), 0, {0, 0}};
+    if (vk) used = PreTranslate(&m);
+    if (!used && !key->text().isEmpty() && CWnd::FromHandle(m.hwnd)) {
+      m.message = alt ? WM_SYSCHAR : WM_CHAR;
+      m.wParam = key->text().at(0).unicode();
+      used = PreTranslate(&m);
+    }
+    SetKeyEventModifiers(-1);
+    CWinApp::NoteActivity();
+    return used;
+  }
+
+private:
+  static bool IsAncestor(QObject* ancestor, QObject* object) {
+    for (QObject* o = object ? object->parent() : nullptr; o; o = o->parent())
+      if (o == ancestor) return true;
+    return false;
+  }
+
+  QEvent* m_last = nullptr;
+  QPointer<QObject> m_lastWatched;
+};
+
+}  // namespace
+
+bool OnWindowThread() {
+  return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  QCoreApplication::postEvent(TheDispatcher(),
+                              new PostedMessageEvent(MSG{window, message, wParam, lParam, 0, {0, 0}}));
+}
+
+void PostQuit(int code) {
+  PostWindowMessage(nullptr, WM_QUIT, static_cast<WPARAM>(code), 0);
+}
+
+void RunOnWindowThread(const std::function<void()>& call) {
+  if (OnWindowThread()) {
+    call();
+    return;
+  }
+  QMetaObject::invokeMethod(TheDispatcher(), call, Qt::BlockingQueuedConnection);
+}
+
+void InstallKeyFilter() {
+  static bool installed = false;
+  if (installed || !QCoreApplication::instance()) return;
+  installed = true;
+  TheDispatcher();
+  // The filter is the application's child and goes with it.
+  auto* filter = new KeyFilter;
+  filter->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(filter);
+}
+
+bool PreTranslate(MSG* message) {
+  if (CWinApp* app = AfxGetApp()) return app->PreTranslateMessage(message);
+  for (CWnd* w = CWnd::FromHandle(message->hwnd); w; w = w->GetParent()) {
+    const HWND handle = w->m_hWnd;
+    if (w->PreTranslateMessage(message)) return true;
+    if (!CWnd::FromHandle(handle)) return true;  // destroyed while translating
+  }
+  return false;
+}
+
+}  // namespace vtui

@@ -1,0 +1,59 @@
+#pragma once
+// What the layer keeps of a window beside its Parts-visible members. Toolkit-free: the
+// widget is only pointed to.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CRect.h"
+#include "GdiTypes.h"
+#include "Surface.h"
+#include "WindowMessages.h"
+
+class CFont;
+class CMenu;
+class CWnd;
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+namespace vtui {
+
+class WindowWidget;
+
+struct WindowState {
+  WindowWidget* widget = nullptr;
+  CWnd* parent = nullptr;
+  /// Child windows in creation order.
+  std::vector<CWnd*> children;
+  /// The client size WM_SIZE last told.
+  SIZE sentSize{-1, -1};
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  UINT id = 0;
+  std::string text;
+  std::string className;
+  /// The menu bar's menu.
+  HMENU menu = nullptr;
+  CFont* font = nullptr;
+  /// The class's cursor (null: the arrow) and background brush (null: no erase).
+  HCURSOR classCursor = nullptr;
+  HBRUSH classBrush = nullptr;
+  std::shared_ptr<Surface> surface = std::make_shared<Surface>();
+  /// The part waiting for WM_PAINT, in client coordinates; empty when none.
+  CRect invalid;
+  bool eraseNeeded = false;
+  /// User timer id -> the toolkit's timer id, and the procedures of timers that have one.
+  std::map<UINT_PTR, int> timers;
+  std::map<UINT_PTR, TIMERPROC> timerProcs;
+  DWORD trackFlags = 0;
+  DWORD hoverTime = 400;
+  bool mouseInside = false;
+  bool destroying = false;
+  bool painting = false;
+};
+
+/// Brings the backing pixels to the client size and tells WM_SIZE when it changed.
+void SyncClientSize(CWnd* window);
+
+}  // namespace vtui
