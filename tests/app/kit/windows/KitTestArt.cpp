@@ -32,8 +32,8 @@ END
 TOOLBAR 401 16 15
 BUTTON 32774
 END
-STRING 420 "Open\nOpen a video"
-STRING 421 "Save\nSave the result"
+STRING 420 "Open"
+STRING 421 "Save"
 STRING 422 "A rather long button text"
 BITMAP 400 48 15
 COLOR "." 0xC0C0C0

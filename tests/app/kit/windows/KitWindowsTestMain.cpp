@@ -5,6 +5,12 @@
 
 #include <QApplication>
 
+#include "KitTestLoop.h"
+
+void kittest::DeliverPosted() {
+  for (int pass = 0; pass < 5; ++pass) QApplication::processEvents(QEventLoop::AllEvents);
+}
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // The layer's metrics assume 96 dpi; the offscreen platform's screen gives it.
