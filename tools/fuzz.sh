@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang (address and undefined-behaviour sanitisers)
 # and runs each for a while: ./tools/fuzz.sh [seconds per target, default 60].
-# Targets read outside bytes: resource scripts, module files, persisted filter streams, the
-# image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
+# Targets read outside bytes: resource scripts and their bitmaps, module files, persisted
+# filter streams, the image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
 # names in a destination's folder, the application's command line and the source files it
@@ -43,6 +43,10 @@ clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.
 clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iapp/kit tests/app/fuzz/BmpReadFuzz.cpp \
   app/kit/CQXImage.cpp platform/ui/CFile.cpp platform/ui/CArchive.cpp platform/ui/painting/*.cpp "${win[@]}" \
   $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/BmpReadFuzz"
+# A bitmap resource's packed DIB of any bytes, turned into pixels through the device context.
+clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/resources \
+  tests/platform/fuzz/PackedDibFuzz.cpp platform/ui/resources/BitmapResource.cpp platform/ui/painting/*.cpp \
+  "${win[@]}" $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/PackedDibFuzz"
 # reg's command line: keys, type names and numbers.
 clang++ "${flags[@]}" -Iplatform/reg tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp \
   -o "$out/RegCommandLineFuzz"
@@ -92,7 +96,7 @@ mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/Per
   "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
   "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" "$out/TemporaryOutputFuzz.corpus" \
   "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus" "$out/RegCommandLineFuzz.corpus" \
-  "$out/BmpReadFuzz.corpus"
+  "$out/BmpReadFuzz.corpus" "$out/PackedDibFuzz.corpus"
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -129,11 +133,13 @@ cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
   printf '\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x08\x00'
   head -c 16 /dev/zero; printf '\x02\x00\x00\x00'; head -c 4 /dev/zero
   printf '\x00\x00\x00\x00\x00\x00\xff\x00\x01\x00\x00\x00\x00\x01\x00\x00'; } > "$out/BmpReadFuzz.corpus/seed"
+# The same picture as a packed DIB: info header, table, rows.
+tail -c +15 "$out/BmpReadFuzz.corpus/seed" > "$out/PackedDibFuzz.corpus/seed"
 { printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
   > "$out/RegCommandLineFuzz.corpus/seed"
 for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz \
-  SourceProbeFuzz RegCommandLineFuzz BmpReadFuzz; do
+  SourceProbeFuzz RegCommandLineFuzz BmpReadFuzz PackedDibFuzz; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

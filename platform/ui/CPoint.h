@@ -4,7 +4,7 @@
 #include "UiTypes.h"
 
 class CPoint : public POINT {
- public:
+public:
   CPoint() : POINT{0, 0} {}
   CPoint(int x0, int y0) : POINT{x0, y0} {}
   CPoint(POINT p) : POINT(p) {}

@@ -8,7 +8,7 @@
 #include "CSize.h"
 
 class CRect : public RECT {
- public:
+public:
   CRect() : RECT{0, 0, 0, 0} {}
   CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
   CRect(const RECT& r) : RECT(r) {}
@@ -49,10 +49,13 @@ class CRect : public RECT {
   /// The smallest rectangle holding both; an empty one does not count.
   bool UnionRect(const RECT* a, const RECT* b) {
     const CRect ra(a), rb(b);
-    if (ra.IsRectEmpty()) *this = rb;
-    else if (rb.IsRectEmpty()) *this = ra;
-    else SetRect(std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                 std::max(a->bottom, b->bottom));
+    if (ra.IsRectEmpty())
+      *this = rb;
+    else if (rb.IsRectEmpty())
+      *this = ra;
+    else
+      SetRect(std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+              std::max(a->bottom, b->bottom));
     if (IsRectEmpty()) SetRectEmpty();
     return !IsRectEmpty();
   }

@@ -4,7 +4,7 @@
 #include "UiTypes.h"
 
 class CSize : public SIZE {
- public:
+public:
   CSize() : SIZE{0, 0} {}
   CSize(int cx0, int cy0) : SIZE{cx0, cy0} {}
   CSize(SIZE s) : SIZE(s) {}

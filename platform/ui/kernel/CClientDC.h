@@ -6,10 +6,10 @@
 class CWnd;
 
 class CClientDC : public CDC {
- public:
+public:
   explicit CClientDC(CWnd* window);
   ~CClientDC() override = default;
 
- protected:
+protected:
   CWnd* m_pWnd;
 };

@@ -16,7 +16,7 @@ struct AFX_NOTIFY {
 };
 
 class CCmdTarget : public CObject {
- public:
+public:
   CCmdTarget() = default;
   ~CCmdTarget() override = default;
 
@@ -29,7 +29,7 @@ class CCmdTarget : public CObject {
   /// The entry of the class's map (or its bases') for a message, code and id; null if none.
   const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT message, UINT code, UINT id) const;
 
- protected:
+protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
 };

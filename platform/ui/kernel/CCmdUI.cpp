@@ -21,13 +21,15 @@ void CCmdUI::SetCheck(int check) {
   }
 }
 
-void CCmdUI::SetRadio(BOOL on) { SetCheck(on ? 1 : 0); }
+void CCmdUI::SetRadio(BOOL on) {
+  SetCheck(on ? 1 : 0);
+}
 
 void CCmdUI::SetText(const char* text) {
   if (m_pMenu && !m_pSubMenu && text) {
     const UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION);
-    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_CHECKED | MF_GRAYED | MF_DISABLED)), m_nID,
-                        text);
+    m_pMenu->ModifyMenu(
+        m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_CHECKED | MF_GRAYED | MF_DISABLED)), m_nID, text);
   } else if (m_pOther && text) {
     m_pOther->SetWindowText(text);
   }

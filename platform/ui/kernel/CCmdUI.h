@@ -9,7 +9,7 @@ class CMenu;
 class CWnd;
 
 class CCmdUI {
- public:
+public:
   CCmdUI() = default;
   virtual ~CCmdUI() = default;
 

@@ -7,17 +7,18 @@
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 class CFrameWnd : public CWnd {
- public:
+public:
   CFrameWnd() = default;
   ~CFrameWnd() override;
 
   /// A top-level window with the title, and the menu resource menuName (null: none).
-  virtual BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_OVERLAPPEDWINDOW, const RECT& rect = kDefaultRect,
-                      CWnd* parent = nullptr, LPCSTR menuName = nullptr, DWORD exStyle = 0, void* context = nullptr);
+  virtual BOOL Create(LPCSTR className, LPCSTR title, DWORD style = WS_OVERLAPPEDWINDOW,
+                      const RECT& rect = kDefaultRect, CWnd* parent = nullptr, LPCSTR menuName = nullptr,
+                      DWORD exStyle = 0, void* context = nullptr);
   /// Title from string resourceId (its first line), menu and accelerator table resourceId,
   /// WM_INITIALUPDATE to every descendant when no context is given.
-  virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
-                         void* context = nullptr);
+  virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                         CWnd* parent = nullptr, void* context = nullptr);
   BOOL LoadAccelTable(LPCSTR name);
 
   BOOL PreTranslateMessage(MSG* message) override;
@@ -38,7 +39,7 @@ class CFrameWnd : public CWnd {
 
   static const RECT kDefaultRect;
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   int OnCreate(LPCREATESTRUCT cs);

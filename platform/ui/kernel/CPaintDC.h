@@ -14,12 +14,12 @@ struct PAINTSTRUCT {
 };
 
 class CPaintDC : public CDC {
- public:
+public:
   explicit CPaintDC(CWnd* window);
   ~CPaintDC() override = default;
 
   PAINTSTRUCT m_ps{};
 
- protected:
+protected:
   CWnd* m_pWnd;
 };

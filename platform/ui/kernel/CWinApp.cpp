@@ -36,7 +36,8 @@ void RunIdlePass() {
 void HookIdle() {
   static bool hooked = false;
   if (hooked || !QCoreApplication::instance() || !vtui::OnWindowThread()) return;
-  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+  QAbstractEventDispatcher* dispatcher =
+      QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
   if (!dispatcher) return;
   hooked = true;
   QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { RunIdlePass(); });
@@ -59,13 +60,27 @@ CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
 }
 
-CWinApp* AfxGetApp() { return g_app; }
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
-HINSTANCE AfxGetResourceHandle() { return g_resources; }
-void AfxSetResourceHandle(HINSTANCE module) { g_resources = module; }
-HINSTANCE AfxGetInstanceHandle() { return g_app ? g_app->m_hInstance : nullptr; }
-void PostQuitMessage(int code) { vtui::PostQuit(code); }
-void AfxPostQuitMessage(int code) { vtui::PostQuit(code); }
+CWinApp* AfxGetApp() {
+  return g_app;
+}
+CWnd* AfxGetMainWnd() {
+  return g_app ? g_app->m_pMainWnd : nullptr;
+}
+HINSTANCE AfxGetResourceHandle() {
+  return g_resources;
+}
+void AfxSetResourceHandle(HINSTANCE module) {
+  g_resources = module;
+}
+HINSTANCE AfxGetInstanceHandle() {
+  return g_app ? g_app->m_hInstance : nullptr;
+}
+void PostQuitMessage(int code) {
+  vtui::PostQuit(code);
+}
+void AfxPostQuitMessage(int code) {
+  vtui::PostQuit(code);
+}
 
 void CWinApp::NoteActivity() {
   g_idleNeeded = true;
@@ -82,7 +97,8 @@ int CWinApp::Run() {
 BOOL CWinApp::OnIdle(LONG count) {
   if (count <= 0 && m_pMainWnd && m_pMainWnd->m_hWnd) {
     m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-    if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    if (m_pMainWnd && m_pMainWnd->m_hWnd)
+      m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
   }
   return count < 1;
 }
@@ -98,7 +114,8 @@ BOOL CWinApp::PreTranslateMessage(MSG* message) {
     if (handle == stop) return FALSE;
   }
   // A message of another top-level window: the main window's accelerators still apply.
-  if (m_pMainWnd && top && top != m_pMainWnd && m_pMainWnd->m_hWnd) return m_pMainWnd->PreTranslateMessage(message);
+  if (m_pMainWnd && top && top != m_pMainWnd && m_pMainWnd->m_hWnd)
+    return m_pMainWnd->PreTranslateMessage(message);
   return FALSE;
 }
 
@@ -121,7 +138,8 @@ void CWinApp::SetRegistryKey(LPCSTR key) {
 
 UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKey(*this, section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKey(*this, section).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return static_cast<UINT>(defaultValue);
   DWORD value = 0, type = 0, size = sizeof value;
   const LONG r = RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
@@ -131,8 +149,8 @@ UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue) {
 
 BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKey(*this, section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKey(*this, section).c_str(), 0, nullptr, 0, KEY_WRITE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
     return FALSE;
   const DWORD v = static_cast<DWORD>(value);
   const LONG r = RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
@@ -143,13 +161,15 @@ BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
 std::string CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue) {
   const std::string fallback = defaultValue ? defaultValue : "";
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKey(*this, section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKey(*this, section).c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return fallback;
   DWORD type = 0, size = 0;
   std::string text = fallback;
   if (RegQueryValueExA(key, entry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
     std::string buffer(size, '\0');
-    if (RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) == ERROR_SUCCESS)
+    if (RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) ==
+        ERROR_SUCCESS)
       text = buffer.c_str();
   }
   RegCloseKey(key);
@@ -158,8 +178,8 @@ std::string CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defau
 
 BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKey(*this, section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKey(*this, section).c_str(), 0, nullptr, 0, KEY_WRITE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
     return FALSE;
   const std::string text = value ? value : "";
   const LONG r = RegSetValueExA(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),

@@ -9,7 +9,7 @@
 class CWnd;
 
 class CWinApp : public CCmdTarget {
- public:
+public:
   /// The one application object; AfxGetApp answers it from now on.
   explicit CWinApp(LPCSTR appName = nullptr);
   ~CWinApp() override;
@@ -45,7 +45,7 @@ class CWinApp : public CCmdTarget {
   std::string m_pszRegistryKey;
   std::string m_pszProfileName;
 
- protected:
+protected:
   int m_exitCode = 0;
 };
 

@@ -7,10 +7,10 @@
 class CWnd;
 
 class CWindowDC : public CDC {
- public:
+public:
   explicit CWindowDC(CWnd* window);
   ~CWindowDC() override = default;
 
- protected:
+protected:
   CWnd* m_pWnd;
 };

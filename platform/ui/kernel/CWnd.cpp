@@ -10,16 +10,16 @@
 #include <unordered_map>
 
 #include "CBrush.h"
+#include "CClientDC.h"
 #include "CCmdUI.h"
 #include "CDC.h"
 #include "CMenu.h"
+#include "CPaintDC.h"
 #include "CWinApp.h"
+#include "CWindowDC.h"
 #include "Cursors.h"
 #include "MenuPresenter.h"
 #include "MessageQueue.h"
-#include "CClientDC.h"
-#include "CPaintDC.h"
-#include "CWindowDC.h"
 #include "WindowClasses.h"
 #include "WindowState.h"
 #include "WindowWidget.h"
@@ -41,7 +41,7 @@ constexpr int kDefaultPosition = static_cast<int>(0x80000000);  // CW_USEDEFAULT
 
 /// Records whether a command's update handler left it enabled.
 class CTestCmdUI : public CCmdUI {
- public:
+public:
   void Enable(BOOL on) override {
     m_enabled = on;
     m_bEnableChanged = TRUE;
@@ -54,11 +54,11 @@ class CTestCmdUI : public CCmdUI {
 
 /// The current message for Default while a handler runs.
 class CurrentMessage {
- public:
+public:
   explicit CurrentMessage(const MSG* m) : m_previous(t_current) { t_current = m; }
   ~CurrentMessage() { t_current = m_previous; }
 
- private:
+private:
   const MSG* m_previous;
 };
 
@@ -66,9 +66,15 @@ class CurrentMessage {
 
 namespace vtui {
 
-CMenu* MenuOf(WPARAM handle) { return CMenu::FromHandle(reinterpret_cast<HMENU>(handle)); }
-CDC* DcOf(WPARAM handle) { return reinterpret_cast<CDC*>(handle); }
-CWnd* WindowOf(WPARAM handle) { return CWnd::FromHandle(reinterpret_cast<HWND>(handle)); }
+CMenu* MenuOf(WPARAM handle) {
+  return CMenu::FromHandle(reinterpret_cast<HMENU>(handle));
+}
+CDC* DcOf(WPARAM handle) {
+  return reinterpret_cast<CDC*>(handle);
+}
+CWnd* WindowOf(WPARAM handle) {
+  return CWnd::FromHandle(reinterpret_cast<HWND>(handle));
+}
 
 }  // namespace vtui
 
@@ -84,7 +90,9 @@ const AFX_MSGMAP* CWnd::GetThisMessageMap() {
   return &map;
 }
 
-const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
+const AFX_MSGMAP* CWnd::GetMessageMap() const {
+  return GetThisMessageMap();
+}
 
 CWnd* CWnd::FromHandle(HWND handle) {
   if (!handle) return nullptr;
@@ -93,19 +101,24 @@ CWnd* CWnd::FromHandle(HWND handle) {
   return it == Windows().end() ? nullptr : it->second;
 }
 
-BOOL IsWindow(HWND handle) { return CWnd::FromHandle(handle) != nullptr; }
+BOOL IsWindow(HWND handle) {
+  return CWnd::FromHandle(handle) != nullptr;
+}
 
 // ---------------------------------------------------------------------------------------
 // Creation and destruction
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) {
+  return TRUE;
+}
 
-BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id, void*) {
+BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  void*) {
   return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, nullptr);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                    UINT id, LPVOID param) {
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id, LPVOID param) {
   return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
                   rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), param);
@@ -114,8 +127,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parentHandle, HMENU menuOrId, LPVOID param) {
   if (m_hWnd || !vtui::OnWindowThread() || !QApplication::instance()) return FALSE;
-  CREATESTRUCT cs{param, nullptr, menuOrId, parentHandle, height, width, y, x, static_cast<LONG>(style),
-                  windowName, className, exStyle};
+  CREATESTRUCT cs{
+      param,      nullptr,   menuOrId, parentHandle, height, width, y, x, static_cast<LONG>(style),
+      windowName, className, exStyle};
   if (!PreCreateWindow(cs)) return FALSE;
   style = static_cast<DWORD>(cs.style);
   CWnd* parent = FromHandle(cs.hwndParent);
@@ -316,9 +330,13 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   return OnCmdMsg(static_cast<UINT>(header->idFrom), code, &notify, nullptr);
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+  return FALSE;
+}
 
-const MSG* CWnd::GetCurrentMessage() { return t_current; }
+const MSG* CWnd::GetCurrentMessage() {
+  return t_current;
+}
 
 LRESULT CWnd::Default() {
   const MSG* m = t_current;
@@ -353,7 +371,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR: {
       // The parent may choose the cursor first.
       if (s.parent && s.parent->SendMessage(WM_SETCURSOR, wParam, lParam)) return TRUE;
-      if (static_cast<short>(LOWORD(lParam)) == HTCLIENT && CWnd::FromHandle(reinterpret_cast<HWND>(wParam)) == this)
+      if (static_cast<short>(LOWORD(lParam)) == HTCLIENT &&
+          CWnd::FromHandle(reinterpret_cast<HWND>(wParam)) == this)
         ::SetCursor(s.classCursor ? s.classCursor : LoadCursor(nullptr, IDC_ARROW));
       return FALSE;
     }
@@ -389,45 +408,147 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Default handlers: the default processing of the message being handled.
-int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnNcDestroy() { Default(); }
-void CWnd::OnClose() { Default(); }
-void CWnd::OnPaint() { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnMove(int, int) { Default(); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-void CWnd::OnMouseHover(UINT, CPoint) { Default(); }
-void CWnd::OnMouseLeave() { Default(); }
-BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
-LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
-void CWnd::OnNcLButtonDown(UINT, CPoint) { Default(); }
-BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
-void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
-void CWnd::OnEnable(BOOL) { Default(); }
-void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
-void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
-UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
-void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT) { Default(); }
-void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT) { Default(); }
-void CWnd::OnInitMenu(CMenu*) { Default(); }
-void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
-LRESULT CWnd::OnMenuChar(UINT, UINT, CMenu*) { return Default(); }
-void CWnd::OnMenuSelect(UINT, UINT, HMENU) { Default(); }
-void CWnd::OnEnterMenuLoop(BOOL) { Default(); }
-void CWnd::OnExitMenuLoop(BOOL) { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT) {
+  return static_cast<int>(Default());
+}
+void CWnd::OnDestroy() {
+  Default();
+}
+void CWnd::OnNcDestroy() {
+  Default();
+}
+void CWnd::OnClose() {
+  Default();
+}
+void CWnd::OnPaint() {
+  Default();
+}
+BOOL CWnd::OnEraseBkgnd(CDC*) {
+  return static_cast<BOOL>(Default());
+}
+void CWnd::OnSize(UINT, int, int) {
+  Default();
+}
+void CWnd::OnMove(int, int) {
+  Default();
+}
+void CWnd::OnTimer(UINT_PTR) {
+  Default();
+}
+void CWnd::OnLButtonDown(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnLButtonUp(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnLButtonDblClk(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnRButtonDown(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnRButtonUp(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnMouseMove(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnMouseHover(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnMouseLeave() {
+  Default();
+}
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) {
+  return static_cast<BOOL>(Default());
+}
+LRESULT CWnd::OnNcHitTest(CPoint) {
+  return Default();
+}
+void CWnd::OnNcLButtonDown(UINT, CPoint) {
+  Default();
+}
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
+  return static_cast<BOOL>(Default());
+}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnChar(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnSetFocus(CWnd*) {
+  Default();
+}
+void CWnd::OnKillFocus(CWnd*) {
+  Default();
+}
+void CWnd::OnEnable(BOOL) {
+  Default();
+}
+void CWnd::OnShowWindow(BOOL, UINT) {
+  Default();
+}
+void CWnd::OnContextMenu(CWnd*, CPoint) {
+  Default();
+}
+UINT CWnd::OnGetDlgCode() {
+  return static_cast<UINT>(Default());
+}
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT) {
+  Default();
+}
+void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT) {
+  Default();
+}
+void CWnd::OnInitMenu(CMenu*) {
+  Default();
+}
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) {
+  Default();
+}
+LRESULT CWnd::OnMenuChar(UINT, UINT, CMenu*) {
+  return Default();
+}
+void CWnd::OnMenuSelect(UINT, UINT, HMENU) {
+  Default();
+}
+void CWnd::OnEnterMenuLoop(BOOL) {
+  Default();
+}
+void CWnd::OnExitMenuLoop(BOOL) {
+  Default();
+}
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
+  return reinterpret_cast<HBRUSH>(Default());
+}
+void CWnd::OnHScroll(UINT, UINT, CWnd*) {
+  Default();
+}
+void CWnd::OnVScroll(UINT, UINT, CWnd*) {
+  Default();
+}
+HCURSOR CWnd::OnQueryDragIcon() {
+  return reinterpret_cast<HCURSOR>(Default());
+}
+void CWnd::OnDropFiles(HDROP) {
+  Default();
+}
+void CWnd::OnActivate(UINT, CWnd*, BOOL) {
+  Default();
+}
+void CWnd::OnRButtonDblClk(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnSysChar(UINT, UINT, UINT) {
+  Default();
+}
 
 // ---------------------------------------------------------------------------------------
 // Timers and the mouse
@@ -468,9 +589,13 @@ CWnd* CWnd::SetCapture() {
   return previous;
 }
 
-CWnd* CWnd::GetCapture() { return g_capture; }
+CWnd* CWnd::GetCapture() {
+  return g_capture;
+}
 
-HWND GetCapture() { return g_capture ? g_capture->m_hWnd : nullptr; }
+HWND GetCapture() {
+  return g_capture ? g_capture->m_hWnd : nullptr;
+}
 
 BOOL ReleaseCapture() {
   CWnd* had = g_capture;
@@ -511,12 +636,16 @@ BOOL GetCursorPos(LPPOINT point) {
   return TRUE;
 }
 
-UINT GetDoubleClickTime() { return static_cast<UINT>(QApplication::doubleClickInterval()); }
+UINT GetDoubleClickTime() {
+  return static_cast<UINT>(QApplication::doubleClickInterval());
+}
 
 // ---------------------------------------------------------------------------------------
 // Painting
 
-void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
+void CWnd::Invalidate(BOOL erase) {
+  InvalidateRect(nullptr, erase);
+}
 
 void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) {
   if (!m_hWnd) return;
@@ -576,16 +705,24 @@ BOOL CWnd::RedrawWindow(LPCRECT rect, void*, UINT flags) {
   return TRUE;
 }
 
-CDC* CWnd::GetDC() { return m_hWnd ? new CClientDC(this) : nullptr; }
-CDC* CWnd::GetWindowDC() { return m_hWnd ? new CWindowDC(this) : nullptr; }
+CDC* CWnd::GetDC() {
+  return m_hWnd ? new CClientDC(this) : nullptr;
+}
+CDC* CWnd::GetWindowDC() {
+  return m_hWnd ? new CWindowDC(this) : nullptr;
+}
 int CWnd::ReleaseDC(CDC* dc) {
   if (!dc) return 0;
   delete dc;
   return 1;
 }
 
-std::shared_ptr<vtui::Surface> CWnd::BackingSurface() const { return m_state->surface; }
-vtui::WindowWidget* CWnd::Widget() const { return m_state->widget; }
+std::shared_ptr<vtui::Surface> CWnd::BackingSurface() const {
+  return m_state->surface;
+}
+vtui::WindowWidget* CWnd::Widget() const {
+  return m_state->widget;
+}
 
 // ---------------------------------------------------------------------------------------
 // Geometry
@@ -658,8 +795,10 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if (!IsWindow(handle)) return TRUE;
   }
   if (!(flags & SWP_NOZORDER)) {
-    if (insertAfter == reinterpret_cast<const CWnd*>(HWND_BOTTOM)) outer->lower();
-    else outer->raise();
+    if (insertAfter == reinterpret_cast<const CWnd*>(HWND_BOTTOM))
+      outer->lower();
+    else
+      outer->raise();
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOWNA);
   if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
@@ -677,10 +816,11 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
                                               : SW_SHOWNORMAL;
   placement->ptMinPosition = POINT{-1, -1};
   placement->ptMaxPosition = POINT{-1, -1};
-  const QRect normal = outer->isWindow() && (outer->isMaximized() || outer->isMinimized()) ? outer->normalGeometry()
-                                                                                           : outer->geometry();
-  placement->rcNormalPosition = RECT{normal.left(), normal.top(), normal.left() + normal.width(),
-                                     normal.top() + normal.height()};
+  const QRect normal = outer->isWindow() && (outer->isMaximized() || outer->isMinimized())
+                           ? outer->normalGeometry()
+                           : outer->geometry();
+  placement->rcNormalPosition =
+      RECT{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
   return TRUE;
 }
 
@@ -705,13 +845,23 @@ BOOL CWnd::ShowWindow(int command) {
     if (!IsWindow(handle)) return wasVisible;
   }
   switch (command) {
-    case SW_HIDE: outer->hide(); break;
-    case SW_SHOWMAXIMIZED: outer->showMaximized(); break;
+    case SW_HIDE:
+      outer->hide();
+      break;
+    case SW_SHOWMAXIMIZED:
+      outer->showMaximized();
+      break;
     case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED: outer->showMinimized(); break;
+    case SW_SHOWMINIMIZED:
+      outer->showMinimized();
+      break;
     case SW_RESTORE:
-    case SW_SHOWNORMAL: outer->isWindow() ? outer->showNormal() : outer->show(); break;
-    default: outer->show(); break;
+    case SW_SHOWNORMAL:
+      outer->isWindow() ? outer->showNormal() : outer->show();
+      break;
+    default:
+      outer->show();
+      break;
   }
   if (show && !wasVisible) {
     if (outer->layout()) outer->layout()->activate();
@@ -721,23 +871,33 @@ BOOL CWnd::ShowWindow(int command) {
   return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_state->widget && m_state->widget->isVisible(); }
+BOOL CWnd::IsWindowVisible() const {
+  return m_state->widget && m_state->widget->isVisible();
+}
 
 BOOL CWnd::EnableWindow(BOOL enable) {
   if (!m_hWnd) return FALSE;
   const BOOL wasDisabled = (m_state->style & WS_DISABLED) != 0;
   if (static_cast<bool>(enable) == !wasDisabled) return wasDisabled;
-  if (enable) m_state->style &= ~WS_DISABLED;
-  else m_state->style |= WS_DISABLED;
+  if (enable)
+    m_state->style &= ~WS_DISABLED;
+  else
+    m_state->style |= WS_DISABLED;
   m_state->widget->Outer()->setEnabled(enable);
   if (!enable && g_capture == this) ReleaseCapture();
   SendMessage(WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && !(m_state->style & WS_DISABLED); }
-BOOL CWnd::IsIconic() const { return m_state->widget && m_state->widget->Outer()->isMinimized(); }
-BOOL CWnd::IsZoomed() const { return m_state->widget && m_state->widget->Outer()->isMaximized(); }
+BOOL CWnd::IsWindowEnabled() const {
+  return m_hWnd && !(m_state->style & WS_DISABLED);
+}
+BOOL CWnd::IsIconic() const {
+  return m_state->widget && m_state->widget->Outer()->isMinimized();
+}
+BOOL CWnd::IsZoomed() const {
+  return m_state->widget && m_state->widget->Outer()->isMaximized();
+}
 
 CWnd* CWnd::SetFocus() {
   CWnd* previous = GetFocus();
@@ -768,7 +928,9 @@ DWORD CWnd::GetStyle() const {
   return style;
 }
 
-DWORD CWnd::GetExStyle() const { return m_state->exStyle; }
+DWORD CWnd::GetExStyle() const {
+  return m_state->exStyle;
+}
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
   const DWORD before = m_state->style;
@@ -796,8 +958,12 @@ int CWnd::GetWindowText(LPSTR buffer, int size) const {
   return static_cast<int>(n);
 }
 
-std::string CWnd::GetWindowText() const { return m_state->text; }
-int CWnd::GetWindowTextLength() const { return static_cast<int>(m_state->text.size()); }
+std::string CWnd::GetWindowText() const {
+  return m_state->text;
+}
+int CWnd::GetWindowTextLength() const {
+  return static_cast<int>(m_state->text.size());
+}
 
 void CWnd::SetFont(CFont* font, BOOL redraw) {
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->GetSafeHandle() : nullptr), redraw);
@@ -810,7 +976,9 @@ CFont* CWnd::GetFont() const {
 // ---------------------------------------------------------------------------------------
 // Family
 
-CWnd* CWnd::GetParent() const { return m_state->parent; }
+CWnd* CWnd::GetParent() const {
+  return m_state->parent;
+}
 
 CWnd* CWnd::SetParent(CWnd* parent) {
   CWnd* previous = m_state->parent;
@@ -845,7 +1013,9 @@ CWnd* CWnd::GetDlgItem(int id) const {
   return nullptr;
 }
 
-int CWnd::GetDlgCtrlID() const { return static_cast<int>(m_state->id); }
+int CWnd::GetDlgCtrlID() const {
+  return static_cast<int>(m_state->id);
+}
 
 int CWnd::SetDlgCtrlID(int id) {
   const int previous = static_cast<int>(m_state->id);
@@ -876,7 +1046,9 @@ CWnd* CWnd::GetWindow(UINT command) const {
 // ---------------------------------------------------------------------------------------
 // Menus
 
-CMenu* CWnd::GetMenu() const { return CMenu::FromHandle(m_state->menu); }
+CMenu* CWnd::GetMenu() const {
+  return CMenu::FromHandle(m_state->menu);
+}
 
 BOOL CWnd::SetMenu(CMenu* menu) {
   if (!m_hWnd || m_state->parent) return FALSE;

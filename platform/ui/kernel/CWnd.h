@@ -32,7 +32,7 @@ constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
 class CWnd : public CCmdTarget {
- public:
+public:
   CWnd();
   ~CWnd() override;
   CWnd(const CWnd&) = delete;
@@ -52,12 +52,12 @@ class CWnd : public CCmdTarget {
   /// A child (WS_CHILD, parent needed) or top-level window (WS_POPUP or overlapped); the class
   /// name is kept but means nothing. WM_CREATE, then WM_SIZE and WM_MOVE; FALSE when
   /// PreCreateWindow or OnCreate refuses.
-  virtual BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                        int height, HWND parent, HMENU menuOrId, LPVOID param = nullptr);
-  BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                UINT id, LPVOID param = nullptr);
-  virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                      void* context = nullptr);
+  virtual BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                        int width, int height, HWND parent, HMENU menuOrId, LPVOID param = nullptr);
+  BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+                CWnd* parent, UINT id, LPVOID param = nullptr);
+  virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                      UINT id, void* context = nullptr);
   /// WM_DESTROY to the window and then its children, WM_NCDESTROY, PostNcDestroy.
   virtual BOOL DestroyWindow();
 
@@ -102,7 +102,8 @@ class CWnd : public CCmdTarget {
   void ValidateRect(LPCRECT rect);
   /// Sends WM_PAINT now when part of the window waits to be painted.
   void UpdateWindow();
-  BOOL RedrawWindow(LPCRECT rect = nullptr, void* region = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  BOOL RedrawWindow(LPCRECT rect = nullptr, void* region = nullptr,
+                    UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   /// The part waiting to be painted; FALSE when none.
   BOOL GetUpdateRect(LPRECT rect, BOOL erase = FALSE);
   /// A DC over the client area; give it back with ReleaseDC.
@@ -176,7 +177,7 @@ class CWnd : public CCmdTarget {
   /// The layer's own: the window's state hidden from the Parts.
   vtui::WindowState& State() const { return *m_state; }
 
- protected:
+protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   const AFX_MSGMAP* GetMessageMap() const override;
 
@@ -220,8 +221,16 @@ class CWnd : public CCmdTarget {
   void OnMenuSelect(UINT item, UINT flags, HMENU menu);
   void OnEnterMenuLoop(BOOL trackPopup);
   void OnExitMenuLoop(BOOL trackPopup);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
+  void OnHScroll(UINT code, UINT position, CWnd* scrollBar);
+  void OnVScroll(UINT code, UINT position, CWnd* scrollBar);
+  HCURSOR OnQueryDragIcon();
+  void OnDropFiles(HDROP drop);
+  void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  void OnRButtonDblClk(UINT flags, CPoint point);
+  void OnSysChar(UINT key, UINT repeat, UINT flags);
 
- private:
+private:
   friend class vtui::WindowWidget;
   void DestroyChildren();
   std::unique_ptr<vtui::WindowState> m_state;

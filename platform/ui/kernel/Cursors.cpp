@@ -13,11 +13,11 @@ struct Shape {
   Qt::CursorShape shape;
 };
 constexpr Shape kShapes[] = {
-    {32512, Qt::ArrowCursor},       {32513, Qt::IBeamCursor},    {32514, Qt::WaitCursor},
-    {32515, Qt::CrossCursor},       {32516, Qt::UpArrowCursor},  {32642, Qt::SizeFDiagCursor},
-    {32643, Qt::SizeBDiagCursor},   {32644, Qt::SizeHorCursor},  {32645, Qt::SizeVerCursor},
-    {32646, Qt::SizeAllCursor},     {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
-    {32650, Qt::BusyCursor},        {32651, Qt::WhatsThisCursor}};
+    {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+    {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+    {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
+    {32646, Qt::SizeAllCursor},   {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+    {32650, Qt::BusyCursor},      {32651, Qt::WhatsThisCursor}};
 
 HCURSOR g_cursor = nullptr;
 
@@ -52,4 +52,6 @@ HCURSOR SetCursor(HCURSOR cursor) {
   return previous;
 }
 
-HCURSOR GetCursor() { return g_cursor; }
+HCURSOR GetCursor() {
+  return g_cursor;
+}

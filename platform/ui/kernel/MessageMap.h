@@ -46,6 +46,16 @@ struct MessageMap {
   const MessageMapEntry* entries;
 };
 
+/// The window of a handle, as whatever window class the handler's parameter names (a scroll
+/// bar or control class derived from CWnd).
+struct WindowArg {
+  CWnd* window;
+  template <class T>
+  operator T*() const {
+    return static_cast<T*>(window);
+  }
+};
+
 CMenu* MenuOf(WPARAM handle);
 CDC* DcOf(WPARAM handle);
 CWnd* WindowOf(WPARAM handle);
@@ -125,6 +135,30 @@ using AFX_MSGMAP_ENTRY = vtui::MessageMapEntry;
   {WM_SHOWWINDOW, 0, 0, 0, VTUI_THUNK(t->OnShowWindow(static_cast<BOOL>(a.wParam), static_cast<UINT>(a.lParam)); return 0;)},
 #define ON_WM_CONTEXTMENU() \
   {WM_CONTEXTMENU, 0, 0, 0, VTUI_THUNK(t->OnContextMenu(vtui::WindowOf(a.wParam), VTUI_POINT_ARG); return 0;)},
+#define VTUI_CTLCOLOR(msg, kind)                                                                    \
+  {msg, 0, 0, 0,                                                                                      \
+   VTUI_THUNK(return reinterpret_cast<LRESULT>(t->OnCtlColor(vtui::DcOf(a.wParam),                    \
+                                                             vtui::WindowOf(static_cast<WPARAM>(a.lParam)), kind));)},
+/// All WM_CTLCOLOR messages; the handler takes (CDC*, CWnd*, UINT kind) and answers an HBRUSH.
+#define ON_WM_CTLCOLOR()                                                                              \
+  VTUI_CTLCOLOR(WM_CTLCOLORMSGBOX, CTLCOLOR_MSGBOX) VTUI_CTLCOLOR(WM_CTLCOLOREDIT, CTLCOLOR_EDIT)      \
+  VTUI_CTLCOLOR(WM_CTLCOLORLISTBOX, CTLCOLOR_LISTBOX) VTUI_CTLCOLOR(WM_CTLCOLORBTN, CTLCOLOR_BTN)     \
+  VTUI_CTLCOLOR(WM_CTLCOLORDLG, CTLCOLOR_DLG) VTUI_CTLCOLOR(WM_CTLCOLORSCROLLBAR, CTLCOLOR_SCROLLBAR) \
+  VTUI_CTLCOLOR(WM_CTLCOLORSTATIC, CTLCOLOR_STATIC)
+#define VTUI_SCROLL(msg, fn)                                                           \
+  {msg, 0, 0, 0,                                                                       \
+   VTUI_THUNK(t->fn(LOWORD(a.wParam), HIWORD(a.wParam),                                \
+                    vtui::WindowArg{vtui::WindowOf(static_cast<WPARAM>(a.lParam))}); return 0;)},
+/// The handler takes (UINT code, UINT position, CScrollBar*).
+#define ON_WM_HSCROLL() VTUI_SCROLL(WM_HSCROLL, OnHScroll)
+#define ON_WM_VSCROLL() VTUI_SCROLL(WM_VSCROLL, OnVScroll)
+#define ON_WM_QUERYDRAGICON() {WM_QUERYDRAGICON, 0, 0, 0, VTUI_THUNK(return reinterpret_cast<LRESULT>(t->OnQueryDragIcon());)},
+#define ON_WM_DROPFILES() {WM_DROPFILES, 0, 0, 0, VTUI_THUNK(t->OnDropFiles(reinterpret_cast<HDROP>(a.wParam)); return 0;)},
+#define ON_WM_ACTIVATE()                                                                                 \
+  {WM_ACTIVATE, 0, 0, 0,                                                                                 \
+   VTUI_THUNK(t->OnActivate(LOWORD(a.wParam), vtui::WindowOf(static_cast<WPARAM>(a.lParam)), HIWORD(a.wParam) != 0); return 0;)},
+#define ON_WM_RBUTTONDBLCLK() VTUI_MOUSE(WM_RBUTTONDBLCLK, OnRButtonDblClk)
+#define ON_WM_SYSCHAR() VTUI_KEY(WM_SYSCHAR, OnSysChar)
 #define ON_WM_GETDLGCODE() {WM_GETDLGCODE, 0, 0, 0, VTUI_THUNK(return t->OnGetDlgCode();)},
 #define ON_WM_DRAWITEM() \
   {WM_DRAWITEM, 0, 0, 0, VTUI_THUNK(t->OnDrawItem(static_cast<int>(a.wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(a.lParam)); return TRUE;)},

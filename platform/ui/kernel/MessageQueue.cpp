@@ -25,7 +25,7 @@ struct PostedMessageEvent : QEvent {
 
 /// Lives on the window thread and hands posted messages to their windows.
 class Dispatcher : public QObject {
- public:
+public:
   bool event(QEvent* e) override {
     if (e->type() != kPostedMessage) return QObject::event(e);
     MSG m = static_cast<PostedMessageEvent*>(e)->message;
@@ -70,7 +70,7 @@ CWnd* WindowOfObject(QObject* object) {
 }
 
 class KeyFilter : public QObject {
- public:
+public:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(e);
@@ -81,7 +81,8 @@ class KeyFilter : public QObject {
     m_last = e;
     m_lastWatched = watched;
     const Qt::KeyboardModifiers mods = key->modifiers();
-    SetKeyEventModifiers(((mods & Qt::ShiftModifier) ? MK_SHIFT : 0) | ((mods & Qt::ControlModifier) ? MK_CONTROL : 0) |
+    SetKeyEventModifiers(((mods & Qt::ShiftModifier) ? MK_SHIFT : 0) |
+                         ((mods & Qt::ControlModifier) ? MK_CONTROL : 0) |
                          ((mods & Qt::AltModifier) ? 0x20 : 0));
     bool used = false;
     const UINT vk = VirtualKeyFromToolkitKey(key->key());
@@ -98,7 +99,7 @@ class KeyFilter : public QObject {
     return used;
   }
 
- private:
+private:
   static bool IsAncestor(QObject* ancestor, QObject* object) {
     for (QObject* o = object ? object->parent() : nullptr; o; o = o->parent())
       if (o == ancestor) return true;
@@ -116,10 +117,13 @@ bool OnWindowThread() {
 }
 
 void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  QCoreApplication::postEvent(TheDispatcher(), new PostedMessageEvent(MSG{window, message, wParam, lParam, 0, {0, 0}}));
+  QCoreApplication::postEvent(TheDispatcher(),
+                              new PostedMessageEvent(MSG{window, message, wParam, lParam, 0, {0, 0}}));
 }
 
-void PostQuit(int code) { PostWindowMessage(nullptr, WM_QUIT, static_cast<WPARAM>(code), 0); }
+void PostQuit(int code) {
+  PostWindowMessage(nullptr, WM_QUIT, static_cast<WPARAM>(code), 0);
+}
 
 void RunOnWindowThread(const std::function<void()>& call) {
   if (OnWindowThread()) {

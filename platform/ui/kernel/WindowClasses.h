@@ -2,9 +2,9 @@
 // Window classes as the framework registers them: a name that carries a cursor and a
 // background brush for the windows created with it.
 
-#include "GdiTypes.h"
 #include <string>
 
+#include "GdiTypes.h"
 #include "WindowMessages.h"
 
 /// A class name for these looks; the same looks give the same name.

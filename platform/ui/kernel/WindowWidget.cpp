@@ -22,20 +22,22 @@ namespace {
 /// The top-level frame of a window: the menu bar over the client widget. Closing it asks
 /// the window (WM_CLOSE), which decides.
 class TopLevelFrame : public QWidget {
- public:
+public:
   explicit TopLevelFrame(WindowWidget* client) : m_client(client) {}
 
- protected:
+protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     if (m_client && m_client->Owner()) m_client->Owner()->PostMessage(WM_CLOSE);
   }
 
- private:
+private:
   WindowWidget* m_client;
 };
 
-LPARAM Pack(POINT p) { return MAKELPARAM(p.x, p.y); }
+LPARAM Pack(POINT p) {
+  return MAKELPARAM(p.x, p.y);
+}
 
 UINT MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   return ((buttons & Qt::LeftButton) ? MK_LBUTTON : 0) | ((buttons & Qt::RightButton) ? MK_RBUTTON : 0) |
@@ -71,7 +73,9 @@ WindowWidget::WindowWidget(CWnd* owner, QWidget* parent, bool popup) : QWidget(n
 // A top-level window's frame owns this widget and deletes it; the window deletes the frame.
 WindowWidget::~WindowWidget() = default;
 
-QWidget* WindowWidget::Outer() { return m_frame ? m_frame : this; }
+QWidget* WindowWidget::Outer() {
+  return m_frame ? m_frame : this;
+}
 
 QMenuBar* WindowWidget::MenuBar(bool create) {
   if (!m_menuBar && create && m_frame) {
@@ -90,7 +94,9 @@ void WindowWidget::HideMenuBar() {
   }
 }
 
-void WindowWidget::StartHover(int ms) { m_hover.start(ms); }
+void WindowWidget::StartHover(int ms) {
+  m_hover.start(ms);
+}
 
 void WindowWidget::paintEvent(QPaintEvent*) {
   if (!m_owner) return;
@@ -100,8 +106,8 @@ void WindowWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (surface->width > 0 && surface->height > 0) {
     // Surface pixels are 0x00RRGGBB, top-down: the toolkit's RGB32 as it stands.
-    const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
-                       surface->width * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width,
+                       surface->height, surface->width * 4, QImage::Format_RGB32);
     painter.drawImage(0, 0, image);
   }
 }
@@ -124,7 +130,7 @@ void SyncClientSize(CWnd* window) {
   if (state.sentSize.cx == w && state.sentSize.cy == h) return;
   state.sentSize = SIZE{w, h};
   window->Invalidate(TRUE);
-  const UINT kind = widget->window()->isMaximized() ? SIZE_MAXIMIZED
+  const UINT kind = widget->window()->isMaximized()   ? SIZE_MAXIMIZED
                     : widget->window()->isMinimized() ? SIZE_MINIMIZED
                                                       : SIZE_RESTORED;
   window->DeliverFromWidget(WM_SIZE, kind, MAKELPARAM(w, h));
@@ -160,7 +166,8 @@ void WindowWidget::MouseButton(QMouseEvent* event, UINT clientMessage, UINT nonC
   if (CWnd::GetCapture() != target) {
     hit = target->DeliverFromWidget(WM_NCHITTEST, 0, Pack(screen));
     if (!IsWindow(handle)) return;
-    target->DeliverFromWidget(WM_SETCURSOR, reinterpret_cast<WPARAM>(handle), MAKELPARAM(static_cast<int>(hit), clientMessage));
+    target->DeliverFromWidget(WM_SETCURSOR, reinterpret_cast<WPARAM>(handle),
+                              MAKELPARAM(static_cast<int>(hit), clientMessage));
     if (!IsWindow(handle)) return;
   }
   if (hit == HTCLIENT || nonClientMessage == 0)
@@ -170,9 +177,12 @@ void WindowWidget::MouseButton(QMouseEvent* event, UINT clientMessage, UINT nonC
 }
 
 void WindowWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) MouseButton(event, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN);
-  else if (event->button() == Qt::RightButton) MouseButton(event, WM_RBUTTONDOWN, 0);
-  else if (event->button() == Qt::MiddleButton) MouseButton(event, WM_MBUTTONDOWN, 0);
+  if (event->button() == Qt::LeftButton)
+    MouseButton(event, WM_LBUTTONDOWN, WM_NCLBUTTONDOWN);
+  else if (event->button() == Qt::RightButton)
+    MouseButton(event, WM_RBUTTONDOWN, 0);
+  else if (event->button() == Qt::MiddleButton)
+    MouseButton(event, WM_MBUTTONDOWN, 0);
 }
 
 void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -182,13 +192,15 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
   const UINT keys = MouseKeys(event->buttons(), event->modifiers());
   const UINT message = event->button() == Qt::LeftButton    ? WM_LBUTTONUP
                        : event->button() == Qt::RightButton ? WM_RBUTTONUP
-                                                             : WM_MBUTTONUP;
+                                                            : WM_MBUTTONUP;
   target->DeliverFromWidget(message, keys, Pack(client));
 }
 
 void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) MouseButton(event, WM_LBUTTONDBLCLK, 0);
-  else if (event->button() == Qt::RightButton) MouseButton(event, WM_RBUTTONDBLCLK, 0);
+  if (event->button() == Qt::LeftButton)
+    MouseButton(event, WM_LBUTTONDBLCLK, 0);
+  else if (event->button() == Qt::RightButton)
+    MouseButton(event, WM_RBUTTONDBLCLK, 0);
 }
 
 void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -200,14 +212,16 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
   if (CWnd::GetCapture() != target) {
     const LRESULT hit = target->DeliverFromWidget(WM_NCHITTEST, 0, Pack(screen));
     if (!IsWindow(handle)) return;
-    target->DeliverFromWidget(WM_SETCURSOR, reinterpret_cast<WPARAM>(handle), MAKELPARAM(static_cast<int>(hit), WM_MOUSEMOVE));
+    target->DeliverFromWidget(WM_SETCURSOR, reinterpret_cast<WPARAM>(handle),
+                              MAKELPARAM(static_cast<int>(hit), WM_MOUSEMOVE));
     if (!IsWindow(handle)) return;
     if (hit != HTCLIENT) {
       target->DeliverFromWidget(WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), Pack(screen));
       return;
     }
   }
-  if (target->State().trackFlags & TME_HOVER) target->Widget()->StartHover(static_cast<int>(target->State().hoverTime));
+  if (target->State().trackFlags & TME_HOVER)
+    target->Widget()->StartHover(static_cast<int>(target->State().hoverTime));
   target->DeliverFromWidget(WM_MOUSEMOVE, MouseKeys(event->buttons(), event->modifiers()), Pack(client));
 }
 

@@ -13,7 +13,7 @@ class QMenuBar;
 namespace vtui {
 
 class WindowWidget : public QWidget {
- public:
+public:
   /// A child widget inside parent, or (parent null) a top-level window: then a frame widget
   /// holds the menu bar above this client widget.
   WindowWidget(CWnd* owner, QWidget* parent, bool popup);
@@ -30,7 +30,7 @@ class WindowWidget : public QWidget {
   void StartHover(int ms);
   void StopHover() { m_hover.stop(); }
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -48,7 +48,7 @@ class WindowWidget : public QWidget {
   void timerEvent(QTimerEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
- private:
+private:
   /// Mouse button messages: hit test first; the client's message or the non-client one.
   void MouseButton(QMouseEvent* event, UINT clientMessage, UINT nonClientMessage);
   /// The window that takes a mouse event: the capture's, else this one's.

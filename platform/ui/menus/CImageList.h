@@ -23,7 +23,7 @@ constexpr UINT ILD_TRANSPARENT = 0x0001;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 
 class CImageList : public CObject {
- public:
+public:
   CImageList() = default;
   ~CImageList() override = default;
 
@@ -42,7 +42,7 @@ class CImageList : public CObject {
   /// The image's pixels and mask (true: transparent); false for a bad index.
   bool GetImage(int index, vtui::Surface* pixels, std::vector<bool>* mask) const;
 
- private:
+private:
   struct Image {
     vtui::Surface pixels;
     std::vector<bool> transparent;

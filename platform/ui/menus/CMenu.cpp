@@ -16,8 +16,8 @@ using vtui::MenuItem;
 namespace {
 
 constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
-constexpr UINT kTypeBits = MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP |
-                           MFT_RADIOCHECK;
+constexpr UINT kTypeBits =
+    MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP | MFT_RADIOCHECK;
 
 /// The item the flags describe; false for a popup handle that names no menu.
 bool MakeItem(UINT flags, UINT_PTR id, LPCSTR text, MenuItem* item) {
@@ -45,7 +45,9 @@ bool MakeItem(UINT flags, UINT_PTR id, LPCSTR text, MenuItem* item) {
   return true;
 }
 
-void Changed(HMENU menu) { vtui::MenuChanged(menu); }
+void Changed(HMENU menu) {
+  vtui::MenuChanged(menu);
+}
 
 bool BuildFromTemplate(HMENU menu, const std::vector<vt::MenuTemplateItem>& items) {
   for (const vt::MenuTemplateItem& t : items) {
@@ -53,7 +55,8 @@ bool BuildFromTemplate(HMENU menu, const std::vector<vt::MenuTemplateItem>& item
     if (t.flags & vt::kMenuPopup) {
       const HMENU popup = vtui::NewMenu(true);
       if (!BuildFromTemplate(popup, t.items)) return false;
-      m->AppendMenu(MF_POPUP | (t.flags & ~vt::kMenuPopup), reinterpret_cast<UINT_PTR>(popup), t.text.c_str());
+      m->AppendMenu(MF_POPUP | (t.flags & ~vt::kMenuPopup), reinterpret_cast<UINT_PTR>(popup),
+                    t.text.c_str());
     } else if (t.flags & vt::kMenuSeparator) {
       m->AppendMenu(MF_SEPARATOR);
     } else {
@@ -103,10 +106,16 @@ HMENU CMenu::Detach() {
   return menu;
 }
 
-BOOL CMenu::CreateMenu() { return m_hMenu ? FALSE : Attach(vtui::NewMenu(false)); }
-BOOL CMenu::CreatePopupMenu() { return m_hMenu ? FALSE : Attach(vtui::NewMenu(true)); }
+BOOL CMenu::CreateMenu() {
+  return m_hMenu ? FALSE : Attach(vtui::NewMenu(false));
+}
+BOOL CMenu::CreatePopupMenu() {
+  return m_hMenu ? FALSE : Attach(vtui::NewMenu(true));
+}
 
-BOOL CMenu::LoadMenu(UINT id) { return LoadMenu(MAKEINTRESOURCE(id)); }
+BOOL CMenu::LoadMenu(UINT id) {
+  return LoadMenu(MAKEINTRESOURCE(id));
+}
 
 BOOL CMenu::LoadMenu(LPCSTR name) {
   if (m_hMenu) return FALSE;
@@ -189,7 +198,8 @@ int CMenu::GetMenuItemCount() const {
 
 UINT CMenu::GetMenuItemID(int position) const {
   const MenuData* data = MenuDataOf(m_hMenu);
-  if (!data || position < 0 || static_cast<size_t>(position) >= data->items.size()) return static_cast<UINT>(-1);
+  if (!data || position < 0 || static_cast<size_t>(position) >= data->items.size())
+    return static_cast<UINT>(-1);
   const MenuItem& item = data->items[static_cast<size_t>(position)];
   if (item.popup) return static_cast<UINT>(-1);
   return (item.flags & MF_SEPARATOR) ? 0 : item.id;
@@ -258,7 +268,8 @@ UINT CMenu::EnableMenuItem(UINT item, UINT flags) {
 BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags) {
   BOOL found = FALSE;
   for (UINT i = first; i <= last; ++i) {
-    if (CheckMenuItem(i, flags | (i == item ? MF_CHECKED : MF_UNCHECKED)) != static_cast<UINT>(-1) && i == item)
+    if (CheckMenuItem(i, flags | (i == item ? MF_CHECKED : MF_UNCHECKED)) != static_cast<UINT>(-1) &&
+        i == item)
       found = TRUE;
     if (i == last) break;
   }
@@ -278,7 +289,9 @@ BOOL CMenu::GetMenuItemInfo(UINT item, MENUITEMINFO* info, BOOL byPosition) cons
   if (info->fMask & MIIM_DATA) info->dwItemData = m.data;
   if (info->fMask & MIIM_BITMAP) info->hbmpItem = m.bitmap;
   if (info->fMask & MIIM_CHECKMARKS) info->hbmpChecked = info->hbmpUnchecked = nullptr;
-  const bool textAsked = (info->fMask & MIIM_STRING) || ((info->fMask & MIIM_TYPE) && !(m.flags & (MF_OWNERDRAW | MF_BITMAP | MF_SEPARATOR)));
+  const bool textAsked =
+      (info->fMask & MIIM_STRING) ||
+      ((info->fMask & MIIM_TYPE) && !(m.flags & (MF_OWNERDRAW | MF_BITMAP | MF_SEPARATOR)));
   if (textAsked) {
     if (info->dwTypeData && info->cch > 0) {
       const size_t n = std::min(m.text.size(), static_cast<size_t>(info->cch - 1));
@@ -290,8 +303,8 @@ BOOL CMenu::GetMenuItemInfo(UINT item, MENUITEMINFO* info, BOOL byPosition) cons
     }
   } else if (info->fMask & MIIM_TYPE) {
     // An owner-drawn item's type data is its data, a bitmap item's its bitmap.
-    info->dwTypeData = (m.flags & MF_OWNERDRAW) ? reinterpret_cast<LPSTR>(m.data)
-                                                : reinterpret_cast<LPSTR>(m.bitmap);
+    info->dwTypeData =
+        (m.flags & MF_OWNERDRAW) ? reinterpret_cast<LPSTR>(m.data) : reinterpret_cast<LPSTR>(m.bitmap);
   }
   return TRUE;
 }
@@ -306,8 +319,10 @@ BOOL CMenu::SetMenuItemInfo(UINT item, const MENUITEMINFO* info, BOOL byPosition
   if (info->fMask & (MIIM_TYPE | MIIM_FTYPE)) {
     m.flags = (m.flags & ~kTypeBits) | (info->fType & kTypeBits);
     if (m.flags & (MF_OWNERDRAW | MF_SEPARATOR | MF_BITMAP)) m.text.clear();
-    if ((info->fMask & MIIM_TYPE) && (info->fType & MF_OWNERDRAW)) m.data = reinterpret_cast<ULONG_PTR>(info->dwTypeData);
-    if ((info->fMask & MIIM_TYPE) && (info->fType & MF_BITMAP)) m.bitmap = reinterpret_cast<HBITMAP>(info->dwTypeData);
+    if ((info->fMask & MIIM_TYPE) && (info->fType & MF_OWNERDRAW))
+      m.data = reinterpret_cast<ULONG_PTR>(info->dwTypeData);
+    if ((info->fMask & MIIM_TYPE) && (info->fType & MF_BITMAP))
+      m.bitmap = reinterpret_cast<HBITMAP>(info->dwTypeData);
   }
   if (info->fMask & MIIM_STATE) m.flags = (m.flags & ~kStateBits) | (info->fState & kStateBits);
   if (info->fMask & MIIM_ID) m.id = info->wID;
@@ -318,9 +333,12 @@ BOOL CMenu::SetMenuItemInfo(UINT item, const MENUITEMINFO* info, BOOL byPosition
   }
   if (info->fMask & MIIM_DATA) m.data = info->dwItemData;
   if (info->fMask & MIIM_BITMAP) m.bitmap = info->hbmpItem;
-  const bool textGiven = (info->fMask & MIIM_STRING) || ((info->fMask & MIIM_TYPE) && !(info->fType & (MF_OWNERDRAW | MF_BITMAP | MF_SEPARATOR)));
+  const bool textGiven =
+      (info->fMask & MIIM_STRING) ||
+      ((info->fMask & MIIM_TYPE) && !(info->fType & (MF_OWNERDRAW | MF_BITMAP | MF_SEPARATOR)));
   if (textGiven && !(m.flags & MF_OWNERDRAW))
-    m.text = info->dwTypeData ? std::string(info->dwTypeData, strnlen(info->dwTypeData, kMaxMenuText)) : std::string();
+    m.text = info->dwTypeData ? std::string(info->dwTypeData, strnlen(info->dwTypeData, kMaxMenuText))
+                              : std::string();
   Changed(owner);
   return TRUE;
 }
@@ -335,7 +353,9 @@ BOOL DestroyMenu(HMENU menu) {
   return vtui::DeleteMenuData(menu);
 }
 
-BOOL IsMenu(HMENU menu) { return MenuDataOf(menu) != nullptr; }
+BOOL IsMenu(HMENU menu) {
+  return MenuDataOf(menu) != nullptr;
+}
 
 HMENU LoadMenu(HINSTANCE module, LPCSTR name) {
   HRSRC found = FindResourceA(module, name, RT_MENU);

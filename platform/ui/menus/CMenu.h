@@ -87,7 +87,7 @@ constexpr UINT TPM_RETURNCMD = 0x0100;
 constexpr size_t kMaxMenuText = 127;
 
 class CMenu : public CObject {
- public:
+public:
   CMenu() = default;
   /// Destroys the menu it holds (Detach first to keep it).
   ~CMenu() override;

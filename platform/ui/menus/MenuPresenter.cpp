@@ -47,7 +47,9 @@ std::map<HMENU, QPointer<QMenu>>& OpenMenus() {
   return *open;
 }
 
-QString ToolkitText(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+QString ToolkitText(const std::string& text) {
+  return QString::fromUtf8(text.c_str());
+}
 
 void Choose(Session* session, UINT id) {
   if (session->track) {
@@ -78,23 +80,27 @@ void ExitLoop(Session* s) {
 
 /// Typed characters no text mnemonic answers go to the owner as WM_MENUCHAR.
 class MenuCharFilter : public QObject {
- public:
-  MenuCharFilter(QMenu* menu, HMENU model, Session* session) : QObject(menu), m_menu(menu), m_model(model), m_session(session) {}
+public:
+  MenuCharFilter(QMenu* menu, HMENU model, Session* session)
+      : QObject(menu), m_menu(menu), m_model(model), m_session(session) {}
 
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     const QString text = key->text();
-    if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (text.isEmpty() || !text.at(0).isPrint() ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
       return false;
     const QChar typed = text.at(0).toLower();
     for (QAction* a : m_menu->actions()) {
       const QString t = a->text();
       const int amp = t.indexOf('&');
-      if (amp >= 0 && amp + 1 < t.size() && t.at(amp + 1).toLower() == typed) return false;  // the toolkit's own
+      if (amp >= 0 && amp + 1 < t.size() && t.at(amp + 1).toLower() == typed)
+        return false;  // the toolkit's own
     }
-    const LRESULT answer = ::SendMessage(m_session->owner, WM_MENUCHAR, MAKEWPARAM(text.at(0).unicode(), MF_POPUP),
-                                         reinterpret_cast<LPARAM>(m_model));
+    const LRESULT answer =
+        ::SendMessage(m_session->owner, WM_MENUCHAR, MAKEWPARAM(text.at(0).unicode(), MF_POPUP),
+                      reinterpret_cast<LPARAM>(m_model));
     const int position = LOWORD(static_cast<uintptr_t>(answer));
     const QList<QAction*> actions = m_menu->actions();
     switch (HIWORD(static_cast<uintptr_t>(answer))) {
@@ -120,7 +126,7 @@ class MenuCharFilter : public QObject {
     }
   }
 
- private:
+private:
   QMenu* m_menu;
   HMENU m_model;
   Session* m_session;
@@ -134,15 +140,18 @@ QMenu* MakePopup(QWidget* parent, HMENU model, UINT index, Session* session) {
   menu->installEventFilter(new MenuCharFilter(menu, model, session));
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, model, index, session] {
     EnterLoop(session);
-    ::SendMessage(session->owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(model), MAKELPARAM(static_cast<int>(index), FALSE));
+    ::SendMessage(session->owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(model),
+                  MAKELPARAM(static_cast<int>(index), FALSE));
     if (!MenuDataOf(model)) return;
     FillMenu(menu, model, session);
     OpenMenus()[model] = menu;
   });
-  QObject::connect(menu, &QMenu::aboutToHide, menu, [model, session] {
+  // A menu also hides while it is deleted, after its session may have gone: keep copies.
+  const bool track = session->track;
+  const HWND owner = session->owner;
+  QObject::connect(menu, &QMenu::aboutToHide, menu, [model, track, owner] {
     OpenMenus().erase(model);
-    if (session->track) return;  // TrackPopupMenu ends its own loop
-    const HWND owner = session->owner;
+    if (track) return;  // TrackPopupMenu ends its own loop
     QTimer::singleShot(0, [owner] {
       auto it = Bars().find(owner);
       if (it != Bars().end() && !QApplication::activePopupWidget()) ExitLoop(it->second.session.get());
@@ -185,7 +194,8 @@ void AddItem(QMenu* menu, HMENU model, UINT position, Session* session, std::vec
     const UINT id = item.popup ? position : item.id;
     const UINT flags = item.flags;
     QObject::connect(action, &QAction::hovered, menu, [owner, id, flags, model] {
-      ::SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(static_cast<int>(id), static_cast<int>(flags | MF_MOUSESELECT) & 0xFFFF),
+      ::SendMessage(owner, WM_MENUSELECT,
+                    MAKEWPARAM(static_cast<int>(id), static_cast<int>(flags | MF_MOUSESELECT) & 0xFFFF),
                     reinterpret_cast<LPARAM>(model));
     });
   }
@@ -257,7 +267,8 @@ void RebuildBar(HWND owner) {
 /// The toolkit's menu showing a model's menu for a window: its bar, or an open popup.
 QWidget* ShownMenu(HWND window, HMENU model, QList<QAction*>* actions) {
   auto bar = Bars().find(window);
-  if (bar != Bars().end() && bar->second.bar && bar->second.session->top == model && bar->second.bar->isVisible()) {
+  if (bar != Bars().end() && bar->second.bar && bar->second.session->top == model &&
+      bar->second.bar->isVisible()) {
     *actions = bar->second.bar->actions();
     return bar->second.bar;
   }
@@ -296,7 +307,20 @@ void PresentMenuBar(CWnd* owner, HMENU menu) {
   RebuildBar(handle);
 }
 
-void ForgetMenuBar(CWnd* owner) { Bars().erase(owner->m_hWnd); }
+void ForgetMenuBar(CWnd* owner) {
+  auto it = Bars().find(owner->m_hWnd);
+  if (it == Bars().end()) return;
+  // The bar's menus call back into its session: they go with it, now.
+  if (QMenuBar* bar = it->second.bar) {
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+      QObject::disconnect(menu, nullptr, nullptr, nullptr);
+      for (QAction* action : menu->actions()) QObject::disconnect(action, nullptr, nullptr, nullptr);
+    }
+    for (QAction* action : bar->actions()) QObject::disconnect(action, nullptr, nullptr, nullptr);
+    bar->clear();
+  }
+  Bars().erase(it);
+}
 
 void MenuChanged(HMENU menu) {
   for (auto& [owner, bar] : Bars()) {
@@ -348,8 +372,10 @@ UINT TrackPopupCommand(HMENU model, UINT flags, int x, int y, CWnd* owner) {
     QPoint at(x, y);
     menu->ensurePolished();
     const QSize size = menu->sizeHint();
-    if (flags & TPM_RIGHTALIGN) at.rx() -= size.width();
-    else if (flags & TPM_CENTERALIGN) at.rx() -= size.width() / 2;
+    if (flags & TPM_RIGHTALIGN)
+      at.rx() -= size.width();
+    else if (flags & TPM_CENTERALIGN)
+      at.rx() -= size.width() / 2;
     menu->exec(at);
     chosen = session.chosen;
   }
@@ -362,7 +388,8 @@ UINT_PTR TrackPopup(HMENU menu, UINT flags, int x, int y, CWnd* owner) {
   const HWND handle = owner->m_hWnd;
   const UINT chosen = TrackPopupCommand(menu, flags, x, y, owner);
   if (flags & TPM_RETURNCMD) return chosen;
-  if (chosen && !(flags & TPM_NONOTIFY)) ::PostMessage(handle, WM_COMMAND, MAKEWPARAM(static_cast<int>(chosen), 0), 0);
+  if (chosen && !(flags & TPM_NONOTIFY))
+    ::PostMessage(handle, WM_COMMAND, MAKEWPARAM(static_cast<int>(chosen), 0), 0);
   return TRUE;
 }
 

@@ -38,7 +38,9 @@ QSize OwnerDrawnItem::Measure() const {
   return QSize(static_cast<int>(measure.itemWidth), static_cast<int>(measure.itemHeight));
 }
 
-void OwnerDrawnItem::SetMenuWidth(int width) { setFixedWidth(std::max(width, minimumWidth())); }
+void OwnerDrawnItem::SetMenuWidth(int width) {
+  setFixedWidth(std::max(width, minimumWidth()));
+}
 
 void OwnerDrawnItem::SetSelected(bool selected) {
   if (m_selected == selected) return;
@@ -47,7 +49,8 @@ void OwnerDrawnItem::SetSelected(bool selected) {
   if (selected && data && m_position < data->items.size()) {
     const MenuItem& item = data->items[m_position];
     const UINT id = item.popup ? m_position : item.id;
-    ::SendMessage(m_owner, WM_MENUSELECT, MAKEWPARAM(static_cast<int>(id), static_cast<int>(item.flags | MF_MOUSESELECT) & 0xFFFF),
+    ::SendMessage(m_owner, WM_MENUSELECT,
+                  MAKEWPARAM(static_cast<int>(id), static_cast<int>(item.flags | MF_MOUSESELECT) & 0xFFFF),
                   reinterpret_cast<LPARAM>(m_menu));
   }
   update();
@@ -63,8 +66,15 @@ void OwnerDrawnItem::paintEvent(QPaintEvent*) {
   surface->pixels.assign(static_cast<size_t>(width()) * static_cast<size_t>(height()), 0xFFFFFF);
   CDC dc;
   dc.AttachSurface(surface);
-  DRAWITEMSTRUCT draw{ODT_MENU, 0, item.id, ODA_DRAWENTIRE, OwnerDrawState(m_menu, m_position, m_selected),
-                      reinterpret_cast<HWND>(m_menu), &dc, RECT{0, 0, width(), height()}, item.data};
+  DRAWITEMSTRUCT draw{ODT_MENU,
+                      0,
+                      item.id,
+                      ODA_DRAWENTIRE,
+                      OwnerDrawState(m_menu, m_position, m_selected),
+                      reinterpret_cast<HWND>(m_menu),
+                      &dc,
+                      RECT{0, 0, width(), height()},
+                      item.data};
   ::SendMessage(m_owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
   QPainter painter(this);
   const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
@@ -72,8 +82,12 @@ void OwnerDrawnItem::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, image);
 }
 
-void OwnerDrawnItem::enterEvent(QEnterEvent*) { SetSelected(true); }
-void OwnerDrawnItem::leaveEvent(QEvent*) { SetSelected(false); }
+void OwnerDrawnItem::enterEvent(QEnterEvent*) {
+  SetSelected(true);
+}
+void OwnerDrawnItem::leaveEvent(QEvent*) {
+  SetSelected(false);
+}
 
 void OwnerDrawnItem::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !m_action->isEnabled()) return;

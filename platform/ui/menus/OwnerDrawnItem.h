@@ -11,7 +11,7 @@ class QAction;
 namespace vtui {
 
 class OwnerDrawnItem : public QWidget {
- public:
+public:
   OwnerDrawnItem(HWND owner, HMENU menu, UINT position, QAction* action);
 
   /// Asks the owner for the item's size (WM_MEASUREITEM); width and height in pixels.
@@ -20,13 +20,13 @@ class OwnerDrawnItem : public QWidget {
   void SetMenuWidth(int width);
   void SetSelected(bool selected);
 
- protected:
+protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
+private:
   HWND m_owner;
   HMENU m_menu;
   UINT m_position;

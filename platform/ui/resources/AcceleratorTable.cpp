@@ -43,7 +43,9 @@ HACCEL LoadAccelerators(HINSTANCE module, LPCSTR name) {
   return CreateAcceleratorTable(entries.data(), static_cast<int>(entries.size()));
 }
 
-BOOL DestroyAcceleratorTable(HACCEL table) { return Tables().erase(table) ? TRUE : FALSE; }
+BOOL DestroyAcceleratorTable(HACCEL table) {
+  return Tables().erase(table) ? TRUE : FALSE;
+}
 
 int CopyAcceleratorTable(HACCEL table, ACCEL* entries, int count) {
   auto it = Tables().find(table);
@@ -63,7 +65,8 @@ int TranslateAccelerator(HWND window, HACCEL table, MSG* message) {
   if (!keyDown && !character) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   const bool control = GetKeyState(VK_CONTROL) < 0;
-  const bool alt = GetKeyState(VK_MENU) < 0 || message->message == WM_SYSKEYDOWN || message->message == WM_SYSCHAR;
+  const bool alt =
+      GetKeyState(VK_MENU) < 0 || message->message == WM_SYSKEYDOWN || message->message == WM_SYSCHAR;
   for (const ACCEL& a : it->second) {
     bool match = false;
     if ((a.fVirt & FVIRTKEY) && keyDown) {

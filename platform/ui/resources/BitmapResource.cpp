@@ -41,7 +41,8 @@ std::shared_ptr<Surface> SurfaceFromPackedDib(const void* block, size_t size) {
 HBITMAP LoadBitmap(HINSTANCE module, LPCSTR name) {
   HRSRC found = FindResourceA(module, name, RT_BITMAP);
   if (!found) return nullptr;
-  auto surface = vtui::SurfaceFromPackedDib(LockResource(LoadResource(module, found)), SizeofResource(module, found));
+  auto surface =
+      vtui::SurfaceFromPackedDib(LockResource(LoadResource(module, found)), SizeofResource(module, found));
   if (!surface) return nullptr;
   CBitmap bitmap;
   if (!bitmap.CreateFromSurface(surface)) return nullptr;

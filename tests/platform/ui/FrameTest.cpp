@@ -22,7 +22,7 @@ constexpr UINT kNoHandler = 32790;
 constexpr UINT kFromApp = 32800;
 
 class TestFrame : public CFrameWnd {
- public:
+public:
   TestFrame() { m_bAutoDelete = FALSE; }
   int opened = 0;
   int started = 0;
@@ -32,7 +32,7 @@ class TestFrame : public CFrameWnd {
 
   BOOL Make() { return Create(nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)); }
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
   void OnOpen() { ++opened; }
   void OnStart() { ++started; }
@@ -49,25 +49,25 @@ class TestFrame : public CFrameWnd {
 };
 
 BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
-  ON_COMMAND(kOpen, OnOpen)
-  ON_COMMAND(kStart, OnStart)
-  ON_UPDATE_COMMAND_UI(kStart, OnUpdateStart)
-  ON_COMMAND(kStop, OnStop)
-  ON_UPDATE_COMMAND_UI(kStop, OnUpdateStop)
-  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
+ON_COMMAND(kOpen, OnOpen)
+ON_COMMAND(kStart, OnStart)
+ON_UPDATE_COMMAND_UI(kStart, OnUpdateStart)
+ON_COMMAND(kStop, OnStop)
+ON_UPDATE_COMMAND_UI(kStop, OnUpdateStop)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
 
 class TestApp : public CWinApp {
- public:
+public:
   int fromApp = 0;
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
   void OnFromApp() { ++fromApp; }
 };
 
 BEGIN_MESSAGE_MAP(TestApp, CWinApp)
-  ON_COMMAND(kFromApp, OnFromApp)
+ON_COMMAND(kFromApp, OnFromApp)
 END_MESSAGE_MAP()
 
 void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString()) {
@@ -97,7 +97,8 @@ TEST(Frame, CommandsRouteToTheFrameThenTheApplication) {
 TEST(Frame, AnAcceleratorReachesItsCommandBeforeTheWindow) {
   TestFrame frame;
   ASSERT_TRUE(frame.Make());
-  const ACCEL table[] = {{FVIRTKEY | FCONTROL, 'O', kOpen}, {FVIRTKEY, VK_F1, kStart}, {FVIRTKEY | FALT, '1', kStop}};
+  const ACCEL table[] = {
+      {FVIRTKEY | FCONTROL, 'O', kOpen}, {FVIRTKEY, VK_F1, kStart}, {FVIRTKEY | FALT, '1', kStop}};
   frame.m_hAccelTable = CreateAcceleratorTable(table, 3);
   frame.ShowWindow(SW_SHOW);
   QWidget* client = frame.Widget();
@@ -112,6 +113,13 @@ TEST(Frame, AnAcceleratorReachesItsCommandBeforeTheWindow) {
   EXPECT_EQ(1, frame.stopped);
   Key(client, Qt::Key_F1, Qt::NoModifier);  // disabled while processing
   EXPECT_EQ(1, frame.started);
+  // With an application the walk from the window up to the main window translates it too.
+  TestApp app;
+  app.m_pMainWnd = &frame;
+  frame.processing = false;
+  Key(client, Qt::Key_F1, Qt::NoModifier);
+  EXPECT_EQ(2, frame.started);
+  app.m_pMainWnd = nullptr;
 }
 
 TEST(Frame, TheUpdatePassEnablesAndChecksAPopupsItems) {

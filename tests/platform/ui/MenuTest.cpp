@@ -92,8 +92,8 @@ TEST(MenuModel, LongTextsAreCutAndOwnerDrawnItemsKeepDataNotText) {
   const HMENU subHandle = sub.Detach();
   menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(subHandle), "&Sub");
   EXPECT_EQ(static_cast<UINT>(-1), menu.GetMenuItemID(1));
-  EXPECT_TRUE(menu.ModifyMenu(1, MF_BYPOSITION | MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(subHandle),
-                              reinterpret_cast<LPCSTR>(&record)));
+  EXPECT_TRUE(menu.ModifyMenu(1, MF_BYPOSITION | MF_OWNERDRAW | MF_POPUP,
+                              reinterpret_cast<UINT_PTR>(subHandle), reinterpret_cast<LPCSTR>(&record)));
   EXPECT_EQ(subHandle, menu.GetSubMenu(1)->m_hMenu);
   EXPECT_EQ("", (menu.GetMenuString(1, text, MF_BYPOSITION), text));
   EXPECT_EQ(1u, menu.GetMenuState(1, MF_BYPOSITION) >> 8);  // a popup's item count
@@ -154,14 +154,14 @@ constexpr UINT kPlain = 40002;
 
 /// A frame that draws its owner-drawn items and records the menu messages in order.
 class MenuOwner : public CFrameWnd {
- public:
+public:
   MenuOwner() { m_bAutoDelete = FALSE; }
   std::vector<UINT> trail;
   MEASUREITEMSTRUCT measured{};
   DRAWITEMSTRUCT drawn{};
   std::vector<UINT> commands;
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
   void OnMeasureItem(int, LPMEASUREITEMSTRUCT m) {
     trail.push_back(WM_MEASUREITEM);
@@ -185,14 +185,14 @@ class MenuOwner : public CFrameWnd {
 };
 
 BEGIN_MESSAGE_MAP(MenuOwner, CFrameWnd)
-  ON_WM_MEASUREITEM()
-  ON_WM_DRAWITEM()
-  ON_WM_INITMENU()
-  ON_WM_INITMENUPOPUP()
-  ON_WM_ENTERMENULOOP()
-  ON_WM_EXITMENULOOP()
-  ON_COMMAND(kDrawn, OnDrawnCommand)
-  ON_COMMAND(kPlain, OnPlainCommand)
+ON_WM_MEASUREITEM()
+ON_WM_DRAWITEM()
+ON_WM_INITMENU()
+ON_WM_INITMENUPOPUP()
+ON_WM_ENTERMENULOOP()
+ON_WM_EXITMENULOOP()
+ON_COMMAND(kDrawn, OnDrawnCommand)
+ON_COMMAND(kPlain, OnPlainCommand)
 END_MESSAGE_MAP()
 
 TEST(MenuShown, OwnerDrawnItemsAreMeasuredAndDrawnByTheirOwner) {
@@ -213,8 +213,9 @@ TEST(MenuShown, OwnerDrawnItemsAreMeasuredAndDrawnByTheirOwner) {
     ASSERT_NE(nullptr, action);
     image = action->defaultWidget()->grab().toImage();
     ASSERT_TRUE(GetMenuItemRect(owner.m_hWnd, menu.m_hMenu, 1, &itemRect));
-    EXPECT_EQ(1, MenuItemFromPoint(owner.m_hWnd, menu.m_hMenu, POINT{(itemRect.left + itemRect.right) / 2,
-                                                                     (itemRect.top + itemRect.bottom) / 2}));
+    EXPECT_EQ(1, MenuItemFromPoint(
+                     owner.m_hWnd, menu.m_hMenu,
+                     POINT{(itemRect.left + itemRect.right) / 2, (itemRect.top + itemRect.bottom) / 2}));
     action->trigger();
     popup->close();
   });
@@ -265,7 +266,8 @@ TEST(MenuShown, APopupsChoiceIsPostedAsACommand) {
 
 TEST(MenuShown, AFramesMenuBarShowsTheMenuAndItsItemsAreFound) {
   MenuOwner owner;
-  ASSERT_TRUE(owner.Create(nullptr, "owner", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, MAKEINTRESOURCE(300)));
+  ASSERT_TRUE(owner.Create(nullptr, "owner", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr,
+                           MAKEINTRESOURCE(300)));
   owner.ShowWindow(SW_SHOW);
   ASSERT_NE(nullptr, owner.GetMenu());
   auto* bar = owner.Widget()->window()->findChild<QMenuBar*>();
@@ -282,12 +284,41 @@ TEST(MenuShown, AFramesMenuBarShowsTheMenuAndItsItemsAreFound) {
   owner.GetClientRect(&client);
   EXPECT_LT(client.Height(), window.Height());
   // A changed model shows on the bar.
-  owner.GetMenu()->ModifyMenu(1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(owner.GetMenu()->GetSubMenu(1)->m_hMenu),
+  owner.GetMenu()->ModifyMenu(1, MF_BYPOSITION | MF_POPUP,
+                              reinterpret_cast<UINT_PTR>(owner.GetMenu()->GetSubMenu(1)->m_hMenu),
                               "&Options");
-  ASSERT_TRUE(uitest::WaitUntil([&] { return bar->actions().size() == 2 && bar->actions()[1]->text() == "&Options"; }));
+  ASSERT_TRUE(uitest::WaitUntil(
+      [&] { return bar->actions().size() == 2 && bar->actions()[1]->text() == "&Options"; }));
   owner.SetMenu(nullptr);
   EXPECT_EQ(nullptr, owner.GetMenu());
   owner.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuShown, AWindowDestroyedWhileItsMenuIsOpenLeavesNothingBehind) {
+  auto* owner = new MenuOwner;
+  ASSERT_TRUE(
+      owner->Create(nullptr, "owner", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, MAKEINTRESOURCE(300)));
+  owner->ShowWindow(SW_SHOW);
+  auto* bar = owner->Widget()->window()->findChild<QMenuBar*>();
+  ASSERT_NE(nullptr, bar);
+  QMenu* file = bar->actions()[0]->menu();
+  ASSERT_NE(nullptr, file);
+  file->popup(QPoint(10, 10));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return file->isVisible(); }));
+  // The bar's loop began with the messages of a menu bar.
+  ASSERT_GE(owner->trail.size(), 3u);
+  EXPECT_EQ(WM_ENTERMENULOOP, owner->trail[0]);
+  EXPECT_EQ(WM_INITMENU, owner->trail[1]);
+  EXPECT_EQ(WM_INITMENUPOPUP, owner->trail[2]);
+  EXPECT_EQ(3, file->actions().size());
+  EXPECT_FALSE(file->actions()[2]->isEnabled());  // GRAYED in the resource
+  owner->DestroyWindow();
+  delete owner;
+  uitest::Pump(50);  // the menus go later; nothing calls back into the window
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr UINT kRecurse = WM_USER + 2;
 
 /// A window that records what it is told.
 class RecordingWnd : public CWnd {
- public:
+public:
   std::vector<WPARAM> counted;
   std::vector<UINT> messages;
   bool countedOffThread = false;
@@ -36,6 +36,7 @@ class RecordingWnd : public CWnd {
   std::vector<CPoint> moves;
   std::vector<CPoint> downs;
   int leaves = 0;
+  int hovers = 0;
   int captureChanges = 0;
   LRESULT hitAnswer = -100;  // -100: the default hit test
   std::vector<std::pair<UINT, WPARAM>> keys;
@@ -46,7 +47,7 @@ class RecordingWnd : public CWnd {
     return CreateEx(0, nullptr, "test", style, CRect(10, 10, 10 + width, 10 + height), parent, 5);
   }
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   LRESULT OnCount(WPARAM w, LPARAM) {
@@ -76,6 +77,7 @@ class RecordingWnd : public CWnd {
   void OnMouseMove(UINT, CPoint p) { moves.push_back(p); }
   void OnLButtonDown(UINT, CPoint p) { downs.push_back(p); }
   void OnMouseLeave() { ++leaves; }
+  void OnMouseHover(UINT, CPoint) { ++hovers; }
   LRESULT OnCaptureChanged(WPARAM, LPARAM) {
     ++captureChanges;
     return 0;
@@ -88,20 +90,21 @@ class RecordingWnd : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(RecordingWnd, CWnd)
-  ON_MESSAGE(kCount, OnCount)
-  ON_MESSAGE(kRecurse, OnRecurse)
-  ON_WM_TIMER()
-  ON_WM_ERASEBKGND()
-  ON_WM_PAINT()
-  ON_WM_MOUSEMOVE()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_MOUSELEAVE()
-  ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
-  ON_WM_NCHITTEST()
-  ON_WM_NCLBUTTONDOWN()
-  ON_WM_KEYDOWN()
-  ON_WM_CHAR()
-  ON_WM_SIZE()
+ON_MESSAGE(kCount, OnCount)
+ON_MESSAGE(kRecurse, OnRecurse)
+ON_WM_TIMER()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSELEAVE()
+ON_WM_MOUSEHOVER()
+ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+ON_WM_NCHITTEST()
+ON_WM_NCLBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_CHAR()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton,
@@ -117,7 +120,8 @@ TEST(Messages, PostedFromAnotherThreadArriveOnceAndInOrder) {
   ASSERT_TRUE(wnd.Make());
   constexpr int kPosts = 2000;
   std::thread poster([&] {
-    for (int i = 0; i < kPosts; ++i) ASSERT_TRUE(::PostMessage(wnd.m_hWnd, kCount, static_cast<WPARAM>(i), 0));
+    for (int i = 0; i < kPosts; ++i)
+      ASSERT_TRUE(::PostMessage(wnd.m_hWnd, kCount, static_cast<WPARAM>(i), 0));
   });
   poster.join();
   ASSERT_TRUE(uitest::WaitUntil([&] { return wnd.counted.size() >= kPosts; }));
@@ -240,6 +244,26 @@ TEST(Messages, MouseLeaveComesOnceWhenTracked) {
   // Asked while the mouse is already outside: at once.
   EXPECT_TRUE(TrackMouseEvent(&track));
   ASSERT_TRUE(uitest::WaitUntil([&] { return wnd.leaves == 2; }));
+}
+
+TEST(Messages, MouseHoverComesOnceTheMouseRestsAndOnlyWhenAsked) {
+  RecordingWnd wnd;
+  ASSERT_TRUE(wnd.Make());
+  wnd.ShowWindow(SW_SHOW);
+  Mouse(wnd.Widget(), QEvent::MouseMove, QPoint(4, 4));
+  uitest::Pump(50);
+  EXPECT_EQ(0, wnd.hovers);  // not asked
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER, wnd.m_hWnd, 20};
+  EXPECT_TRUE(TrackMouseEvent(&track));
+  ASSERT_TRUE(uitest::WaitUntil([&] { return wnd.hovers == 1; }));
+  uitest::Pump(100);
+  EXPECT_EQ(1, wnd.hovers);  // once per request
+  // Cancelled before it came: none.
+  EXPECT_TRUE(TrackMouseEvent(&track));
+  track.dwFlags = TME_HOVER | TME_CANCEL;
+  EXPECT_TRUE(TrackMouseEvent(&track));
+  uitest::Pump(100);
+  EXPECT_EQ(1, wnd.hovers);
 }
 
 TEST(Messages, HitTestDecidesBetweenClientAndCaptionClicks) {
