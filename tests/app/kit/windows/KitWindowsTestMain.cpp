@@ -1,0 +1,21 @@
+// The window kit's window tests run without a display, at 96 dpi, on Qt's offscreen platform.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+
+#include "KitTestLoop.h"
+
+void kittest::DeliverPosted() {
+  for (int pass = 0; pass < 5; ++pass) QApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The layer's metrics assume 96 dpi; the offscreen platform's screen gives it.
+  setenv("QT_FONT_DPI", "96", 1);
+  QApplication application(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
