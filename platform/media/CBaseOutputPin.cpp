@@ -1,5 +1,9 @@
 #include "CBaseOutputPin.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "CBaseFilter.h"
 #include "CMemAllocator.h"
 
@@ -7,7 +11,18 @@ CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, CCri
                                LPCWSTR name)
     : CBasePin(objectName, filter, lock, phr, name, PINDIR_OUTPUT) {}
 
+namespace {
+
+/// Queues may be turned off for a whole process, to compare or to find a fault.
+bool QueuesAllowed() {
+  const char* value = std::getenv("VT_OUTPUT_QUEUES");
+  return !value || std::strcmp(value, "0") != 0;
+}
+
+}  // namespace
+
 CBaseOutputPin::~CBaseOutputPin() {
+  m_pOutputQueue.reset();
   if (m_pAllocator) m_pAllocator->Release();
   if (m_pInputPin) m_pInputPin->Release();
 }
@@ -29,6 +44,7 @@ HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
+  m_pOutputQueue.reset();
   if (m_pAllocator) {
     m_pAllocator->Decommit();
     m_pAllocator->Release();
@@ -84,13 +100,30 @@ HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
 
 HRESULT CBaseOutputPin::Active() {
   if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
-  return m_pAllocator->Commit();
+  m_pOutputQueue.reset();
+  HRESULT hr = m_pAllocator->Commit();
+  if (FAILED(hr)) return hr;
+  if (m_lQueueDepth > 0 && m_Connected && QueuesAllowed()) {
+    hr = S_OK;
+    m_pOutputQueue.reset(new (std::nothrow) COutputQueue(m_Connected, m_lQueueDepth, &hr));
+    if (!m_pOutputQueue || FAILED(hr)) {
+      m_pOutputQueue.reset();
+      m_pAllocator->Decommit();
+      return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    }
+  }
+  return S_OK;
 }
 
 HRESULT CBaseOutputPin::Inactive() {
   m_bRunTimeError = false;
+  AbortQueue();
   if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
   return m_pAllocator->Decommit();
+}
+
+void CBaseOutputPin::AbortQueue() {
+  if (m_pOutputQueue) m_pOutputQueue->Abort();
 }
 
 HRESULT CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
@@ -108,30 +141,35 @@ HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME*
 
 HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
   if (!sample) return E_POINTER;
+  if (m_pOutputQueue) return m_pOutputQueue->Receive(sample);
   IMemInputPin* input = m_pInputPin;
   if (!input) return VFW_E_NOT_CONNECTED;
   return input->Receive(sample);
 }
 
 HRESULT CBaseOutputPin::DeliverEndOfStream() {
+  if (m_pOutputQueue) return m_pOutputQueue->EOS();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->EndOfStream();
 }
 
 HRESULT CBaseOutputPin::DeliverBeginFlush() {
+  if (m_pOutputQueue) return m_pOutputQueue->BeginFlush();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->BeginFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverEndFlush() {
+  if (m_pOutputQueue) return m_pOutputQueue->EndFlush();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->EndFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  if (m_pOutputQueue) return m_pOutputQueue->NewSegment(start, stop, rate);
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->NewSegment(start, stop, rate);
