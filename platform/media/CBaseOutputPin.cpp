@@ -1,7 +1,5 @@
 #include "CBaseOutputPin.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "CBaseFilter.h"
@@ -10,16 +8,6 @@
 CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
                                LPCWSTR name)
     : CBasePin(objectName, filter, lock, phr, name, PINDIR_OUTPUT) {}
-
-namespace {
-
-/// Queues may be turned off for a whole process, to compare or to find a fault.
-bool QueuesAllowed() {
-  const char* value = std::getenv("VT_OUTPUT_QUEUES");
-  return !value || std::strcmp(value, "0") != 0;
-}
-
-}  // namespace
 
 CBaseOutputPin::~CBaseOutputPin() {
   m_pOutputQueue.reset();
@@ -103,7 +91,7 @@ HRESULT CBaseOutputPin::Active() {
   m_pOutputQueue.reset();
   HRESULT hr = m_pAllocator->Commit();
   if (FAILED(hr)) return hr;
-  if (m_lQueueDepth > 0 && m_Connected && QueuesAllowed()) {
+  if (m_lQueueDepth > 0 && m_Connected && COutputQueue::Allowed()) {
     hr = S_OK;
     m_pOutputQueue.reset(new (std::nothrow) COutputQueue(m_Connected, m_lQueueDepth, &hr));
     if (!m_pOutputQueue || FAILED(hr)) {

@@ -42,7 +42,7 @@ class CBaseOutputPin : public CBasePin {
   IMemAllocator* Allocator() const { return m_pAllocator; }
 
   /// Delivers through a queue of depth items from the next activation on (0: directly).
-  /// The environment variable VT_OUTPUT_QUEUES=0 keeps every pin direct.
+  /// Not while COutputQueue::Allowed() says no.
   void SetQueueDepth(LONG depth) { m_lQueueDepth = depth; }
   /// Throws away what waits in the queue and refuses more, releasing a streaming thread that
   /// waits for room in it (a stopping filter, before it waits for that thread).

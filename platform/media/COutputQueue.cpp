@@ -1,8 +1,15 @@
 #include "COutputQueue.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "CUnknown.h"
+
+bool COutputQueue::Allowed() {
+  const char* value = std::getenv("VT_OUTPUT_QUEUES");
+  return !value || std::strcmp(value, "0") != 0;
+}
 
 COutputQueue::COutputQueue(IPin* pin, LONG depth, HRESULT* phr) : m_pPin(pin) {
   HRESULT hr = S_OK;
@@ -156,11 +163,16 @@ void COutputQueue::ThreadProc() {
         return S_OK;
       });
     }
-    if (item.sample) item.sample->Release();
     guard.lock();
     // Only a refused sample stops the stream: a direct delivery answers the others' results
-    // to nobody who acts on them.
+    // to nobody who acts on them. The refusal is kept before the buffer goes back, so the
+    // filter that waits for that buffer hears of it with its next delivery.
     if (item.kind == Kind::Sample && deliver && hr != S_OK && m_hr == S_OK && !m_flushing && !m_aborted) m_hr = hr;
+    if (item.sample) {
+      guard.unlock();
+      item.sample->Release();
+      guard.lock();
+    }
     m_busy = false;
     m_changed.notify_all();
   }

@@ -46,6 +46,10 @@ class COutputQueue {
   /// The most items that have waited at once since the queue started.
   LONG HighWater();
 
+  /// Whether this process delivers through queues: not when the environment variable
+  /// VT_OUTPUT_QUEUES is 0 (to compare, or to look for a fault).
+  static bool Allowed();
+
  private:
   enum class Kind { Sample, EndOfStream, EndOfStreamAfterRefusal, NewSegment };
   struct Item {

@@ -118,7 +118,7 @@ HRESULT CVideoDecoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
   const BITMAPINFOHEADER* b = vt::ff::BitmapHeaderOf(m_pOutput->CurrentMediaType());
   if (!b) return E_UNEXPECTED;
   // The queued frames and the one being decoded into.
-  request->cBuffers = kOutputQueueDepth + 1;
+  request->cBuffers = COutputQueue::Allowed() ? kOutputQueueDepth + 1 : 2;
   request->cbBuffer = static_cast<LONG>(b->biSizeImage);
   if (request->cbAlign < 1) request->cbAlign = 1;
   ALLOCATOR_PROPERTIES actual{};
