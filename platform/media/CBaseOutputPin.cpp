@@ -110,6 +110,10 @@ HRESULT CBaseOutputPin::Inactive() {
   return m_pAllocator->Decommit();
 }
 
+COutputQueue* CBaseOutputPin::LiveQueue() const {
+  return m_pOutputQueue && !m_pOutputQueue->Aborted() ? m_pOutputQueue.get() : nullptr;
+}
+
 void CBaseOutputPin::AbortQueue() {
   if (m_pOutputQueue) m_pOutputQueue->Abort();
 }
@@ -129,35 +133,35 @@ HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME*
 
 HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
   if (!sample) return E_POINTER;
-  if (m_pOutputQueue) return m_pOutputQueue->Receive(sample);
+  if (COutputQueue* queue = LiveQueue()) return queue->Receive(sample);
   IMemInputPin* input = m_pInputPin;
   if (!input) return VFW_E_NOT_CONNECTED;
   return input->Receive(sample);
 }
 
 HRESULT CBaseOutputPin::DeliverEndOfStream() {
-  if (m_pOutputQueue) return m_pOutputQueue->EOS();
+  if (COutputQueue* queue = LiveQueue()) return queue->EOS();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->EndOfStream();
 }
 
 HRESULT CBaseOutputPin::DeliverBeginFlush() {
-  if (m_pOutputQueue) return m_pOutputQueue->BeginFlush();
+  if (COutputQueue* queue = LiveQueue()) return queue->BeginFlush();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->BeginFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverEndFlush() {
-  if (m_pOutputQueue) return m_pOutputQueue->EndFlush();
+  if (COutputQueue* queue = LiveQueue()) return queue->EndFlush();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->EndFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-  if (m_pOutputQueue) return m_pOutputQueue->NewSegment(start, stop, rate);
+  if (COutputQueue* queue = LiveQueue()) return queue->NewSegment(start, stop, rate);
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->NewSegment(start, stop, rate);

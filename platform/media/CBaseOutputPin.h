@@ -47,8 +47,6 @@ class CBaseOutputPin : public CBasePin {
   /// Throws away what waits in the queue and refuses more, releasing a streaming thread that
   /// waits for room in it (a stopping filter, before it waits for that thread).
   void AbortQueue();
-  /// The queue of this activation (none when delivering directly).
-  COutputQueue* Queue() const { return m_pOutputQueue.get(); }
 
  protected:
   IMemAllocator* m_pAllocator = nullptr;
@@ -57,4 +55,8 @@ class CBaseOutputPin : public CBasePin {
   /// Kept past Inactive (aborted) so that a streaming thread still inside it is safe; goes at
   /// the next activation, the disconnection or the pin's end.
   std::unique_ptr<COutputQueue> m_pOutputQueue;
+
+ private:
+  /// The queue while it delivers (not once aborted: a stopped pin delivers directly again).
+  COutputQueue* LiveQueue() const;
 };

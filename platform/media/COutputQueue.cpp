@@ -127,6 +127,11 @@ void COutputQueue::Abort() {
   DiscardLocked();
 }
 
+bool COutputQueue::Aborted() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_aborted;
+}
+
 void COutputQueue::WaitIdle() {
   std::unique_lock<std::mutex> guard(m_lock);
   m_changed.wait(guard, [&] { return (m_count == 0 && !m_busy) || m_exit; });

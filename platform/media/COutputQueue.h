@@ -41,6 +41,8 @@ class COutputQueue {
   /// Throws away what waits and refuses everything after, waking a filter that waits for
   /// room: the filter is stopping.
   void Abort();
+  /// Whether Abort was called.
+  bool Aborted();
   /// Waits until everything queued has left (delivered or thrown away).
   void WaitIdle();
   /// The most items that have waited at once since the queue started.
