@@ -18,7 +18,8 @@
 # minutes on 8 processors).
 #
 # Environment: VG_BUILD_DIR (default build/release), SPEED_RUNS (default 5), SPEED_FRAMES
-# (frames per size, default "480x360:300 640x360:300 1280x720:120 1920x1080:60").
+# (frames per size, default "480x360:300 640x360:300 1280x720:120 1920x1080:60"), SPEED_JOBS
+# (build jobs, default one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
