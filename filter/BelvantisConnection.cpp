@@ -71,7 +71,9 @@ HRESULT CBelvantisFilter::GetMediaType(int position, CMediaType* type) {
 HRESULT CBelvantisFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
   if (!allocator || !request) return E_POINTER;
   if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
-  request->cBuffers = 1;
+  // The frames waiting in the output queue and the one the engine writes next; delivering
+  // directly, one.
+  request->cBuffers = COutputQueue::Allowed() ? kOutputQueueDepth + 1 : 1;
   request->cbBuffer = m_OutputImageSize;
   ALLOCATOR_PROPERTIES actual{};
   const HRESULT hr = allocator->SetProperties(request, &actual);

@@ -71,6 +71,8 @@ HRESULT CBelvantisFilter::StartStreaming() {
   // would otherwise stamp this run's frames.
   m_TimeQueue.Clear();
   m_EndOfStreamSent = false;
+  // Compressing and writing run on a thread of their own beside the engine.
+  m_pOutput->SetQueueDepth(kOutputQueueDepth);
   return CTransformFilter::StartStreaming();
 }
 

@@ -34,6 +34,8 @@ class CBelvantisFilter : public CTransformFilter,
                          public ISpecifyPropertyPages,
                          public CPersistStream {
 public:
+  /// Stabilized frames waiting for the compressor and writer downstream.
+  static constexpr LONG kOutputQueueDepth = 2;
   /// The class factory's creation function; E_OUTOFMEMORY when the filter cannot be had.
   static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
   CBelvantisFilter(IUnknown* outer, HRESULT* phr);

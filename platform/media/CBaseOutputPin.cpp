@@ -1,5 +1,7 @@
 #include "CBaseOutputPin.h"
 
+#include <new>
+
 #include "CBaseFilter.h"
 #include "CMemAllocator.h"
 
@@ -8,6 +10,7 @@ CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, CCri
     : CBasePin(objectName, filter, lock, phr, name, PINDIR_OUTPUT) {}
 
 CBaseOutputPin::~CBaseOutputPin() {
+  m_pOutputQueue.reset();
   if (m_pAllocator) m_pAllocator->Release();
   if (m_pInputPin) m_pInputPin->Release();
 }
@@ -29,6 +32,7 @@ HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
+  m_pOutputQueue.reset();
   if (m_pAllocator) {
     m_pAllocator->Decommit();
     m_pAllocator->Release();
@@ -84,13 +88,34 @@ HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
 
 HRESULT CBaseOutputPin::Active() {
   if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
-  return m_pAllocator->Commit();
+  m_pOutputQueue.reset();
+  HRESULT hr = m_pAllocator->Commit();
+  if (FAILED(hr)) return hr;
+  if (m_lQueueDepth > 0 && m_Connected && COutputQueue::Allowed()) {
+    hr = S_OK;
+    m_pOutputQueue.reset(new (std::nothrow) COutputQueue(m_Connected, m_lQueueDepth, &hr));
+    if (!m_pOutputQueue || FAILED(hr)) {
+      m_pOutputQueue.reset();
+      m_pAllocator->Decommit();
+      return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    }
+  }
+  return S_OK;
 }
 
 HRESULT CBaseOutputPin::Inactive() {
   m_bRunTimeError = false;
+  AbortQueue();
   if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
   return m_pAllocator->Decommit();
+}
+
+COutputQueue* CBaseOutputPin::LiveQueue() const {
+  return m_pOutputQueue && !m_pOutputQueue->Aborted() ? m_pOutputQueue.get() : nullptr;
+}
+
+void CBaseOutputPin::AbortQueue() {
+  if (m_pOutputQueue) m_pOutputQueue->Abort();
 }
 
 HRESULT CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
@@ -108,30 +133,35 @@ HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME*
 
 HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
   if (!sample) return E_POINTER;
+  if (COutputQueue* queue = LiveQueue()) return queue->Receive(sample);
   IMemInputPin* input = m_pInputPin;
   if (!input) return VFW_E_NOT_CONNECTED;
   return input->Receive(sample);
 }
 
 HRESULT CBaseOutputPin::DeliverEndOfStream() {
+  if (COutputQueue* queue = LiveQueue()) return queue->EOS();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->EndOfStream();
 }
 
 HRESULT CBaseOutputPin::DeliverBeginFlush() {
+  if (COutputQueue* queue = LiveQueue()) return queue->BeginFlush();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->BeginFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverEndFlush() {
+  if (COutputQueue* queue = LiveQueue()) return queue->EndFlush();
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->EndFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  if (COutputQueue* queue = LiveQueue()) return queue->NewSegment(start, stop, rate);
   IPin* peer = m_Connected;
   if (!peer) return VFW_E_NOT_CONNECTED;
   return peer->NewSegment(start, stop, rate);

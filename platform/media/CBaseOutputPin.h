@@ -1,8 +1,12 @@
 #pragma once
 // An output pin that delivers samples to an input pin's IMemInputPin through an allocator
-// they agree on.
+// they agree on: on the calling thread, or, with a queue depth set, from a thread of the
+// pin's own (COutputQueue) that starts when the pin becomes active.
+
+#include <memory>
 
 #include "CBasePin.h"
+#include "COutputQueue.h"
 
 class CBaseOutputPin : public CBasePin {
  public:
@@ -37,7 +41,22 @@ class CBaseOutputPin : public CBasePin {
 
   IMemAllocator* Allocator() const { return m_pAllocator; }
 
+  /// Delivers through a queue of depth items from the next activation on (0: directly).
+  /// Not while COutputQueue::Allowed() says no.
+  void SetQueueDepth(LONG depth) { m_lQueueDepth = depth; }
+  /// Throws away what waits in the queue and refuses more, releasing a streaming thread that
+  /// waits for room in it (a stopping filter, before it waits for that thread).
+  void AbortQueue();
+
  protected:
   IMemAllocator* m_pAllocator = nullptr;
   IMemInputPin* m_pInputPin = nullptr;
+  LONG m_lQueueDepth = 0;
+  /// Kept past Inactive (aborted) so that a streaming thread still inside it is safe; goes at
+  /// the next activation, the disconnection or the pin's end.
+  std::unique_ptr<COutputQueue> m_pOutputQueue;
+
+ private:
+  /// The queue while it delivers (not once aborted: a stopped pin delivers directly again).
+  COutputQueue* LiveQueue() const;
 };

@@ -1,6 +1,7 @@
 #include "CMemAllocator.h"
 
 #include <cstdlib>
+#include <cstdint>
 #include <new>
 
 #include "CMediaSample.h"
@@ -44,8 +45,13 @@ HRESULT CMemAllocator::Alloc() {
   const int64_t step = int64_t{m_lSize} + m_lPrefix;
   const size_t total = static_cast<size_t>(step * m_lCount);
   const size_t align = static_cast<size_t>(m_lAlignment < 16 ? 16 : m_lAlignment);
-  m_pBuffer = static_cast<BYTE*>(std::aligned_alloc(align, (total + align - 1) / align * align));
-  if (!m_pBuffer) return E_OUTOFMEMORY;
+  // Zeroed: a filter that writes only the pixels of its rows hands on padding that is the
+  // same from buffer to buffer and run to run, never what the heap held before. calloc
+  // leaves the pages of a fresh mapping untouched until a buffer is written.
+  m_pBlock = std::calloc(total + align, 1);
+  if (!m_pBlock) return E_OUTOFMEMORY;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(m_pBlock);
+  m_pBuffer = static_cast<BYTE*>(m_pBlock) + ((align - at % align) % align);
   for (LONG i = 0; i < m_lCount; ++i) {
     auto* sample = new (std::nothrow)
         CMediaSample("memory sample", this, nullptr, m_pBuffer + step * i + m_lPrefix, m_lSize);
@@ -63,6 +69,7 @@ void CMemAllocator::Free() {
   for (CMediaSample* s : m_all) delete s;
   m_all.clear();
   m_free.clear();
-  std::free(m_pBuffer);
+  std::free(m_pBlock);
+  m_pBlock = nullptr;
   m_pBuffer = nullptr;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The standard allocator: one aligned block holding every buffer.
+// The standard allocator: one aligned block holding every buffer, zeroed when it is made.
 
 #include "CBaseAllocator.h"
 
@@ -17,5 +17,7 @@ class CMemAllocator : public CBaseAllocator {
   void Free() override;
 
  private:
+  /// The block as the C library gave it, and its first aligned byte.
+  void* m_pBlock = nullptr;
   BYTE* m_pBuffer = nullptr;
 };

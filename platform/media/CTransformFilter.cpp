@@ -49,8 +49,10 @@ HRESULT CTransformFilter::Stop() {
       m_bEOSDelivered = false;
       return S_OK;
     }
-    // Stop taking samples, then wait for a Receive in progress before the output goes.
+    // Stop taking samples, then wait for a Receive in progress before the output goes; a
+    // Receive waiting for room in the output queue is let go first.
     m_pInput->Inactive();
+    m_pOutput->AbortQueue();
     CAutoLock receive(&m_csReceive);
     m_pOutput->Inactive();
     const HRESULT hr = StopStreaming();

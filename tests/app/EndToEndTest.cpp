@@ -216,6 +216,56 @@ TEST_F(EndToEnd, AnInterruptStopsTheRunAndLeavesNoFinishedLookingOutput) {
   EXPECT_FALSE(HasTemporary(m_dir.path()));
 }
 
+/// A graph the program builds: the settings it runs with and its options.
+struct QueuedGraphCase {
+  const char* name;
+  bool aviOutput;
+  bool palSource;
+  bool audio;
+  std::vector<std::string> options;
+};
+
+TEST_F(EndToEnd, TheOutputQueuesLeaveEveryByteAsADirectRunWrites) {
+  // The decoder and the stabilization filter deliver from threads of their own; with the
+  // queues turned off everything runs on the source's thread. The files must not differ.
+  const QueuedGraphCase cases[] = {
+      {"DV of fields", false, true, false, {}},
+      {"DV of fields with sound", false, true, true, {}},
+      {"MPEG-4, zoomed", true, false, false, {"-compr", "MPEG-4 Part 2", "-zm", "-x", "8", "-y", "8", "-dx", "144", "-dy", "104"}},
+      {"Motion JPEG, cropped", true, false, false, {"-compr", "Motion JPEG", "-cm", "-x", "4", "-y", "4", "-dx", "152", "-dy", "112"}},
+      {"same as input with sound", true, false, true, {}},
+  };
+  for (const QueuedGraphCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDwordValue(kSettingsKey, "output mode", c.aviOutput ? 0 : 1);
+    cliptest::ClipSpec spec;
+    spec.audio = c.audio;
+    if (c.palSource) {
+      spec.width = 720;
+      spec.height = 576;
+      spec.frames = 16;
+    }
+    const std::string source = MakeSmallClip(m_dir, "s.avi", spec);
+    std::string bytes[2];
+    for (int queued = 0; queued < 2; ++queued) {
+      const std::string destination = m_dir.file("steady" + std::to_string(queued) + ".avi");
+      std::vector<std::string> args{"-in", source, "-out", destination};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      if (queued)
+        unsetenv("VT_OUTPUT_QUEUES");
+      else
+        setenv("VT_OUTPUT_QUEUES", "0", 1);
+      Child child(args);
+      const int status = child.Wait();
+      unsetenv("VT_OUTPUT_QUEUES");
+      ASSERT_EQ(0, status) << child.Err();
+      bytes[queued] = FileBytes(destination);
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << bytes[0].size() << " bytes direct, " << bytes[1].size() << " queued";
+  }
+}
+
 TEST_F(EndToEnd, SeveralRunsAtOnceShareOneStore) {
   UseAviOutput();
   const std::string source = MakeSmallClip(m_dir, "s.avi");

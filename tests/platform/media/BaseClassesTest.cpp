@@ -71,6 +71,30 @@ TEST(Allocator, DecommitReleasesAThreadWaitingForABuffer) {
   held->Release();
 }
 
+TEST(Allocator, FreshBuffersAreZeroedEvenWhereTheHeapHeldOtherBytes) {
+  // A filter that writes only the pixels of its rows hands the padding on as the buffer
+  // holds it: that must not be what the heap held before (and differ from run to run).
+  ComPtr<IMemAllocator> allocator = Committed(2, 4096);
+  for (int round = 0; round < 2; ++round) {
+    IMediaSample *a = nullptr, *b = nullptr;
+    ASSERT_EQ(S_OK, allocator->GetBuffer(&a, nullptr, nullptr, 0));
+    ASSERT_EQ(S_OK, allocator->GetBuffer(&b, nullptr, nullptr, 0));
+    for (IMediaSample* s : {a, b}) {
+      BYTE* data = nullptr;
+      ASSERT_EQ(S_OK, s->GetPointer(&data));
+      size_t nonZero = 0;
+      for (LONG i = 0; i < s->GetSize(); ++i) nonZero += data[i] != 0;
+      EXPECT_EQ(0u, nonZero) << "round " << round;
+      std::memset(data, 0xAB, static_cast<size_t>(s->GetSize()));
+    }
+    a->Release();
+    b->Release();
+    // The memory goes; the next commit takes a block again, likely the same one.
+    ASSERT_EQ(S_OK, allocator->Decommit());
+    ASSERT_EQ(S_OK, allocator->Commit());
+  }
+}
+
 TEST(Allocator, RefusesBadProperties) {
   auto allocator = ComPtr<IMemAllocator>::Adopt(CMemAllocator::Create());
   ALLOCATOR_PROPERTIES actual{};

@@ -1,5 +1,7 @@
 #include "LavfAviWriter.h"
 
+#include <climits>
+
 extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/mathematics.h>
@@ -152,8 +154,16 @@ HRESULT CLavfAviWriter::Start(InterleavingMode mode) {
 
 HRESULT CLavfAviWriter::Put(Stream& s, const BYTE* data, size_t size, int64_t pts, bool keyFrame) {
   av_packet_unref(m_packet.get());
-  if (av_new_packet(m_packet.get(), static_cast<int>(size)) < 0) return E_OUTOFMEMORY;
-  if (size) std::memcpy(m_packet->data, data, size);
+  if (size > static_cast<size_t>(INT_MAX)) return E_INVALIDARG;
+  if (m_interleaved) {
+    // Held until the other streams catch up: the packet needs bytes of its own.
+    if (av_new_packet(m_packet.get(), static_cast<int>(size)) < 0) return E_OUTOFMEMORY;
+    if (size) std::memcpy(m_packet->data, data, size);
+  } else {
+    // Written at once: the muxer reads the sample's bytes where they are, with no copy.
+    m_packet->data = const_cast<BYTE*>(data);
+    m_packet->size = static_cast<int>(size);
+  }
   m_packet->stream_index = s.stream->index;
   m_packet->pts = av_rescale_q(pts, s.timeBase, s.stream->time_base);
   m_packet->dts = m_packet->pts;
@@ -166,7 +176,11 @@ HRESULT CLavfAviWriter::Put(Stream& s, const BYTE* data, size_t size, int64_t pt
   }
   s.lastDts = m_packet->dts;
   if (keyFrame) m_packet->flags |= AV_PKT_FLAG_KEY;
-  if (!m_interleaved) return WritePacket(m_packet.get());
+  if (!m_interleaved) {
+    const HRESULT hr = WritePacket(m_packet.get());
+    av_packet_unref(m_packet.get());  // forgets the borrowed bytes
+    return hr;
+  }
   vt::ff::PacketPtr held(av_packet_alloc());
   if (!held) return E_OUTOFMEMORY;
   av_packet_move_ref(held.get(), m_packet.get());

@@ -160,13 +160,9 @@ HRESULT CVideoCompressor::StartStreaming() {
   if (connected->extradata_size != codec->extradata_size ||
       (codec->extradata_size > 0 && std::memcmp(connected->extradata, codec->extradata, codec->extradata_size) != 0))
     return VFW_E_CHANGING_FORMAT;
-  m_frame.reset(av_frame_alloc());
+  m_pictures.clear();
   m_packet.reset(av_packet_alloc());
-  if (!m_frame || !m_packet) return E_OUTOFMEMORY;
-  m_frame->format = codec->pix_fmt;
-  m_frame->width = w;
-  m_frame->height = h;
-  m_frame->color_range = codec->color_range;
+  if (!m_packet) return E_OUTOFMEMORY;
   m_codec = std::move(codec);
   m_times.clear();
   m_frames = 0;
@@ -176,7 +172,7 @@ HRESULT CVideoCompressor::StartStreaming() {
 
 HRESULT CVideoCompressor::StopStreaming() {
   m_codec.reset();
-  m_frame.reset();
+  m_pictures.clear();
   m_packet.reset();
   m_times.clear();
   return S_OK;
@@ -200,17 +196,39 @@ HRESULT CVideoCompressor::Receive(IMediaSample* sample) {
   BYTE* data = nullptr;
   sample->GetPointer(&data);
   if (sample->GetActualDataLength() < DibWidthBytes(w, 24) * h) return Fail(VFW_E_BUFFER_UNDERFLOW);
-  HRESULT hr = m_converter.FromRgb24(data, w, h, m_frame.get());
+  AVFrame* picture = FreePicture(w, h);
+  if (!picture) return Fail(E_OUTOFMEMORY);
+  HRESULT hr = m_converter.FromRgb24(data, w, h, picture);
   if (FAILED(hr)) return Fail(hr);
   const REFERENCE_TIME frameTime = vt::ff::FrameTimeOf(m_pInput->CurrentMediaType());
   REFERENCE_TIME start = m_frames * (frameTime > 0 ? frameTime : 400000), stop = start;
   if (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) start = props->tStart;
   stop = (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? props->tStop : start + frameTime;
   m_times.emplace_back(start, stop);
-  m_frame->pts = m_frames++;
+  picture->pts = m_frames++;
   // A fixed quantiser travels with each picture.
-  if (m_codec->flags & AV_CODEC_FLAG_QSCALE) m_frame->quality = m_codec->global_quality;
-  return Encode(m_frame.get());
+  if (m_codec->flags & AV_CODEC_FLAG_QSCALE) picture->quality = m_codec->global_quality;
+  return Encode(picture);
+}
+
+AVFrame* CVideoCompressor::FreePicture(int width, int height) {
+  // More than any encoder here keeps; past it the converter makes the picture writable (a copy).
+  constexpr size_t kMostPictures = 16;
+  for (const vt::ff::FramePtr& picture : m_pictures)
+    if (av_frame_is_writable(picture.get())) return picture.get();
+  if (m_pictures.size() >= kMostPictures) return m_pictures.front().get();
+  vt::ff::FramePtr picture(av_frame_alloc());
+  if (!picture) return nullptr;
+  picture->format = m_codec->pix_fmt;
+  picture->width = width;
+  picture->height = height;
+  picture->color_range = m_codec->color_range;
+  try {
+    m_pictures.push_back(std::move(picture));
+  } catch (...) {
+    return nullptr;
+  }
+  return m_pictures.back().get();
 }
 
 HRESULT CVideoCompressor::Encode(const AVFrame* frame) {

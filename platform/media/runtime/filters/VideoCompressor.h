@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "CTransformFilter.h"
 #include "CompressorTable.h"
@@ -64,12 +65,16 @@ class CVideoCompressor : public CTransformFilter,
   HRESULT MakeOutputType(CMediaType* type);
   HRESULT Encode(const AVFrame* frame);
   HRESULT Fail(HRESULT hr);
+  /// A picture of the pool that the encoder no longer holds (a new one while the pool is
+  /// short), so that no frame allocates a picture once the encoder's delay is covered.
+  AVFrame* FreePicture(int width, int height);
 
   const vt::CompressorEntry* m_entry;
   std::mutex m_settingsLock;
   vt::CompressorSettings m_settings;
   vt::ff::CodecContextPtr m_codec;
-  vt::ff::FramePtr m_frame;
+  /// Pictures handed to the encoder, which keeps references to the last few.
+  std::vector<vt::ff::FramePtr> m_pictures;
   vt::ff::PacketPtr m_packet;
   CPictureConverter m_converter;
   /// Times of the frames handed to the encoder, in order; packets leave with them.

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kMaxLowres = 3;
+/// Decoded frames waiting for the next filter: decoding runs this far ahead of it.
+constexpr LONG kOutputQueueDepth = 2;
 
 bool IsBottomUpRgb24(const CMediaType* t, int width, int height) {
   const BITMAPINFOHEADER* b = vt::ff::BitmapHeaderOf(*t);
@@ -115,7 +117,8 @@ HRESULT CVideoDecoder::GetMediaType(int position, CMediaType* type) {
 HRESULT CVideoDecoder::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
   const BITMAPINFOHEADER* b = vt::ff::BitmapHeaderOf(m_pOutput->CurrentMediaType());
   if (!b) return E_UNEXPECTED;
-  request->cBuffers = 2;
+  // The queued frames and the one being decoded into.
+  request->cBuffers = COutputQueue::Allowed() ? kOutputQueueDepth + 1 : 2;
   request->cbBuffer = static_cast<LONG>(b->biSizeImage);
   if (request->cbAlign < 1) request->cbAlign = 1;
   ALLOCATOR_PROPERTIES actual{};
@@ -141,6 +144,7 @@ HRESULT CVideoDecoder::StartStreaming() {
   e = avcodec_open2(codec.get(), decoder, nullptr);
   if (e < 0) return vt::ff::HresultOf(e);
   m_codec = std::move(codec);
+  m_pOutput->SetQueueDepth(kOutputQueueDepth);
   m_haveLast = false;
   m_failed = false;
   return S_OK;
