@@ -106,6 +106,16 @@ BOOL IsWindow(HWND handle) {
   return CWnd::FromHandle(handle) != nullptr;
 }
 
+int GetClassName(HWND handle, LPSTR name, int size) {
+  CWnd* window = CWnd::FromHandle(handle);
+  if (!window || !name || size <= 0) return 0;
+  const std::string& className = window->State().className;
+  const size_t count = std::min(className.size(), static_cast<size_t>(size - 1));
+  className.copy(name, count);
+  name[count] = '\0';
+  return static_cast<int>(count);
+}
+
 // ---------------------------------------------------------------------------------------
 // Creation and destruction
 
