@@ -377,7 +377,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ScreenToClient(&p);
       CRect client;
       GetClientRect(&client);
-      return client.PtInRect(p) ? HTCLIENT : HTNOWHERE;
+      if (client.PtInRect(p)) return HTCLIENT;
+      // The menu bar is a toolkit widget above the client: menu-bar hot tracking asks here.
+      if (QMenuBar* bar = s.widget ? s.widget->ShownMenuBar() : nullptr) {
+        const QPoint at = bar->mapFromGlobal(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        if (bar->rect().contains(at)) return HTMENU;
+      }
+      return HTNOWHERE;
     }
     case WM_SETCURSOR: {
       // The parent may choose the cursor first.
