@@ -1,5 +1,7 @@
 #include "CMediaFrameBaseWnd.h"
 
+#include <cstring>
+
 #include "CBrush.h"
 #include "CPaintDC.h"
 #include "CQXMemDC.h"
@@ -15,6 +17,7 @@ constexpr UINT GW_CHILD = 5;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMediaFrameBaseWnd, CSpawnFrameWnd)
+  ON_WM_CTLCOLOR()
   ON_WM_ERASEBKGND()
   ON_WM_CREATE()
   ON_WM_SIZE()
@@ -55,6 +58,25 @@ int CMediaFrameBaseWnd::OnCreate(LPCREATESTRUCT cs) {
   ModifyStyle(WS_BORDER, 0);
   ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
   return 0;
+}
+
+HBRUSH CMediaFrameBaseWnd::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
+  const HBRUSH standard = CSpawnFrameWnd::OnCtlColor(dc, window, kind);
+  // Before WM_CREATE made the brushes there is nothing of ours to give.
+  if (!dc || !m_hollowBrush || !m_solidBrush) return standard;
+  if (kind == CTLCOLOR_STATIC && window) {
+    // Trackbars paint their own channel and thumb: a hollow brush would leave trails.
+    char className[64] = "";
+    GetClassName(window->GetSafeHwnd(), className, sizeof className);
+    if (std::strcmp(className, "msctls_trackbar32") == 0) return standard;
+  }
+  if (kind == CTLCOLOR_BTN || kind == CTLCOLOR_STATIC) {
+    dc->SetBkMode(TRANSPARENT);
+    return static_cast<HBRUSH>(m_hollowBrush->GetSafeHandle());
+  }
+  dc->SetTextColor(0);
+  dc->SetBkMode(TRANSPARENT);
+  return static_cast<HBRUSH>(m_solidBrush->GetSafeHandle());
 }
 
 void CMediaFrameBaseWnd::EnableFrame(bool disable) {

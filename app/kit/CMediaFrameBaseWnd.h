@@ -59,6 +59,7 @@ class CMediaFrameBaseWnd : public CSpawnFrameWnd {
   DECLARE_MESSAGE_MAP()
 
   BOOL OnEraseBkgnd(CDC* dc);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind);
   int OnCreate(LPCREATESTRUCT cs);
   void OnSize(UINT type, int cx, int cy);
   void OnPaint();

@@ -106,6 +106,16 @@ BOOL IsWindow(HWND handle) {
   return CWnd::FromHandle(handle) != nullptr;
 }
 
+int GetClassName(HWND handle, LPSTR name, int size) {
+  CWnd* window = CWnd::FromHandle(handle);
+  if (!window || !name || size <= 0) return 0;
+  const std::string& className = window->State().className;
+  const size_t count = std::min(className.size(), static_cast<size_t>(size - 1));
+  className.copy(name, count);
+  name[count] = '\0';
+  return static_cast<int>(count);
+}
+
 // ---------------------------------------------------------------------------------------
 // Creation and destruction
 
@@ -367,7 +377,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ScreenToClient(&p);
       CRect client;
       GetClientRect(&client);
-      return client.PtInRect(p) ? HTCLIENT : HTNOWHERE;
+      if (client.PtInRect(p)) return HTCLIENT;
+      // The menu bar is a toolkit widget above the client: menu-bar hot tracking asks here.
+      if (QMenuBar* bar = s.widget ? s.widget->ShownMenuBar() : nullptr) {
+        const QPoint at = bar->mapFromGlobal(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        if (bar->rect().contains(at)) return HTMENU;
+      }
+      return HTNOWHERE;
     }
     case WM_SETCURSOR: {
       // The parent may choose the cursor first.

@@ -252,6 +252,8 @@ HWND GetCapture();
 /// WM_MOUSELEAVE once the mouse leaves, WM_MOUSEHOVER once it rests (TME_LEAVE, TME_HOVER).
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 BOOL IsWindow(HWND handle);
+/// Copies the window's class name (cut to fit); its length, 0 when the handle names no window.
+int GetClassName(HWND handle, LPSTR name, int size);
 LRESULT SendMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 /// FALSE when the handle names no window.
 BOOL PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);

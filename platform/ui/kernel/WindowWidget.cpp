@@ -87,6 +87,10 @@ QMenuBar* WindowWidget::MenuBar(bool create) {
   return m_menuBar;
 }
 
+QMenuBar* WindowWidget::ShownMenuBar() const {
+  return m_menuBar && m_menuBar->isVisible() ? m_menuBar : nullptr;
+}
+
 void WindowWidget::HideMenuBar() {
   if (m_menuBar) {
     m_menuBar->clear();

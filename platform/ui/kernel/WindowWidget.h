@@ -26,6 +26,8 @@ public:
   QWidget* Outer();
   QMenuBar* MenuBar(bool create);
   void HideMenuBar();
+  /// The menu bar while it is shown, else null; never creates or shows it.
+  QMenuBar* ShownMenuBar() const;
   /// Restarts the hover countdown of TrackMouseEvent.
   void StartHover(int ms);
   void StopHover() { m_hover.stop(); }

@@ -143,6 +143,20 @@ TEST(Messages, PostedToAWindowThatWentAreDroppedAndRefused) {
   EXPECT_FALSE(::PostMessage(handle, kCount, 2, 0));
 }
 
+TEST(Messages, ClassNameIsTheOneGivenAtCreationCutToTheBuffer) {
+  CWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, "msctls_trackbar32", "", WS_POPUP, CRect(0, 0, 20, 20), nullptr, 0));
+  char name[64] = "";
+  EXPECT_EQ(17, GetClassName(wnd.m_hWnd, name, sizeof name));
+  EXPECT_STREQ("msctls_trackbar32", name);
+  char shortName[7] = "";
+  EXPECT_EQ(6, GetClassName(wnd.m_hWnd, shortName, sizeof shortName));
+  EXPECT_STREQ("msctls", shortName);
+  const HWND handle = wnd.m_hWnd;
+  wnd.DestroyWindow();
+  EXPECT_EQ(0, GetClassName(handle, name, sizeof name));
+}
+
 TEST(Messages, SendMessageRunsTheHandlerAtOnceAndReenters) {
   RecordingWnd wnd;
   ASSERT_TRUE(wnd.Make());

@@ -390,4 +390,57 @@ TEST(CSpawnFrameWnd, MenuMessagesGoToTheEngineAndTheTimerRunsWhileTheWindowLives
   frame->DestroyWindow();  // frames go with their windows
 }
 
+
+TEST(CSpawnFrameWnd, TheMenuBarItemUnderTheMouseIsTrackedUntilTheMouseLeavesOrAMenuOpens) {
+  auto* frame = new CSpawnFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, "Spawn", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(400));
+  ASSERT_TRUE(frame->SetMenu(&menu));
+  frame->ShowWindow(SW_SHOW);  // a hidden bar has no items under the mouse
+  frame->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(menu.GetSafeHmenu()), 0);
+  ASSERT_GE(menu.GetMenuItemCount(), 2);
+  const HMENU bar = frame->GetMenu()->GetSafeHmenu();
+  CRect window;
+  frame->GetWindowRect(&window);
+  // Each item's rectangle on the screen, and in window coordinates as the frame keeps it.
+  CRect onScreen[2], framed[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(GetMenuItemRect(frame->m_hWnd, bar, static_cast<UINT>(i), &onScreen[i])) << i;
+    EXPECT_EQ(i, MenuItemFromPoint(frame->m_hWnd, bar, onScreen[i].CenterPoint())) << i;
+    framed[i] = onScreen[i];
+    framed[i].OffsetRect(-window.left, -window.top);
+  }
+  CRect client;
+  frame->GetClientRect(&client);
+  frame->ClientToScreen(&client);
+  auto hit = [&](CPoint screen) { return frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)); };
+  const struct {
+    const char* name;
+    CPoint point;
+    bool menuLoop;
+    LRESULT expectedHit;
+    CRect expectedHot;  // empty: no frame
+  } steps[] = {
+      {"first item", onScreen[0].CenterPoint(), false, HTMENU, framed[0]},
+      {"same item again", onScreen[0].CenterPoint() + CPoint(1, 0), false, HTMENU, framed[0]},
+      {"second item", onScreen[1].CenterPoint(), false, HTMENU, framed[1]},
+      {"client area", client.CenterPoint(), false, HTCLIENT, CRect()},
+      {"back on the bar", onScreen[0].CenterPoint(), false, HTMENU, framed[0]},
+      {"over the bar in a menu loop", onScreen[1].CenterPoint(), true, HTMENU, CRect()},
+      {"after the loop", onScreen[1].CenterPoint(), false, HTMENU, framed[1]},
+  };
+  for (const auto& step : steps) {
+    if (step.menuLoop) frame->SendMessage(WM_ENTERMENULOOP, 0, 0);
+    EXPECT_EQ(step.expectedHit, hit(step.point)) << step.name;
+    EXPECT_EQ(step.expectedHot, frame->GetHotRect()) << step.name;
+    if (step.menuLoop) frame->SendMessage(WM_EXITMENULOOP, 0, 0);
+  }
+  // Opening a menu takes the frame away at once.
+  frame->SendMessage(WM_ENTERMENULOOP, 0, 0);
+  EXPECT_TRUE(frame->GetHotRect().IsRectEmpty());
+  frame->SendMessage(WM_EXITMENULOOP, 0, 0);
+  frame->DestroyWindow();
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "CMediaFrameBaseWnd.h"
 #include "CToolBarWnd.h"
+#include "GdiObjectData.h"
 #include "KitTestLoop.h"
 #include "SurfaceSnapshot.h"
 #include "SystemMetrics.h"
@@ -145,6 +146,43 @@ TEST(CMediaFrameBaseWnd, ADisabledPaneShowsThePlainColourOverItsImage) {
   EXPECT_EQ(Pixel(0xC9C0C0), pixelAt(10, 10));
   pane->EnableFrame(false);
   EXPECT_TRUE(pane->IsWindowEnabled());
+}
+
+TEST(CMediaFrameBaseWnd, ChildControlsGetTransparentBackgroundsExceptTrackbars) {
+  Windows w;
+  CMediaFrameBaseWnd* pane = w.Add(new CMediaFrameBaseWnd, CRect(0, 0, 200, 100));
+  const struct {
+    const char* className;
+    UINT message;
+    bool transparent;  // background mode set to TRANSPARENT
+    HBRUSH (*expected)();  // null: the default answer
+    bool blackText;
+  } cases[] = {
+      {"Button", WM_CTLCOLORBTN, true, [] { return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)); }, false},
+      {"Static", WM_CTLCOLORSTATIC, true, [] { return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)); }, false},
+      {"msctls_trackbar32", WM_CTLCOLORSTATIC, false, nullptr, false},
+      {"Edit", WM_CTLCOLOREDIT, true, nullptr, true},
+      {"ListBox", WM_CTLCOLORLISTBOX, true, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    CWnd child;
+    ASSERT_TRUE(child.CreateEx(0, c.className, "", WS_CHILD | WS_VISIBLE, CRect(10, 30, 60, 50), pane, 7)) << c.className;
+    CDC dc;
+    dc.SetTextColor(RGB(1, 2, 3));
+    const LRESULT result = pane->SendMessage(c.message, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(child.m_hWnd));
+    const HBRUSH brush = reinterpret_cast<HBRUSH>(result);
+    EXPECT_EQ(c.transparent ? TRANSPARENT : OPAQUE, dc.GetBkMode()) << c.className;
+    EXPECT_EQ(c.blackText ? 0u : RGB(1, 2, 3), dc.GetTextColor()) << c.className;
+    if (c.expected) {
+      EXPECT_EQ(c.expected(), brush) << c.className;
+    } else if (c.blackText) {
+      ASSERT_NE(nullptr, brush) << c.className;
+      EXPECT_FALSE(brush->hollow) << c.className;
+      EXPECT_EQ(0xC9C0C0u, brush->colour) << c.className;
+    } else {
+      EXPECT_EQ(nullptr, brush) << c.className << ": the default colours";
+    }
+  }
 }
 
 TEST(CToolBarWnd, ButtonLayoutTable) {
