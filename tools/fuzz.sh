@@ -97,11 +97,10 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 # Seeds: a real module file for the section reader, a script for the parser, small pictures
 # (each image target's first bytes choose the picture size) for the image readers, the head of
 # an AVI file and a DV frame header.
-mkdir -p "$out/ElfSectionFuzz.corpus" "$out/ResourceScriptFuzz.corpus" "$out/PersistStreamFuzz.corpus" \
-  "$out/FilterStreamFuzz.corpus" "$out/AviHeaderScanFuzz.corpus" "$out/MatroskaHeaderScanFuzz.corpus" \
-  "$out/DvFrameFuzz.corpus" "$out/MediaTypeFuzz.corpus" "$out/TemporaryOutputFuzz.corpus" \
-  "$out/CommandLineFuzz.corpus" "$out/SourceProbeFuzz.corpus" "$out/RegCommandLineFuzz.corpus" \
-  "$out/AvailableMemoryFuzz.corpus" "$out/BmpReadFuzz.corpus" "$out/PackedDibFuzz.corpus"
+targets=(ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"
+  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz
+  SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz)
+for target in "${targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
   > "$out/ResourceScriptFuzz.corpus/seed"
@@ -111,7 +110,6 @@ printf '%s\n' 'DIALOG 145 0 0 186 95' 'STYLE 0x80C80880' 'CAPTION "Settings"' 'F
   'ACCELERATORS 128' '"O" 32771 VIRTKEY CONTROL' 'VK_F1 32773 VIRTKEY' 'END' \
   'BITMAP 128 3 2' 'COLOR "." 0xC0C0C0' 'COLOR "#" 0x000000' 'ROW ".#."' 'ROW "##."' 'END' \
   'TOOLBAR 128 16 15' 'BUTTON 32771' 'SEPARATOR' 'END' > "$out/ResourceScriptFuzz.corpus/window"
-for target in "${image_targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 printf '\x02\x02\x02%s' "$(head -c 24 /dev/zero | tr '\0' 'a')" > "$out/YuvRawFuzz.corpus/seed"
 printf '\x02\x02%s' "$(head -c 32 /dev/zero | tr '\0' 'b')" > "$out/Yuv422Fuzz.corpus/seed"
 printf '\x01\x02%s' "$(head -c 16 /dev/zero | tr '\0' 'c')" > "$out/AbekasFuzz.corpus/seed"
@@ -143,9 +141,7 @@ tail -c +15 "$out/BmpReadFuzz.corpus/seed" > "$out/PackedDibFuzz.corpus/seed"
 { printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
   > "$out/RegCommandLineFuzz.corpus/seed"
 printf 'MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\0003000\n\0001000\n' > "$out/AvailableMemoryFuzz.corpus/seed"
-for target in ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}" \
-  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz \
-  SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz; do
+for target in "${targets[@]}"; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
 done

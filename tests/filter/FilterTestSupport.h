@@ -180,6 +180,16 @@ struct FilterGraph {
     sinkRecord->GetRecord(i, &r);
     return r;
   }
+  /// Stops the sink so that it refuses every frame, and commits its allocator again (stopping
+  /// decommits it) so that the filter still gets its output buffers.
+  void StopSinkKeepingItsBuffers() {
+    ASSERT_EQ(S_OK, sink->Stop());
+    ComPtr<IMemInputPin> sinkInput;
+    ASSERT_EQ(S_OK, Pin(sink.get(), PINDIR_INPUT)->QueryInterface(IID_IMemInputPin, sinkInput.putVoid()));
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_EQ(S_OK, sinkInput->GetAllocator(allocator.put()));
+    ASSERT_EQ(S_OK, allocator->Commit());
+  }
   /// The media type the filter's output pin connected with.
   CMediaType OutputType() {
     AM_MEDIA_TYPE mt{};

@@ -505,12 +505,7 @@ TEST_F(FrameRoad, FailingDeliveryGivesWarning101WithTheSystemText) {
   for (LONG n = 0; n < 3; ++n) ASSERT_EQ(S_OK, feed.Push(n));
   // A stopped sink refuses the frame that the fourth sample releases (its allocator, which
   // stopping decommits, is committed again so that the filter gets its buffer).
-  ASSERT_EQ(S_OK, g.sink->Stop());
-  ComPtr<IMemInputPin> sinkInput;
-  ASSERT_EQ(S_OK, Pin(g.sink.get(), PINDIR_INPUT)->QueryInterface(IID_IMemInputPin, sinkInput.putVoid()));
-  ComPtr<IMemAllocator> allocator;
-  ASSERT_EQ(S_OK, sinkInput->GetAllocator(allocator.put()));
-  ASSERT_EQ(S_OK, allocator->Commit());
+  ASSERT_NO_FATAL_FAILURE(g.StopSinkKeepingItsBuffers());
   const HRESULT hr = feed.Push(3);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ(101, g.filter.Warning());

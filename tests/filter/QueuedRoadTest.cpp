@@ -93,12 +93,7 @@ TEST_F(QueuedRoadThreads, ARefusalDownstreamReachesTheFilterWithItsNextFrame) {
   // A stopped sink refuses every frame (its allocator is committed again, so that the filter
   // gets its buffers). The queue answers the refusal to a later delivery: at the latest when
   // the filter needs a buffer back that the refused frame held.
-  ASSERT_EQ(S_OK, g.sink->Stop());
-  ComPtr<IMemInputPin> sinkInput;
-  ASSERT_EQ(S_OK, Pin(g.sink.get(), PINDIR_INPUT)->QueryInterface(IID_IMemInputPin, sinkInput.putVoid()));
-  ComPtr<IMemAllocator> allocator;
-  ASSERT_EQ(S_OK, sinkInput->GetAllocator(allocator.put()));
-  ASSERT_EQ(S_OK, allocator->Commit());
+  ASSERT_NO_FATAL_FAILURE(g.StopSinkKeepingItsBuffers());
   HRESULT hr = S_OK;
   LONG n = 3;
   for (; n < 12 && hr == S_OK; ++n) hr = feed.Push(n);

@@ -153,6 +153,15 @@ class Samples {
 
 constexpr LONG kDepth = 3;
 
+/// Fills the queue with the pin's gate shut: sample 0 held by the queue's thread inside the
+/// pin, samples 1 to kDepth waiting, so the next one cannot go in.
+void FillWhileThePinHoldsTheFirst(COutputQueue& queue, RecordingPin& pin, Samples& samples) {
+  pin.SetGate(false);
+  ASSERT_EQ(S_OK, queue.Receive(samples.Get(0).get()));
+  pin.WaitInReceive();
+  for (int n = 1; n <= kDepth; ++n) ASSERT_EQ(S_OK, queue.Receive(samples.Get(n).get()));
+}
+
 }  // namespace
 
 TEST(OutputQueueThreads, EverythingArrivesInOrderAndTheQueueStaysWithinItsDepth) {
@@ -188,11 +197,7 @@ TEST(OutputQueueThreads, AFullQueueHoldsTheProducerUntilThereIsRoom) {
   HRESULT hr = S_OK;
   COutputQueue queue(&pin, kDepth, &hr);
   ASSERT_EQ(S_OK, hr);
-  pin.SetGate(false);
-  // One in the thread's hands, kDepth waiting: the next one cannot go in.
-  ASSERT_EQ(S_OK, queue.Receive(samples.Get(0).get()));
-  pin.WaitInReceive();
-  for (int n = 1; n <= kDepth; ++n) ASSERT_EQ(S_OK, queue.Receive(samples.Get(n).get()));
+  ASSERT_NO_FATAL_FAILURE(FillWhileThePinHoldsTheFirst(queue, pin, samples));
   ComPtr<IMediaSample> last = samples.Get(kDepth + 1);
   auto producer = std::async(std::launch::async, [&] { return queue.Receive(last.get()); });
   EXPECT_EQ(std::future_status::timeout, producer.wait_for(std::chrono::milliseconds(50)));
@@ -211,10 +216,7 @@ TEST(OutputQueueThreads, AbortLetsAWaitingProducerGoAndThrowsAwayWhatWaits) {
     HRESULT hr = S_OK;
     COutputQueue queue(&pin, kDepth, &hr);
     ASSERT_EQ(S_OK, hr);
-    pin.SetGate(false);
-    ASSERT_EQ(S_OK, queue.Receive(samples.Get(0).get()));
-    pin.WaitInReceive();
-    for (int n = 1; n <= kDepth; ++n) ASSERT_EQ(S_OK, queue.Receive(samples.Get(n).get()));
+    ASSERT_NO_FATAL_FAILURE(FillWhileThePinHoldsTheFirst(queue, pin, samples));
     ComPtr<IMediaSample> last = samples.Get(kDepth + 1);
     auto producer = std::async(std::launch::async, [&] { return queue.Receive(last.get()); });
     EXPECT_EQ(std::future_status::timeout, producer.wait_for(std::chrono::milliseconds(20)));
@@ -262,10 +264,7 @@ TEST(OutputQueueThreads, AFlushThrowsAwayWhatWaitsReachesABlockedPinAndForgetsAR
   COutputQueue queue(&pin, kDepth, &hr);
   ASSERT_EQ(S_OK, hr);
   pin.Refuse(0, S_FALSE);
-  pin.SetGate(false);
-  ASSERT_EQ(S_OK, queue.Receive(samples.Get(0).get()));
-  pin.WaitInReceive();
-  for (int n = 1; n <= kDepth; ++n) ASSERT_EQ(S_OK, queue.Receive(samples.Get(n).get()));
+  ASSERT_NO_FATAL_FAILURE(FillWhileThePinHoldsTheFirst(queue, pin, samples));
   // The flush reaches the pin while the thread is still held inside it.
   EXPECT_EQ(S_OK, queue.BeginFlush());
   EXPECT_EQ(S_FALSE, queue.Receive(samples.Get(7).get()));
