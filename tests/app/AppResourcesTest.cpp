@@ -407,6 +407,36 @@ TEST(AppResources, ToolBarsHaveAnImageForEveryButtonAndAMenuItemForEveryCommand)
   }
 }
 
+/// The colour 0xRRGGBB of pixel (x, y), counted from the top, of a packed DIB of 4 or 8 bits.
+uint32_t DibPixel(const std::vector<BYTE>& dib, int32_t x, int32_t y) {
+  int32_t width = 0, height = 0;
+  DibSize(dib, &width, &height);
+  const int bits = dib[14];
+  const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+  const size_t table = 40 + 4 * (bits == 4 ? 16 : 256);
+  const BYTE* row = dib.data() + table + stride * static_cast<size_t>(height - 1 - y);
+  const int index = bits == 8 ? row[x] : (x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
+  const BYTE* quad = dib.data() + 40 + 4 * index;
+  return (uint32_t{quad[2]} << 16) | (uint32_t{quad[1]} << 8) | quad[0];
+}
+
+TEST(AppResources, ImagesDrawnOverOthersHaveTheirTransparentColourAround) {
+  const vt::ModuleResources r = Read(VANTAGLIDE_PATH);
+  // The menu strips are added to image lists masked with 0xC0C0C0; the time code's clock is
+  // drawn with white as its transparent colour.
+  const struct {
+    UINT id;
+    uint32_t transparent;
+  } kCases[] = {{128, 0xC0C0C0}, {178, 0xC0C0C0}, {1064, 0xC0C0C0}, {227, 0xFFFFFF}};
+  for (const auto& c : kCases) {
+    const std::vector<BYTE>& dib = r.bitmaps.at(c.id);
+    int32_t width = 0, height = 0;
+    DibSize(dib, &width, &height);
+    for (int32_t x : {0, width - 1})
+      for (int32_t y : {0, height - 1}) EXPECT_EQ(c.transparent, DibPixel(dib, x, y)) << c.id << " at " << x << "," << y;
+  }
+}
+
 TEST(AppResources, ButtonImagesFitTheirButtons) {
   const vt::ModuleResources r = Read(VANTAGLIDE_PATH);
   const struct {
