@@ -98,7 +98,7 @@ void iSeqImageBuffer::putImageToBuffer(const iImage& img, unsigned char lastFlag
     }
     PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
     packed.held = false;
-    std::vector<unsigned char>().swap(packed.bytes);
+    Bytes().swap(packed.bytes);
   }
   numbers->Data()[slot] = static_cast<int32_t>(imgNo);
   lastFlags->Data()[slot] = lastFlag;
@@ -142,7 +142,7 @@ iImage* iSeqImageBuffer::wideImage(long slot) {
     // Only colour frames are packed, so the slot's object is one.
     static_cast<iXRGB*>(held)->UnpackBGR(packed.bytes.data(), packed.rows, packed.cols);
     packed.held = false;
-    std::vector<unsigned char>().swap(packed.bytes);
+    Bytes().swap(packed.bytes);
   }
   return held;
 }

@@ -87,9 +87,27 @@ private:
   /// The slot's image, widened first when the slot holds it packed.
   iImage* wideImage(long slot);
 
+  /// Leaves new elements uninitialised: every packed byte is written before it is read, and
+  /// zeroing a slot's fresh pages first cost as much as packing the frame into them.
+  template <class T>
+  struct NoInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = NoInitAllocator<U>;
+    };
+    NoInitAllocator() = default;
+    template <class U>
+    NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+  };
+  using Bytes = std::vector<unsigned char, NoInitAllocator<unsigned char>>;
+
   /// A packed frame: B, G, R bytes row by row, of rows x cols pixels.
   struct PackedFrame {
-    std::vector<unsigned char> bytes;
+    Bytes bytes;
     long rows = 0;
     long cols = 0;
     bool held = false;  ///< the slot's frame is these bytes; its image object is then empty
