@@ -1396,8 +1396,8 @@ TEST(XRGBWarp, FloatRoadGivesTheRGBWarpsWordsOnEveryPathAndThreadCount) {
   struct Size {
     long nv, nh;
   };
-  const Size sizes[] = {{1, 1}, {2, 3},   {3, 1},   {4, 4},    {5, 7},
-                        {6, 9}, {17, 33}, {64, 63}, {97, 131}, {67, 1031}};
+  const Size sizes[] = {{1, 1}, {2, 3},   {3, 1},   {4, 4},    {5, 7},    {1, 17},  {2, 33},
+                        {5, 17}, {6, 9}, {17, 33}, {64, 63}, {97, 131}, {67, 1031}};
   const iGlobalTrafo transforms[] = {
       Shift(0.4, -1.3), Similarity(1.02, 0.01, 1.4, -0.6), Similarity(0.7, -0.4, -3.2, 2.1),
       Trafo(1.0, 0.05, 0.3, -0.02, 1.01, -0.4, 0.001, -0.0015), Trafo(2.5, 0.0, 0.2, 0.0, 0.4, 0.3)};
