@@ -26,8 +26,8 @@ constexpr size_t kSlackPixels = 2;
   size_t i = 0;
   for (; i + kStepPixels + kSlackPixels <= n; i += kStepPixels) {
     const unsigned char* b = bgr + 3 * i;
-    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(b + 12),
-                                              reinterpret_cast<const __m128i*>(b));
+    const __m256i bytes =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(b + 12), reinterpret_cast<const __m128i*>(b));
     const __m256i p0145 = _mm256_shuffle_epi8(bytes, first);
     const __m256i p2367 = _mm256_shuffle_epi8(bytes, second);
     __m256i* out = reinterpret_cast<__m256i*>(dst + i);
