@@ -1,0 +1,42 @@
+#include "HyperLinkOpening.h"
+
+#include <stdio.h>
+
+bool HyperLinkBrowserCommand(const std::string& command, const std::string& url, std::string* line) {
+  std::string result = command;
+  size_t cut = result.find("\"%1\"");
+  if (cut == std::string::npos) cut = result.find("%1");
+  if (cut != std::string::npos) result.erase(cut);
+  result += ' ';
+  result += url;
+  if (result.size() + 1 > kHyperLinkMaxCommand) return false;
+  *line = result;
+  return true;
+}
+
+std::string HyperLinkErrorText(int result) {
+  const char* text = nullptr;
+  switch (result) {
+    case 0: text = "The operating system is out\nof memory or resources."; break;
+    case 2: text = "The specified file was not found."; break;
+    case 3: text = "The specified path was not found."; break;
+    case 5: text = "The operating system denied\naccess to the specified file."; break;
+    case 8: text = "There was not enough memory to complete the operation."; break;
+    case 11: text = "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."; break;
+    case 26: text = "A sharing violation occurred. "; break;
+    case 27: text = "The filename association is\nincomplete or invalid."; break;
+    case 28: text = "The DDE transaction could not\nbe completed because the request timed out."; break;
+    case 29: text = "The DDE transaction failed."; break;
+    case 30:
+      text = "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed.";
+      break;
+    case 31: text = "There is no application associated\nwith the given filename extension."; break;
+    case 32: text = "The specified dynamic-link library was not found."; break;
+    default: break;
+  }
+  std::string message = "Can't open link:\n\n";
+  if (text != nullptr) return message + text;
+  char unknown[64];
+  snprintf(unknown, sizeof unknown, "Unknown Error (%d) occurred.", result);
+  return message + unknown;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The texts of opening a hyperlink: the browser's command line of the ".htm" fallback and
+// the warning shown when the link cannot be opened.
+
+#include <string>
+
+/// The longest command line the fallback runs, terminator included.
+constexpr size_t kHyperLinkMaxCommand = 260;
+
+/// The browser command registered for ".htm" files with the address in place of its
+/// placeholder: the line is cut at its first "%1" in double quotes (or else its first %1),
+/// and a space and the address follow. False when the result would not fit into
+/// kHyperLinkMaxCommand characters with its terminator.
+bool HyperLinkBrowserCommand(const std::string& command, const std::string& url, std::string* line);
+/// The warning for an open's result of 32 or less: "Can't open link:\n\n" and the result's text.
+std::string HyperLinkErrorText(int result);
