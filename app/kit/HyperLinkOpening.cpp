@@ -2,6 +2,34 @@
 
 #include <stdio.h>
 
+#include "Registry.h"
+
+namespace {
+
+/// The default value of a key of HKEY_CLASSES_ROOT, as text of at most kHyperLinkMaxCommand
+/// characters with its terminator.
+bool ClassesDefaultValue(const std::string& key, std::string* text) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+  char buffer[kHyperLinkMaxCommand] = {};
+  DWORD size = sizeof buffer;
+  DWORD type = REG_NONE;
+  const LONG read = RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+  RegCloseKey(opened);
+  if (read != ERROR_SUCCESS || type != REG_SZ) return false;
+  buffer[sizeof buffer - 1] = '\0';
+  *text = buffer;
+  return true;
+}
+
+}  // namespace
+
+bool HyperLinkHtmCommand(std::string* command) {
+  std::string fileType;
+  if (!ClassesDefaultValue(".htm", &fileType) || fileType.empty()) return false;
+  return ClassesDefaultValue(fileType + "\\shell\\open\\command", command);
+}
+
 bool HyperLinkBrowserCommand(const std::string& command, const std::string& url, std::string* line) {
   std::string result = command;
   size_t cut = result.find("\"%1\"");

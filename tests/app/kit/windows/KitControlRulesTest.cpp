@@ -9,6 +9,7 @@
 #include <string>
 
 #include "HyperLinkOpening.h"
+#include "KitControlsTestSupport.h"
 #include "NumberEditRules.h"
 #include "ProgressBarLayout.h"
 #include "SliderGeometry.h"
@@ -246,6 +247,26 @@ TEST(HyperLinkOpening, WarningTexts) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(std::string("Can't open link:\n\n") + c.text, HyperLinkErrorText(c.result)) << c.result;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HyperLinkOpening, HtmCommandComesFromTheFileTypeOfTheHtmKey) {
+  kittest::ScopedStore store;
+  std::string command = "unchanged";
+  EXPECT_FALSE(HyperLinkHtmCommand(&command));  // no ".htm" key
+  kittest::WriteText(HKEY_CLASSES_ROOT, ".htm", nullptr, "htmlfile");
+  EXPECT_FALSE(HyperLinkHtmCommand(&command));  // no command for the type
+  EXPECT_EQ("unchanged", command);
+  kittest::WriteText(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", nullptr, "/usr/bin/browser \"%1\"");
+  ASSERT_TRUE(HyperLinkHtmCommand(&command));
+  EXPECT_EQ("/usr/bin/browser \"%1\"", command);
+  kittest::WriteText(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", nullptr, std::string(260, 'x'));
+  command = "unchanged";
+  EXPECT_FALSE(HyperLinkHtmCommand(&command));  // does not fit
+  EXPECT_EQ("unchanged", command);
 }
 
 }  // namespace

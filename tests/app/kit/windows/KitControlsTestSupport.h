@@ -2,17 +2,59 @@
 // Helpers of the kit controls' tests: a parent window that records what its controls tell
 // it, real mouse and key events through a window's widget, and its surface's pixels.
 
+#include <stdlib.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CWnd.h"
+#include "Registry.h"
 #include "Surface.h"
 #include "WindowWidget.h"
 
 namespace kittest {
+
+/// A registry store of the test's own in a scratch folder for the scope (tests run in
+/// parallel processes), then the previous one again.
+class ScopedStore {
+ public:
+  ScopedStore() {
+    char pattern[] = "/tmp/vtkitXXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_dir = pattern;
+    const char* old = getenv("VT_REGISTRY");
+    m_old = old != nullptr ? old : "";
+    setenv("VT_REGISTRY", (m_dir + "/registry.sqlite3").c_str(), 1);
+    vt::ReopenRegistryStore();
+  }
+  ~ScopedStore() {
+    setenv("VT_REGISTRY", m_old.c_str(), 1);
+    vt::ReopenRegistryStore();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+  }
+  ScopedStore(const ScopedStore&) = delete;
+  ScopedStore& operator=(const ScopedStore&) = delete;
+
+ private:
+  std::string m_dir;
+  std::string m_old;
+};
+
+/// Writes a text as the default value (empty name) or a named value of a key of the hive.
+inline void WriteText(HKEY hive, const std::string& key, const char* name, const std::string& text) {
+  HKEY opened = nullptr;
+  RegCreateKeyExA(hive, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr);
+  RegSetValueExA(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(opened);
+}
 
 /// A surface pixel (0x00RRGGBB) of a COLORREF.
 inline uint32_t Pixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
