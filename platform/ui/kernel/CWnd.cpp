@@ -1,8 +1,11 @@
 #include "CWnd.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QLayout>
+#include <QScreen>
 #include <QMenuBar>
 #include <QWindow>
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include "CBrush.h"
 #include "CClientDC.h"
 #include "CCmdUI.h"
+#include "CDataExchange.h"
 #include "CDC.h"
 #include "CFrameWnd.h"
 #include "CMenu.h"
@@ -155,6 +159,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   s.className = cs.lpszClass ? cs.lpszClass : "";
   s.id = child ? static_cast<UINT>(reinterpret_cast<uintptr_t>(cs.hMenu)) : 0;
   s.parent = child ? parent : nullptr;
+  // A top-level window made with a parent is owned by that parent's top-level window.
+  s.owner = !child && parent ? parent->GetTopLevelParent() : nullptr;
   vtui::ClassLook(s.className, &s.classCursor, &s.classBrush);
   s.widget = new vtui::WindowWidget(this, child ? parent->Widget() : nullptr, style & WS_POPUP);
   if (!child) s.widget->Outer()->setWindowTitle(QString::fromUtf8(s.text.c_str()));
@@ -213,6 +219,12 @@ BOOL CWnd::DestroyWindow() {
   {
     std::lock_guard<std::mutex> guard(g_handleLock);
     Windows().erase(m_hWnd);
+  }
+  {
+    // Owned windows outlive their owner here: they forget it.
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    for (auto& [handle, window] : Windows())
+      if (window->m_state->owner == this) window->m_state->owner = nullptr;
   }
   if (s.parent) {
     auto& siblings = s.parent->m_state->children;
@@ -1079,6 +1091,7 @@ CWnd* CWnd::GetWindow(UINT command) const {
       return it == siblings.begin() ? nullptr : *--it;
     }
     case kOwner:
+      return m_state->owner;
     default:
       return nullptr;
   }
@@ -1103,4 +1116,117 @@ BOOL CWnd::SetMenu(CMenu* menu) {
 
 void CWnd::DrawMenuBar() {
   if (m_hWnd) vtui::PresentMenuBar(this, m_state->menu);
+}
+
+// ---------------------------------------------------------------------------------------
+// Owner, centring, modal loop and data exchange
+
+CWnd* CWnd::GetOwner() const {
+  return m_state->owner ? m_state->owner : m_state->parent;
+}
+
+void CWnd::SetOwner(CWnd* owner) {
+  m_state->owner = owner && !m_state->parent ? owner->GetTopLevelParent() : nullptr;
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+  if (!m_hWnd) return;
+  CRect own;
+  GetWindowRect(&own);
+  CRect area;
+  CWnd* center = alternateOwner ? alternateOwner : (m_state->parent ? m_state->parent : m_state->owner);
+  if (center && center->m_hWnd && !m_state->parent && center->IsIconic()) center = nullptr;
+  if (center && center->m_hWnd) {
+    center->GetWindowRect(&area);
+  } else {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    area = CRect(available.left(), available.top(), available.left() + available.width(),
+                 available.top() + available.height());
+  }
+  int x = area.left + (area.Width() - own.Width()) / 2;
+  int y = area.top + (area.Height() - own.Height()) / 2;
+  if (m_state->parent) {
+    // A child is placed in its parent's client coordinates.
+    POINT at{x, y};
+    m_state->parent->ScreenToClient(&at);
+    x = at.x;
+    y = at.y;
+  } else if (QScreen* screen = QGuiApplication::screenAt(QPoint(x, y)) ? QGuiApplication::screenAt(QPoint(x, y))
+                                                                       : QGuiApplication::primaryScreen()) {
+    // A top-level window stays on the screen, its top left corner first.
+    const QRect s = screen->availableGeometry();
+    x = std::max(s.left(), std::min(x, s.left() + s.width() - own.Width()));
+    y = std::max(s.top(), std::min(y, s.top() + s.height() - own.Height()));
+  }
+  SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CWnd::ContinueModal() {
+  return m_state->inModalLoop;
+}
+
+void CWnd::EndModalLoop(int result) {
+  m_state->modalResult = result;
+  if (m_state->inModalLoop) {
+    m_state->inModalLoop = false;
+    // Wakes the loop, which may be waiting for the next event.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+  }
+}
+
+int CWnd::RunModalLoop(DWORD flags) {
+  if (!m_hWnd || !vtui::OnWindowThread()) return -1;
+  const HWND handle = m_hWnd;
+  m_state->inModalLoop = true;
+  m_state->modalResult = -1;
+  vtui::ModalLoopScope scope;
+  bool idle = !(flags & MLF_NOKICKIDLE);
+  LONG idleCount = 0;
+  unsigned long activity = vtui::ActivitySerial();
+  bool showPending = (flags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
+  QEventLoop loop;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  // Idle is when the loop is about to wait: the dialog is told once per quiet spell, and
+  // again while its WM_KICKIDLE asks for more.
+  QMetaObject::Connection onIdle;
+  if (dispatcher)
+    onIdle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+      CWnd* self = FromHandle(handle);
+      if (!self || !self->m_state->inModalLoop) return;
+      if (vtui::ActivitySerial() != activity) {
+        activity = vtui::ActivitySerial();
+        idle = !(flags & MLF_NOKICKIDLE);
+        idleCount = 0;
+      }
+      if (showPending) {
+        showPending = false;
+        self->ShowWindow(SW_SHOWNORMAL);
+        self->UpdateWindow();
+      }
+      if (!idle || !IsWindow(handle)) return;
+      if (self->SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++) == 0 || !IsWindow(handle)) {
+        idle = false;
+        activity = vtui::ActivitySerial();
+        return;
+      }
+      dispatcher->wakeUp();
+    });
+  while (IsWindow(handle) && m_state->inModalLoop && ContinueModal()) {
+    if (showPending && !idle) {
+      showPending = false;
+      ShowWindow(SW_SHOWNORMAL);
+    }
+    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  if (onIdle) QObject::disconnect(onIdle);
+  if (!IsWindow(handle)) return -1;
+  m_state->inModalLoop = false;
+  return m_state->modalResult;
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate) {
+  if (!m_hWnd) return FALSE;
+  CDataExchange exchange(this, saveAndValidate);
+  return exchange.Run([this](CDataExchange* dx) { DoDataExchange(dx); }) ? TRUE : FALSE;
 }

@@ -9,6 +9,7 @@
 #include "CRect.h"
 #include "Surface.h"
 
+class CDataExchange;
 class CDC;
 class CFont;
 class CFrameWnd;
@@ -31,6 +32,11 @@ struct WINDOWPLACEMENT {
 constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+// RunModalLoop's flags.
+constexpr DWORD MLF_NOIDLEMSG = 0x0001;
+constexpr DWORD MLF_NOKICKIDLE = 0x0002;
+constexpr DWORD MLF_SHOWONIDLE = 0x0004;
 
 class CWnd : public CCmdTarget {
 public:
@@ -163,6 +169,27 @@ public:
   int SetDlgCtrlID(int id);
   /// Children in creation order.
   CWnd* GetWindow(UINT command) const;
+
+  /// A top-level window's owner (set at creation from the parent handle); null when none.
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* owner);
+  /// Centres the window on its owner (or alternateOwner), or on the screen without one.
+  void CenterWindow(CWnd* alternateOwner = nullptr);
+
+  // --- Modal loop and data exchange ---
+  /// Handles messages until EndModalLoop or ContinueModal says stop; WM_KICKIDLE (with
+  /// MSGF_DIALOGBOX and the idle count) each time the queue runs empty unless
+  /// MLF_NOKICKIDLE. The value given to EndModalLoop, -1 when the window went.
+  int RunModalLoop(DWORD flags = 0);
+  /// Asked before each message of the modal loop; FALSE ends it.
+  virtual BOOL ContinueModal();
+  virtual void EndModalLoop(int result);
+  /// Exchanges the members with the controls: TRUE saves the controls into the members and
+  /// validates them (FALSE after a failure, the focus on the control at fault), FALSE fills
+  /// the controls.
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+  /// The exchange of the members with the controls (DDX_ and DDV_ calls); none here.
+  virtual void DoDataExchange(CDataExchange* exchange) { (void)exchange; }
 
   /// A command-UI pass over the child controls: each is enabled as target's update handler
   /// for its id says (disabled without a handler when asked).

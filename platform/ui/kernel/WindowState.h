@@ -24,6 +24,11 @@ class WindowWidget;
 struct WindowState {
   WindowWidget* widget = nullptr;
   CWnd* parent = nullptr;
+  /// A top-level window's owner.
+  CWnd* owner = nullptr;
+  /// RunModalLoop: whether it runs, and the value EndModalLoop gave.
+  bool inModalLoop = false;
+  int modalResult = -1;
   /// Child windows in creation order.
   std::vector<CWnd*> children;
   /// The client size WM_SIZE last told.
