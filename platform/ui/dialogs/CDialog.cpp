@@ -31,6 +31,14 @@ CWnd* CreateControl(CWnd* dialog, const vt::DialogControlTemplate& item, const R
   return control;
 }
 
+/// A template rectangle in pixels: position and size are converted each on its own, as the
+/// dialog manager does, so a size never changes with the position's rounding.
+RECT TemplatePixels(SIZE base, int x, int y, int cx, int cy) {
+  RECT units{x, y, cx, cy};
+  vtui::DialogUnitsToPixels(base, &units);
+  return RECT{units.left, units.top, units.left + units.right, units.top + units.bottom};
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -116,8 +124,7 @@ BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE t, CWnd* parent, LPARAM initPara
   d.result = 0;
   d.defId = IDOK;
 
-  RECT r{t->x, t->y, t->x + t->cx, t->y + t->cy};
-  vtui::DialogUnitsToPixels(d.baseUnits, &r);
+  const RECT r = TemplatePixels(d.baseUnits, t->x, t->y, t->cx, t->cy);
   int x = r.left;
   int y = r.top;
   if (!child && parent && parent->m_hWnd && !(t->style & DS_ABSALIGN)) {
@@ -147,8 +154,7 @@ BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE t, CWnd* parent, LPARAM initPara
   if (d.font) SetFont(d.font.get(), FALSE);
 
   for (const vt::DialogControlTemplate& item : t->controls) {
-    RECT pixels{item.x, item.y, item.x + item.cx, item.y + item.cy};
-    vtui::DialogUnitsToPixels(d.baseUnits, &pixels);
+    const RECT pixels = TemplatePixels(d.baseUnits, item.x, item.y, item.cx, item.cy);
     CWnd* control = CreateControl(this, item, pixels);
     if (!IsWindow(handle)) return FALSE;
     if (control && d.font) control->SetFont(d.font.get(), FALSE);
@@ -177,7 +183,7 @@ INT_PTR CDialog::DoModal() {
     const HWND handle = m_hWnd;
     if (!d.ended) {
       ShowWindow(SW_SHOWNORMAL);
-      if (IsWindow(handle)) SetForegroundWindow();
+      if (IsWindow(handle)) Widget()->window()->activateWindow();
       DWORD flags = MLF_SHOWONIDLE;
       if (GetStyle() & DS_NOIDLEMSG) flags |= MLF_NOKICKIDLE;
       if (IsWindow(handle)) {

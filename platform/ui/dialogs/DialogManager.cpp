@@ -33,6 +33,12 @@ constexpr LRESULT kRadioButton = 0x0040;
 constexpr UINT kGwNext = 2;
 constexpr UINT kGwChild = 5;
 
+/// A control that can take the focus: shown (its own WS_VISIBLE, whether or not the dialog
+/// is shown yet) and enabled.
+bool Takes(CWnd* w) {
+  return (w->GetStyle() & WS_VISIBLE) && w->IsWindowEnabled();
+}
+
 bool IsChildDialog(CWnd* window) {
   return (window->GetStyle() & WS_CHILD) && dynamic_cast<CDialog*>(window);
 }
@@ -42,15 +48,11 @@ bool IsChildDialog(CWnd* window) {
 void Controls(CWnd* dialog, std::vector<CWnd*>* out) {
   for (CWnd* w = dialog->GetWindow(kGwChild); w; w = w->GetWindow(kGwNext)) {
     if (IsChildDialog(w)) {
-      if (w->IsWindowVisible() && w->IsWindowEnabled()) Controls(w, out);
+      if (Takes(w)) Controls(w, out);
     } else {
       out->push_back(w);
     }
   }
-}
-
-bool Takes(CWnd* w) {
-  return w->IsWindowVisible() && w->IsWindowEnabled();
 }
 
 /// The button style of a "Button" control (its low four bits); -1 for other classes.
