@@ -8,7 +8,7 @@
 #include "CWinApp.h"
 #include "DialogState.h"
 #include "DialogUnits.h"
-#include "PlainControl.h"
+#include "ControlFactory.h"
 #include "SystemMetrics.h"
 #include "WindowState.h"
 #include "WindowWidget.h"
@@ -20,15 +20,7 @@ constexpr char kDialogClass[] = "#32770";
 
 /// Makes one control of a template at its pixel rectangle; null when it cannot be made.
 CWnd* CreateControl(CWnd* dialog, const vt::DialogControlTemplate& item, const RECT& pixels) {
-  auto* control = new vtui::PlainControl;
-  const std::string text = item.textResource ? "#" + std::to_string(item.textResource) : item.text;
-  if (!control->CreateEx(item.exStyle, item.className.c_str(), text.c_str(), item.style | WS_CHILD, pixels.left,
-                         pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top, dialog->m_hWnd,
-                         reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)))) {
-    delete control;
-    return nullptr;
-  }
-  return control;
+  return vtui::CreateControlWindow(item, pixels, dialog, AfxGetResourceHandle());
 }
 
 /// A template rectangle in pixels: position and size are converted each on its own, as the
