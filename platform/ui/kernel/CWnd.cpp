@@ -890,15 +890,21 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
   QWidget* outer = m_state->widget->Outer();
   placement->length = sizeof *placement;
   placement->flags = outer->isMaximized() ? WPF_RESTORETOMAXIMIZED : 0;
-  placement->showCmd = outer->isMinimized()   ? SW_SHOWMINIMIZED
-                       : outer->isMaximized() ? SW_SHOWMAXIMIZED
-                       : outer->isHidden()    ? SW_HIDE
-                                              : SW_SHOWNORMAL;
+  // A hidden window reads as shown normally, as on Windows, so a stored placement never
+  // hides the window it is applied to.
+  placement->showCmd = outer->isMinimized() ? SW_SHOWMINIMIZED : outer->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  // The window system keeps no minimised or maximised position of its own.
   placement->ptMinPosition = POINT{-1, -1};
   placement->ptMaxPosition = POINT{-1, -1};
-  const QRect normal = outer->isWindow() && (outer->isMaximized() || outer->isMinimized())
-                           ? outer->normalGeometry()
-                           : outer->geometry();
+  QRect normal = outer->geometry();
+  if (outer->isWindow()) {
+    // The frame in screen coordinates, decorations included, as GetWindowRect gives it.
+    const QRect frame = outer->frameGeometry();
+    const QRect inner = outer->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    normal = (outer->isMaximized() || outer->isMinimized() ? outer->normalGeometry() : inner) + margins;
+  }
   placement->rcNormalPosition =
       RECT{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
   return TRUE;
@@ -906,7 +912,20 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
 
 BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement) {
   if (!placement || !m_hWnd) return FALSE;
-  MoveWindow(&placement->rcNormalPosition, TRUE);
+  const RECT& r = placement->rcNormalPosition;
+  QWidget* outer = m_state->widget->Outer();
+  if (outer->isWindow()) {
+    // The rectangle is the frame: the window system's decorations come off its size.
+    const QRect frame = outer->frameGeometry();
+    const QRect inner = outer->geometry();
+    const int extraWidth = frame.width() - inner.width();
+    const int extraHeight = frame.height() - inner.height();
+    if (outer->isMaximized() || outer->isMinimized()) outer->showNormal();
+    MoveWindow(r.left + (inner.left() - frame.left()), r.top + (inner.top() - frame.top()),
+               r.right - r.left - extraWidth, r.bottom - r.top - extraHeight, TRUE);
+  } else {
+    MoveWindow(&r, TRUE);
+  }
   if (m_hWnd) ShowWindow(static_cast<int>(placement->showCmd));
   return TRUE;
 }
@@ -1218,6 +1237,12 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     const QRect s = screen->availableGeometry();
     x = std::max(s.left(), std::min(x, s.left() + s.width() - own.Width()));
     y = std::max(s.top(), std::min(y, s.top() + s.height() - own.Height()));
+  }
+  if (!m_state->parent) {
+    // x, y place the frame; the window system's decorations lie outside the moved widget.
+    QWidget* outer = m_state->widget->Outer();
+    x += outer->geometry().left() - outer->frameGeometry().left();
+    y += outer->geometry().top() - outer->frameGeometry().top();
   }
   SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
