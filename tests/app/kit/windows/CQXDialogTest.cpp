@@ -14,6 +14,7 @@
 #include "CQXGradientPrgCtrl.h"
 #include "CQXNumberEdit.h"
 #include "CQXSliderCtrl.h"
+#include "CCmdUI.h"
 #include "CRQRegistry.h"
 #include "KitControlsTestSupport.h"
 #include "KitTestLoop.h"
@@ -280,6 +281,64 @@ TEST_F(DialogFixture, BackgroundIsTheLookSetsColourOrTheTiledImage) {
   EXPECT_TRUE(dialog.SetBackgroundImage(&tile));
   dialog.RedrawWindow();
   for (int at : {0, 7, 8, 21}) EXPECT_EQ(0x2060C0u, PixelAt(dialog, at, at)) << at;  // the art is 0xRRGGBB
+  dialog.DestroyWindow();
+}
+
+/// A dialog whose handlers disable command 32771 and control 3.
+class UpdatingDialog : public CQXDialog {
+ public:
+  UpdatingDialog() : CQXDialog(kDialog) {}
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  void OnUpdateDisabled(CCmdUI* ui) { ui->Enable(FALSE); }
+  void OnUpdateEnabled(CCmdUI* ui) { ui->Enable(TRUE); }
+};
+
+BEGIN_MESSAGE_MAP(UpdatingDialog, CQXDialog)
+  ON_UPDATE_COMMAND_UI(32771, OnUpdateDisabled)
+  ON_UPDATE_COMMAND_UI(32773, OnUpdateEnabled)
+  ON_UPDATE_COMMAND_UI(3, OnUpdateDisabled)
+END_MESSAGE_MAP()
+
+TEST_F(DialogFixture, TheDialogToolBarTakesItsButtonStatesFromTheDialog) {
+  UpdatingDialog dialog;
+  ASSERT_TRUE(dialog.Create(kDialog));
+  dialog.ShowWindow(SW_SHOW);
+  CQXDlgToolBar& bar = dialog.GetDlgToolBar();
+  ASSERT_TRUE(bar.Create(&dialog));
+  const UINT ids[] = {32771, 0, 32772, 32773};
+  const struct {
+    bool shown;
+    WPARAM disableIfNoHandler;
+    BOOL enabled[4];
+  } cases[] = {
+      {true, TRUE, {FALSE, TRUE, FALSE, TRUE}},
+      {true, FALSE, {FALSE, TRUE, TRUE, TRUE}},
+      {false, TRUE, {TRUE, TRUE, TRUE, TRUE}},  // a hidden bar is left alone
+  };
+  for (const auto& c : cases) {
+    bar.SetButtons(ids, 4);
+    bar.ShowWindow(c.shown ? SW_SHOW : SW_HIDE);
+    EXPECT_EQ(0, bar.SendMessage(WM_IDLEUPDATECMDUI, c.disableIfNoHandler, 0));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(c.enabled[i], bar.IsButtonEnabled(i)) << i;
+  }
+  // The modal loop's question updates the bar as if no handler meant disabled.
+  bar.SetButtons(ids, 4);
+  bar.ShowWindow(SW_SHOW);
+  dialog.ContinueModal();
+  EXPECT_FALSE(bar.IsButtonEnabled(0));
+  EXPECT_FALSE(bar.IsButtonEnabled(2));
+  dialog.DestroyWindow();
+}
+
+TEST_F(DialogFixture, IdleUpdatesTheControlsFromTheDialogsHandlers) {
+  UpdatingDialog dialog;
+  ASSERT_TRUE(dialog.Create(kDialog));
+  ASSERT_TRUE(dialog.GetDlgItem(3)->IsWindowEnabled());
+  EXPECT_EQ(0, dialog.SendMessage(WM_KICKIDLE, 0, 0));
+  EXPECT_FALSE(dialog.GetDlgItem(3)->IsWindowEnabled());
+  EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled());  // no handler: left enabled
   dialog.DestroyWindow();
 }
 
