@@ -342,4 +342,50 @@ TEST_F(DialogFixture, IdleUpdatesTheControlsFromTheDialogsHandlers) {
   dialog.DestroyWindow();
 }
 
+/// A dialog of template 500 holding the kit's controls, as the program's dialogs hold them.
+class ControlsDialog : public CQXDialog {
+ public:
+  ControlsDialog() : CQXDialog(kDialog) {}
+  BOOL OnInitDialog() override {
+    CQXDialog::OnInitDialog();
+    m_Edit.SubclassDlgItem(1003, this);
+    m_Edit.SetWindowText("clip.avi");
+    m_Number.SubclassDlgItem(1004, this);
+    m_Number.SetValue(1.5e3);
+    m_Progress.SubclassDlgItem(1005, this);
+    m_Progress.SetRange(0, 200);
+    m_Progress.ShowCount(true);
+    m_Progress.SetPos(120);
+    CRect track;
+    GetDlgItem(1002)->GetWindowRect(&track);
+    ScreenToClient(&track);
+    track.left = track.right + 8;
+    track.right = track.left + 160;
+    m_Slider.ShowValueBox(true);
+    m_Slider.Create(WS_VISIBLE, track, this, 5001);
+    m_Slider.SetRange(0, 100);
+    m_Slider.SetPos(42);
+    m_OkButton.SetImages(430, 431, 432, 433);
+    m_CancelButton.SetImages(430, 431, 432, 433);
+    return TRUE;
+  }
+  CQXEdit m_Edit;
+  CQXNumberEdit m_Number;
+  CQXGradientPrgCtrl m_Progress;
+  CQXSliderCtrl m_Slider;
+};
+
+TEST_F(DialogFixture, SnapshotOfADialogWithTheKitsControls) {
+  ControlsDialog dialog;
+  ASSERT_TRUE(dialog.Create(kDialog));
+  dialog.ShowWindow(SW_SHOW);
+  dialog.RedrawWindow();
+  kittest::DeliverPosted();
+  // The see-through statics copy the dialog's pixels: they paint after it.
+  for (int id : {1001, 1006, 1007, 3}) dialog.GetDlgItem(id)->RedrawWindow();
+  const QImage picture = static_cast<QWidget*>(dialog.Widget())->grab().toImage();
+  EXPECT_TRUE(picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/kit_dialog.png")));
+  dialog.DestroyWindow();
+}
+
 }  // namespace
