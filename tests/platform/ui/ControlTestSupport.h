@@ -46,25 +46,32 @@ public:
     return n;
   }
 
-protected:
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
-    if (message == WM_COMMAND && lParam) {
-      notes.push_back(Note{message, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)});
-    } else if (message == WM_NOTIFY) {
-      auto* header = reinterpret_cast<NMHDR*>(lParam);
-      notes.push_back(Note{message, static_cast<UINT>(header->idFrom), header->code, header->hwndFrom});
+  /// Commands and notifications as the parent's map sees them: after the control's own map
+  /// had them (reflection).
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+    if (info || code == CN_UPDATE_COMMAND_UI) return CWnd::OnCmdMsg(id, code, extra, info);
+    if ((static_cast<UINT>(code) >> 16) == WM_NOTIFY) {
+      auto* notify = static_cast<AFX_NOTIFY*>(extra);
+      NMHDR* header = notify->pNMHDR;
+      notes.push_back(Note{WM_NOTIFY, static_cast<UINT>(header->idFrom), header->code, header->hwndFrom});
       if (header->code == static_cast<UINT>(UDN_DELTAPOS)) {
-        lastDelta = *reinterpret_cast<NMUPDOWN*>(lParam);
-        *result = refuse;
+        lastDelta = *reinterpret_cast<NMUPDOWN*>(header);
+        *notify->pResult = refuse;
         return TRUE;
       }
       if (header->code == static_cast<UINT>(TCN_SELCHANGING)) {
-        *result = refuse;
+        *notify->pResult = refuse;
         return TRUE;
       }
-    } else if (message == WM_HSCROLL || message == WM_VSCROLL) {
-      scrolls.emplace_back(message, wParam);
+    } else if (const MSG* m = GetCurrentMessage(); m && m->message == WM_COMMAND && m->lParam) {
+      notes.push_back(Note{WM_COMMAND, id, static_cast<UINT>(code), reinterpret_cast<HWND>(m->lParam)});
     }
+    return CWnd::OnCmdMsg(id, code, extra, info);
+  }
+
+protected:
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message == WM_HSCROLL || message == WM_VSCROLL) scrolls.emplace_back(message, wParam);
     return CWnd::OnWndMsg(message, wParam, lParam, result);
   }
 };
