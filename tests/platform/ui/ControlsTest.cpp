@@ -9,6 +9,7 @@
 #include "CButton.h"
 #include "CComboBox.h"
 #include "CEdit.h"
+#include "CFont.h"
 #include "CListBox.h"
 #include "CProgressCtrl.h"
 #include "CSliderCtrl.h"
@@ -447,6 +448,27 @@ TEST_F(Controls, ClassNamesAreTheWin32Ones) {
   EXPECT_EQ("Button", ctltest::ClassOf(&button));
   EXPECT_EQ("msctls_updown32", ctltest::ClassOf(&spin));
   EXPECT_EQ("SysTabControl32", ctltest::ClassOf(&tabs));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, AToolkitControlWritesInItsWindowsFont) {
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE, CRect(5, 5, 200, 30), &parent, 26));
+  LOGFONT logFont{};
+  logFont.lfHeight = -11;
+  logFont.lfWeight = 700;
+  std::strcpy(logFont.lfFaceName, "MS Shell Dlg");
+  CFont font;
+  ASSERT_TRUE(font.CreateFontIndirect(&logFont));
+  edit.SetFont(&font);
+  EXPECT_EQ(&font, edit.GetFont());
+  const QFont shown = ctltest::InnerOf(&edit)->font();
+  EXPECT_EQ("DejaVu Sans", shown.family().toStdString());
+  EXPECT_EQ(11, shown.pixelSize());
+  EXPECT_TRUE(shown.bold());
 }
 
 }  // namespace
