@@ -12,6 +12,7 @@
 #include "CListBox.h"
 #include "CSliderCtrl.h"
 #include "CSpinButtonCtrl.h"
+#include "CStatic.h"
 #include "CTabCtrl.h"
 #include "ControlFactory.h"
 #include "ControlTestSupport.h"
@@ -352,6 +353,24 @@ TEST_F(Notifications, AReflectedNotifyIsAnsweredByTheControl) {
   EXPECT_EQ(2, spin.asked);
   EXPECT_EQ(0, parent.Count(static_cast<UINT>(UDN_DELTAPOS), WM_NOTIFY));
   EXPECT_EQ(6, spin.GetPos32()) << "up went, down was refused";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Notifications, AStaticTellsClicksWithSsNotifyOnly) {
+  for (const DWORD style : {SS_NOTIFY, DWORD{0}}) {
+    parent.notes.clear();
+    CStatic link;
+    ASSERT_TRUE(link.Create("www.example.org", WS_VISIBLE | style, CRect(5, 5, 150, 25), &parent, 1018));
+    ctltest::Click(link.Widget(), QPoint(10, 10));
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(10, 10), link.Widget()->mapToGlobal(QPointF(10, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(link.Widget(), &twice);
+    EXPECT_EQ(style ? 1 : 0, parent.Count(STN_CLICKED));
+    EXPECT_EQ(style ? 1 : 0, parent.Count(STN_DBLCLK));
+  }
 }
 
 }  // namespace
