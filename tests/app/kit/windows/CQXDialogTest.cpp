@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "CHyperLink.h"
 #include "CQXDialog.h"
 #include "CQXGradientPrgCtrl.h"
 #include "CQXNumberEdit.h"
@@ -342,7 +343,8 @@ TEST_F(DialogFixture, IdleUpdatesTheControlsFromTheDialogsHandlers) {
   dialog.DestroyWindow();
 }
 
-/// A dialog of template 500 holding the kit's controls, as the program's dialogs hold them.
+/// A dialog of template 500 holding the kit's controls, as the program's dialogs hold them
+/// (the link shows its text "Vantaglide").
 class ControlsDialog : public CQXDialog {
  public:
   ControlsDialog() : CQXDialog(kDialog) {}
@@ -367,8 +369,11 @@ class ControlsDialog : public CQXDialog {
     m_Slider.SetPos(42);
     m_OkButton.SetImages(430, 431, 432, 433);
     m_CancelButton.SetImages(430, 431, 432, 433);
+    m_Link.SetLinkUrl("https://example.org/vantaglide");
+    m_Link.SubclassDlgItem(1006, this);
     return TRUE;
   }
+  CHyperLink m_Link;
   CQXEdit m_Edit;
   CQXNumberEdit m_Number;
   CQXGradientPrgCtrl m_Progress;
