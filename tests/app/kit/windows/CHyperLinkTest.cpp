@@ -75,6 +75,16 @@ TEST_F(LinkFixture, TextAndAddressDefaultFromEachOther) {
   // A new address reaches the tip too.
   empty.SetLinkUrl("https://example.org/other");
   EXPECT_EQ("https://example.org/other", empty.GetToolTip().GetToolText(1));
+  // A new text resizes the link and keeps it shown.
+  CRect before;
+  named.GetClientRect(&before);
+  named.SetLinkText("Vantaglide, the video stabilizer");
+  EXPECT_EQ("Vantaglide, the video stabilizer", named.GetWindowText());
+  EXPECT_EQ("Vantaglide", named.GetLinkUrl());
+  CRect after;
+  named.GetClientRect(&after);
+  EXPECT_GT(after.Width(), before.Width());
+  EXPECT_TRUE(named.IsWindowVisible());
 }
 
 TEST_F(LinkFixture, TheWindowTakesTheSizeOfItsText) {
