@@ -109,13 +109,6 @@ QWidget* ControlProcedure::Inner() const {
   return m_input ? m_input->Widget() : nullptr;
 }
 
-void ControlProcedure::Redraw() {
-  CWnd* w = Window();
-  if (!w) return;
-  w->Invalidate(FALSE);
-  w->UpdateWindow();
-}
-
 bool ControlProcedure::HandleCommon(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (m_input && m_input->DefaultInput(message, wParam, lParam)) {
     *result = 0;

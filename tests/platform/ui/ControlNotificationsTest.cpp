@@ -374,3 +374,32 @@ TEST_F(Notifications, AStaticTellsClicksWithSsNotifyOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Notifications, AnUpDownWithArrowKeysStepsOnTheBuddysUpAndDownKeys) {
+  CEdit buddy;
+  ASSERT_TRUE(buddy.Create(WS_VISIBLE, CRect(5, 5, 100, 30), &parent, 54));
+  CSpinButtonCtrl spin;
+  ASSERT_TRUE(spin.Create(WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS, CRect(100, 5, 116, 30), &parent, 55));
+  spin.SetBuddy(&buddy);
+  spin.SetRange32(0, 10);
+  spin.SetPos(5);
+  ctltest::PressKey(&buddy, Qt::Key_Up);
+  EXPECT_EQ(1, parent.Count(static_cast<UINT>(UDN_DELTAPOS), WM_NOTIFY));
+  EXPECT_EQ("6", buddy.GetWindowText());
+  parent.refuse = 1;
+  ctltest::PressKey(&buddy, Qt::Key_Down);
+  EXPECT_EQ(2, parent.Count(static_cast<UINT>(UDN_DELTAPOS), WM_NOTIFY));
+  EXPECT_EQ("6", buddy.GetWindowText()) << "refused";
+  // Without the style the buddy keeps its keys.
+  CSpinButtonCtrl plain;
+  ASSERT_TRUE(plain.Create(WS_VISIBLE | UDS_SETBUDDYINT, CRect(100, 40, 116, 60), &parent, 56));
+  CEdit other;
+  ASSERT_TRUE(other.Create(WS_VISIBLE, CRect(5, 40, 100, 60), &parent, 57));
+  plain.SetBuddy(&other);
+  ctltest::PressKey(&other, Qt::Key_Up);
+  EXPECT_EQ(2, parent.Count(static_cast<UINT>(UDN_DELTAPOS), WM_NOTIFY));
+}
+
+}  // namespace
