@@ -61,8 +61,9 @@ TEST(Playback, StopWhenReadyShowsTheFirstFrameAndStops) {
 }
 
 /// Frames to seek to: the first, key frames (every 12th), frames just before and after
-/// them, one far between, and the last.
-const int kSeekFrames[] = {0, 1, 11, 12, 13, 30, 50, 71, 98, 99};
+/// them, frames far between (41 and 57 among them, whose times a player's frame-to-time
+/// sum gives 100 ns short), and the last.
+const int kSeekFrames[] = {0, 1, 11, 12, 13, 30, 41, 50, 57, 71, 98, 99};
 
 TEST(Playback, SeekingWhilePausedShowsExactlyTheFrameAskedFor) {
   Player p;
@@ -71,7 +72,8 @@ TEST(Playback, SeekingWhilePausedShowsExactlyTheFrameAskedFor) {
   ASSERT_TRUE(p.WaitReady());
   for (int n : kSeekFrames) {
     SCOPED_TRACE(n);
-    ASSERT_EQ(S_OK, p.position->put_CurrentPosition(n * 0.04));
+    // As a player turns a frame into a time: duration x frame / frame count.
+    ASSERT_EQ(S_OK, p.position->put_CurrentPosition(4.0 * n / 100));
     ASSERT_TRUE(p.WaitReady());
     EXPECT_EQ(n, p.ShownFrame());
     LONGLONG current = -1;
