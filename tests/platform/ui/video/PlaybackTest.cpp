@@ -161,6 +161,16 @@ TEST(Playback, TheEndOfTheClipIsItsDurationExactly) {
   ASSERT_TRUE(SUCCEEDED(p.control->Pause()));
   ASSERT_EQ(S_OK, p.position->get_CurrentPosition(&at));
   EXPECT_EQ(duration, at);
+  // Playing again from a position before the end ends again, once.
+  ASSERT_EQ(S_OK, p.position->put_CurrentPosition(3.8));
+  ASSERT_TRUE(p.WaitReady());
+  EXPECT_EQ(95, p.ShownFrame());
+  ASSERT_EQ(S_OK, p.control->Run());
+  ASSERT_TRUE(p.WaitForEvent(EC_COMPLETE));
+  EXPECT_FALSE(p.WaitForEvent(EC_COMPLETE, 300));
+  ASSERT_EQ(S_OK, p.position->get_CurrentPosition(&at));
+  EXPECT_EQ(duration, at);
+  EXPECT_EQ(99, p.ShownFrame());
   p.control->Stop();
 }
 
