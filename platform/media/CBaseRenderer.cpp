@@ -174,6 +174,9 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
     if (!timed || WaitForStreamTime(guard, start)) break;
   }
   if (timed) m_tLastStop = stop;
+  // The renderer has a sample to show: a pause from here holds it and completes at once
+  // (it must not show the next one ahead of its time).
+  m_bReady = true;
   guard.unlock();
   return DoRenderSample(sample);
 }
