@@ -165,6 +165,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
         guard.lock();
         if (m_State == State_Paused && !m_bFlushing) m_bReady = true;
         m_StateChanged.notify_all();
+        continue;  // the state may have changed meanwhile
       }
       // Held until the graph runs (or a flush or stop lets it go).
       const uint64_t seen = m_wakeCount;
