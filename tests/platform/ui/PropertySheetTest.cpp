@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTimer>
@@ -216,6 +217,8 @@ TEST(PropertySheet, PagesSitInThePageAreaUnderTheTabs) {
     const COLORREF face = GetSysColor(COLOR_3DFACE);
     EXPECT_EQ((GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face), surface->Row(1)[1] & 0xFFFFFF);
   }
+  // Queued layout and paint events first, so the picture shows the controls laid out.
+  QApplication::processEvents();
   QDir().mkpath(VT_SNAPSHOT_DIR);
   sheet.Widget()->Outer()->grab().save(QString(VT_SNAPSHOT_DIR) + "/property_sheet.png");
   // A modeless sheet goes with OK.
