@@ -3,13 +3,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "CBrush.h"
-#include "CDC.h"
 #include "CWinApp.h"
 #include "DialogState.h"
 #include "DialogUnits.h"
-#include "ControlFactory.h"
 #include "SystemMetrics.h"
+#include "ControlFactory.h"
 #include "WindowState.h"
 #include "WindowWidget.h"
 
@@ -291,40 +289,16 @@ void CDialog::MapDialogRect(LPRECT rect) const {
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   vtui::DialogState& d = Dialog();
   switch (message) {
-    case WM_ERASEBKGND: {
-      // The dialog's colour is the brush its WM_CTLCOLORDLG answers.
-      CDC* dc = vtui::DcOf(wParam);
-      if (!dc) return 0;
-      auto brush = reinterpret_cast<HBRUSH>(SendMessage(WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(m_hWnd)));
-      if (!m_hWnd) return 1;
-      if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
-      CRect client;
-      GetClientRect(&client);
-      // A handle no wrapper owns (CreateSolidBrush, the system colours') is lent to one.
-      CBrush lent;
-      CBrush* wrapper = CBrush::FromHandle(brush);
-      if (!wrapper && lent.Attach(brush)) wrapper = &lent;
-      dc->FillRect(&client, wrapper);
-      if (wrapper == &lent) lent.Detach();
-      return 1;
-    }
+    case WM_ERASEBKGND:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-      if (CDC* dc = vtui::DcOf(wParam)) {
-        dc->SetBkColor(GetSysColor(COLOR_3DFACE));
-        dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
-      }
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
-    }
+    case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX: {
-      if (CDC* dc = vtui::DcOf(wParam)) {
-        dc->SetBkColor(GetSysColor(COLOR_WINDOW));
-        dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
-      }
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      LRESULT result = 0;
+      vtui::DialogColourMessage(this, message, wParam, lParam, &result);
+      return result;
     }
     case WM_CLOSE: {
       // Closing a dialog is its Cancel.

@@ -248,6 +248,12 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* message) {
   return IsDialogMessageA(m_hWnd, message);
 }
 
+LRESULT CPropertySheet::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (vtui::DialogColourMessage(this, message, wParam, lParam, &result)) return result;
+  return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
 void CPropertySheet::PageModified(CPropertyPage*, BOOL) {
   UpdateApply();
 }

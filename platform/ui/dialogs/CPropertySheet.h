@@ -81,6 +81,8 @@ public:
   BOOL PressButton(int button);
   /// Tab, Enter and Escape as in a dialog.
   BOOL PreTranslateMessage(MSG* message) override;
+  /// The dialog's background and control colours, as a dialog's.
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   PROPSHEETHEADER m_psh{};
 

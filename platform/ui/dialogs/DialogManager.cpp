@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "CBrush.h"
+#include "CDC.h"
 #include "CDialog.h"
+#include "SystemMetrics.h"
 #include "CWinApp.h"
 #include "DialogState.h"
 #include "DialogUnits.h"
@@ -274,6 +277,49 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 namespace vtui {
+
+bool DialogColourMessage(CWnd* dialog, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+  CDC* dc = DcOf(wParam);
+  switch (message) {
+    case WM_ERASEBKGND: {
+      *result = 1;
+      if (!dc) {
+        *result = 0;
+        return true;
+      }
+      // The dialog's colour is the brush its WM_CTLCOLORDLG answers.
+      auto brush = reinterpret_cast<HBRUSH>(
+          dialog->SendMessage(WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog->m_hWnd)));
+      if (!dialog->m_hWnd) return true;
+      if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
+      CRect client;
+      dialog->GetClientRect(&client);
+      // A handle no wrapper owns (CreateSolidBrush, the system colours') is lent to one.
+      CBrush lent;
+      CBrush* wrapper = CBrush::FromHandle(brush);
+      if (!wrapper && lent.Attach(brush)) wrapper = &lent;
+      dc->FillRect(&client, wrapper);
+      if (wrapper == &lent) lent.Detach();
+      return true;
+    }
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: {
+      const int colour = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_3DFACE;
+      if (dc) {
+        dc->SetBkColor(GetSysColor(colour));
+        dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+      }
+      *result = reinterpret_cast<LRESULT>(GetSysColorBrush(colour));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 bool IsRadioButton(CWnd* control) {
   return control && IsRadio(control, control->SendMessage(WM_GETDLGCODE, 0, 0));

@@ -137,6 +137,11 @@ bool ParseDialogInt(const std::string& text, bool isSigned, long long* value);
 
 namespace vtui {
 
+/// The layer's own: a dialog's colours as the dialog manager gives them: WM_ERASEBKGND fills
+/// with the brush WM_CTLCOLORDLG answers, the WM_CTLCOLOR messages answer the button face
+/// (the window colour for edits and lists). False for other messages.
+bool DialogColourMessage(CWnd* dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
 /// The layer's own: a radio button (BS_RADIOBUTTON, BS_AUTORADIOBUTTON, or DLGC_RADIOBUTTON).
 bool IsRadioButton(CWnd* control);
 

@@ -176,6 +176,8 @@ TEST(Dialog, TemplateBecomesAWindowWithControlsAtTheirDialogUnitPixels) {
     const COLORREF face = GetSysColor(COLOR_3DFACE);
     EXPECT_EQ((GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face), surface->Row(1)[1] & 0xFFFFFF);
   }
+  // Queued layout and paint events first, so the picture shows the controls laid out.
+  QApplication::processEvents();
   QDir().mkpath(VT_SNAPSHOT_DIR);
   dialog.Widget()->Outer()->grab().save(QString(VT_SNAPSHOT_DIR) + "/dialog_from_template.png");
   // The template's font goes to the dialog and its controls.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "DialogTestHooks.h"
 #include "ModuleResources.h"
 #include "SheetFrame.h"
+#include "SystemMetrics.h"
 #include "WindowWidget.h"
 #include "UiTestSupport.h"
 
@@ -208,6 +210,15 @@ TEST(PropertySheet, PagesSitInThePageAreaUnderTheTabs) {
   // The sheet as it looks, with its controls, for review.
   sheet.ShowWindow(SW_SHOW);
   sheet.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // The sheet is a dialog's colour, as its pages are.
+  for (CWnd* window : {static_cast<CWnd*>(&sheet), static_cast<CWnd*>(&general)}) {
+    const auto surface = window->BackingSurface();
+    ASSERT_GT(surface->width, 2);
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    EXPECT_EQ((GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face), surface->Row(1)[1] & 0xFFFFFF);
+  }
+  // Queued layout and paint events first, so the picture shows the controls laid out.
+  QApplication::processEvents();
   QDir().mkpath(VT_SNAPSHOT_DIR);
   sheet.Widget()->Outer()->grab().save(QString(VT_SNAPSHOT_DIR) + "/property_sheet.png");
   // A modeless sheet goes with OK.
