@@ -51,7 +51,7 @@ CDirectShow::~CDirectShow() { Close(); }
 double CDirectShow::RateFromFrameTime(HRESULT hr, double frameTime) {
   if (FAILED(hr) || !(frameTime > 0.0)) return kDefaultRate;
   const double rate = 1.0 / frameTime;
-  return std::isfinite(rate) ? rate : kDefaultRate;
+  return rate > 0.0 && std::isfinite(rate) ? rate : kDefaultRate;
 }
 
 void CDirectShow::SetFrameRate(double rate) {

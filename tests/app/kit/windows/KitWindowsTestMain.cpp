@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "Com.h"
 #include "KitTestLoop.h"
 
 void kittest::DeliverPosted() {
@@ -17,5 +18,9 @@ int main(int argc, char** argv) {
   setenv("QT_FONT_DPI", "96", 1);
   QApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // The players build their graphs through the object model.
+  CoInitialize(nullptr);
+  const int result = RUN_ALL_TESTS();
+  CoUninitialize();
+  return result;
 }
