@@ -25,6 +25,9 @@ class RecordingOwner : public CWnd {
     WPARAM state;      ///< of WM_DIRECTSHOW_STATE
     std::string text;  ///< of WM_DIRECTSHOW_ERROR, copied
     bool operator==(const Message& o) const { return message == o.message && state == o.state && text == o.text; }
+    friend void PrintTo(const Message& m, std::ostream* out) {
+      *out << m.message << "(" << m.state << (m.text.empty() ? "" : ", \"" + m.text + "\"") << ")";
+    }
   };
   std::vector<Message> received;
   int events = 0;

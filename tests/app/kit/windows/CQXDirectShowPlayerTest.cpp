@@ -73,7 +73,7 @@ TEST(CQXDirectShowPlayer, FramesAndTimesConvertOverTheDurationAndAnswer0WithoutO
   }
 }
 
-TEST(CQXDirectShowPlayer, WithoutAVideoTheConversionsAnswer0AndTheTimeCodeShowsNoNegativeNumbers) {
+TEST(CQXDirectShowPlayer, WithoutAVideoTheConversionsAnswer0) {
   CQXDirectShowPlayer player;
   EXPECT_FALSE(player.IsOpen());
   EXPECT_DOUBLE_EQ(-1.0, player.GetPosition(TRUE));
@@ -81,6 +81,10 @@ TEST(CQXDirectShowPlayer, WithoutAVideoTheConversionsAnswer0AndTheTimeCodeShowsN
   EXPECT_EQ(0, player.GetFrameCount());
   EXPECT_EQ(0, player.FrameFromTime(2.0));
   EXPECT_DOUBLE_EQ(0.0, player.TimeFromFrame(50));
+}
+
+TEST(CQXDirectShowPlayer, WithoutAVideoTheTimeCodeShowsZeroAtEveryRate) {
+  CQXDirectShowPlayer player;
   const struct {
     double rate;
     const char* shown;
