@@ -226,4 +226,194 @@ TEST(CQXDirectShowPlayer, AFailureTextStaysForTheListenerWhenItsSenderReusesItsB
   EXPECT_EQ("First failure", w.listener.calls[1].text);
 }
 
+// ---------------------------------------------------------------------------------------
+// Real clips: the window renderer draws the frames into a child window of the player.
+
+constexpr UINT kFirstChild = 5;  // GetWindow's GW_CHILD
+
+/// A player window with a clip opened in it.
+struct OpenPlayer : PlayerWindow {
+  explicit OpenPlayer(const std::string& path = kittest::Clips().numbered) : opened(player->Open(path.c_str())) {}
+  CWnd* Video() const { return player->GetWindow(kFirstChild); }
+  /// The number of the frame the video window shows; -1 when unreadable, -2 without a window.
+  int ShownFrame() const {
+    CWnd* video = Video();
+    if (!video) return -2;
+    video->UpdateWindow();
+    const std::shared_ptr<vtui::Surface> surface = video->BackingSurface();
+    if (!surface || surface->width <= 0 || surface->height <= 0) return -2;
+    return kittest::ReadFrameNumber(reinterpret_cast<const uint8_t*>(surface->Row(0)), surface->width,
+                                    surface->height, surface->width * 4);
+  }
+  /// Delivers messages until frame n shows; the frame shown then.
+  int WaitForFrame(int n) const {
+    kittest::DeliverUntil([&] { return ShownFrame() == n; }, 10.0);
+    return ShownFrame();
+  }
+  bool opened;
+};
+
+// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
+TEST(CQXDirectShowPlayer, DISABLED_OpenReportsTheOpenedVideoBeforeItReturnsAndShowsItsFirstFrame) {
+  OpenPlayer w;
+  ASSERT_TRUE(w.opened);
+  EXPECT_EQ((std::vector<std::string>{"stopped", "opened"}), w.listener.Names());
+  CQXDirectShowPlayer* player = w.player;
+  EXPECT_TRUE(player->IsOpen());
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_DOUBLE_EQ(25.0, player->GetFrameRate());
+  EXPECT_EQ(kittest::kClipWidth, player->GetVideoWidth());
+  EXPECT_EQ(kittest::kClipHeight, player->GetVideoHeight());
+  // 4 s at 25 frames per second.
+  EXPECT_NEAR(4.0, player->GetDuration(), 1e-6);
+  EXPECT_EQ(100, player->GetFrameCount());
+  EXPECT_EQ(50, player->FrameFromTime(2.0));
+  EXPECT_NEAR(2.0, player->TimeFromFrame(50), 1e-9);
+  EXPECT_EQ("00:00:00:00", player->GetTimeCode().Format(0));
+  EXPECT_EQ(0, w.WaitForFrame(0));
+  // The same file again is the open one: nothing is reported.
+  w.listener.calls.clear();
+  EXPECT_TRUE(player->Open(std::string(kittest::Clips().numbered)));
+  EXPECT_TRUE(w.listener.calls.empty());
+}
+
+// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
+TEST(CQXDirectShowPlayer, DISABLED_FilesItCannotShowReachTheListenerAsErrors) {
+  const struct {
+    const char* name;
+    std::string path;
+    const char* text;
+  } cases[] = {
+      {"a codec no decoder knows", kittest::Clips().unknownCodec, "No appropriate video decompressor installed!"},
+      {"sound without video", kittest::Clips().soundOnly, "Cannot render video stream!"},
+  };
+  for (const auto& c : cases) {
+    OpenPlayer w(c.path);
+    EXPECT_FALSE(w.opened) << c.name;
+    EXPECT_FALSE(w.player->IsOpen()) << c.name;
+    ASSERT_EQ(1, w.listener.Count("error")) << c.name;
+    EXPECT_EQ(0, w.listener.Count("opened")) << c.name;
+    for (const RecordingListener::Call& call : w.listener.calls) {
+      if (call.what == "error") {
+        EXPECT_EQ(c.text, call.text) << c.name;
+      }
+    }
+  }
+}
+
+// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
+TEST(CQXDirectShowPlayer, DISABLED_ASeekShowsTheFrameAskedFor) {
+  OpenPlayer w;
+  ASSERT_TRUE(w.opened);
+  // Key frames every 12 frames: the first, the last, key frames and frames between them.
+  for (int n : {50, 0, 1, 11, 12, 13, 37, 98, 99, 5}) {
+    w.player->SetPosition(w.player->TimeFromFrame(n), TRUE);
+    EXPECT_EQ(n, w.WaitForFrame(n)) << n;
+    EXPECT_NEAR(n * 0.04, w.player->GetPosition(TRUE), 1e-6) << n;
+    EXPECT_EQ(n, w.player->FrameFromTime(w.player->GetPosition(TRUE))) << n;
+  }
+  EXPECT_TRUE(w.listener.Names() == (std::vector<std::string>{"stopped", "opened"}));
+}
+
+// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
+TEST(CQXDirectShowPlayer, DISABLED_StepsOnAClipMoveAFrameAndStopAtEitherEnd) {
+  OpenPlayer w;
+  ASSERT_TRUE(w.opened);
+  CQXDirectShowPlayer* player = w.player;
+  EXPECT_TRUE(player->SeekToStart());
+  EXPECT_FALSE(player->StepBackward());
+  EXPECT_DOUBLE_EQ(0.0, player->GetPosition(TRUE));
+  EXPECT_TRUE(player->StepForward());
+  EXPECT_EQ(1, w.WaitForFrame(1));
+  EXPECT_TRUE(player->StepForward());
+  EXPECT_EQ(2, w.WaitForFrame(2));
+  EXPECT_TRUE(player->StepBackward());
+  EXPECT_EQ(1, w.WaitForFrame(1));
+  EXPECT_FALSE(player->SeekToEnd());
+  EXPECT_DOUBLE_EQ(player->GetDuration(), player->GetPosition(TRUE));
+  EXPECT_FALSE(player->StepForward());
+  EXPECT_DOUBLE_EQ(player->GetDuration(), player->GetPosition(TRUE));
+  EXPECT_TRUE(player->StepBackward());
+  EXPECT_EQ(99, w.WaitForFrame(99));
+}
+
+// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
+TEST(CQXDirectShowPlayer, DISABLED_AtTheEndPlaybackStopsTwiceAndStandsAtTheDuration) {
+  OpenPlayer w;
+  ASSERT_TRUE(w.opened);
+  CQXDirectShowPlayer* player = w.player;
+  player->SetPosition(3.6, TRUE);
+  w.listener.calls.clear();
+  player->Play();
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_TRUE(kittest::DeliverUntil([&] { return w.listener.Count("stopped") >= 2; }));
+  kittest::DeliverFor(0.2);
+  EXPECT_EQ((std::vector<std::string>{"started", "stopped", "stopped"}), w.listener.Names());
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_EQ(CDirectShow::kPaused, player->GetDirectShow().GetState());
+  EXPECT_DOUBLE_EQ(player->GetDuration(), player->GetPosition(TRUE));
+  EXPECT_EQ(99, w.WaitForFrame(99));
+  // Play at the end starts again from the beginning.
+  player->Play();
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_LT(player->GetPosition(TRUE), 1.0);
+  player->Pause();
+}
+
+// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
+TEST(CQXDirectShowPlayer, DISABLED_PlaybackKeepsRealTimeAndPauseHoldsTheFrame) {
+  for (const std::string& path : {kittest::Clips().numbered, kittest::Clips().withSound}) {
+    OpenPlayer w(path);
+    ASSERT_TRUE(w.opened) << path;
+    CQXDirectShowPlayer* player = w.player;
+    // 50 frames take 2 s; the bounds leave room for a slow, loaded machine.
+    const auto start = std::chrono::steady_clock::now();
+    player->Play();
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return player->GetPosition(TRUE) >= 2.0; })) << path;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(elapsed, 1.5) << path;
+    EXPECT_LT(elapsed, 6.0) << path;
+
+    player->Pause();
+    kittest::DeliverFor(0.1);
+    const double held = player->GetPosition(TRUE);
+    const int frame = w.ShownFrame();
+    kittest::DeliverFor(0.5);
+    EXPECT_DOUBLE_EQ(held, player->GetPosition(TRUE)) << path;
+    EXPECT_EQ(frame, w.ShownFrame()) << path;
+
+    player->Play();
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return player->GetPosition(TRUE) > held + 0.2; })) << path;
+    EXPECT_GT(w.ShownFrame(), frame) << path;
+    player->Pause();
+  }
+}
+
+// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
+TEST(CQXDirectShowPlayer, DISABLED_TheVideoFillsThePlayerAndAClickInItReachesTheListener) {
+  OpenPlayer w;
+  ASSERT_TRUE(w.opened);
+  CWnd* video = w.Video();
+  ASSERT_NE(nullptr, video);
+  CRect rect;
+  video->GetClientRect(&rect);
+  EXPECT_EQ(CRect(0, 0, 320, 240), rect);
+  w.player->MoveWindow(0, 0, 200, 150);
+  video->GetClientRect(&rect);
+  EXPECT_EQ(CRect(0, 0, 200, 150), rect);
+  w.player->ResizeVideo(100, 80);
+  video->GetClientRect(&rect);
+  EXPECT_EQ(CRect(0, 0, 100, 80), rect);
+
+  w.listener.calls.clear();
+  video->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+  EXPECT_TRUE(kittest::DeliverUntil([&] { return w.listener.Count("clicked") == 1; }, 5.0));
+  ASSERT_EQ(1u, w.listener.calls.size());
+  const RecordingListener::Call& c = w.listener.calls[0];
+  EXPECT_EQ("clicked", c.what);
+  EXPECT_EQ(1u, c.kind);
+  EXPECT_EQ(30, c.x);
+  EXPECT_EQ(40, c.y);
+}
+
 }  // namespace
