@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "Automation.h"
+#include "CWinApp.h"
+#include "CWnd.h"
 #include "Com.h"
 #include "MediaInterfaces.h"
 #include "ModuleResources.h"
-#include "PlaybackWindowCalls.h"
 
 namespace {
 // Failure texts of the program's string table.
@@ -41,7 +42,7 @@ HRESULT QueryGraph(IUnknown* graph, REFIID riid, T** p) {
   return graph->QueryInterface(riid, reinterpret_cast<void**>(p));
 }
 
-OAHWND HandleOf(CWnd* window) { return reinterpret_cast<OAHWND>(kitplayback::WindowHandle(window)); }
+OAHWND HandleOf(CWnd* window) { return window ? reinterpret_cast<OAHWND>(window->GetSafeHwnd()) : 0; }
 }  // namespace
 
 CDirectShow::CDirectShow() = default;
@@ -59,7 +60,7 @@ void CDirectShow::SetFrameRate(double rate) {
 }
 
 void CDirectShow::SendToOwner(UINT message, WPARAM wParam, LPARAM lParam) {
-  kitplayback::SendIfWindow(m_owner, message, wParam, lParam);
+  if (m_owner && m_owner->GetSafeHwnd()) m_owner->SendMessage(message, wParam, lParam);
 }
 
 void CDirectShow::SetState(int state) {
@@ -71,7 +72,7 @@ HRESULT CDirectShow::Report(HRESULT hr, UINT textId) {
   if (FAILED(hr) && m_owner) {
     // The receiver copies the text when it keeps it: it lives for this message only.
     char text[1024] = "";
-    LoadString(kitplayback::ResourceModule(), textId, text, sizeof text);
+    LoadString(AfxGetResourceHandle(), textId, text, sizeof text);
     SendToOwner(WM_DIRECTSHOW_ERROR, reinterpret_cast<WPARAM>(text), 0);
   }
   return hr;
@@ -134,7 +135,7 @@ BOOL CDirectShow::Open(LPCSTR fileName, CWnd* owner) {
   if (FAILED(Report(hr, kTextPlayback))) return FALSE;
 
   m_videoWindow->put_Owner(HandleOf(owner));
-  m_videoWindow->put_WindowStyle(static_cast<LONG>(kitplayback::ChildWindowStyle()));
+  m_videoWindow->put_WindowStyle(static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
   m_videoWindow->put_MessageDrain(HandleOf(owner));
   m_event->SetNotifyWindow(HandleOf(owner), static_cast<LONG>(WM_DIRECTSHOW_EVENT), reinterpret_cast<LONG_PTR>(m_event));
   m_videoWindow->put_Visible(OATRUE);

@@ -5,18 +5,10 @@
 
 #include <string>
 
+#include "MediaInterfaces.h"
 #include "UiTypes.h"
 
 class CWnd;
-// The media interfaces are declared apart: their header and the window layer's both
-// declare the bitmap header types, so no source sees both (see PlaybackWindowCalls.h).
-struct IGraphBuilder;
-struct IMediaEventEx;
-struct IMediaControl;
-struct IMediaPosition;
-struct IVideoWindow;
-struct IBasicVideo;
-struct IBasicAudio;
 
 /// Sent to the owner on every state change: wParam the new state (0 to 3), lParam 0.
 constexpr UINT WM_DIRECTSHOW_STATE = 3025;
@@ -96,7 +88,7 @@ class CDirectShow {
   double m_startTime = 0.0;
   double m_stopTime = 0.0;
   int m_state = kClosed;
-  LONG_PTR m_eventHandle = 0;  ///< the graph's event handle (not waited on)
+  OAEVENT m_eventHandle = 0;  ///< not waited on
   CWnd* m_owner = nullptr;
   std::string m_fileName;
   IGraphBuilder* m_graph = nullptr;

@@ -74,8 +74,7 @@ class CQXAbstractMediaPlayer : public CWnd {
   CQXAbstractMediaPlayerListener* GetListener() const { return m_listener; }
 
  protected:
-  DECLARE_MESSAGE_MAP()
-
+  // No message map of its own: the window's messages are CWnd's until a player adds its own.
   void* m_userData = nullptr;
   CQXAbstractMediaPlayerListener* m_listener = nullptr;
   double m_startTime = 0.0;

@@ -145,8 +145,7 @@ TEST(CDirectShow, WithoutAnOwnerWindowAFailureSendsNothing) {
   EXPECT_TRUE(bystander.received.empty());
 }
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CDirectShow, DISABLED_OpenSendsTheOpenStateThenOpenedBeforeItReturnsAndTheSameNameOpensOnce) {
+TEST(CDirectShow, OpenSendsTheOpenStateThenOpenedBeforeItReturnsAndTheSameNameOpensOnce) {
   RecordingOwner owner;
   CDirectShow show;
   ASSERT_TRUE(show.Open(kittest::Clips().numbered.c_str(), &owner));
@@ -174,8 +173,7 @@ TEST(CDirectShow, DISABLED_OpenSendsTheOpenStateThenOpenedBeforeItReturnsAndTheS
   EXPECT_NEAR(4.0, show.GetDuration(), 1e-6);
 }
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CDirectShow, DISABLED_FilesThatCannotBeShownAreReportedWithTheirTexts) {
+TEST(CDirectShow, FilesThatCannotBeShownAreReportedWithTheirTexts) {
   const struct {
     const char* name;
     std::string path;

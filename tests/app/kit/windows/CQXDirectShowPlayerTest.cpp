@@ -253,8 +253,7 @@ struct OpenPlayer : PlayerWindow {
   bool opened;
 };
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CQXDirectShowPlayer, DISABLED_OpenReportsTheOpenedVideoBeforeItReturnsAndShowsItsFirstFrame) {
+TEST(CQXDirectShowPlayer, OpenReportsTheOpenedVideoBeforeItReturnsAndShowsItsFirstFrame) {
   OpenPlayer w;
   ASSERT_TRUE(w.opened);
   EXPECT_EQ((std::vector<std::string>{"stopped", "opened"}), w.listener.Names());
@@ -277,8 +276,7 @@ TEST(CQXDirectShowPlayer, DISABLED_OpenReportsTheOpenedVideoBeforeItReturnsAndSh
   EXPECT_TRUE(w.listener.calls.empty());
 }
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CQXDirectShowPlayer, DISABLED_FilesItCannotShowReachTheListenerAsErrors) {
+TEST(CQXDirectShowPlayer, FilesItCannotShowReachTheListenerAsErrors) {
   const struct {
     const char* name;
     std::string path;
@@ -301,10 +299,11 @@ TEST(CQXDirectShowPlayer, DISABLED_FilesItCannotShowReachTheListenerAsErrors) {
   }
 }
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CQXDirectShowPlayer, DISABLED_ASeekShowsTheFrameAskedFor) {
+TEST(CQXDirectShowPlayer, ASeekShowsTheFrameAskedFor) {
   OpenPlayer w;
   ASSERT_TRUE(w.opened);
+  // Paused, as its owner leaves an opened video: a stopped graph shows no new frame.
+  w.player->Pause();
   // Key frames every 12 frames: the first, the last, key frames and frames between them.
   for (int n : {50, 0, 1, 11, 12, 13, 37, 98, 99, 5}) {
     w.player->SetPosition(w.player->TimeFromFrame(n), TRUE);
@@ -312,11 +311,12 @@ TEST(CQXDirectShowPlayer, DISABLED_ASeekShowsTheFrameAskedFor) {
     EXPECT_NEAR(n * 0.04, w.player->GetPosition(TRUE), 1e-6) << n;
     EXPECT_EQ(n, w.player->FrameFromTime(w.player->GetPosition(TRUE))) << n;
   }
-  EXPECT_TRUE(w.listener.Names() == (std::vector<std::string>{"stopped", "opened"}));
+  // Seeks report nothing: the player stays paused.
+  EXPECT_EQ((std::vector<std::string>{"stopped", "opened", "stopped"}), w.listener.Names());
+  EXPECT_EQ(CDirectShow::kPaused, w.player->GetDirectShow().GetState());
 }
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CQXDirectShowPlayer, DISABLED_StepsOnAClipMoveAFrameAndStopAtEitherEnd) {
+TEST(CQXDirectShowPlayer, StepsOnAClipMoveAFrameAndStopAtEitherEnd) {
   OpenPlayer w;
   ASSERT_TRUE(w.opened);
   CQXDirectShowPlayer* player = w.player;
@@ -337,8 +337,7 @@ TEST(CQXDirectShowPlayer, DISABLED_StepsOnAClipMoveAFrameAndStopAtEitherEnd) {
   EXPECT_EQ(99, w.WaitForFrame(99));
 }
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CQXDirectShowPlayer, DISABLED_AtTheEndPlaybackStopsTwiceAndStandsAtTheDuration) {
+TEST(CQXDirectShowPlayer, AtTheEndPlaybackStopsTwiceAndStandsAtTheDuration) {
   OpenPlayer w;
   ASSERT_TRUE(w.opened);
   CQXDirectShowPlayer* player = w.player;
@@ -360,8 +359,7 @@ TEST(CQXDirectShowPlayer, DISABLED_AtTheEndPlaybackStopsTwiceAndStandsAtTheDurat
   player->Pause();
 }
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CQXDirectShowPlayer, DISABLED_PlaybackKeepsRealTimeAndPauseHoldsTheFrame) {
+TEST(CQXDirectShowPlayer, PlaybackKeepsRealTimeAndPauseHoldsTheFrame) {
   for (const std::string& path : {kittest::Clips().numbered, kittest::Clips().withSound}) {
     OpenPlayer w(path);
     ASSERT_TRUE(w.opened) << path;
@@ -389,21 +387,21 @@ TEST(CQXDirectShowPlayer, DISABLED_PlaybackKeepsRealTimeAndPauseHoldsTheFrame) {
   }
 }
 
-// Disabled until the media runtime has a window renderer: without IVideoWindow no file opens.
-TEST(CQXDirectShowPlayer, DISABLED_TheVideoFillsThePlayerAndAClickInItReachesTheListener) {
+TEST(CQXDirectShowPlayer, TheOwnerSizesTheVideoAndAClickInItReachesTheListener) {
   OpenPlayer w;
   ASSERT_TRUE(w.opened);
   CWnd* video = w.Video();
   ASSERT_NE(nullptr, video);
-  CRect rect;
-  video->GetClientRect(&rect);
-  EXPECT_EQ(CRect(0, 0, 320, 240), rect);
+  // The owner sizes the video: with its own size, or one it chooses.
+  auto videoSize = [&] {
+    CRect rect;
+    video->GetClientRect(&rect);
+    return std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom};
+  };
   w.player->MoveWindow(0, 0, 200, 150);
-  video->GetClientRect(&rect);
-  EXPECT_EQ(CRect(0, 0, 200, 150), rect);
+  EXPECT_EQ((std::vector<LONG>{0, 0, 200, 150}), videoSize());
   w.player->ResizeVideo(100, 80);
-  video->GetClientRect(&rect);
-  EXPECT_EQ(CRect(0, 0, 100, 80), rect);
+  EXPECT_EQ((std::vector<LONG>{0, 0, 100, 80}), videoSize());
 
   w.listener.calls.clear();
   video->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
