@@ -1,7 +1,6 @@
-// A language module for the tests: its language identifier and name, and a string table
-// in that language. Built twice, as German and as French.
+// A language module for the tests: its language identifier and name. Built twice, as German
+// and as French; the resources in that language come from the scripts beside this file.
 
-#include "ModuleResources.h"
 #include "WinTypes.h"
 
 #ifndef VT_TEST_LANGUAGE
@@ -9,11 +8,8 @@
 #endif
 
 #if VT_TEST_LANGUAGE == 1031
-VT_MODULE_RESOURCES(language_resources, "LANGUAGE 1031 1252\nSTRING 174 \"Filtergraph konnte nicht erstellt werden!\"\n"
-                                        "STRING 179 \"%s\\n(Fehler %x)\"\n");
 #define VT_TEST_LANGUAGE_NAME "Deutsch"
 #else
-VT_MODULE_RESOURCES(language_resources, "LANGUAGE 1036 1252\nSTRING 174 \"Impossible de construire le graphe !\"\n");
 #define VT_TEST_LANGUAGE_NAME "Francais"
 #endif
 
