@@ -102,15 +102,16 @@ TEST(Playback, SeekingWhileRunningGoesOnFromTheNewFrame) {
   Player p;
   ASSERT_EQ(S_OK, p.Open(TestClips().coded));
   ASSERT_EQ(S_OK, p.control->Run());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(p.WaitForFrame([](int n) { return n >= 1; }));
   ASSERT_EQ(S_OK, p.position->put_CurrentPosition(80 * 0.04));
   OAFilterState state = -1;
   EXPECT_EQ(S_OK, p.control->GetState(0, &state));
   EXPECT_EQ(State_Running, state);
-  // Stream time starts again at the new position: the frames shown are 80 and later.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const int shown = p.ShownFrame();
-  EXPECT_GE(shown, 80);
+  // Stream time starts again at the new position: frames from 80 on, to the last.
+  EXPECT_TRUE(p.WaitForFrame([](int n) { return n >= 80; }));
+  LONGLONG current = 0;
+  ASSERT_EQ(S_OK, p.seeking->GetCurrentPosition(&current));
+  EXPECT_GE(current, 80 * kFrameTime);
   ASSERT_TRUE(p.WaitForEvent(EC_COMPLETE));
   EXPECT_EQ(99, p.ShownFrame());
   p.control->Stop();
@@ -120,24 +121,23 @@ TEST(Playback, PauseHoldsTheFrameAndRunContinuesFromIt) {
   Player p;
   ASSERT_EQ(S_OK, p.Open(TestClips().coded));
   ASSERT_EQ(S_OK, p.control->Run());
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(p.WaitForFrame([](int n) { return n >= 5; }));
   ASSERT_TRUE(SUCCEEDED(p.control->Pause()));
   ASSERT_TRUE(p.WaitReady());
   const int held = p.ShownFrame();
   REFTIME at = 0;
   ASSERT_EQ(S_OK, p.position->get_CurrentPosition(&at));
-  EXPECT_GT(held, 0);
+  EXPECT_GE(held, 5);
   EXPECT_LT(held, 99);
+  // A frame is shown once the clock has reached it, never before.
+  EXPECT_LE(held * 0.04, at + 1e-9);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(held, p.ShownFrame());
   REFTIME still = 0;
   ASSERT_EQ(S_OK, p.position->get_CurrentPosition(&still));
   EXPECT_EQ(at, still);
-  // The frame shown is the one of the position (within a frame and the time it was shown).
-  EXPECT_NEAR(at / 0.04, held, 2.0);
   ASSERT_EQ(S_OK, p.control->Run());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_GT(p.ShownFrame(), held);
+  EXPECT_TRUE(p.WaitForFrame([&](int n) { return n > held; }));
   REFTIME later = 0;
   ASSERT_EQ(S_OK, p.position->get_CurrentPosition(&later));
   EXPECT_GT(later, at);

@@ -58,6 +58,15 @@ int Player::ShownFrame() {
   return cliptest::ReadFrameCode(rows, header->biWidth, header->biHeight, DibWidthBytes(header->biWidth, 24));
 }
 
+bool Player::WaitForFrame(const std::function<bool(int)>& done, int limitMs) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!done(ShownFrame())) {
+    if (SecondsSince(start) * 1000 > limitMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 bool Player::WaitReady() {
   OAFilterState state = 0;
   return control->GetState(20000, &state) == S_OK;

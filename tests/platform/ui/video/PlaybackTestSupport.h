@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,9 @@ struct Player {
   HRESULT Open(const std::string& path);
   /// The number the shown frame carries; -1 without a picture or a readable code.
   int ShownFrame();
+  /// Waits until the frame shown satisfies done (limits far above what a loaded machine
+  /// needs: nothing is timed); false when it did not.
+  bool WaitForFrame(const std::function<bool(int)>& done, int limitMs = 30000);
   /// Waits until a pause (or StopWhenReady) completed: the renderers hold their frame.
   bool WaitReady();
   /// Waits for an event of that code, taking (and freeing) the others; false when none came.
