@@ -1,10 +1,12 @@
 #include "iSeqImageBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 
 #include "ErrExit.h"
+#include "FieldAlloc.h"
 #include "iImage.h"
 #include "iImgPtrArr.h"
 #include "iVectorI.h"
@@ -80,12 +82,25 @@ bool iSeqImageBuffer::isLastImageFlagged() const {
   return std::any_of(flag, flag + capacity, [](unsigned char f) { return f != 0; });
 }
 
-void iSeqImageBuffer::putImageToBuffer(const iImage& img, unsigned char lastFlag, long imgNo) {
-  constexpr const char* kWhere = "iSeqImageBuffer::putImageToBuffer";
-  CheckImgNo(kWhere, imgNo);
+long iSeqImageBuffer::slotFor(const char* where, long imgNo) const {
+  CheckImgNo(where, imgNo);
   long slot = findSlot(imgNo);
   if (slot < 0) slot = findSlot(-1);
-  if (slot < 0) ErrExit(kWhere, "Buffer is already full");
+  if (slot < 0) ErrExit(where, "Buffer is already full");
+  return slot;
+}
+
+void iSeqImageBuffer::occupySlot(long slot, long imgNo, unsigned char lastFlag) {
+  numbers->Data()[slot] = static_cast<int32_t>(imgNo);
+  lastFlags->Data()[slot] = lastFlag;
+
+  const int32_t* num = numbers->Data();
+  const long filled = std::count_if(num, num + capacity, [](int32_t v) { return v >= 0; });
+  maxFill = std::max(maxFill, filled);
+}
+
+void iSeqImageBuffer::putImageToBuffer(const iImage& img, unsigned char lastFlag, long imgNo) {
+  const long slot = slotFor("iSeqImageBuffer::putImageToBuffer", imgNo);
 
   // A freed slot keeps its image object (and its packed bytes), so a running buffer copies
   // instead of allocating.
@@ -98,14 +113,45 @@ void iSeqImageBuffer::putImageToBuffer(const iImage& img, unsigned char lastFlag
     }
     PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
     packed.held = false;
-    std::vector<unsigned char>().swap(packed.bytes);
+    Bytes().swap(packed.bytes);
   }
-  numbers->Data()[slot] = static_cast<int32_t>(imgNo);
-  lastFlags->Data()[slot] = lastFlag;
+  occupySlot(slot, imgNo, lastFlag);
+}
 
-  const int32_t* num = numbers->Data();
-  const long filled = std::count_if(num, num + capacity, [](int32_t v) { return v >= 0; });
-  maxFill = std::max(maxFill, filled);
+void iSeqImageBuffer::putBGRToBuffer(const unsigned char* bgr, long rows, long cols, unsigned char lastFlag,
+                                     long imgNo) {
+  constexpr const char* kWhere = "iSeqImageBuffer::putBGRToBuffer";
+  if (rows < 0 || cols < 0) ErrExit(kWhere, "frame size (%ld, %ld) must be >= 0", rows, cols);
+  if (bgr == nullptr && rows > 0 && cols > 0) ErrExit(kWhere, "no bytes for a %ldx%ld frame", cols, rows);
+  if (!m_packing) {
+    iXRGB frame;
+    frame.UnpackBGR(bgr, rows, cols);
+    putImageToBuffer(frame, lastFlag, imgNo);
+    return;
+  }
+  const long slot = slotFor(kWhere, imgNo);
+  // The frame is widened to 8 bytes a pixel when read: the checks are those of that allocation.
+  const size_t bytes = CheckedElementCount(rows, cols, sizeof(XRGBPixel), kWhere) * 3;
+  PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
+  try {
+    packed.bytes.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    ErrExit(kWhere, "Allocation error");
+  }
+  iImage* held = (*images)(slot);
+  if (held != nullptr && typeid(*held) == typeid(iXRGB)) {
+    // The slot's image object only keeps the frames' class; its pixels go.
+    held->Resize(0, 0);
+  } else {
+    std::unique_ptr<iImage> empty(new iXRGB());
+    delete held;
+    images->setElement(empty.release(), slot);
+  }
+  if (bytes > 0) std::memcpy(packed.bytes.data(), bgr, bytes);
+  packed.rows = rows;
+  packed.cols = cols;
+  packed.held = true;
+  occupySlot(slot, imgNo, lastFlag);
 }
 
 bool iSeqImageBuffer::packIntoSlot(const iImage& img, long slot) {
@@ -142,7 +188,7 @@ iImage* iSeqImageBuffer::wideImage(long slot) {
     // Only colour frames are packed, so the slot's object is one.
     static_cast<iXRGB*>(held)->UnpackBGR(packed.bytes.data(), packed.rows, packed.cols);
     packed.held = false;
-    std::vector<unsigned char>().swap(packed.bytes);
+    Bytes().swap(packed.bytes);
   }
   return held;
 }

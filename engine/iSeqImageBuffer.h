@@ -61,6 +61,11 @@ public:
   /// already holds imgNo or else the first free one; fails when the buffer is full.
   void putImageToBuffer(const iImage& img, unsigned char lastFlag, long imgNo);
 
+  /// The same for a colour frame given as rows x cols pixels of B, G, R bytes (row by row, as
+  /// PackBGR writes them): with packing the bytes are copied as they are, else they are widened
+  /// into a colour image first. The frame reads back as a colour image with X 0.
+  void putBGRToBuffer(const unsigned char* bgr, long rows, long cols, unsigned char lastFlag, long imgNo);
+
   /// Packs the colour frames put from now on (see above); frames already held stay as they are.
   void setPacking(bool on) { m_packing = on; }
   /// True when colour frames are packed.
@@ -80,6 +85,10 @@ public:
 private:
   /// Slot holding imgNo, or -1.
   long findSlot(long imgNo) const;
+  /// The slot that receives imgNo: the one holding it, else the first free one.
+  long slotFor(const char* where, long imgNo) const;
+  /// Gives slot the number imgNo and its flag, and counts the fill.
+  void occupySlot(long slot, long imgNo, unsigned char lastFlag);
   /// Deletes every image object of the slots.
   void releaseImages() noexcept;
   /// Packs img into slot; false (slot unchanged) when img is no colour frame or would lose words.
@@ -87,9 +96,27 @@ private:
   /// The slot's image, widened first when the slot holds it packed.
   iImage* wideImage(long slot);
 
+  /// Leaves new elements uninitialised: every packed byte is written before it is read, and
+  /// zeroing a slot's fresh pages first cost as much as packing the frame into them.
+  template <class T>
+  struct NoInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = NoInitAllocator<U>;
+    };
+    NoInitAllocator() = default;
+    template <class U>
+    NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+  };
+  using Bytes = std::vector<unsigned char, NoInitAllocator<unsigned char>>;
+
   /// A packed frame: B, G, R bytes row by row, of rows x cols pixels.
   struct PackedFrame {
-    std::vector<unsigned char> bytes;
+    Bytes bytes;
     long rows = 0;
     long cols = 0;
     bool held = false;  ///< the slot's frame is these bytes; its image object is then empty

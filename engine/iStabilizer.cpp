@@ -140,16 +140,31 @@ void iStabilizer::checkMemoryFor(long nv, long nh) const {
           static_cast<unsigned long long>(available / kMegabyte));
 }
 
-void iStabilizer::putNextImageHere(const iImage& img) {
+void iStabilizer::putNextBGR(const unsigned char* bgr, long nv, long nh) {
+  m_threads->Run([&] { putNextBGRHere(bgr, nv, nh); });
+}
+
+void iStabilizer::makeRoomFor(long nv, long nh) {
   // The first frame fixes the size of everything the engine allocates.
-  if (nextImageNumber == 1) checkMemoryFor(img.Getnv(), img.Getnh());
+  if (nextImageNumber == 1) checkMemoryFor(nv, nh);
   if (inputBuffer.isFull()) {
     const long oldest = nextImageNumber - inputBuffer.getCapacity();
     if (oldest < 0 || !inputBuffer.removeImage(oldest)) {
       ErrExit("iSeqStabilizer::putNextImage", "Couldn't remove image %ld from buffer", oldest);
     }
   }
+}
+
+void iStabilizer::putNextImageHere(const iImage& img) {
+  makeRoomFor(img.Getnv(), img.Getnh());
   inputBuffer.putImageToBuffer(img, 0, nextImageNumber);
+  ++nextImageNumber;
+  newImagePending = 1;
+}
+
+void iStabilizer::putNextBGRHere(const unsigned char* bgr, long nv, long nh) {
+  makeRoomFor(nv, nh);
+  inputBuffer.putBGRToBuffer(bgr, nv, nh, 0, nextImageNumber);
   ++nextImageNumber;
   newImagePending = 1;
 }

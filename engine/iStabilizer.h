@@ -41,6 +41,10 @@ public:
 
   /// Stores a copy of the next incoming frame, dropping the oldest one when the buffer is full.
   void putNextImage(const iImage& img);
+  /// putNextImage of a colour frame given as nv x nh pixels of B, G, R bytes, row by row (24-bit
+  /// BGR, top row first): the buffer keeps the bytes as they are, so the caller's conversion to
+  /// a colour image and the buffer's back to bytes both fall away. The frames are the same.
+  void putNextBGR(const unsigned char* bgr, long nv, long nh);
   /// 1 with the next stabilized frame copied into out (which takes its size); 0 when no frame
   /// can be produced yet, or any more once the end has been marked and everything came out.
   long getNextImage(iImage& out);
@@ -86,6 +90,10 @@ public:
 private:
   // putNextImage and getNextImage, run inside the arena.
   void putNextImageHere(const iImage& img);
+  void putNextBGRHere(const unsigned char* bgr, long nv, long nh);
+  /// Frees the slot of the oldest frame when the buffer is full; for the frame of nv x nh that
+  /// comes next, whose size (the first frame's) fixes everything the engine allocates.
+  void makeRoomFor(long nv, long nh);
   long getNextImageHere(iImage& out);
 
   std::unique_ptr<ParallelArena> m_threads;  ///< where the per-frame work runs

@@ -276,33 +276,49 @@ inline void PixelAt(const Job& job, const RowTerms& t, long i, long j) {
 
 #if defined(__SSE2__)
 
-// Packed twin of PositionAt for columns j .. j + 3.
+// Packed twin of PositionAt for columns j .. j + 3, with the row's and the map's operands
+// broadcast once per row: the loops below store bytes (the mask), which the compiler must
+// assume to change the job, so it would read and broadcast them again for every group.
 template <MapKind K>
-inline void PositionsPacked(const Job& job, const RowTerms& t, long j, __m128& row, __m128& col) {
-  const __m128 fj =
-      _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(j)), _mm_setr_epi32(0, 1, 2, 3)));
-  if constexpr (K == MapKind::Translation) {
-    row = _mm_set1_ps(t.m_row);
-    col = _mm_add_ps(fj, _mm_set1_ps(t.m_col));
-  } else {
-    const GlobalMap& m = job.m_map;
-    const __m128 dj = _mm_sub_ps(fj, _mm_set1_ps(m.m_hc));
-    if constexpr (K == MapKind::Linear) {
-      row = _mm_add_ps(_mm_set1_ps(t.m_row), _mm_mul_ps(_mm_set1_ps(m.m_a01), dj));
-      col = _mm_add_ps(_mm_set1_ps(t.m_col), _mm_mul_ps(_mm_set1_ps(m.m_a11), dj));
+struct PackedRow {
+  PackedRow(const Job& job, const RowTerms& t)
+      : m_row(_mm_set1_ps(t.m_row)),
+        m_col(_mm_set1_ps(t.m_col)),
+        m_den(_mm_set1_ps(t.m_den)),
+        m_hc(_mm_set1_ps(job.m_map.m_hc)),
+        m_a01(_mm_set1_ps(job.m_map.m_a01)),
+        m_a11(_mm_set1_ps(job.m_map.m_a11)),
+        m_a21(_mm_set1_ps(job.m_map.m_a21)),
+        m_originV(_mm_set1_ps(job.m_originV)),
+        m_originH(_mm_set1_ps(job.m_originH)) {}
+
+  void Positions(long j, __m128& row, __m128& col) const {
+    const __m128 fj =
+        _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(j)), _mm_setr_epi32(0, 1, 2, 3)));
+    if constexpr (K == MapKind::Translation) {
+      row = m_row;
+      col = _mm_add_ps(fj, m_col);
     } else {
-      const __m128 d = _mm_add_ps(_mm_set1_ps(t.m_den), _mm_mul_ps(_mm_set1_ps(m.m_a21), dj));
-      const __m128 away = _mm_or_ps(_mm_cmpgt_ps(d, _mm_set1_ps(kMinDenominator)),
-                                    _mm_cmplt_ps(d, _mm_set1_ps(-kMinDenominator)));
-      const __m128 q = _mm_or_ps(_mm_and_ps(away, _mm_div_ps(_mm_set1_ps(1.0f), d)),
-                                 _mm_andnot_ps(away, _mm_set1_ps(kFarScale)));
-      const __m128 nRow = _mm_add_ps(_mm_set1_ps(t.m_row), _mm_mul_ps(_mm_set1_ps(m.m_a01), dj));
-      const __m128 nCol = _mm_add_ps(_mm_set1_ps(t.m_col), _mm_mul_ps(_mm_set1_ps(m.m_a11), dj));
-      row = _mm_add_ps(_mm_set1_ps(job.m_originV), _mm_mul_ps(q, nRow));
-      col = _mm_add_ps(_mm_set1_ps(job.m_originH), _mm_mul_ps(q, nCol));
+      const __m128 dj = _mm_sub_ps(fj, m_hc);
+      if constexpr (K == MapKind::Linear) {
+        row = _mm_add_ps(m_row, _mm_mul_ps(m_a01, dj));
+        col = _mm_add_ps(m_col, _mm_mul_ps(m_a11, dj));
+      } else {
+        const __m128 d = _mm_add_ps(m_den, _mm_mul_ps(m_a21, dj));
+        const __m128 away = _mm_or_ps(_mm_cmpgt_ps(d, _mm_set1_ps(kMinDenominator)),
+                                      _mm_cmplt_ps(d, _mm_set1_ps(-kMinDenominator)));
+        const __m128 q = _mm_or_ps(_mm_and_ps(away, _mm_div_ps(_mm_set1_ps(1.0f), d)),
+                                   _mm_andnot_ps(away, _mm_set1_ps(kFarScale)));
+        const __m128 nRow = _mm_add_ps(m_row, _mm_mul_ps(m_a01, dj));
+        const __m128 nCol = _mm_add_ps(m_col, _mm_mul_ps(m_a11, dj));
+        row = _mm_add_ps(m_originV, _mm_mul_ps(q, nRow));
+        col = _mm_add_ps(m_originH, _mm_mul_ps(q, nCol));
+      }
     }
   }
-}
+
+  __m128 m_row, m_col, m_den, m_hc, m_a01, m_a11, m_a21, m_originV, m_originH;
+};
 
 // Cubic on two lanes in double.
 inline __m128d CubicPackedDouble(__m128d p0, __m128d p1, __m128d p2, __m128d p3, __m128d t) {
@@ -325,22 +341,32 @@ inline __m128 CubicPacked(__m128 p0, __m128 p1, __m128 p2, __m128 p3, __m128 t) 
 }
 
 // Source cells of four positions: true when all four blocks lie inside the bicubic area
-// (CubicInside of each), with their rows r and columns c.
-inline bool QuadInside(const Area& a, __m128 row, __m128 col, __m128i& r, __m128i& c) {
-  const __m128 lowLimit = _mm_set1_ps(kInt32Low);
-  const __m128 highLimit = _mm_set1_ps(kInt32High);
-  const __m128 fits = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(row, lowLimit), _mm_cmplt_ps(row, highLimit)),
-                                 _mm_and_ps(_mm_cmpge_ps(col, lowLimit), _mm_cmplt_ps(col, highLimit)));
-  r = _mm_cvttps_epi32(row);
-  c = _mm_cvttps_epi32(col);
-  // r >= upper + 1 and r <= eV - 3 as strict 32-bit comparisons; likewise c.
-  __m128i inside = _mm_and_si128(_mm_castps_si128(fits),
-                                 _mm_cmpgt_epi32(r, _mm_set1_epi32(static_cast<int32_t>(a.m_upper))));
-  inside = _mm_and_si128(inside, _mm_cmplt_epi32(r, _mm_set1_epi32(static_cast<int32_t>(a.m_eV - 2))));
-  inside = _mm_and_si128(inside, _mm_cmpgt_epi32(c, _mm_set1_epi32(static_cast<int32_t>(a.m_left))));
-  inside = _mm_and_si128(inside, _mm_cmplt_epi32(c, _mm_set1_epi32(static_cast<int32_t>(a.m_eH - 2))));
-  return _mm_movemask_epi8(inside) == 0xFFFF;
-}
+// (CubicInside of each), with their rows r and columns c. The area's limits are broadcast
+// once, for the reason PackedRow gives.
+struct QuadLimits {
+  explicit QuadLimits(const Area& a)
+      : m_upper(_mm_set1_epi32(static_cast<int32_t>(a.m_upper))),
+        m_lastRow(_mm_set1_epi32(static_cast<int32_t>(a.m_eV - 2))),
+        m_left(_mm_set1_epi32(static_cast<int32_t>(a.m_left))),
+        m_lastCol(_mm_set1_epi32(static_cast<int32_t>(a.m_eH - 2))) {}
+
+  bool Inside(__m128 row, __m128 col, __m128i& r, __m128i& c) const {
+    const __m128 lowLimit = _mm_set1_ps(kInt32Low);
+    const __m128 highLimit = _mm_set1_ps(kInt32High);
+    const __m128 fits = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(row, lowLimit), _mm_cmplt_ps(row, highLimit)),
+                                   _mm_and_ps(_mm_cmpge_ps(col, lowLimit), _mm_cmplt_ps(col, highLimit)));
+    r = _mm_cvttps_epi32(row);
+    c = _mm_cvttps_epi32(col);
+    // r >= upper + 1 and r <= eV - 3 as strict 32-bit comparisons; likewise c.
+    __m128i inside = _mm_and_si128(_mm_castps_si128(fits), _mm_cmpgt_epi32(r, m_upper));
+    inside = _mm_and_si128(inside, _mm_cmplt_epi32(r, m_lastRow));
+    inside = _mm_and_si128(inside, _mm_cmpgt_epi32(c, m_left));
+    inside = _mm_and_si128(inside, _mm_cmplt_epi32(c, m_lastCol));
+    return _mm_movemask_epi8(inside) == 0xFFFF;
+  }
+
+  __m128i m_upper, m_lastRow, m_left, m_lastCol;
+};
 
 // True when the four cells lie side by side on one row.
 inline bool QuadAdjacent(__m128i r, __m128i c) {
@@ -354,25 +380,29 @@ inline bool QuadAdjacent(__m128i r, __m128i c) {
 // pixel outside the bicubic area go to the scalar twin. Returns the first column not done.
 template <MapKind K>
 long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
-  const Area& a = job.m_area;
-  const PlaneSet& p = job.m_planes;
-  const ptrdiff_t stride = a.m_stride;
+  const PlaneSet p = job.m_planes;
+  const ptrdiff_t stride = job.m_area.m_stride;
+  const long colEnd = job.m_colEnd;
+  const ptrdiff_t rowOut = i * job.m_dstStride;
+  unsigned char* const mask = job.m_mask;
+  const PackedRow<K> positions(job, t);
+  const QuadLimits limits(job.m_area);
   const uint32_t ones = 0x01010101u;
   alignas(16) int32_t rr[4];
   alignas(16) int32_t cc[4];
-  for (; j + 4 <= job.m_colEnd; j += 4) {
+  for (; j + 4 <= colEnd; j += 4) {
     __m128 row;
     __m128 col;
-    PositionsPacked<K>(job, t, j, row, col);
+    positions.Positions(j, row, col);
     __m128i r;
     __m128i c;
-    if (!QuadInside(a, row, col, r, c)) {
+    if (!limits.Inside(row, col, r, c)) {
       for (long l = 0; l < 4; ++l) PixelAt<PlaneIo, K, true, true>(job, t, i, j + l);
       continue;
     }
     const __m128 fr = _mm_sub_ps(row, _mm_cvtepi32_ps(r));
     const __m128 fc = _mm_sub_ps(col, _mm_cvtepi32_ps(c));
-    const ptrdiff_t out = i * job.m_dstStride + j;
+    const ptrdiff_t out = rowOut + j;
     // Near the identity the four blocks usually sit side by side on one row: p0..p3 of
     // the four pixels are then four plain loads, the same values in the same lanes.
     if (QuadAdjacent(r, c)) {
@@ -394,7 +424,7 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
                                       _mm_loadu_ps(q3 + 3), fc);
         _mm_storeu_ps(p.m_dst[n] + out, CubicPacked(w0, w1, w2, w3, fr));
       }
-      std::memcpy(job.m_mask + out, &ones, sizeof ones);
+      std::memcpy(mask + out, &ones, sizeof ones);
       continue;
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(rr), r);
@@ -423,7 +453,7 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
       }
       _mm_storeu_ps(p.m_dst[n] + out, CubicPacked(w[0], w[1], w[2], w[3], fr));
     }
-    std::memcpy(job.m_mask + out, &ones, sizeof ones);
+    std::memcpy(mask + out, &ones, sizeof ones);
   }
   return j;
 }
@@ -435,38 +465,61 @@ long CubicRowPacked(const Job& job, const RowTerms& t, long i, long j) {
 // batches, the others are sampled here. Returns the first column not done.
 template <MapKind K>
 long PixelRowQuads(const Job& job, const RowTerms& t, long i, long j) {
-  const Area& a = job.m_area;
-  const ptrdiff_t stride = a.m_stride;
+  const ptrdiff_t stride = job.m_area.m_stride;
+  const long colEnd = job.m_colEnd;
+  const ptrdiff_t rowOut = i * job.m_dstStride;
+  unsigned char* const mask = job.m_mask;
+  const XRGBPixel* const src = job.m_pixelSrc;
+  XRGBPixel* const dst = job.m_pixelDst;
+  const CubicQuadsFn kernel = job.m_cubicQuads;
+  const PackedRow<K> positions(job, t);
+  const QuadLimits limits(job.m_area);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i strides = _mm_set1_epi32(static_cast<int32_t>(stride));
+  // Block indices lie below m_eV * stride; below 2^31 they are formed in 32-bit lanes.
+  const bool narrow = job.m_area.m_eV * stride <= INT32_MAX;
   const uint32_t ones = 0x01010101u;
   xrgbfloat::CubicQuad batch[kQuadBatch];
   size_t n = 0;
   alignas(16) int32_t rr[4];
   alignas(16) int32_t cc[4];
-  for (; j + 4 <= job.m_colEnd; j += 4) {
+  for (; j + 4 <= colEnd; j += 4) {
     __m128 row;
     __m128 col;
-    PositionsPacked<K>(job, t, j, row, col);
+    positions.Positions(j, row, col);
     __m128i r;
     __m128i c;
-    if (!QuadInside(a, row, col, r, c)) {
+    if (!limits.Inside(row, col, r, c)) {
       for (long l = 0; l < 4; ++l) PixelAt<PixelIo, K, true, true>(job, t, i, j + l);
       continue;
     }
     xrgbfloat::CubicQuad& q = batch[n];
     _mm_storeu_ps(q.m_fr, _mm_sub_ps(row, _mm_cvtepi32_ps(r)));
     _mm_storeu_ps(q.m_fc, _mm_sub_ps(col, _mm_cvtepi32_ps(c)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(rr), r);
-    _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
-    for (int l = 0; l < 4; ++l) q.m_at[l] = (static_cast<ptrdiff_t>(rr[l]) - 1) * stride + (cc[l] - 1);
-    q.m_out = i * job.m_dstStride + j;
+    q.m_out = rowOut + j;
     q.m_adjacent = QuadAdjacent(r, c);
-    std::memcpy(job.m_mask + q.m_out, &ones, sizeof ones);
+    if (narrow) {
+      // (r - 1) stride + (c - 1) of the four pixels: the products of lanes 0, 2 and 1, 3, put
+      // back in order.
+      const __m128i rm1 = _mm_sub_epi32(r, one);
+      const __m128i lo = _mm_mul_epu32(rm1, strides);
+      const __m128i hi = _mm_mul_epu32(_mm_srli_epi64(rm1, 32), strides);
+      const __m128i rowAt = _mm_unpacklo_epi64(_mm_shuffle_epi32(lo, 0x08), _mm_shuffle_epi32(hi, 0x08));
+      _mm_store_si128(reinterpret_cast<__m128i*>(rr),
+                      _mm_add_epi32(_mm_shuffle_epi32(rowAt, 0xD8), _mm_sub_epi32(c, one)));
+      for (int l = 0; l < 4; ++l) q.m_at[l] = rr[l];
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(rr), r);
+      _mm_store_si128(reinterpret_cast<__m128i*>(cc), c);
+      for (int l = 0; l < 4; ++l) q.m_at[l] = (static_cast<ptrdiff_t>(rr[l]) - 1) * stride + (cc[l] - 1);
+    }
+    std::memcpy(mask + q.m_out, &ones, sizeof ones);
     if (++n == kQuadBatch) {
-      job.m_cubicQuads(job.m_pixelSrc, stride, job.m_pixelDst, batch, n);
+      kernel(src, stride, dst, batch, n);
       n = 0;
     }
   }
-  if (n > 0) job.m_cubicQuads(job.m_pixelSrc, stride, job.m_pixelDst, batch, n);
+  if (n > 0) kernel(src, stride, dst, batch, n);
   return j;
 }
 

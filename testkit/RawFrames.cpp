@@ -16,23 +16,14 @@ constexpr long kRowChunk = 16;
 }  // namespace
 
 void BgrToXrgb(const unsigned char* bgr, long rows, long cols, iXRGB& img) {
-  if (img.Getnv() != rows || img.Getnh() != cols) img.Resize(rows, cols);
-  XRGBPixel* const* outRows = img.Rows();
-  ParallelRowsIfWorth(rows, kRowChunk, cols, [&](long i0, long i1) {
-    for (long i = i0; i < i1; ++i) {
-      XRGBPixel* out = outRows[i];
-      const unsigned char* in = bgr + static_cast<size_t>(i) * static_cast<size_t>(cols) * 3;
-      for (long j = 0; j < cols; ++j) {
-        out[j].B = in[3 * j];
-        out[j].G = in[3 * j + 1];
-        out[j].R = in[3 * j + 2];
-        out[j].X = 0;
-      }
-    }
-  });
+  // The image's own unpacking: the same words, with the packed kernels and its threads.
+  img.UnpackBGR(bgr, rows, cols);
 }
 
 void XrgbToBgr(const iXRGB& img, unsigned char* bgr) {
+  // Frames whose words fit in bytes, as the engine's are, take the image's packing; the
+  // others are written again with the words clamped.
+  if (img.PackBGR(bgr)) return;
   const long rows = img.Getnv();
   const long cols = img.Getnh();
   const XRGBPixel* const* inRows = img.Rows();

@@ -247,13 +247,12 @@ int Run(const Options& o) {
   FrameWriter writer(output);
   Progress progress(o.quiet);
   std::vector<unsigned char> bytes(rawvideo::FrameBytes(o.cols, o.rows));
-  iXRGB frame(o.rows, o.cols, iClear::Yes);
   iXRGB stabilized;
   const auto start = std::chrono::steady_clock::now();
 
   while (input.Read(bytes.data())) {
-    synth::BgrToXrgb(bytes.data(), o.rows, o.cols, frame);
-    engine.putNextImage(frame);
+    // The engine keeps its frames as these bytes: they go in without a conversion.
+    engine.putNextBGR(bytes.data(), o.rows, o.cols);
     if (engine.getNextImage(stabilized) == 1) writer.Write(stabilized);
     progress.Update(input.Frames(), writer.Frames());
   }

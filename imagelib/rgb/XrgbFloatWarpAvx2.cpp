@@ -77,28 +77,46 @@ struct IntTerms {
   return AsReal(_mm256_add_pd(x.m_p1, _mm256_mul_pd(t, v)));
 }
 
-// Blocks side by side: pixel l reads source pixels l .. l + 3 of the seven from s; p_j of the
-// four pixels are the samples j .. j + 3, shifted out of two registers that hold B (low lane)
-// and G (high lane), and two that hold R and X.
-[[gnu::target("avx2")]] inline void AdjacentRow(const XRGBPixel* s, __m256d t, __m256d& b, __m256d& g,
-                                                __m256d& r) {
-  __m128i bg03, rx03;
+// The 7 source pixels s[0..6] of a row of blocks side by side (pixel l reads s[l .. l + 3]):
+// their words as B0..B3 G0..G3 and R0..R3 X0..X3 (pixels 0..3), and the same of pixels 4..6
+// (a zero word in place of pixel 7).
+[[gnu::target("avx2")]] inline void AdjacentWords(const XRGBPixel* s, __m128i& bg03, __m128i& rx03, __m128i& bg47,
+                                                  __m128i& rx47) {
   Planar4(s, bg03, rx03);
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
   const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 6));
   const __m128i t2 = _mm_unpacklo_epi16(c, d);  // B4 B6 G4 G6 R4 R6 X4 X6
   const __m128i t3 = _mm_unpackhi_epi16(c, d);  // B5 0 G5 0 R5 0 X5 0
-  const __m256i bgLo = _mm256_cvtepu16_epi32(bg03);
-  const __m256i bgHi = _mm256_cvtepu16_epi32(_mm_unpacklo_epi16(t2, t3));
-  const __m256i rxLo = _mm256_cvtepu16_epi32(rx03);
-  const __m256i rxHi = _mm256_cvtepu16_epi32(_mm_unpackhi_epi16(t2, t3));
-  const IntTerms bgTerms = MakeIntTerms(bgLo, _mm256_alignr_epi8(bgHi, bgLo, 4), _mm256_alignr_epi8(bgHi, bgLo, 8),
-                                        _mm256_alignr_epi8(bgHi, bgLo, 12));
-  const IntTerms rxTerms = MakeIntTerms(rxLo, _mm256_alignr_epi8(rxHi, rxLo, 4), _mm256_alignr_epi8(rxHi, rxLo, 8),
-                                        _mm256_alignr_epi8(rxHi, rxLo, 12));
-  b = RowValue(LowTerms(bgTerms), t);
-  g = RowValue(HighTerms(bgTerms), t);
-  r = RowValue(LowTerms(rxTerms), t);
+  bg47 = _mm_unpacklo_epi16(t2, t3);
+  rx47 = _mm_unpackhi_epi16(t2, t3);
+}
+
+// Integer terms of the windows j .. j + 3 (j = 0..3) of eight 32-bit lanes, each 128-bit half
+// holding samples 0..3 in lo and 4..7 in hi: p_j are the samples shifted out of the two.
+[[gnu::target("avx2")]] inline IntTerms WindowTerms(__m256i lo, __m256i hi) {
+  return MakeIntTerms(lo, _mm256_alignr_epi8(hi, lo, 4), _mm256_alignr_epi8(hi, lo, 8),
+                      _mm256_alignr_epi8(hi, lo, 12));
+}
+
+// Rows k and k + 1 of blocks side by side (s at row k): B and G of each row in one register
+// (B in the low lane, G in the high lane), R of both rows in one (row k low, row k + 1 high).
+// Written out row by row, so that the compiler keeps everything in registers.
+[[gnu::target("avx2"), gnu::always_inline]] inline void AdjacentRows(const XRGBPixel* s, ptrdiff_t stride,
+                                                                     __m256d t, __m256d b[2], __m256d g[2],
+                                                                     __m256d r[2]) {
+  __m128i bg03a, rx03a, bg47a, rx47a, bg03b, rx03b, bg47b, rx47b;
+  AdjacentWords(s, bg03a, rx03a, bg47a, rx47a);
+  AdjacentWords(s + stride, bg03b, rx03b, bg47b, rx47b);
+  const IntTerms bgA = WindowTerms(_mm256_cvtepu16_epi32(bg03a), _mm256_cvtepu16_epi32(bg47a));
+  const IntTerms bgB = WindowTerms(_mm256_cvtepu16_epi32(bg03b), _mm256_cvtepu16_epi32(bg47b));
+  const IntTerms rr = WindowTerms(_mm256_cvtepu16_epi32(_mm_unpacklo_epi64(rx03a, rx03b)),
+                                  _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(rx47a, rx47b)));
+  b[0] = RowValue(LowTerms(bgA), t);
+  g[0] = RowValue(HighTerms(bgA), t);
+  b[1] = RowValue(LowTerms(bgB), t);
+  g[1] = RowValue(HighTerms(bgB), t);
+  r[0] = RowValue(LowTerms(rr), t);
+  r[1] = RowValue(HighTerms(rr), t);
 }
 
 // x01 holds p0..p3 of pixels 0 and 1 interleaved, x23 of pixels 2 and 3: the words of p0 and
@@ -108,30 +126,55 @@ struct IntTerms {
   p23 = _mm_unpackhi_epi32(x01, x23);
 }
 
-// Any four blocks: row k of each is read, then a channel's p_j are gathered across the pixels.
-[[gnu::target("avx2")]] inline void GatherRow(const XRGBPixel* src, const ptrdiff_t at[4], ptrdiff_t offset,
-                                              __m256d t, __m256d& b, __m256d& g, __m256d& r) {
-  __m128i bg[4], rx[4];
-  for (int l = 0; l < 4; ++l) Planar4(src + at[l] + offset, bg[l], rx[l]);
-  __m128i b01, b23, g01, g23, r01, r23;
-  Gather(_mm_unpacklo_epi16(bg[0], bg[1]), _mm_unpacklo_epi16(bg[2], bg[3]), b01, b23);
-  Gather(_mm_unpackhi_epi16(bg[0], bg[1]), _mm_unpackhi_epi16(bg[2], bg[3]), g01, g23);
-  Gather(_mm_unpacklo_epi16(rx[0], rx[1]), _mm_unpacklo_epi16(rx[2], rx[3]), r01, r23);
-  // B in the low lane, G in the high lane; R twice.
+// Row k of any four blocks (offset at row k): B and G as AdjacentRows lays them, and the words
+// of R's p0, p1 (r01) and p2, p3 (r23) of the four pixels.
+[[gnu::target("avx2"), gnu::always_inline]] inline void GatherRow(const XRGBPixel* src, const ptrdiff_t at[4],
+                                                                  ptrdiff_t offset, __m256d t, __m256d& b,
+                                                                  __m256d& g, __m128i& r01, __m128i& r23) {
+  __m128i bg0, rx0, bg1, rx1, bg2, rx2, bg3, rx3;
+  Planar4(src + at[0] + offset, bg0, rx0);
+  Planar4(src + at[1] + offset, bg1, rx1);
+  Planar4(src + at[2] + offset, bg2, rx2);
+  Planar4(src + at[3] + offset, bg3, rx3);
+  __m128i b01, b23, g01, g23;
+  Gather(_mm_unpacklo_epi16(bg0, bg1), _mm_unpacklo_epi16(bg2, bg3), b01, b23);
+  Gather(_mm_unpackhi_epi16(bg0, bg1), _mm_unpackhi_epi16(bg2, bg3), g01, g23);
+  Gather(_mm_unpacklo_epi16(rx0, rx1), _mm_unpacklo_epi16(rx2, rx3), r01, r23);
   const IntTerms bgTerms = MakeIntTerms(
       _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b01, g01)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b01, g01)),
       _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b23, g23)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b23, g23)));
-  const IntTerms rTerms = MakeIntTerms(
-      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(r01, r01)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(r01, r01)),
-      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(r23, r23)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(r23, r23)));
   b = RowValue(LowTerms(bgTerms), t);
   g = RowValue(HighTerms(bgTerms), t);
-  r = RowValue(LowTerms(rTerms), t);
+}
+
+// Rows k and k + 1 of any four blocks, laid out as AdjacentRows lays them.
+[[gnu::target("avx2"), gnu::always_inline]] inline void GatherRows(const XRGBPixel* src, const ptrdiff_t at[4],
+                                                                   ptrdiff_t offset, ptrdiff_t stride, __m256d t,
+                                                                   __m256d b[2], __m256d g[2], __m256d r[2]) {
+  __m128i r01a, r23a, r01b, r23b;
+  GatherRow(src, at, offset, t, b[0], g[0], r01a, r23a);
+  GatherRow(src, at, offset + stride, t, b[1], g[1], r01b, r23b);
+  const IntTerms rTerms = MakeIntTerms(_mm256_cvtepu16_epi32(_mm_unpacklo_epi64(r01a, r01b)),
+                                       _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(r01a, r01b)),
+                                       _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(r23a, r23b)),
+                                       _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(r23a, r23b)));
+  r[0] = RowValue(LowTerms(rTerms), t);
+  r[1] = RowValue(HighTerms(rTerms), t);
+}
+
+// xrgbops::RoundToWord of four values stored as RealDat, in 32-bit lanes: v + 0.5 is exact in
+// double, and clamping it to 0..65535 before truncating gives 0 below 0.5 (NaN too: the
+// maximum takes its second operand then) and 65535 from 65534.5 on.
+[[gnu::target("avx2")]] inline __m128i RoundToWords(__m128 v) {
+  __m256d x = _mm256_add_pd(_mm256_cvtps_pd(v), _mm256_set1_pd(0.5));
+  x = _mm256_max_pd(x, _mm256_setzero_pd());
+  x = _mm256_min_pd(x, _mm256_set1_pd(65535.0));
+  return _mm256_cvttpd_epi32(x);
 }
 
 // The four pixels' values of one channel, rounded to words in 32-bit lanes.
 [[gnu::target("avx2")]] inline __m128i ColumnWords(const __m256d w[4], __m256d t) {
-  return xrgbops::RoundToWords32(_mm256_cvtpd_ps(Cubic4(w[0], w[1], w[2], w[3], t)));
+  return RoundToWords(_mm256_cvtpd_ps(Cubic4(w[0], w[1], w[2], w[3], t)));
 }
 
 }  // namespace
@@ -144,9 +187,12 @@ struct IntTerms {
     const __m256d tr = _mm256_cvtps_pd(_mm_loadu_ps(q.m_fr));
     __m256d bw[4], gw[4], rw[4];
     if (q.m_adjacent) {
-      for (int k = 0; k < 4; ++k) AdjacentRow(src + q.m_at[0] + k * stride, tc, bw[k], gw[k], rw[k]);
+      const XRGBPixel* s = src + q.m_at[0];
+      AdjacentRows(s, stride, tc, bw, gw, rw);
+      AdjacentRows(s + 2 * stride, stride, tc, bw + 2, gw + 2, rw + 2);
     } else {
-      for (int k = 0; k < 4; ++k) GatherRow(src, q.m_at, k * stride, tc, bw[k], gw[k], rw[k]);
+      GatherRows(src, q.m_at, 0, stride, tc, bw, gw, rw);
+      GatherRows(src, q.m_at, 2 * stride, stride, tc, bw + 2, gw + 2, rw + 2);
     }
     // Rounded words 0..65535 pack exactly.
     const __m128i bg = _mm_packus_epi32(ColumnWords(bw, tr), ColumnWords(gw, tr));  // B0..B3 G0..G3

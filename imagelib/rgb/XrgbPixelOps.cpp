@@ -112,6 +112,32 @@ void Luminance(RealDat* y, const XRGBPixel* src, size_t n, bool studio) {
   LuminanceScalar(y + i, src + i, n - i, studio);
 }
 
+void UnpackBGRScalar(XRGBPixel* dst, const unsigned char* bgr, size_t n) {
+  for (size_t i = 0; i < n; ++i, bgr += 3) dst[i] = XRGBPixel{bgr[0], bgr[1], bgr[2], 0};
+}
+
+void UnpackBGR(XRGBPixel* dst, const unsigned char* bgr, size_t n) {
+  if (ActiveKernelPath() == KernelPath::AVX2) return UnpackBGRAVX2(dst, bgr, n);
+  UnpackBGRScalar(dst, bgr, n);
+}
+
+bool PackBGRScalar(unsigned char* out, const XRGBPixel* src, size_t n) {
+  unsigned wide = 0;
+  for (size_t i = 0; i < n; ++i, out += 3) {
+    const XRGBPixel& px = src[i];
+    wide |= static_cast<unsigned>(px.B | px.G | px.R) >> 8 | px.X;
+    out[0] = static_cast<unsigned char>(px.B);
+    out[1] = static_cast<unsigned char>(px.G);
+    out[2] = static_cast<unsigned char>(px.R);
+  }
+  return wide == 0;
+}
+
+bool PackBGR(unsigned char* out, const XRGBPixel* src, size_t n) {
+  if (ActiveKernelPath() == KernelPath::AVX2) return PackBGRAVX2(out, src, n);
+  return PackBGRScalar(out, src, n);
+}
+
 void ClipScalar(XRGBPixel* p, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     if (p[i].B > kMaxSample) p[i].B = kMaxSample;

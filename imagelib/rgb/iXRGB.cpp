@@ -215,16 +215,7 @@ bool iXRGB::PackBGR(unsigned char* out) const {
   // Each chunk reports for its own pixels; the answer does not depend on the threads.
   std::atomic<bool> fits{true};
   ForPixelRows(nv, nh, [&](size_t first, size_t n) {
-    unsigned wide = 0;
-    unsigned char* o = out + first * 3;
-    for (size_t i = first; i < first + n; ++i, o += 3) {
-      const XRGBPixel& px = p[i];
-      wide |= static_cast<unsigned>(px.B | px.G | px.R) >> 8 | px.X;
-      o[0] = static_cast<unsigned char>(px.B);
-      o[1] = static_cast<unsigned char>(px.G);
-      o[2] = static_cast<unsigned char>(px.R);
-    }
-    if (wide != 0) fits.store(false, std::memory_order_relaxed);
+    if (!xrgbops::PackBGR(out + first * 3, p + first, n)) fits.store(false, std::memory_order_relaxed);
   });
   return fits.load();
 }
@@ -233,10 +224,7 @@ void iXRGB::UnpackBGR(const unsigned char* in, long newNv, long newNh) {
   Resize(newNv, newNh);
   if (RunBytes() == 0) return;
   XRGBPixel* p = Data();
-  ForPixelRows(nv, nh, [&](size_t first, size_t n) {
-    const unsigned char* b = in + first * 3;
-    for (size_t i = first; i < first + n; ++i, b += 3) p[i] = XRGBPixel{b[0], b[1], b[2], 0};
-  });
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::UnpackBGR(p + first, in + first * 3, n); });
 }
 
 void iXRGB::ClearWhere(const iUcharField& S) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -636,6 +637,51 @@ TEST(SeqImageBufferPackingTest, ColourFramesComeBackWordForWordPackedOnlyWhenNot
     EXPECT_TRUE(SamePixels(first, *iImageAs<iXRGB>(taken)));
     buf.close();
   }
+}
+
+// Frames given as BGR bytes read back as the colour images of those bytes, packed as they are
+// or widened when the buffer does not pack, also in a slot that held a wide frame before.
+TEST(SeqImageBufferPackingTest, BgrFramesReadBackAsTheirColourImages) {
+  for (const bool packing : {true, false}) {
+    SCOPED_TRACE(packing ? "packing" : "not packing");
+    for (const auto& size : {std::pair<long, long>{1, 1}, {2, 3}, {5, 17}, {1, 33}}) {
+      const long nv = size.first, nh = size.second;
+      iSeqImageBuffer buf(1, 'r', 0);
+      buf.setPacking(packing);
+      buf.open();
+      const iXRGB wide = ColourFrame(nv, nh, 6, 0, 1000);
+      buf.putImageToBuffer(wide, 0, 1);
+      const iXRGB frame = ColourFrame(nv, nh, 7);
+      std::vector<unsigned char> bytes(static_cast<size_t>(nv * nh * 3));
+      ASSERT_TRUE(frame.PackBGR(bytes.data()));
+      buf.putBGRToBuffer(bytes.data(), nv, nh, 1, 1);
+      const size_t frameBytes = static_cast<size_t>(nv * nh) * (packing ? 3 : sizeof(XRGBPixel));
+      EXPECT_EQ(frameBytes, buf.getPixelBytes());
+      iXRGB out;
+      iImage* into = &out;
+      ASSERT_TRUE(buf.readImage(into));
+      EXPECT_TRUE(SamePixels(frame, out));
+      buf.skipImages(-1);
+      iImage* held = nullptr;
+      unsigned char last = 0;
+      ASSERT_TRUE(buf.getImage(held, last, 1));
+      EXPECT_EQ(1, last);
+      ASSERT_NE(nullptr, iImageAs<iXRGB>(held));
+      EXPECT_TRUE(SamePixels(frame, *iImageAs<iXRGB>(held)));
+      buf.close();
+    }
+  }
+}
+
+TEST(SeqImageBufferPackingTest, BgrFramesOfNoSizeOrWithoutBytesAreRefused) {
+  iSeqImageBuffer buf(1, 'r', 0);
+  buf.setPacking(true);
+  const unsigned char byte = 0;
+  EXPECT_THROW(buf.putBGRToBuffer(&byte, -1, 2, 0, 1), iException);
+  EXPECT_THROW(buf.putBGRToBuffer(nullptr, 2, 2, 0, 1), iException);
+  EXPECT_THROW(buf.putBGRToBuffer(&byte, 1, 1, 0, -1), iException);
+  buf.putBGRToBuffer(nullptr, 0, 0, 0, 1);
+  EXPECT_THROW(buf.putBGRToBuffer(&byte, 1, 1, 0, 2), iException);  // full
 }
 
 TEST(SeqImageBufferPackingTest, WithoutPackingColourFramesStayWide) {

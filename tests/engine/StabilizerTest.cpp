@@ -16,6 +16,7 @@
 #include "RawFrames.h"
 #include "TestSupport.h"
 #include "VisibilityWindow.h"
+#include "iException.h"
 #include "iStabilizer.h"
 #include "iVectorUC.h"
 #include "rgb/iXRGB.h"
@@ -64,6 +65,7 @@ struct Settings {
   long limit = 0;
   long quality = 7;
   long threads = 0;  // the engine's thread cap; 0 leaves the default
+  bool bgr = false;  // frames go in as 24-bit BGR bytes (putNextBGR)
 };
 
 /// What came out of a run, and how the facade behaved on the way.
@@ -94,9 +96,16 @@ RunResult RunEngine(const std::vector<iXRGB>& frames, const Settings& s) {
 
   iXRGB out;
   long puts = 0;
+  std::vector<unsigned char> bytes;
   for (const iXRGB& frame : frames) {
     if (engine.getPendingImageCount() != std::max(0L, s.length + 2 - puts)) ++r.pendingMismatches;
-    engine.putNextImage(frame);
+    if (s.bgr) {
+      bytes.resize(static_cast<size_t>(frame.Getnv() * frame.Getnh() * 3));
+      synth::XrgbToBgr(frame, bytes.data());
+      engine.putNextBGR(bytes.data(), frame.Getnv(), frame.Getnh());
+    } else {
+      engine.putNextImage(frame);
+    }
     ++puts;
     if (engine.getNextImage(out) == 1) {
       r.out.push_back(out);
@@ -453,6 +462,41 @@ TEST(StabilizerBuffering, FirstFrameAfterLongestLengthPlusTwo) {
     EXPECT_TRUE(SameBytes(frames.front(), r.out.front()));
     EXPECT_TRUE(SameBytes(frames.back(), r.out.back()));
   }
+}
+
+// Frames put as BGR bytes are kept as they are and come out as the colour images' frames, on
+// every road of the buffer (cropping, filling) and both quality ends.
+TEST(StabilizerBuffering, BgrFramesGiveTheFramesOfColourImages) {
+  struct Case {
+    long length, fill, quality;
+  };
+  const Case cases[] = {{5, 0, 3}, {3, 0, 7}, {3, 1, 3}, {0, 0, 3}};
+  const Clip clip = DeterminismClip();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << ", fill " << c.fill << ", quality " << c.quality);
+    Settings e;
+    e.length = c.length;
+    e.fill = c.fill;
+    e.crop = c.fill == 1 ? 0 : 1;
+    e.quality = c.quality;
+    const RunResult images = RunEngine(clip.shaky, e);
+    e.bgr = true;
+    const RunResult bytes = RunEngine(clip.shaky, e);
+    ASSERT_EQ(clip.shaky.size(), bytes.out.size());
+    EXPECT_TRUE(SameFrames(images, bytes));
+    EXPECT_EQ(images.putsBeforeFirst, bytes.putsBeforeFirst);
+    EXPECT_EQ(images.capacity, bytes.capacity);
+  }
+}
+
+TEST(StabilizerBuffering, BgrFramesAreCheckedLikeImages) {
+  Korvane::iStabilizer engine(Lengths(2, 2, 2, 2), 0, 1, 0, 0, 0, 0, 0, 0, 3);
+  EXPECT_THROW(engine.putNextBGR(nullptr, 4, 4), iException);
+  const unsigned char byte = 0;
+  EXPECT_THROW(engine.putNextBGR(&byte, -1, 4), iException);
+  engine.setAvailableMemory(1);
+  std::vector<unsigned char> frame(64 * 48 * 3, 7);
+  EXPECT_THROW(engine.putNextBGR(frame.data(), 48, 64), iException);
 }
 
 TEST(StabilizerBuffering, FewerFramesThanTheLatencyAllComeOutWhileDraining) {

@@ -48,6 +48,20 @@ void FromPlanesScalar(XRGBPixel* dst, const RealDat* r, const RealDat* g, const 
 void Luminance(RealDat* y, const XRGBPixel* src, size_t n, bool studio);
 void LuminanceScalar(RealDat* y, const XRGBPixel* src, size_t n, bool studio);
 
+/// dst[i] gets B, G, R from the bytes bgr[3i], bgr[3i + 1], bgr[3i + 2] and X 0. The AVX2
+/// kernel (on the AVX2 path; the narrower paths take the scalar twin) gives the same words.
+void UnpackBGR(XRGBPixel* dst, const unsigned char* bgr, size_t n);
+void UnpackBGRScalar(XRGBPixel* dst, const unsigned char* bgr, size_t n);
+/// Only on a processor that runs AVX2.
+void UnpackBGRAVX2(XRGBPixel* dst, const unsigned char* bgr, size_t n);
+
+/// Writes the low bytes of B, G and R of src[i] to out[3i] .. out[3i + 2]; true when that
+/// loses nothing (every B, G, R at most 255 and every X 0).
+bool PackBGR(unsigned char* out, const XRGBPixel* src, size_t n);
+bool PackBGRScalar(unsigned char* out, const XRGBPixel* src, size_t n);
+/// Only on a processor that runs AVX2.
+bool PackBGRAVX2(unsigned char* out, const XRGBPixel* src, size_t n);
+
 /// B, G and R above 255 become 255; X is unchanged.
 void Clip(XRGBPixel* p, size_t n);
 void ClipScalar(XRGBPixel* p, size_t n);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CpuDispatch.h"
@@ -371,6 +373,72 @@ TEST(XRGBPixelOps, PackedKernelsMatchScalarOverSizes) {
     xrgbops::SubPackedScalar(p2.data(), b.data(), n);
     EXPECT_EQ(0, n == 0 ? 0 : std::memcmp(p1.data(), p2.data(), n * sizeof(XRGBPixel)));
   }
+}
+
+TEST(XRGBPixelOps, ByteConversionKernelsMatchScalarOverSizes) {
+  if (ProcessorKernelPath() != KernelPath::AVX2) GTEST_SKIP() << "the processor runs no AVX2";
+  for (long n : {0L, 1L, 3L, 7L, 8L, 9L, 10L, 11L, 17L, 18L, 33L, 1001L}) {
+    SCOPED_TRACE(n);
+    Lcg rng{static_cast<uint32_t>(n) * 7 + 3};
+    // Guard bytes after the run show a kernel that writes beyond it.
+    std::vector<unsigned char> bgr(3 * n + 8);
+    for (unsigned char& c : bgr) c = static_cast<unsigned char>(rng.Next());
+    std::vector<XRGBPixel> wide(n + 1, Px(9, 9, 9, 9)), scalar(n + 1, Px(9, 9, 9, 9));
+    xrgbops::UnpackBGRAVX2(wide.data(), bgr.data(), n);
+    xrgbops::UnpackBGRScalar(scalar.data(), bgr.data(), n);
+    EXPECT_EQ(0, std::memcmp(wide.data(), scalar.data(), (n + 1) * sizeof(XRGBPixel)));
+
+    // Back to bytes losing nothing, then with one word that does not fit in each place a
+    // step of the kernel or its tail can hold it.
+    std::vector<unsigned char> out1(3 * n + 8, 0xEE), out2(3 * n + 8, 0xEE);
+    EXPECT_TRUE(xrgbops::PackBGRAVX2(out1.data(), wide.data(), n));
+    EXPECT_TRUE(xrgbops::PackBGRScalar(out2.data(), wide.data(), n));
+    EXPECT_EQ(out1, out2);
+    std::vector<unsigned char> expect(bgr.begin(), bgr.begin() + 3 * n);
+    expect.resize(3 * n + 8, 0xEE);
+    EXPECT_EQ(out1, expect);
+    for (long at = 0; at < n; at += std::max(1L, n / 5)) {
+      for (int word = 0; word < 4; ++word) {
+        std::vector<XRGBPixel> px(wide.begin(), wide.begin() + n);
+        uint16_t* w = &px[static_cast<size_t>(at)].B;
+        w[word] = static_cast<uint16_t>(word == 3 ? 1 : 256 + rng.Next() % 1000);
+        std::fill(out1.begin(), out1.end(), 0xEE);
+        std::fill(out2.begin(), out2.end(), 0xEE);
+        EXPECT_FALSE(xrgbops::PackBGRAVX2(out1.data(), px.data(), n)) << at << " " << word;
+        EXPECT_FALSE(xrgbops::PackBGRScalar(out2.data(), px.data(), n));
+        EXPECT_EQ(out1, out2);
+      }
+    }
+  }
+}
+
+TEST(XRGBPixelOps, PackedBytesRoundTripOnEveryPath) {
+  for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
+    SCOPED_TRACE(KernelPathName(path));
+    SetKernelPath(path);
+    for (const auto& size : {std::pair<long, long>{1, 1}, {2, 3}, {5, 17}, {1, 33}, {37, 61}}) {
+      const long nv = size.first, nh = size.second;
+      std::vector<unsigned char> bgr(static_cast<size_t>(3 * nv * nh));
+      Lcg rng{static_cast<uint32_t>(nv * 100 + nh)};
+      for (unsigned char& c : bgr) c = static_cast<unsigned char>(rng.Next());
+      iXRGB img;
+      img.UnpackBGR(bgr.data(), nv, nh);
+      ASSERT_EQ(nv, img.Getnv());
+      ASSERT_EQ(nh, img.Getnh());
+      for (long v = 0; v < nv; ++v)
+        for (long h = 0; h < nh; ++h) {
+          const unsigned char* b = &bgr[static_cast<size_t>(3 * (v * nh + h))];
+          const XRGBPixel& p = img.Rows()[v][h];
+          ASSERT_TRUE(p.B == b[0] && p.G == b[1] && p.R == b[2] && p.X == 0) << v << " " << h;
+        }
+      std::vector<unsigned char> back(bgr.size());
+      EXPECT_TRUE(img.PackBGR(back.data()));
+      EXPECT_EQ(bgr, back);
+      img.Rows()[nv - 1][nh - 1].G = 300;
+      EXPECT_FALSE(img.PackBGR(back.data()));
+    }
+  }
+  ResetKernelPath();
 }
 
 TEST(XRGBPixelOps, SubRulesAgreeOnSamplesAndDifferAboveThem) {
@@ -1328,8 +1396,8 @@ TEST(XRGBWarp, FloatRoadGivesTheRGBWarpsWordsOnEveryPathAndThreadCount) {
   struct Size {
     long nv, nh;
   };
-  const Size sizes[] = {{1, 1}, {2, 3},   {3, 1},   {4, 4},    {5, 7},
-                        {6, 9}, {17, 33}, {64, 63}, {97, 131}, {67, 1031}};
+  const Size sizes[] = {{1, 1}, {2, 3},   {3, 1},   {4, 4},    {5, 7},    {1, 17},  {2, 33},
+                        {5, 17}, {6, 9}, {17, 33}, {64, 63}, {97, 131}, {67, 1031}};
   const iGlobalTrafo transforms[] = {
       Shift(0.4, -1.3), Similarity(1.02, 0.01, 1.4, -0.6), Similarity(0.7, -0.4, -3.2, 2.1),
       Trafo(1.0, 0.05, 0.3, -0.02, 1.01, -0.4, 0.001, -0.0015), Trafo(2.5, 0.0, 0.2, 0.0, 0.4, 0.3)};
