@@ -6,6 +6,7 @@
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
+using INT_PTR = intptr_t;
 /// 0x00BBGGRR, as the Parts' colour constants are written.
 using COLORREF = DWORD;
 

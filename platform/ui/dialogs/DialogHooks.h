@@ -1,0 +1,15 @@
+#pragma once
+// The installed test hooks as the dialogs ask for them (each empty when none is set).
+
+#include "DialogTestHooks.h"
+
+namespace vtui {
+
+std::function<int(HWND, const std::string&, const std::string&, UINT)> MessageBoxHook();
+std::function<bool(const BROWSEINFO&, std::string*)> FolderDialogHook();
+std::function<bool(bool, std::vector<std::string>*)> FileDialogHook();
+std::function<int(const std::string&)> ShellOpenHook();
+/// Routes MessageBoxA through the layer's boxes; done once when the layer loads.
+void InstallMessageBoxes();
+
+}  // namespace vtui
