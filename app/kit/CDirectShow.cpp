@@ -246,3 +246,9 @@ long CDirectShow::GetEventCode() {
   m_event->FreeEventParams(code, param1, param2);
   return code;
 }
+
+void CDirectShow::StopOnStreamFailure() {
+  if (m_state != kPlaying) return;
+  Pause();
+  Report(E_FAIL, kTextPlayback);
+}

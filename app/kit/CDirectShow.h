@@ -54,6 +54,9 @@ class CDirectShow {
   void EnableAudio(bool on);
   /// The code of the next graph event, 0 when none waits.
   long GetEventCode();
+  /// Pauses a playback whose stream failed (a damaged file) where it stands, and reports
+  /// the playback failure to the owner.
+  void StopOnStreamFailure();
 
   void SetStartTime(double seconds) { m_startTime = seconds; }
   void SetStopTime(double seconds) { m_stopTime = seconds; }

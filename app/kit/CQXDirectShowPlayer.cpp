@@ -31,7 +31,10 @@ END_MESSAGE_MAP()
 
 CQXDirectShowPlayer::CQXDirectShowPlayer() = default;
 
-CQXDirectShowPlayer::~CQXDirectShowPlayer() = default;
+CQXDirectShowPlayer::~CQXDirectShowPlayer() {
+  // The graph goes while this object, the owner of its video window, is still whole.
+  m_directShow.Close();
+}
 
 BOOL CQXDirectShowPlayer::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                                  UINT id, void* context) {
@@ -172,6 +175,12 @@ LRESULT CQXDirectShowPlayer::OnStateChanged(WPARAM state, LPARAM) {
 
 LRESULT CQXDirectShowPlayer::OnGraphEvent(WPARAM, LPARAM) {
   const long code = m_directShow.GetEventCode();
+  // A damaged file ends its stream with an error instead of reaching its end: without this
+  // the player would stay playing on its last frame.
+  if (code == EC_ERRORABORT) {
+    m_directShow.StopOnStreamFailure();
+    return 1;
+  }
   if (m_listener && (code == EC_COMPLETE || code == EC_PAUSED) && m_directShow.GetState() == CDirectShow::kPlaying &&
       m_directShow.GetPosition() == m_directShow.GetDuration()) {
     // The pause reports the stop once; the end of the clip is reported once more.

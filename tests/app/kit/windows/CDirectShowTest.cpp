@@ -3,8 +3,10 @@
 // file name opens again.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -171,6 +173,23 @@ TEST(CDirectShow, OpenSendsTheOpenStateThenOpenedBeforeItReturnsAndTheSameNameOp
   ASSERT_TRUE(show.Open(kittest::Clips().numbered.c_str(), &owner));
   EXPECT_EQ((std::vector<Message>{kClosedState, kOpenState, kOpened}), owner.received);
   EXPECT_NEAR(4.0, show.GetDuration(), 1e-6);
+}
+
+TEST(CDirectShow, APathLongerThan260CharactersOpensWhole) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / ("vgkit_" + std::to_string(getpid()) + std::string(200, 'd'));
+  const fs::path clip = folder / (std::string(120, 'c') + ".avi");
+  ASSERT_GT(clip.string().size(), 260u);
+  fs::create_directories(folder);
+  fs::copy_file(kittest::Clips().numbered, clip, fs::copy_options::overwrite_existing);
+  {
+    RecordingOwner owner;
+    CDirectShow show;
+    EXPECT_TRUE(show.Open(clip.string().c_str(), &owner));
+    EXPECT_TRUE(owner.Errors().empty());
+    EXPECT_EQ(clip.string(), show.GetFileName());
+  }
+  fs::remove_all(folder);
 }
 
 TEST(CDirectShow, FilesThatCannotBeShownAreReportedWithTheirTexts) {

@@ -359,6 +359,41 @@ TEST(CQXDirectShowPlayer, AtTheEndPlaybackStopsTwiceAndStandsAtTheDuration) {
   player->Pause();
 }
 
+TEST(CQXDirectShowPlayer, ADamagedFileStopsWithAFailureWhereItsStreamBreaks) {
+  OpenPlayer w(kittest::Clips().damaged);
+  ASSERT_TRUE(w.opened);  // its first frames are whole
+  CQXDirectShowPlayer* player = w.player;
+  player->SetPosition(1.0, TRUE);
+  w.listener.calls.clear();
+  player->Play();
+  EXPECT_TRUE(kittest::DeliverUntil([&] { return w.listener.Count("error") == 1; }));
+  kittest::DeliverFor(0.2);
+  EXPECT_EQ((std::vector<std::string>{"started", "stopped", "error"}), w.listener.Names());
+  EXPECT_EQ("DirectShow problem: Could not playback video file!", w.listener.calls.back().text);
+  EXPECT_EQ(CDirectShow::kPaused, player->GetDirectShow().GetState());
+  // It plays again from where it stopped.
+  player->Play();
+  EXPECT_TRUE(player->IsPlaying());
+  player->Pause();
+}
+
+TEST(CQXDirectShowPlayer, APlayerDestroyedWhilePlayingTakesItsGraphAlong) {
+  for (bool windowFirst : {true, false}) {
+    kittest::PlayerParent parent;
+    auto* player = new CQXDirectShowPlayer;
+    ASSERT_TRUE(player->Create(nullptr, "Player", WS_CHILD | WS_VISIBLE, CRect(0, 0, 160, 120), &parent.window, 1));
+    RecordingListener listener;
+    player->SetListener(&listener);
+    ASSERT_TRUE(player->Open(kittest::Clips().withSound.c_str()));
+    player->Play();
+    kittest::DeliverFor(0.3);
+    if (windowFirst) player->DestroyWindow();
+    delete player;
+    kittest::DeliverFor(0.2);  // nothing of it may still arrive
+    EXPECT_EQ(1, listener.Count("started")) << windowFirst;
+  }
+}
+
 TEST(CQXDirectShowPlayer, PlaybackKeepsRealTimeAndPauseHoldsTheFrame) {
   for (const std::string& path : {kittest::Clips().numbered, kittest::Clips().withSound}) {
     OpenPlayer w(path);

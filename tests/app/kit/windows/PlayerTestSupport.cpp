@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "ClipMaker.h"
@@ -63,6 +65,7 @@ struct ClipFiles {
     clips.withSound = base + "sound.avi";
     clips.soundOnly = base + "tone.avi";
     clips.unknownCodec = base + "unknown.avi";
+    clips.damaged = base + "damaged.avi";
     clips.missing = base + "missing.avi";
     EXPECT_TRUE(MakeNumberedClip(clips.numbered, NumberedClipSpec{}));
     NumberedClipSpec sound;
@@ -74,9 +77,13 @@ struct ClipFiles {
     tone.frames = 50;
     EXPECT_TRUE(cliptest::MakeClip(clips.soundOnly, tone));
     EXPECT_EQ(2, cliptest::CopyWithFourcc(clips.numbered, clips.unknownCodec, "FMP4", "QZQZ"));
+    std::ifstream in(clips.numbered, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(clips.damaged, std::ios::binary) << bytes.substr(0, bytes.size() * 7 / 10);
   }
   ~ClipFiles() {
-    for (const std::string* p : {&clips.numbered, &clips.withSound, &clips.soundOnly, &clips.unknownCodec})
+    for (const std::string* p :
+         {&clips.numbered, &clips.withSound, &clips.soundOnly, &clips.unknownCodec, &clips.damaged})
       std::remove(p->c_str());
   }
 };

@@ -64,6 +64,7 @@ struct PlayerClips {
   std::string withSound;      ///< the same with a tone
   std::string soundOnly;      ///< a tone without video
   std::string unknownCodec;   ///< the numbered clip with a codec no decoder knows
+  std::string damaged;        ///< the numbered clip cut off at 70 % of its bytes
   std::string missing;        ///< a path where no file is
 };
 const PlayerClips& Clips();
