@@ -549,6 +549,8 @@ void CMediaViewWnd::OnLButtonUp(UINT flags, CPoint point) {
 
 void CMediaViewWnd::OnDestroy() {
   KillTimer(kTimerId);
+  // The bar is a frame that deletes itself with its window.
+  m_controlBar = nullptr;
   CImgBaseFrameWnd::OnDestroy();
 }
 
