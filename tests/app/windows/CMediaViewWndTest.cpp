@@ -240,6 +240,24 @@ TEST(CMediaViewWnd, AFileThatDoesNotOpenLeavesTheOtherVideoCurrentAndIsReported)
   EXPECT_FALSE(w.pane->BothVideosOpen());
 }
 
+TEST(CMediaViewWnd, AFileThatDoesNotOpenInPlaceOfAnotherLeavesOneVideoOpen) {
+  MediaPane w;
+  w.Job(Clips().ten, Clips().tenAndAFrame);
+  w.Command(kShowBoth);
+  ASSERT_TRUE(w.pane->DurationsMatch());
+  w.pane->SelectVideo(0);
+  // The player closes its old video before it tries the new file.
+  w.Job(Clips().ten, ::testing::TempDir() + "vgpane_no_such_file.avi");
+  w.Command(kDestinationDisplayed);
+  EXPECT_FALSE(w.pane->IsLoaded(1));
+  EXPECT_EQ("", w.pane->GetPath(1));
+  EXPECT_FALSE(w.pane->BothVideosOpen());
+  EXPECT_FALSE(w.pane->DurationsMatch());
+  EXPECT_EQ(0, w.pane->GetCurrentVideo());
+  w.Slide(100);
+  EXPECT_NEAR(4.0, w.Position(0), 0.001);
+}
+
 // --- two videos --------------------------------------------------------------------------
 
 TEST(CMediaViewWnd, DurationsWithinATenthOfASecondPlayPauseAndSeekInStep) {
