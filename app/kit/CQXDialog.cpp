@@ -163,8 +163,14 @@ void CQXDialog::OnPaint() {
 BOOL CQXDialog::OnEraseBkgnd(CDC* /*dc*/) { return TRUE; }
 
 HBRUSH CQXDialog::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
-  const HBRUSH standard = CDialog::OnCtlColor(dc, window, kind);
-  const HBRUSH hollow = static_cast<HBRUSH>(m_HollowBrush->GetSafeHandle());
+  // A control that colours itself (a reflected WM_CTLCOLOR, as the hyperlink) answers first,
+  // as the framework's default colour handling lets it; else the dialog's default colours.
+  LRESULT reflected = 0;
+  const HBRUSH standard = window != nullptr && window->SendChildNotifyLastMsg(&reflected)
+                              ? reinterpret_cast<HBRUSH>(reflected)
+                              : CDialog::OnCtlColor(dc, window, kind);
+  const HBRUSH hollow = m_HollowBrush != nullptr ? static_cast<HBRUSH>(m_HollowBrush->GetSafeHandle())
+                                                 : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   switch (kind) {
     case CTLCOLOR_BTN:
       dc->SetBkMode(TRANSPARENT);

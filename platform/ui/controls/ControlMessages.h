@@ -496,7 +496,7 @@ struct AFX_CTLCOLOR {
 #define ON_WM_CTLCOLOR_REFLECT()                                                                \
   {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0,                                                      \
    VTUI_THUNK(auto* c = reinterpret_cast<AFX_CTLCOLOR*>(a.lParam);                              \
-              return reinterpret_cast<LRESULT>(t->CtlColor(CDC::FromHandle(c->hDC), c->nCtlType));)},
+              return reinterpret_cast<LRESULT>(t->CtlColor(vtui::DcOf(reinterpret_cast<WPARAM>(c->hDC)), c->nCtlType));)},
 /// A trackbar's or up-down's own scroll messages: void HScroll(UINT code, UINT position).
 #define ON_WM_HSCROLL_REFLECT()            \
   {WM_REFLECT_BASE + WM_HSCROLL, 0, 0, 0, \

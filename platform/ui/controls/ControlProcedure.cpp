@@ -1,6 +1,7 @@
 #include "ControlProcedure.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QObject>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 #include "CBrush.h"
 #include "CDC.h"
+#include "CFont.h"
+#include "GdiText.h"
 #include "CWnd.h"
 #include "GdiObjectData.h"
 #include "InputForwarder.h"
@@ -106,13 +109,6 @@ QWidget* ControlProcedure::Inner() const {
   return m_input ? m_input->Widget() : nullptr;
 }
 
-void ControlProcedure::Redraw() {
-  CWnd* w = Window();
-  if (!w) return;
-  w->Invalidate(FALSE);
-  w->UpdateWindow();
-}
-
 bool ControlProcedure::HandleCommon(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (m_input && m_input->DefaultInput(message, wParam, lParam)) {
     *result = 0;
@@ -122,6 +118,21 @@ bool ControlProcedure::HandleCommon(CWnd* window, UINT message, WPARAM wParam, L
     case WM_ENABLE:
       window->Invalidate(FALSE);
       return false;
+    case WM_SETFONT: {
+      // The toolkit widget writes in the window's font too; the window keeps it as well.
+      CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(wParam));
+      LOGFONT logFont{};
+      if (Inner() && font && font->GetLogFont(&logFont)) {
+        QFont toolkit(QString::fromStdString(GdiText::FamilyFor(logFont.lfFaceName)));
+        // A negative height is the characters' own, a positive one the cell's.
+        const int height = logFont.lfHeight < 0 ? -logFont.lfHeight : logFont.lfHeight * 7 / 8;
+        if (height > 0) toolkit.setPixelSize(height);
+        if (logFont.lfWeight >= 600) toolkit.setBold(true);
+        toolkit.setItalic(logFont.lfItalic != 0);
+        Inner()->setFont(toolkit);
+      }
+      return false;
+    }
     case WM_GETTEXT:
       *result = CopyText(window->State().text, reinterpret_cast<char*>(lParam), wParam);
       return true;

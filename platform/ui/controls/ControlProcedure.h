@@ -44,8 +44,6 @@ protected:
   /// Default processing shared by the controls: input to the inner widget, text, enabling,
   /// focus. False for what the control must do itself.
   bool HandleCommon(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-  /// Redraws now (on the window's surface) and shows it.
-  void Redraw();
   /// Context of toolkit connections: they end with the procedure.
   QObject* Guard() const { return m_guard.get(); }
 

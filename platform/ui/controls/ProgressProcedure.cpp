@@ -95,11 +95,10 @@ bool ProgressProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM
       m_step = static_cast<int>(static_cast<intptr_t>(wParam));
       return true;
     case PBM_STEPIT: {
-      // Past the end it starts over from the beginning.
+      // Past the end it starts over from the beginning (a negative step: from the end).
       long long next = static_cast<long long>(m_position) + m_step;
-      const long long span = static_cast<long long>(m_high) - m_low;
-      if (span > 0 && next > m_high) next = m_low + (next - m_high) % span;
-      if (span > 0 && next < m_low) next = m_high - (m_low - next) % span;
+      if (next > m_high) next = m_low;
+      if (next < m_low) next = m_high;
       *result = Move(window, static_cast<int>(next));
       return true;
     }

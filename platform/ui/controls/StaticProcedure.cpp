@@ -139,7 +139,8 @@ bool StaticProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM l
     case WM_GETDLGCODE:
       *result = DLGC_STATIC;
       return true;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONDOWN:
+      // A static with SS_NOTIFY tells its parent of the press, as Windows' static does.
       if (window->GetStyle() & SS_NOTIFY) NotifyParent(STN_CLICKED);
       return true;
     case WM_LBUTTONDBLCLK:

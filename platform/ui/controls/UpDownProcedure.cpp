@@ -1,7 +1,12 @@
 #include "UpDownProcedure.h"
 
+#include <QEvent>
+#include <QKeyEvent>
+#include <QObject>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "CPaintDC.h"
@@ -9,6 +14,7 @@
 #include "CWnd.h"
 #include "SystemMetrics.h"
 #include "WindowState.h"
+#include "WindowWidget.h"
 
 namespace vtui {
 
@@ -43,6 +49,25 @@ std::string Formatted(int value, int base, bool thousands) {
   return digits;
 }
 
+/// Hands the buddy's Up and Down keys to the up-down, as its subclass of the buddy does on
+/// Windows: the buddy's own window never sees them.
+class BuddyKeys : public QObject {
+public:
+  explicit BuddyKeys(std::function<void(bool)> step) : m_step(std::move(step)) {}
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    m_step(key == Qt::Key_Up);
+    return true;
+  }
+
+private:
+  std::function<void(bool)> m_step;
+};
+
 }  // namespace
 
 UpDownProcedure::UpDownProcedure(CWnd* window, DWORD style) : ControlProcedure(window), m_style(style) {}
@@ -72,9 +97,18 @@ void UpDownProcedure::WriteBuddy() {
   if (buddy->GetWindowText() != text) buddy->SetWindowText(text.c_str());
 }
 
+void UpDownProcedure::WatchBuddyKeys(CWnd* buddy) {
+  m_buddyKeys.reset();
+  if (!buddy || !buddy->Widget() || !(m_style & UDS_ARROWKEYS)) return;
+  QWidget* target = buddy->Widget()->focusProxy() ? buddy->Widget()->focusProxy() : buddy->Widget();
+  m_buddyKeys = std::make_unique<BuddyKeys>([this](bool up) { Step(up); });
+  target->installEventFilter(m_buddyKeys.get());
+}
+
 void UpDownProcedure::SetBuddy(HWND handle) {
   m_buddy = handle;
   CWnd* buddy = CWnd::FromHandle(handle);
+  WatchBuddyKeys(buddy);
   CWnd* self = Window();
   if (!buddy || !self || !(m_style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) return;
   // The arrows take the buddy's edge, and the buddy gives up their width.

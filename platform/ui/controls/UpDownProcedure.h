@@ -4,7 +4,11 @@
 // position, shows it in the buddy (UDS_SETBUDDYINT) and tells the parent with WM_VSCROLL
 // (WM_HSCROLL with UDS_HORZ). Seen by the layer's sources only.
 
+#include <memory>
+
 #include "ControlProcedure.h"
+
+class QObject;
 
 namespace vtui {
 
@@ -21,6 +25,8 @@ private:
   void WriteBuddy();
   int Clamped(int position) const;
   void SetBuddy(HWND buddy);
+  /// With UDS_ARROWKEYS, the buddy's Up and Down keys step the arrows.
+  void WatchBuddyKeys(CWnd* buddy);
   void Paint(CWnd* window);
   /// Whether a client point lies on the up (or right) arrow.
   bool OnUpArrow(CWnd* window, CPoint point) const;
@@ -33,6 +39,8 @@ private:
   HWND m_buddy = nullptr;
   /// The arrow held down: 0 none, 1 up, -1 down.
   int m_held = 0;
+  /// Catches the buddy's arrow keys before the buddy's window sees them.
+  std::unique_ptr<QObject> m_buddyKeys;
 };
 
 }  // namespace vtui

@@ -15,6 +15,9 @@
 
 namespace {
 
+/// WS_EX_CONTROLPARENT: a window whose child dialogs' controls take part in its navigation.
+constexpr DWORD kControlParent = 0x00010000;
+
 /// The dialog manager's window class name.
 constexpr char kDialogClass[] = "#32770";
 
@@ -233,8 +236,10 @@ void CDialog::OnCancel() {
 BOOL CDialog::PreTranslateMessage(MSG* message) {
   if (!m_hWnd || !message) return FALSE;
   if (message->message < WM_KEYDOWN || message->message > WM_SYSCHAR) return FALSE;
-  // A child dialog (a property page) leaves its keys to the dialog that holds it.
-  if ((GetStyle() & WS_CHILD) && dynamic_cast<CDialog*>(GetParent())) return FALSE;
+  // A child dialog (a property page) leaves its keys to the dialog or sheet that holds it.
+  CWnd* parent = GetParent();
+  if ((GetStyle() & WS_CHILD) && parent && (dynamic_cast<CDialog*>(parent) || (parent->GetExStyle() & kControlParent)))
+    return FALSE;
   return IsDialogMessageA(m_hWnd, message);
 }
 
@@ -295,7 +300,12 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
       CRect client;
       GetClientRect(&client);
-      dc->FillRect(&client, CBrush::FromHandle(brush));
+      // A handle no wrapper owns (CreateSolidBrush, the system colours') is lent to one.
+      CBrush lent;
+      CBrush* wrapper = CBrush::FromHandle(brush);
+      if (!wrapper && lent.Attach(brush)) wrapper = &lent;
+      dc->FillRect(&client, wrapper);
+      if (wrapper == &lent) lent.Detach();
       return 1;
     }
     case WM_CTLCOLORDLG:

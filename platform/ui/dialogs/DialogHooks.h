@@ -11,5 +11,8 @@ std::function<bool(bool, std::vector<std::string>*)> FileDialogHook();
 std::function<int(const std::string&)> ShellOpenHook();
 /// Routes MessageBoxA through the layer's boxes; done once when the layer loads.
 void InstallMessageBoxes();
+/// A display the user sees (not the offscreen or minimal platforms of tests and servers), on
+/// which a dialog can wait for an answer.
+bool HasDisplay();
 
 }  // namespace vtui

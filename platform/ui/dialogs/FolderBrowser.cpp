@@ -56,7 +56,8 @@ std::string DisplayName(const std::string& path) {
 
 /// The toolkit's folder chooser with the callback's messages; false when cancelled.
 bool RunToolkitDialog(const BROWSEINFOA& info, RunningDialog& running, std::string* chosen) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !vtui::OnWindowThread()) return false;
+  // Without a display nobody could answer: the dialog counts as cancelled.
+  if (!vtui::HasDisplay() || !vtui::OnWindowThread()) return false;
   CWnd* owner = CWnd::FromHandle(info.hwndOwner);
   QWidget* parent = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
   QFileDialog dialog(parent, QString::fromUtf8(info.lpszTitle ? info.lpszTitle : ""));

@@ -15,14 +15,13 @@
 
 namespace vtui {
 
-namespace {
-
-/// A display the user sees: not the offscreen or minimal platforms of tests and servers.
 bool HasDisplay() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
   const QString platform = QGuiApplication::platformName();
   return platform != "offscreen" && platform != "minimal";
 }
+
+namespace {
 
 bool ProgramHasWindow(HWND owner) {
   if (CWnd::FromHandle(owner) || AfxGetMainWnd()) return true;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
@@ -164,6 +166,18 @@ TEST(Dialog, TemplateBecomesAWindowWithControlsAtTheirDialogUnitPixels) {
   EXPECT_EQ("Measure", dialog.GetWindowText());
   EXPECT_TRUE(dialog.GetStyle() & WS_CAPTION);
   EXPECT_EQ(&owner, dialog.GetOwner());
+  // The dialog as it looks, with its controls, for review.
+  dialog.ShowWindow(SW_SHOW);
+  dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // Its background is the button face, the brush WM_CTLCOLORDLG answers by default.
+  {
+    const auto surface = dialog.BackingSurface();
+    ASSERT_GT(surface->width, 2);
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    EXPECT_EQ((GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face), surface->Row(1)[1] & 0xFFFFFF);
+  }
+  QDir().mkpath(VT_SNAPSHOT_DIR);
+  dialog.Widget()->Outer()->grab().save(QString(VT_SNAPSHOT_DIR) + "/dialog_from_template.png");
   // The template's font goes to the dialog and its controls.
   ASSERT_NE(nullptr, dialog.GetFont());
   EXPECT_EQ(dialog.GetFont(), dialog.GetDlgItem(1001)->GetFont());

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <cstring>
 #include <string>
 
+#include "CHyperLink.h"
 #include "CQXDialog.h"
 #include "CQXGradientPrgCtrl.h"
 #include "CQXNumberEdit.h"
@@ -124,6 +126,28 @@ TEST_F(DialogFixture, OnlyASoundStoredPositionMovesTheDialogElseItIsCentred) {
     EXPECT_EQ(c.moved ? CPoint(130, 90) : centred, TopLeft(dialog)) << c.text;
     dialog.DestroyWindow();
   }
+}
+
+TEST_F(DialogFixture, AModalDialogOpensWhereItWasAndIsStoredWhenItCloses) {
+  Store(kDialog, "0,1,-1,-1,-1,-1,150,110,450,305");
+  CQXDialog dialog(kDialog);
+  dialog.SetRememberPosition(true);
+  CPoint seen(-1, -1);
+  bool visible = false;
+  CRect closing;
+  QTimer::singleShot(0, [&] {
+    seen = TopLeft(dialog);
+    visible = dialog.IsWindowVisible() != FALSE;
+    dialog.SetWindowPos(nullptr, 170, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.GetWindowRect(&closing);
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_EQ(CPoint(150, 110), seen);
+  EXPECT_TRUE(visible);
+  WINDOWPLACEMENT stored{};
+  ASSERT_TRUE(ParseWindowPlacement(Stored(kDialog), &stored)) << Stored(kDialog);
+  EXPECT_EQ(closing, CRect(stored.rcNormalPosition));  // where it closed
 }
 
 TEST_F(DialogFixture, PositionIsWrittenOnEveryCloseButReadOnlyWhenRemembered) {
@@ -339,6 +363,56 @@ TEST_F(DialogFixture, IdleUpdatesTheControlsFromTheDialogsHandlers) {
   EXPECT_EQ(0, dialog.SendMessage(WM_KICKIDLE, 0, 0));
   EXPECT_FALSE(dialog.GetDlgItem(3)->IsWindowEnabled());
   EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled());  // no handler: left enabled
+  dialog.DestroyWindow();
+}
+
+/// A dialog of template 500 holding the kit's controls, as the program's dialogs hold them
+/// (the link shows its text "Vantaglide").
+class ControlsDialog : public CQXDialog {
+ public:
+  ControlsDialog() : CQXDialog(kDialog) {}
+  BOOL OnInitDialog() override {
+    CQXDialog::OnInitDialog();
+    m_Edit.SubclassDlgItem(1003, this);
+    m_Edit.SetWindowText("clip.avi");
+    m_Number.SubclassDlgItem(1004, this);
+    m_Number.SetValue(1.5e3);
+    m_Progress.SubclassDlgItem(1005, this);
+    m_Progress.SetRange(0, 200);
+    m_Progress.ShowCount(true);
+    m_Progress.SetPos(120);
+    CRect track;
+    GetDlgItem(1002)->GetWindowRect(&track);
+    ScreenToClient(&track);
+    track.left = track.right + 8;
+    track.right = track.left + 160;
+    m_Slider.ShowValueBox(true);
+    m_Slider.Create(WS_VISIBLE, track, this, 5001);
+    m_Slider.SetRange(0, 100);
+    m_Slider.SetPos(42);
+    m_OkButton.SetImages(430, 431, 432, 433);
+    m_CancelButton.SetImages(430, 431, 432, 433);
+    m_Link.SetLinkUrl("https://example.org/vantaglide");
+    m_Link.SubclassDlgItem(1006, this);
+    return TRUE;
+  }
+  CHyperLink m_Link;
+  CQXEdit m_Edit;
+  CQXNumberEdit m_Number;
+  CQXGradientPrgCtrl m_Progress;
+  CQXSliderCtrl m_Slider;
+};
+
+TEST_F(DialogFixture, SnapshotOfADialogWithTheKitsControls) {
+  ControlsDialog dialog;
+  ASSERT_TRUE(dialog.Create(kDialog));
+  dialog.ShowWindow(SW_SHOW);
+  dialog.RedrawWindow();
+  kittest::DeliverPosted();
+  // The see-through statics copy the dialog's pixels: they paint after it.
+  for (int id : {1001, 1006, 1007, 3}) dialog.GetDlgItem(id)->RedrawWindow();
+  const QImage picture = static_cast<QWidget*>(dialog.Widget())->grab().toImage();
+  EXPECT_TRUE(picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/kit_dialog.png")));
   dialog.DestroyWindow();
 }
 

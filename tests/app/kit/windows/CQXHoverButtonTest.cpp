@@ -69,9 +69,12 @@ TEST_F(HoverFixture, EachStateShowsItsImage) {
 }
 
 TEST_F(HoverFixture, MouseEntersLeavesPressesAndReleases) {
+  button.RedrawWindow();  // drawn through the parent's WM_DRAWITEM
+  EXPECT_EQ(kNormal, ImagePixel());
   kittest::Mouse(button, QEvent::MouseMove, 50, 15);
   EXPECT_EQ(CQXHoverButton::kHover, button.GetVisualState());
   EXPECT_TRUE(button.IsTracking());
+  EXPECT_EQ(kHover, ImagePixel());
   kittest::Mouse(button, QEvent::MouseMove, 60, 15);
   EXPECT_EQ(CQXHoverButton::kHover, button.GetVisualState());
   // The mouse went away: the leave the button asked for brings it back.
@@ -88,9 +91,15 @@ TEST_F(HoverFixture, MouseEntersLeavesPressesAndReleases) {
   // Press and release.
   kittest::Mouse(button, QEvent::MouseButtonPress, 50, 15, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(CQXHoverButton::kPressed, button.GetVisualState());
+  EXPECT_EQ(kPressed, ImagePixel());
   EXPECT_EQ(&button, CWnd::GetFocus());
+  EXPECT_EQ(0, parent.Count(WM_COMMAND));
   kittest::Mouse(button, QEvent::MouseButtonRelease, 50, 15, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(CQXHoverButton::kNormal, button.GetVisualState());
+  EXPECT_EQ(kNormal, ImagePixel());
+  // The release clicked the button: BN_CLICKED of id 77 to the parent.
+  ASSERT_EQ(1, parent.Count(WM_COMMAND));
+  EXPECT_EQ(MAKEWPARAM(77, BN_CLICKED), parent.received[0].wParam);
 }
 
 TEST_F(HoverFixture, ADisabledButtonIgnoresTheMouse) {

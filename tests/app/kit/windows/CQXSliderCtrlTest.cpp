@@ -127,6 +127,11 @@ TEST_F(SliderFixture, ASliderTooNarrowForATrackTakesNoPositionFromClicks) {
   EXPECT_EQ(6, slider.GetThumbX());
 }
 
+TEST_F(SliderFixture, TakesEveryKeyAndEveryPointOfItsWindow) {
+  EXPECT_EQ(0x0004, slider.SendMessage(WM_GETDLGCODE, 0, 0));  // DLGC_WANTALLKEYS
+  EXPECT_EQ(HTCLIENT, slider.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(0, 0)));
+}
+
 TEST_F(SliderFixture, PaintsTheFaceTrackAndThumb) {
   slider.SetPos(15);
   slider.RedrawWindow();
