@@ -268,6 +268,25 @@ TEST(CMediaViewWnd, AFileThatDoesNotOpenInPlaceOfAnotherLeavesOneVideoOpen) {
   EXPECT_NEAR(4.0, w.Position(0), 0.001);
 }
 
+TEST(CMediaViewWnd, BrowseOpensTheChosenAviFileAsTheSourceVideo) {
+  MediaPane w;
+  std::vector<bool> asked;
+  vtui::SetFileDialogHook([&](bool open, std::vector<std::string>* chosen) {
+    asked.push_back(open);
+    if (asked.size() == 1) return false;  // cancelled first
+    chosen->push_back(Clips().twelve);
+    return true;
+  });
+  w.Command(347);
+  EXPECT_EQ(nullptr, w.pane->GetPlayer(0));
+  w.Command(347);
+  vtui::SetFileDialogHook(nullptr);
+  EXPECT_EQ((std::vector<bool>{true, true}), asked);
+  ASSERT_TRUE(w.pane->IsLoaded(0));
+  EXPECT_EQ(Clips().twelve, w.pane->GetPath(0));
+  EXPECT_EQ(0, w.pane->GetCurrentVideo());
+}
+
 // --- two videos --------------------------------------------------------------------------
 
 TEST(CMediaViewWnd, DurationsWithinATenthOfASecondPlayPauseAndSeekInStep) {
