@@ -7,8 +7,6 @@ namespace {
 /// Thrown by Fail and caught by Run: the exchange stops where it failed.
 struct ExchangeFailed {};
 
-constexpr UINT kSetSel = 0x00B1;  // EM_SETSEL
-
 }  // namespace
 
 CDataExchange::CDataExchange(CWnd* window, BOOL saveAndValidate)
@@ -37,7 +35,7 @@ void CDataExchange::Fail() {
     if (CWnd* control = CWnd::FromHandle(m_hWndLastControl)) {
       control->SetFocus();
       // The text at fault is selected, ready to be typed over.
-      if (m_bEditLastControl) control->SendMessage(kSetSel, 0, -1);
+      if (m_bEditLastControl) control->SendMessage(EM_SETSEL, 0, -1);
     }
   }
   throw ExchangeFailed{};

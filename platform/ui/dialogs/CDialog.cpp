@@ -8,7 +8,7 @@
 #include "CWinApp.h"
 #include "DialogState.h"
 #include "DialogUnits.h"
-#include "PlainControl.h"
+#include "ControlFactory.h"
 #include "SystemMetrics.h"
 #include "WindowState.h"
 #include "WindowWidget.h"
@@ -20,15 +20,15 @@ constexpr char kDialogClass[] = "#32770";
 
 /// Makes one control of a template at its pixel rectangle; null when it cannot be made.
 CWnd* CreateControl(CWnd* dialog, const vt::DialogControlTemplate& item, const RECT& pixels) {
-  auto* control = new vtui::PlainControl;
-  const std::string text = item.textResource ? "#" + std::to_string(item.textResource) : item.text;
-  if (!control->CreateEx(item.exStyle, item.className.c_str(), text.c_str(), item.style | WS_CHILD, pixels.left,
-                         pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top, dialog->m_hWnd,
-                         reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)))) {
-    delete control;
-    return nullptr;
-  }
-  return control;
+  return vtui::CreateControlWindow(item, pixels, dialog, AfxGetResourceHandle());
+}
+
+/// A template rectangle in pixels: position and size are converted each on its own, as the
+/// dialog manager does, so a size never changes with the position's rounding.
+RECT TemplatePixels(SIZE base, int x, int y, int cx, int cy) {
+  RECT units{x, y, cx, cy};
+  vtui::DialogUnitsToPixels(base, &units);
+  return RECT{units.left, units.top, units.left + units.right, units.top + units.bottom};
 }
 
 }  // namespace
@@ -116,8 +116,7 @@ BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE t, CWnd* parent, LPARAM initPara
   d.result = 0;
   d.defId = IDOK;
 
-  RECT r{t->x, t->y, t->x + t->cx, t->y + t->cy};
-  vtui::DialogUnitsToPixels(d.baseUnits, &r);
+  const RECT r = TemplatePixels(d.baseUnits, t->x, t->y, t->cx, t->cy);
   int x = r.left;
   int y = r.top;
   if (!child && parent && parent->m_hWnd && !(t->style & DS_ABSALIGN)) {
@@ -147,8 +146,7 @@ BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE t, CWnd* parent, LPARAM initPara
   if (d.font) SetFont(d.font.get(), FALSE);
 
   for (const vt::DialogControlTemplate& item : t->controls) {
-    RECT pixels{item.x, item.y, item.x + item.cx, item.y + item.cy};
-    vtui::DialogUnitsToPixels(d.baseUnits, &pixels);
+    const RECT pixels = TemplatePixels(d.baseUnits, item.x, item.y, item.cx, item.cy);
     CWnd* control = CreateControl(this, item, pixels);
     if (!IsWindow(handle)) return FALSE;
     if (control && d.font) control->SetFont(d.font.get(), FALSE);
@@ -177,7 +175,7 @@ INT_PTR CDialog::DoModal() {
     const HWND handle = m_hWnd;
     if (!d.ended) {
       ShowWindow(SW_SHOWNORMAL);
-      if (IsWindow(handle)) SetForegroundWindow();
+      if (IsWindow(handle)) Widget()->window()->activateWindow();
       DWORD flags = MLF_SHOWONIDLE;
       if (GetStyle() & DS_NOIDLEMSG) flags |= MLF_NOKICKIDLE;
       if (IsWindow(handle)) {

@@ -7,28 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ControlMessages.h"
 #include "DialogManager.h"
 #include "MessageBoxes.h"
 
 namespace {
 
-// Control messages the exchange sends.
-constexpr UINT kGetCheck = 0x00F0;        // BM_GETCHECK
-constexpr UINT kSetCheck = 0x00F1;        // BM_SETCHECK
-constexpr UINT kLimitText = 0x00C5;       // EM_LIMITTEXT
-constexpr UINT kCbGetLbText = 0x0148;     // CB_GETLBTEXT
-constexpr UINT kCbGetLbTextLen = 0x0149;  // CB_GETLBTEXTLEN
-constexpr UINT kCbSelectString = 0x014D;  // CB_SELECTSTRING
-constexpr UINT kCbGetCurSel = 0x0147;     // CB_GETCURSEL
-constexpr UINT kCbSetCurSel = 0x014E;     // CB_SETCURSEL
-constexpr UINT kCbFindStringExact = 0x0158;
-constexpr UINT kLbSetCurSel = 0x0186;
-constexpr UINT kLbGetCurSel = 0x0188;
-constexpr UINT kTbmGetPos = WM_USER;      // TBM_GETPOS
-constexpr UINT kTbmSetPos = WM_USER + 5;  // TBM_SETPOS
-constexpr UINT kSbmSetPos = 0x00E0;
-constexpr UINT kSbmGetPos = 0x00E1;
-constexpr DWORD kDropDownList = 0x0003;  // CBS_DROPDOWNLIST
+// Scroll bar messages, which the controls do not answer yet.
+constexpr UINT SBM_SETPOS = 0x00E0;
+constexpr UINT SBM_GETPOS = 0x00E1;
 constexpr UINT kGwNext = 2;
 
 // The framework's standard texts of a failed exchange.
@@ -148,10 +135,10 @@ void DDX_Text(CDataExchange* exchange, int id, std::string& value) {
 void DDX_Check(CDataExchange* exchange, int id, int& value) {
   const HWND control = exchange->PrepareCtrl(id);
   if (exchange->m_bSaveAndValidate) {
-    value = static_cast<int>(SendMessage(control, kGetCheck, 0, 0));
+    value = static_cast<int>(SendMessage(control, BM_GETCHECK, 0, 0));
   } else {
     // A value that is no check state shows unchecked.
-    SendMessage(control, kSetCheck, value >= 0 && value <= 2 ? static_cast<WPARAM>(value) : 0, 0);
+    SendMessage(control, BM_SETCHECK, value >= 0 && value <= 2 ? static_cast<WPARAM>(value) : 0, 0);
   }
 }
 
@@ -163,9 +150,9 @@ void DDX_Radio(CDataExchange* exchange, int id, int& value) {
   do {
     if (vtui::IsRadioButton(control)) {
       if (exchange->m_bSaveAndValidate) {
-        if (control->SendMessage(kGetCheck, 0, 0) != 0) value = index;
+        if (control->SendMessage(BM_GETCHECK, 0, 0) != 0) value = index;
       } else {
-        control->SendMessage(kSetCheck, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
+        control->SendMessage(BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
       }
       ++index;
     }
@@ -176,17 +163,17 @@ void DDX_Radio(CDataExchange* exchange, int id, int& value) {
 void DDX_CBIndex(CDataExchange* exchange, int id, int& index) {
   const HWND control = exchange->PrepareCtrl(id);
   if (exchange->m_bSaveAndValidate)
-    index = static_cast<int>(SendMessage(control, kCbGetCurSel, 0, 0));
+    index = static_cast<int>(SendMessage(control, CB_GETCURSEL, 0, 0));
   else
-    SendMessage(control, kCbSetCurSel, static_cast<WPARAM>(index), 0);
+    SendMessage(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void DDX_LBIndex(CDataExchange* exchange, int id, int& index) {
   const HWND control = exchange->PrepareCtrl(id);
   if (exchange->m_bSaveAndValidate)
-    index = static_cast<int>(SendMessage(control, kLbGetCurSel, 0, 0));
+    index = static_cast<int>(SendMessage(control, LB_GETCURSEL, 0, 0));
   else
-    SendMessage(control, kLbSetCurSel, static_cast<WPARAM>(index), 0);
+    SendMessage(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 namespace {
@@ -194,13 +181,13 @@ namespace {
 /// A combo box's text: a drop-down list's selected item, else its edit's text.
 std::string ComboText(CDataExchange* exchange, int id, HWND control) {
   CWnd* window = CWnd::FromHandle(control);
-  if ((window->GetStyle() & 0x0003) != kDropDownList) return vtui::DialogItemText(exchange->m_pDlgWnd->m_hWnd, id);
-  const LRESULT index = SendMessage(control, kCbGetCurSel, 0, 0);
+  if ((window->GetStyle() & 0x0003) != CBS_DROPDOWNLIST) return vtui::DialogItemText(exchange->m_pDlgWnd->m_hWnd, id);
+  const LRESULT index = SendMessage(control, CB_GETCURSEL, 0, 0);
   if (index < 0) return std::string();
-  const LRESULT length = SendMessage(control, kCbGetLbTextLen, static_cast<WPARAM>(index), 0);
+  const LRESULT length = SendMessage(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length < 0) return std::string();
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  SendMessage(control, kCbGetLbText, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  SendMessage(control, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(std::char_traits<char>::length(text.c_str()));
   return text;
 }
@@ -208,13 +195,13 @@ std::string ComboText(CDataExchange* exchange, int id, HWND control) {
 void FillCombo(HWND control, const std::string& value, bool exact) {
   LRESULT found = -1;
   if (exact) {
-    found = SendMessage(control, kCbFindStringExact, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.c_str()));
-    if (found >= 0) SendMessage(control, kCbSetCurSel, static_cast<WPARAM>(found), 0);
+    found = SendMessage(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.c_str()));
+    if (found >= 0) SendMessage(control, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
   } else {
-    found = SendMessage(control, kCbSelectString, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.c_str()));
+    found = SendMessage(control, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.c_str()));
   }
   // No item matches: a combo box with an edit shows the text itself.
-  if (found < 0 && (CWnd::FromHandle(control)->GetStyle() & 0x0003) != kDropDownList)
+  if (found < 0 && (CWnd::FromHandle(control)->GetStyle() & 0x0003) != CBS_DROPDOWNLIST)
     SendMessage(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
 }
 
@@ -239,23 +226,24 @@ void DDX_CBStringExact(CDataExchange* exchange, int id, std::string& value) {
 void DDX_Slider(CDataExchange* exchange, int id, int& value) {
   const HWND control = exchange->PrepareCtrl(id);
   if (exchange->m_bSaveAndValidate)
-    value = static_cast<int>(SendMessage(control, kTbmGetPos, 0, 0));
+    value = static_cast<int>(SendMessage(control, TBM_GETPOS, 0, 0));
   else
-    SendMessage(control, kTbmSetPos, TRUE, value);
+    SendMessage(control, TBM_SETPOS, TRUE, value);
 }
 
 void DDX_Scroll(CDataExchange* exchange, int id, int& value) {
   const HWND control = exchange->PrepareCtrl(id);
   if (exchange->m_bSaveAndValidate)
-    value = static_cast<int>(SendMessage(control, kSbmGetPos, 0, 0));
+    value = static_cast<int>(SendMessage(control, SBM_GETPOS, 0, 0));
   else
-    SendMessage(control, kSbmSetPos, static_cast<WPARAM>(value), TRUE);
+    SendMessage(control, SBM_SETPOS, static_cast<WPARAM>(value), TRUE);
 }
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
   if (control.m_hWnd) return;
-  exchange->PrepareCtrl(id);
-  // Attaching a control object to a made control needs the controls' subclassing.
+  const HWND window = exchange->PrepareCtrl(id);
+  // A control another object holds already cannot be taken over: the exchange fails.
+  if (!control.SubclassWindow(window)) exchange->Fail();
 }
 
 void DDV_MinMaxInt(CDataExchange* exchange, int value, int minimum, int maximum) {
@@ -287,7 +275,7 @@ void DDV_MaxChars(CDataExchange* exchange, const std::string& value, int count) 
   if (!exchange->m_bSaveAndValidate) {
     // Filling limits the edit, so the user cannot type past the check.
     if (exchange->m_hWndLastControl && exchange->m_bEditLastControl)
-      SendMessage(exchange->m_hWndLastControl, kLimitText, static_cast<WPARAM>(count), 0);
+      SendMessage(exchange->m_hWndLastControl, EM_LIMITTEXT, static_cast<WPARAM>(count), 0);
     return;
   }
   if (static_cast<long long>(value.size()) > count)

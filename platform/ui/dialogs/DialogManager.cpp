@@ -16,22 +16,14 @@
 
 namespace {
 
-// Messages of the button controls the dialog manager sends.
-constexpr UINT kGetCheck = 0x00F0;  // BM_GETCHECK
-constexpr UINT kSetCheck = 0x00F1;  // BM_SETCHECK
-constexpr UINT kClick = 0x00F5;     // BM_CLICK
-constexpr UINT kSetSel = 0x00B1;    // EM_SETSEL
-// WM_GETDLGCODE answers.
-constexpr LRESULT kWantArrows = 0x0001;
-constexpr LRESULT kWantTab = 0x0002;
-constexpr LRESULT kWantAllKeys = 0x0004;
-constexpr LRESULT kHasSetSel = 0x0008;
-constexpr LRESULT kDefPushButton = 0x0010;
-constexpr LRESULT kUndefPushButton = 0x0020;
-constexpr LRESULT kRadioButton = 0x0040;
-
 constexpr UINT kGwNext = 2;
 constexpr UINT kGwChild = 5;
+
+/// A control that can take the focus: shown (its own WS_VISIBLE, whether or not the dialog
+/// is shown yet) and enabled.
+bool Takes(CWnd* w) {
+  return (w->GetStyle() & WS_VISIBLE) && w->IsWindowEnabled();
+}
 
 bool IsChildDialog(CWnd* window) {
   return (window->GetStyle() & WS_CHILD) && dynamic_cast<CDialog*>(window);
@@ -42,15 +34,11 @@ bool IsChildDialog(CWnd* window) {
 void Controls(CWnd* dialog, std::vector<CWnd*>* out) {
   for (CWnd* w = dialog->GetWindow(kGwChild); w; w = w->GetWindow(kGwNext)) {
     if (IsChildDialog(w)) {
-      if (w->IsWindowVisible() && w->IsWindowEnabled()) Controls(w, out);
+      if (Takes(w)) Controls(w, out);
     } else {
       out->push_back(w);
     }
   }
-}
-
-bool Takes(CWnd* w) {
-  return w->IsWindowVisible() && w->IsWindowEnabled();
 }
 
 /// The button style of a "Button" control (its low four bits); -1 for other classes.
@@ -59,18 +47,18 @@ int ButtonKind(CWnd* w) {
   GetClassName(w->m_hWnd, name, sizeof name);
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "button" ? static_cast<int>(w->GetStyle() & 0x0F) : -1;
+  return lower == "button" ? static_cast<int>(w->GetStyle() & BS_TYPEMASK) : -1;
 }
 
 bool IsPushButton(CWnd* w, LRESULT code) {
-  if (code & (kDefPushButton | kUndefPushButton)) return true;
+  if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) return true;
   const int kind = ButtonKind(w);
-  return kind == 0x0 || kind == 0x1 || kind == 0xB;  // push, default push, owner-drawn
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_OWNERDRAW;
 }
 
 bool IsRadio(CWnd* w, LRESULT code) {
   const int kind = ButtonKind(w);
-  return (code & kRadioButton) || kind == 0x4 || kind == 0x9;
+  return (code & DLGC_RADIOBUTTON) || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 
 /// The control of the dialog that holds window (itself or an ancestor below the dialog).
@@ -220,19 +208,19 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
   const HWND item = GetDlgItem(dialog, id);
   if (!item) return FALSE;
-  SendMessage(item, kSetCheck, check, 0);
+  SendMessage(item, BM_SETCHECK, check, 0);
   return TRUE;
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {
   const HWND item = GetDlgItem(dialog, id);
-  return item ? static_cast<UINT>(SendMessage(item, kGetCheck, 0, 0)) : 0;
+  return item ? static_cast<UINT>(SendMessage(item, BM_GETCHECK, 0, 0)) : 0;
 }
 
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
   if (!CWnd::FromHandle(dialog)) return FALSE;
   for (int id = first; id <= last; ++id)
-    if (const HWND item = GetDlgItem(dialog, id)) SendMessage(item, kSetCheck, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (const HWND item = GetDlgItem(dialog, id)) SendMessage(item, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
   return TRUE;
 }
 
@@ -301,20 +289,20 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG message) {
   if (message->message != WM_KEYDOWN && message->message != WM_CHAR) return FALSE;
   const LRESULT code = target->SendMessage(WM_GETDLGCODE, message->wParam, reinterpret_cast<LPARAM>(message));
   if (!IsWindow(dialog) || !IsWindow(message->hwnd)) return TRUE;
-  if (code & kWantAllKeys) return FALSE;
+  if (code & DLGC_WANTALLKEYS) return FALSE;
   const UINT key = static_cast<UINT>(message->wParam);
   if (message->message == WM_CHAR) {
     // The characters of the keys used here are used up with them.
-    return (key == '\t' && !(code & kWantTab)) || key == '\r' || key == 0x1B;
+    return (key == '\t' && !(code & DLGC_WANTTAB)) || key == '\r' || key == 0x1B;
   }
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   switch (key) {
     case VK_TAB: {
-      if (code & kWantTab) return FALSE;
+      if (code & DLGC_WANTTAB) return FALSE;
       const HWND next = GetNextDlgTabItem(dialog, message->hwnd, shift);
       if (CWnd* c = CWnd::FromHandle(next)) {
         c->SetFocus();
-        if (c->SendMessage(WM_GETDLGCODE, 0, 0) & kHasSetSel) c->SendMessage(kSetSel, 0, -1);
+        if (c->SendMessage(WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) c->SendMessage(EM_SETSEL, 0, -1);
       }
       return TRUE;
     }
@@ -346,13 +334,13 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG message) {
     case VK_UP:
     case VK_RIGHT:
     case VK_DOWN: {
-      if (code & kWantArrows) return FALSE;
+      if (code & DLGC_WANTARROWS) return FALSE;
       const HWND next = GetNextDlgGroupItem(dialog, message->hwnd, key == VK_LEFT || key == VK_UP);
       CWnd* c = CWnd::FromHandle(next);
       if (!c) return TRUE;
       c->SetFocus();
       // Moving onto a radio button of the group chooses it.
-      if (IsRadio(c, c->SendMessage(WM_GETDLGCODE, 0, 0))) c->SendMessage(kClick, 0, 0);
+      if (IsRadio(c, c->SendMessage(WM_GETDLGCODE, 0, 0))) c->SendMessage(BM_CLICK, 0, 0);
       return TRUE;
     }
     default:

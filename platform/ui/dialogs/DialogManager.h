@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ControlMessages.h"
 #include "MessageSink.h"
 #include "ModuleResources.h"
 #include "WindowMessages.h"
@@ -46,10 +47,6 @@ constexpr UINT DM_SETDEFID = WM_USER + 1;
 /// DM_GETDEFID's answer carries this in the high word.
 constexpr WORD DC_HASDEFID = 0x534B;
 
-// Check states of CheckDlgButton and IsDlgButtonChecked.
-constexpr UINT BST_UNCHECKED = 0x0000;
-constexpr UINT BST_CHECKED = 0x0001;
-constexpr UINT BST_INDETERMINATE = 0x0002;
 
 /// A modeless dialog of template id in module (null: the program), owned by parent (or the
 /// child of parent for a WS_CHILD template); WM_INITDIALOG gets initParam. Null when the

@@ -22,6 +22,8 @@
 #include "CPaintDC.h"
 #include "CWinApp.h"
 #include "CWindowDC.h"
+#include "ClassProcedure.h"
+#include "ControlMessages.h"
 #include "Cursors.h"
 #include "MenuPresenter.h"
 #include "MessageQueue.h"
@@ -180,6 +182,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (!child && s.widget->Outer()->layout()) s.widget->Outer()->layout()->activate();
   if (style & WS_DISABLED) s.widget->Outer()->setEnabled(false);
   if (!child && cs.hMenu) SetMenu(CMenu::FromHandle(cs.hMenu));
+  s.classProc = vtui::MakeClassProcedure(s.className, this, cs);
 
   const HWND handle = m_hWnd;
   if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -219,6 +222,7 @@ BOOL CWnd::DestroyWindow() {
   SendMessage(WM_DESTROY);
   DestroyChildren();
   SendMessage(WM_NCDESTROY);
+  s.classProc.reset();
   {
     std::lock_guard<std::mutex> guard(g_handleLock);
     Windows().erase(m_hWnd);
@@ -337,6 +341,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   int code = HIWORD(wParam);
+  if (lParam != 0) {
+    // A control's notification goes to the control's own map first.
+    LRESULT answer = 0;
+    if (ReflectLastMsg(reinterpret_cast<HWND>(lParam), &answer)) return TRUE;
+  }
   if (lParam == 0) {
     // A menu item or accelerator: a command its update handler disables is not run.
     code = CN_COMMAND;
@@ -351,6 +360,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   auto* header = reinterpret_cast<NMHDR*>(lParam);
   if (!header) return FALSE;
+  if (header->hwndFrom && ReflectLastMsg(header->hwndFrom, result)) return TRUE;
   AFX_NOTIFY notify{result, header};
   const int code = static_cast<int>(MAKELPARAM(static_cast<int>(header->code & 0xFFFF), WM_NOTIFY));
   return OnCmdMsg(static_cast<UINT>(header->idFrom), code, &notify, nullptr);
@@ -371,6 +381,47 @@ LRESULT CWnd::Default() {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   vtui::WindowState& s = *m_state;
+  if (s.classProc) {
+    LRESULT answer = 0;
+    if (s.classProc->Handle(this, message, wParam, lParam, &answer)) return answer;
+  }
+  // Notifications a control sends up come back to the control when the parent's map left them.
+  switch (message) {
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+      LRESULT answer = 0;
+      if (item && item->CtlType != ODT_MENU && ReflectTo(item->hwndItem, message, wParam, lParam, &answer))
+        return answer;
+      return 0;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
+      CWnd* control = item && item->CtlType != ODT_MENU ? GetDlgItem(static_cast<int>(item->CtlID)) : nullptr;
+      LRESULT answer = 0;
+      if (control && ReflectTo(control->m_hWnd, message, wParam, lParam, &answer)) return answer;
+      return 0;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      LRESULT answer = 0;
+      if (lParam) ReflectTo(reinterpret_cast<HWND>(lParam), message, wParam, lParam, &answer);
+      return 0;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      // No brush: the control keeps the system colours it set on the DC before asking.
+      LRESULT answer = 0;
+      if (lParam && ReflectTo(reinterpret_cast<HWND>(lParam), message, wParam, lParam, &answer)) return answer;
+      return 0;
+    }
+    default:
+      break;
+  }
   switch (message) {
     case WM_CLOSE:
       DestroyWindow();
@@ -422,7 +473,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_F4 && !s.parent) PostMessage(WM_CLOSE);
       return 0;
     case WM_SETTEXT:
-      SetWindowText(reinterpret_cast<LPCSTR>(lParam));
+      StoreText(reinterpret_cast<LPCSTR>(lParam));
       return TRUE;
     case WM_GETTEXT:
       return GetWindowText(reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
@@ -842,15 +893,21 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
   QWidget* outer = m_state->widget->Outer();
   placement->length = sizeof *placement;
   placement->flags = outer->isMaximized() ? WPF_RESTORETOMAXIMIZED : 0;
-  placement->showCmd = outer->isMinimized()   ? SW_SHOWMINIMIZED
-                       : outer->isMaximized() ? SW_SHOWMAXIMIZED
-                       : outer->isHidden()    ? SW_HIDE
-                                              : SW_SHOWNORMAL;
+  // A hidden window reads as shown normally, as on Windows, so a stored placement never
+  // hides the window it is applied to.
+  placement->showCmd = outer->isMinimized() ? SW_SHOWMINIMIZED : outer->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  // The window system keeps no minimised or maximised position of its own.
   placement->ptMinPosition = POINT{-1, -1};
   placement->ptMaxPosition = POINT{-1, -1};
-  const QRect normal = outer->isWindow() && (outer->isMaximized() || outer->isMinimized())
-                           ? outer->normalGeometry()
-                           : outer->geometry();
+  QRect normal = outer->geometry();
+  if (outer->isWindow()) {
+    // The frame in screen coordinates, decorations included, as GetWindowRect gives it.
+    const QRect frame = outer->frameGeometry();
+    const QRect inner = outer->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    normal = (outer->isMaximized() || outer->isMinimized() ? outer->normalGeometry() : inner) + margins;
+  }
   placement->rcNormalPosition =
       RECT{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
   return TRUE;
@@ -858,7 +915,20 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
 
 BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement) {
   if (!placement || !m_hWnd) return FALSE;
-  MoveWindow(&placement->rcNormalPosition, TRUE);
+  const RECT& r = placement->rcNormalPosition;
+  QWidget* outer = m_state->widget->Outer();
+  if (outer->isWindow()) {
+    // The rectangle is the frame: the window system's decorations come off its size.
+    const QRect frame = outer->frameGeometry();
+    const QRect inner = outer->geometry();
+    const int extraWidth = frame.width() - inner.width();
+    const int extraHeight = frame.height() - inner.height();
+    if (outer->isMaximized() || outer->isMinimized()) outer->showNormal();
+    MoveWindow(r.left + (inner.left() - frame.left()), r.top + (inner.top() - frame.top()),
+               r.right - r.left - extraWidth, r.bottom - r.top - extraHeight, TRUE);
+  } else {
+    MoveWindow(&r, TRUE);
+  }
   if (m_hWnd) ShowWindow(static_cast<int>(placement->showCmd));
   return TRUE;
 }
@@ -977,6 +1047,15 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
 }
 
 void CWnd::SetWindowText(LPCSTR text) {
+  // Controls keep their text in their class's procedure: the text goes as WM_SETTEXT.
+  if (m_hWnd) {
+    SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    return;
+  }
+  StoreText(text);
+}
+
+void CWnd::StoreText(LPCSTR text) {
   m_state->text = text ? text : "";
   if (m_state->widget && !m_state->parent)
     m_state->widget->Outer()->setWindowTitle(QString::fromUtf8(m_state->text.c_str()));
@@ -1162,6 +1241,12 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     x = std::max(s.left(), std::min(x, s.left() + s.width() - own.Width()));
     y = std::max(s.top(), std::min(y, s.top() + s.height() - own.Height()));
   }
+  if (!m_state->parent) {
+    // x, y place the frame; the window system's decorations lie outside the moved widget.
+    QWidget* outer = m_state->widget->Outer();
+    x += outer->geometry().left() - outer->frameGeometry().left();
+    y += outer->geometry().top() - outer->frameGeometry().top();
+  }
   SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -1232,4 +1317,114 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate) {
   if (!m_hWnd) return FALSE;
   CDataExchange exchange(this, saveAndValidate);
   return exchange.Run([this](CDataExchange* dx) { DoDataExchange(dx); }) ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------------------------------
+// Controls: subclassing and reflected notifications
+
+void CWnd::HandOverWindow(CWnd* to) {
+  const HWND handle = m_hWnd;
+  // The window's state moves; this object keeps a fresh, empty one.
+  std::swap(m_state, to->m_state);
+  to->m_hWnd = handle;
+  m_hWnd = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    Windows()[handle] = to;
+  }
+  vtui::WindowState& s = *to->m_state;
+  if (s.widget) s.widget->Attach(to);
+  if (s.parent) std::replace(s.parent->m_state->children.begin(), s.parent->m_state->children.end(), this, to);
+  for (CWnd* child : s.children) child->m_state->parent = to;
+  if (g_capture == this) g_capture = to;
+}
+
+BOOL CWnd::SubclassWindow(HWND handle) {
+  if (m_hWnd || !vtui::OnWindowThread()) return FALSE;
+  CWnd* old = FromHandle(handle);
+  if (!old || old == this || old->m_state->destroying) return FALSE;
+  old->HandOverWindow(this);
+  // The dialog manager's own object of the window is no longer needed.
+  if (dynamic_cast<vtui::LayerOwnedWindow*>(old)) delete old;
+  PreSubclassWindow();
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  CWnd* control = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
+  return control ? SubclassWindow(control->m_hWnd) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+  if (!m_hWnd || m_state->destroying) return nullptr;
+  const HWND handle = m_hWnd;
+  HandOverWindow(vtui::MakeLayerOwnedWrapper(m_state->className));
+  return handle;
+}
+
+BOOL CWnd::ReflectTo(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  CWnd* control = FromHandle(child);
+  if (!control || control == this) return FALSE;
+  LRESULT answer = 0;
+  const BOOL taken = control->OnChildNotify(message, wParam, lParam, result ? result : &answer);
+  return taken;
+}
+
+BOOL CWnd::ReflectLastMsg(HWND child, LRESULT* result) {
+  const MSG* m = t_current;
+  CWnd* control = FromHandle(child);
+  if (!m || !control) return FALSE;
+  return control->SendChildNotifyLastMsg(result);
+}
+
+BOOL CWnd::SendChildNotifyLastMsg(LRESULT* result) {
+  const MSG* m = t_current;
+  if (!m) return FALSE;
+  LRESULT answer = 0;
+  return OnChildNotify(m->message, m->wParam, m->lParam, result ? result : &answer);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return ReflectChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  LRESULT answer = 0;
+  if (!result) result = &answer;
+  switch (message) {
+    case WM_COMMAND: {
+      const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
+      if (!e) return FALSE;
+      return e->call(this, vtui::MessageArgs{WM_REFLECT_BASE + WM_COMMAND, wParam, lParam, nullptr}) != 0;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (!header) return FALSE;
+      const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + WM_NOTIFY, header->code, 0);
+      if (!e) return FALSE;
+      return e->call(this, vtui::MessageArgs{WM_REFLECT_BASE + WM_NOTIFY, wParam, lParam, result}) != 0;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0);
+      if (!e) return FALSE;
+      AFX_CTLCOLOR colour{m_hWnd, vtui::DcOf(wParam), message - WM_CTLCOLORMSGBOX};
+      const LRESULT brush = e->call(
+          this, vtui::MessageArgs{WM_REFLECT_BASE + WM_CTLCOLOR, wParam, reinterpret_cast<LPARAM>(&colour), nullptr});
+      if (!brush) return FALSE;
+      *result = brush;
+      return TRUE;
+    }
+    default: {
+      const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + message, 0, 0);
+      if (!e) return FALSE;
+      *result = e->call(this, vtui::MessageArgs{WM_REFLECT_BASE + message, wParam, lParam, nullptr});
+      return TRUE;
+    }
+  }
 }

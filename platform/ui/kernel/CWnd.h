@@ -201,6 +201,23 @@ public:
   BOOL SetMenu(CMenu* menu);
   void DrawMenuBar();
 
+  // --- Controls ---
+  /// Takes over an existing window: this object's map runs first, the window's class keeps
+  /// its default processing. FALSE when this object already has a window or handle names none.
+  BOOL SubclassWindow(HWND handle);
+  /// SubclassWindow on the parent's child with this id.
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
+  /// Gives the window back to a plain object of the layer; the handle, null when none.
+  HWND UnsubclassWindow();
+  /// A notification (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_CTLCOLOR..., WM_HSCROLL...) the
+  /// parent hands back to its control; TRUE when the control took it (result is the answer).
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  /// Runs the control's reflected map entries for a notification; TRUE when one took it.
+  BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  /// The current message handed back to child's OnChildNotify; FALSE without such a child.
+  static BOOL ReflectLastMsg(HWND child, LRESULT* result = nullptr);
+  BOOL SendChildNotifyLastMsg(LRESULT* result = nullptr);
+
   /// The layer's own: the window's backing pixels (client area), drawn by its DCs and shown
   /// by its widget.
   std::shared_ptr<vtui::Surface> BackingSurface() const;
@@ -269,6 +286,12 @@ protected:
 private:
   friend class vtui::WindowWidget;
   void DestroyChildren();
+  /// Moves the window (handle, state, widget, family links) to another object.
+  void HandOverWindow(CWnd* to);
+  /// Sets the text kept with the window (WM_SETTEXT's default).
+  void StoreText(LPCSTR text);
+  /// Hands a notification back to the control child; TRUE when it took it.
+  BOOL ReflectTo(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   std::unique_ptr<vtui::WindowState> m_state;
 };
 

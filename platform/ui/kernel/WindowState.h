@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CRect.h"
+#include "ClassProcedure.h"
 #include "GdiTypes.h"
 #include "Surface.h"
 #include "WindowMessages.h"
@@ -56,6 +57,8 @@ struct WindowState {
   bool mouseInside = false;
   bool destroying = false;
   bool painting = false;
+  /// The window class's default processing (standard controls), or null.
+  std::unique_ptr<ClassProcedure> classProc;
 };
 
 /// Brings the backing pixels to the client size and tells WM_SIZE when it changed.
