@@ -7,6 +7,7 @@
 #include "BitmapResource.h"
 #include "ClassProcedure.h"
 #include "ControlMessages.h"
+#include "StaticProcedure.h"
 
 namespace vtui {
 
@@ -40,7 +41,7 @@ CWnd* CreateControlWindow(const vt::DialogControlTemplate& item, const RECT& pix
   if (item.textResource && (item.style & SS_TYPEMASK) == SS_BITMAP) {
     // A picture static names its bitmap by resource number; it keeps the bitmap.
     if (HBITMAP bitmap = LoadBitmap(module, MAKEINTRESOURCE(item.textResource)))
-      control->SendMessage(STM_SETIMAGE, IMAGE_BITMAP | 0x100, reinterpret_cast<LPARAM>(bitmap));
+      control->SendMessage(STM_SETIMAGE, IMAGE_BITMAP | kStaticOwnsImage, reinterpret_cast<LPARAM>(bitmap));
   }
   return control;
 }
