@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
@@ -222,6 +223,8 @@ inline void Snapshot(HWND window, const std::string& name) {
   CWnd* w = CWnd::FromHandle(window);
   if (!w || !w->Widget()) return;
   QWidget* top = w->Widget()->window();
+  // Layouts settle (a tab bar takes its height) once the queued events are handled.
+  QApplication::processEvents();
   QDir().mkpath(VT_SNAPSHOT_DIR);
   top->grab().save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/" + name + ".png"));
 }
