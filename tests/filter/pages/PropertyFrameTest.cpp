@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,17 @@ class SwitchOn {
  private:
   const char* m_name;
 };
+
+/// Runs the event loop until done() holds; false when it did not within a generous limit.
+bool WaitUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 20000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
 
 /// The filter's pages as GetPages lists them.
 std::vector<CLSID> PagesOf(const Filter& f) {
@@ -164,6 +177,26 @@ TEST_F(PropertyFrame, OkAppliesEveryChangedPageAndCloses) {
   f.params->GetTargetWindow(&fw, &fh, &x, &y, &w, &h);
   // Without a frame size the width is taken as typed.
   EXPECT_EQ(40, w);
+}
+
+TEST_F(PropertyFrame, ANumberTypedIntoAnEditIsReadWhenOkTakesTheFocus) {
+  Filter f = Filter::Create();
+  EXPECT_EQ(S_OK, ShowFrame(f, [&](CPropertyFrame& frame) {
+    CWnd* edit = CWnd::FromHandle(GetDlgItem(frame.ActivePageWindow(), kModeEdit));
+    ASSERT_NE(nullptr, edit);
+    // Focus moves only inside the active window.
+    QWidget* window = CWnd::FromHandle(frame.Window())->Widget()->window();
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == window; }));
+    edit->SetFocus();
+    ASSERT_EQ(edit, CWnd::GetFocus());
+    edit->SetWindowText("5");
+    // No EN_KILLFOCUS is sent by hand: the edit reports it as OK takes the focus.
+    frame.PressOk();
+  }));
+  int mode = 0;
+  f.params->GetInterpolationMode(&mode);
+  EXPECT_EQ(5, mode);
 }
 
 TEST_F(PropertyFrame, CancelLeavesTheFilterAsItWas) {
