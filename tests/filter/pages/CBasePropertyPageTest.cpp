@@ -153,6 +153,7 @@ TEST_F(BasePropertyPage, AnObjectWithoutTheFiltersInterfacesIsRefused) {
   for (const CLSID* clsid : {&CLSID_BelvantisModesPage, &CLSID_BelvantisMotionPage, &CLSID_BelvantisSmoothingPage,
                              &CLSID_BelvantisResultsPage, &CLSID_BelvantisVersionPage}) {
     ShownPage page(*clsid, &other);
+    ASSERT_TRUE(page.page);
     EXPECT_EQ(E_NOINTERFACE, page.connectResult);
     EXPECT_EQ(E_UNEXPECTED, page.page->SetObjects(0, nullptr));
   }

@@ -169,13 +169,14 @@ class ShownPage {
 
   /// Activates the page in the host; its dialog is the host's child.
   HWND Show() {
+    if (!page) return nullptr;
     RECT rect{4, 4, 500, 340};
     EXPECT_EQ(S_OK, page->Activate(host.GetSafeHwnd(), &rect, TRUE));
     CWnd* child = host.GetWindow(5);
     dialog = child ? child->GetSafeHwnd() : nullptr;
     return dialog;
   }
-  bool Dirty() { return page->IsPageDirty() == S_OK; }
+  bool Dirty() { return page && page->IsPageDirty() == S_OK; }
   std::string Text(int id) const {
     char text[512] = "";
     GetDlgItemText(dialog, id, text, sizeof text);
