@@ -134,6 +134,30 @@ TEST_F(PropertyFrame, ShowsThePagesTheFilterOffersAsTabs) {
     SetSwitch(name, 0);
 }
 
+TEST_F(PropertyFrame, WhileImagesAreProcessedOnlyTheModesPageIsOffered) {
+  SwitchOn modes("Show Mode Property Page");
+  SwitchOn smoothing("Show Smoothing Property Page");
+  SwitchOn version("Show Version Property Page");
+  filtertest::FilterGraph g;
+  g.Create();
+  filtertest::Feeder feed;
+  feed.Start(g, 24, 16);
+  for (LONG n = 0; n < 5; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  ASSERT_EQ(kReadWritingImages, g.filter.State());
+  std::vector<std::string> titles;
+  std::string state;
+  EXPECT_EQ(S_OK, ShowFrame(g.filter, [&](CPropertyFrame& frame) {
+    for (ULONG i = 0; i < frame.PageCount(); ++i) titles.push_back(frame.PageTitle(i));
+    char text[16] = "";
+    GetDlgItemText(frame.ActivePageWindow(), 1101, text, sizeof text);
+    state = text;
+    frame.PressOk();
+  }));
+  EXPECT_EQ(std::vector<std::string>{"Modes"}, titles);
+  EXPECT_EQ("4", state);
+  feed.Stop();
+}
+
 TEST_F(PropertyFrame, ApplyIsEnabledWhileAPageHasChanges) {
   Filter f = Filter::Create();
   int mode = 0;
