@@ -181,6 +181,9 @@ INT_PTR CPropertyFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnInitDialog();
       return TRUE;
     case kFrameShown:
+      // A tab control given its tabs before its window is shown keeps a bar without height:
+      // the tabs come once the frame is on the screen.
+      AddTabs();
       if (const auto& hook = vtui::PropertyFrameHook()) hook(*this);
       return TRUE;
     case WM_NOTIFY: {
@@ -218,7 +221,8 @@ INT_PTR CPropertyFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void CPropertyFrame::OnInitDialog() {
+void CPropertyFrame::AddTabs() {
+  if (SendDlgItemMessage(m_hwnd, kTabControl, TCM_GETITEMCOUNT, 0, 0) > 0) return;
   for (const PageEntry& entry : m_pages) {
     TCITEM item{};
     item.mask = TCIF_TEXT;
@@ -226,6 +230,10 @@ void CPropertyFrame::OnInitDialog() {
     SendDlgItemMessage(m_hwnd, kTabControl, TCM_INSERTITEM, SendDlgItemMessage(m_hwnd, kTabControl, TCM_GETITEMCOUNT, 0, 0),
                        reinterpret_cast<LPARAM>(&item));
   }
+  SendDlgItemMessage(m_hwnd, kTabControl, TCM_SETCURSEL, m_active, 0);
+}
+
+void CPropertyFrame::OnInitDialog() {
   // The page area: the largest page's size at its place inside the tab control.
   LONG pageWidth = 0, pageHeight = 0;
   for (const PageEntry& entry : m_pages) {

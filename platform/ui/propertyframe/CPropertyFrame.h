@@ -64,6 +64,8 @@ class CPropertyFrame {
   static INT_PTR DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();
+  /// One tab per page, the shown page's chosen.
+  void AddTabs();
   void ActivatePage(ULONG index);
   void DeactivatePage();
   /// Applies every page with changes; false (and that page shown) when one refuses.

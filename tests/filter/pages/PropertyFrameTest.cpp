@@ -7,6 +7,8 @@
 #include <functional>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,8 @@ HRESULT ShowFrame(const Filter& f, std::function<void(CPropertyFrame&)> hook) {
   vtui::SetPropertyFrameHook([&](CPropertyFrame& frame) {
     called = true;
     hook(frame);
+    // A hook stopped by a failed assertion leaves the frame open: close it, or the loop waits.
+    if (testing::Test::HasFatalFailure()) frame.PressCancel();
   });
   const std::vector<CLSID> pages = PagesOf(f);
   IUnknown* objects[] = {f.base.get()};
@@ -132,6 +136,31 @@ TEST_F(PropertyFrame, ShowsThePagesTheFilterOffersAsTabs) {
   }
   for (const char* name : {"Show Mode Property Page", "Show Smoothing Property Page", "Show Version Property Page"})
     SetSwitch(name, 0);
+}
+
+TEST_F(PropertyFrame, AClickOnATabShowsItsPage) {
+  Filter f = Filter::Create();
+  EXPECT_EQ(S_OK, ShowFrame(f, [&](CPropertyFrame& frame) {
+    CWnd* tabs = CWnd::FromHandle(GetDlgItem(frame.Window(), CPropertyFrame::kTabControl));
+    ASSERT_NE(nullptr, tabs);
+    QApplication::processEvents();
+    auto* bar = tabs->Widget()->findChild<QTabBar*>();
+    ASSERT_NE(nullptr, bar);
+    // The tabs have their height, so they are drawn and can be clicked.
+    ASSERT_GT(bar->height(), 0);
+    ASSERT_EQ(0u, frame.ActivePage());
+    const QPoint at = bar->tabRect(1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    QApplication::sendEvent(bar, &release);
+    EXPECT_TRUE(WaitUntil([&] { return frame.ActivePage() == 1; }));
+    EXPECT_EQ(1, SendDlgItemMessage(frame.Window(), CPropertyFrame::kTabControl, TCM_GETCURSEL, 0, 0));
+    EXPECT_NE(nullptr, frame.ActivePageWindow());
+    frame.PressCancel();
+  }));
 }
 
 TEST_F(PropertyFrame, WhileImagesAreProcessedOnlyTheModesPageIsOffered) {
