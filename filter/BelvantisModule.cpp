@@ -3,6 +3,11 @@
 
 #include "BelvantisInterfaces.h"
 #include "CBelvantisFilter.h"
+#include "CFilterLengthProperties.h"
+#include "CFrameCropProperties.h"
+#include "CMotionEstimationProperties.h"
+#include "CProcessingModeProperties.h"
+#include "CVersionProperties.h"
 #include "CFactoryTemplate.h"
 #include "ModuleResources.h"
 
@@ -22,6 +27,14 @@ VALUE "OLESelfRegister" "AM20"
 VALUE "Comments" ""
 VALUE "PrivateBuild" ""
 VALUE "SpecialBuild" ""
+# the property pages' titles and the Motion page's refusal
+STRING 999 "Interpolation Mode Error"
+STRING 1002 "The Interpolation Mode MUST be one of the following values: 0, 1, 2, 3, 4, 5, 6."
+STRING 1044 "Motion"
+STRING 1045 "Resulting Image"
+STRING 1046 "Smoothing"
+STRING 1047 "Version"
+STRING 1048 "Modes"
 )");
 
 namespace {
@@ -36,21 +49,15 @@ const AMOVIESETUP_PIN kPins[] = {
 // Never inserted by automatic graph building: callers add it by its class identifier.
 const AMOVIESETUP_FILTER kFilterSetup = {&CLSID_Belvantis, u"Korvane Belvantis", MERIT_DO_NOT_USE, 2, kPins};
 
-/// The pages need the window kit; until it exists a page cannot be created.
-CUnknown* CreatePropertyPage(IUnknown*, HRESULT* phr) {
-  if (phr) *phr = E_NOTIMPL;
-  return nullptr;
-}
-
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
     {u"Korvane Belvantis", &CLSID_Belvantis, CBelvantisFilter::CreateInstance, nullptr, &kFilterSetup},
-    {u"Korvane Processing Mode", &CLSID_BelvantisModesPage, CreatePropertyPage, nullptr, nullptr},
-    {u"Korvane Motion Estimation", &CLSID_BelvantisMotionPage, CreatePropertyPage, nullptr, nullptr},
-    {u"Korvane Smoothing Values", &CLSID_BelvantisSmoothingPage, CreatePropertyPage, nullptr, nullptr},
-    {u"Korvane Resulting Image", &CLSID_BelvantisResultsPage, CreatePropertyPage, nullptr, nullptr},
-    {u"Korvane Version Info", &CLSID_BelvantisVersionPage, CreatePropertyPage, nullptr, nullptr},
+    {u"Korvane Processing Mode", &CLSID_BelvantisModesPage, CProcessingModeProperties::CreateInstance, nullptr, nullptr},
+    {u"Korvane Motion Estimation", &CLSID_BelvantisMotionPage, CMotionEstimationProperties::CreateInstance, nullptr, nullptr},
+    {u"Korvane Smoothing Values", &CLSID_BelvantisSmoothingPage, CFilterLengthProperties::CreateInstance, nullptr, nullptr},
+    {u"Korvane Resulting Image", &CLSID_BelvantisResultsPage, CFrameCropProperties::CreateInstance, nullptr, nullptr},
+    {u"Korvane Version Info", &CLSID_BelvantisVersionPage, CVersionProperties::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];
 

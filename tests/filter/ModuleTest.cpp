@@ -109,12 +109,12 @@ TEST_F(Module, RegisterCreateAndUnregister) {
   Filter f = Filter::Create();
   ASSERT_TRUE(f.base);
   EXPECT_EQ(kNotConnected, f.State());
-  // The pages come with the window kit; until then creating one fails.
+  // Each page is an object of its own class (its window needs the window layer, whose tests
+  // show it).
   for (size_t i = 1; i < sizeof kClasses / sizeof kClasses[0]; ++i) {
     ComPtr<IUnknown> page;
-    EXPECT_EQ(E_NOTIMPL,
-              CoCreateInstance(kClasses[i], nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, page.putVoid()));
-    EXPECT_FALSE(page);
+    EXPECT_EQ(S_OK, CoCreateInstance(kClasses[i], nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, page.putVoid()));
+    EXPECT_TRUE(page);
   }
 
   ASSERT_EQ(0, Regsvr(std::string("-u ") + BELVANTIS_PATH));

@@ -176,6 +176,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (cs.x == kDefaultPosition) cs.x = 100, cs.y = 100;
   if (cs.cx == kDefaultPosition) cs.cx = 640, cs.cy = 480;
   s.widget->Outer()->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
+  // The toolkit shows a child with its parent unless it was hidden itself: a child made without
+  // WS_VISIBLE (a dialog's hidden control) must stay hidden until it is shown.
+  if (child && !(style & WS_VISIBLE)) s.widget->Outer()->hide();
   if (!child && s.widget->Outer()->layout()) s.widget->Outer()->layout()->activate();
   if (style & WS_DISABLED) s.widget->Outer()->setEnabled(false);
   if (!child && cs.hMenu) SetMenu(CMenu::FromHandle(cs.hMenu));

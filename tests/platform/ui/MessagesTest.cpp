@@ -347,6 +347,22 @@ TEST(Messages, ChildrenHaveGeometryIdsAndParents) {
   EXPECT_EQ(nullptr, child.m_hWnd);
 }
 
+TEST(Messages, AChildMadeWithoutWsVisibleStaysHiddenWhenItsParentIsShown) {
+  // A dialog makes its controls first and shows itself afterwards: a control whose template
+  // lacks WS_VISIBLE stays hidden until it is shown.
+  RecordingWnd parent, shown, hidden;
+  ASSERT_TRUE(parent.Make(nullptr, 300, 200));
+  ASSERT_TRUE(shown.Make(&parent, 40, 30));
+  ASSERT_TRUE(hidden.CreateEx(0, nullptr, "hidden", WS_CHILD, CRect(0, 0, 20, 20), &parent, 6));
+  parent.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(shown.IsWindowVisible());
+  EXPECT_FALSE(hidden.IsWindowVisible());
+  EXPECT_FALSE(hidden.GetStyle() & WS_VISIBLE);
+  hidden.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(hidden.IsWindowVisible());
+  parent.DestroyWindow();
+}
+
 TEST(Messages, StandardCursorsAreSetAndRead) {
   const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
   const HCURSOR sizing = LoadCursor(nullptr, IDC_SIZEWE);
