@@ -151,6 +151,7 @@ TEST(CAppOptionsPage, SettingsAndJobShownWhenTheSheetOpens) {
     EXPECT_EQ(c.overwrite != 0, Checked(&w.general, 1028));
     EXPECT_EQ(c.useWorkDir != 0, Checked(&w.general, 1029));
     EXPECT_EQ("/srv/out/", w.general.GetDlgItem(1031)->GetWindowText());
+    EXPECT_TRUE(w.general.GetDlgItem(1030)->IsWindowEnabled());
     // The field order is offered only with interlace support.
     EXPECT_EQ(c.interlaced != 0, w.general.GetDlgItem(1036)->IsWindowEnabled() != FALSE);
     EXPECT_EQ(c.interlaced != 0, w.general.GetDlgItem(1038)->IsWindowEnabled() != FALSE);
