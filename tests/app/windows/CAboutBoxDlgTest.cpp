@@ -69,6 +69,12 @@ TEST(CAboutBoxDlg, LinksByRegion) {
     EXPECT_EQ(c.maker, w.dialog.m_makerLink.GetLinkUrl()) << c.region;
     EXPECT_EQ(c.product, w.dialog.m_productLink.GetWindowText()) << c.region;
     EXPECT_EQ(c.product, w.dialog.m_productLink.GetLinkUrl()) << c.region;
+    // A link is as wide as its text.
+    CRect maker, product;
+    w.dialog.m_makerLink.GetClientRect(&maker);
+    w.dialog.m_productLink.GetClientRect(&product);
+    EXPECT_GT(maker.Width(), 100) << c.region;
+    EXPECT_EQ(c.product.empty(), product.Width() < 10) << c.region << " " << product.Width();
   }
 }
 

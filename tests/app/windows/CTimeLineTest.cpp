@@ -319,13 +319,21 @@ TEST(CTimeLineFrameWnd, SnapshotForReview) {
   w.pane->UpdateWindow();
   w.view->Invalidate();
   w.view->UpdateWindow();
+  w.pane->GetZoomInButton().UpdateWindow();
+  w.pane->GetZoomOutButton().UpdateWindow();
+  // The pane with its view and buttons, each from its own backing image.
   vtui::Surface picture = *w.pane->BackingSurface();
-  const vtui::Surface& view = *w.view->BackingSurface();
-  CRect at;
-  w.view->GetWindowRect(&at);
-  w.pane->ScreenToClient(&at);
-  for (int y = 0; y < view.height && at.top + y < picture.height; ++y)
-    for (int x = 0; x < view.width && at.left + x < picture.width; ++x) picture.Row(at.top + y)[at.left + x] = view.Row(y)[x];
+  for (CWnd* child : {static_cast<CWnd*>(w.view), static_cast<CWnd*>(&w.pane->GetZoomInButton()),
+                      static_cast<CWnd*>(&w.pane->GetZoomOutButton())}) {
+    const std::shared_ptr<vtui::Surface> image = child->BackingSurface();
+    ASSERT_TRUE(image);
+    CRect at;
+    child->GetWindowRect(&at);
+    w.pane->ScreenToClient(&at);
+    for (int y = 0; y < image->height && at.top + y < picture.height; ++y)
+      for (int x = 0; x < image->width && at.left + x < picture.width; ++x)
+        picture.Row(at.top + y)[at.left + x] = image->Row(y)[x];
+  }
   EXPECT_TRUE(vtui::SaveSurfacePng(picture, std::string(VT_SNAPSHOT_DIR) + "/timeline.png"));
 }
 
