@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "CImgStabApp.h"
+#include "CMediaFrameBaseWnd.h"
 #include "CMenu.h"
+#include "CWinApp.h"
 #include "CTimeLineFrameWnd.h"
 #include "CTimeLineScrollView.h"
 #include "KitControlsTestSupport.h"
@@ -155,6 +162,45 @@ TEST(CTimeLineFrameWnd, ContextMenuHoldsTheZoomCommands) {
   EXPECT_EQ("Zoom In", text);
   popup->GetMenuString(1, text, MF_BYPOSITION);
   EXPECT_EQ("ZoomOut", text);
+}
+
+/// A main window that hands commands to its timeline pane first, as the program's does.
+class RoutingMain : public CMediaFrameBaseWnd {
+ public:
+  CWnd* pane = nullptr;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override {
+    if (pane && pane->OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+    return CMediaFrameBaseWnd::OnCmdMsg(id, code, extra, handlerInfo);
+  }
+};
+
+TEST(CTimeLineFrameWnd, TheContextMenuShownByTheMainWindowZooms) {
+  CWinApp winApp("timeline");
+  CImgStabApp app;
+  auto* main = new RoutingMain;
+  ASSERT_TRUE(main->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 300)));
+  main->ShowWindow(SW_SHOW);
+  winApp.m_pMainWnd = main;
+  auto* pane = new CTimeLineFrameWnd;
+  ASSERT_TRUE(pane->CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 128), main, 1));
+  main->pane = pane;
+  for (int item : {0, 1}) {
+    int actions = 0;
+    QTimer::singleShot(0, [&] {
+      auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(nullptr, popup);
+      actions = static_cast<int>(popup->actions().size());
+      popup->actions().at(item)->trigger();
+      popup->close();
+    });
+    pane->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(pane->m_hWnd), MAKELPARAM(50, 50));
+    kittest::DeliverPosted();
+    EXPECT_EQ(2, actions);
+    // "Zoom In" doubles, "ZoomOut" halves again.
+    EXPECT_EQ(item == 0 ? 2 : 1, pane->GetView()->GetZoomFactor()) << item;
+  }
+  winApp.m_pMainWnd = nullptr;
+  main->DestroyWindow();
 }
 
 TEST(CTimeLineTrack, PaintingRulerAndItemsToThePixel) {
