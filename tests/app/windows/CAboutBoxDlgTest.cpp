@@ -46,7 +46,8 @@ TEST(CAboutBoxDlg, TextsComeFromTheVersionBlock) {
   AboutBox w;
   EXPECT_EQ("About Vantaglide", w.dialog.GetWindowText());
   EXPECT_EQ("Vantaglide", w.dialog.GetDlgItem(1019)->GetWindowText());
-  EXPECT_EQ("Copyright (C) Korvane Korvane", w.dialog.GetDlgItem(1020)->GetWindowText());
+  // The notice is followed by the company, so the version block's notice names none.
+  EXPECT_EQ("Copyright (C) Korvane", w.dialog.GetDlgItem(1020)->GetWindowText());
   EXPECT_EQ(VersionText(), w.dialog.GetDlgItem(1022)->GetWindowText());
   EXPECT_EQ(VersionText(), w.dialog.GetDlgItem(1023)->GetWindowText());
   // The hover OK button over the buttons' tile.
