@@ -16,6 +16,7 @@
 #include "CMediaFrameBaseWnd.h"
 #include "CMenu.h"
 #include "CWinApp.h"
+#include "Cursors.h"
 #include "CTimeLineFrameWnd.h"
 #include "CTimeLineScrollView.h"
 #include "KitControlsTestSupport.h"
@@ -86,6 +87,27 @@ TEST(CTimeLineTrack, CleanUpCutsOverlapsRemovesEmptiesSortsAndJoins) {
       for (const CRect& r : c.items) t.AddItem(r);
       return t.GetItems();
     }());
+  }
+}
+
+TEST(CTimeLineTrackItem, CursorSizesNearAnEdgeAndGrabsElsewhere) {
+  const CTimeLineTrackItem item(CRect(100, 16, 200, 78));
+  const HCURSOR sizing = LoadCursor(nullptr, IDC_SIZEWE), hand = LoadCursor(nullptr, IDC_HAND);
+  const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  const struct {
+    UINT hitTest;
+    int x, y;
+    HCURSOR cursor;  // null: not taken
+  } cases[] = {
+      {HTCLIENT, 100, 40, sizing}, {HTCLIENT, 105, 40, sizing}, {HTCLIENT, 106, 40, hand},
+      {HTCLIENT, 150, 16, hand},   {HTCLIENT, 194, 40, hand},   {HTCLIENT, 195, 40, sizing},
+      {HTCLIENT, 199, 77, sizing}, {HTCLIENT, 200, 40, nullptr}, {HTCLIENT, 99, 40, nullptr},
+      {HTCLIENT, 150, 78, nullptr}, {HTCAPTION, 150, 40, nullptr},
+  };
+  for (const auto& c : cases) {
+    SetCursor(arrow);
+    EXPECT_EQ(c.cursor != nullptr, item.SetCursor(nullptr, c.hitTest, c.x, c.y) != FALSE) << c.x;
+    EXPECT_EQ(c.cursor != nullptr ? c.cursor : arrow, GetCursor()) << c.x;
   }
 }
 
