@@ -7,7 +7,9 @@
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
 # names in a destination's folder, the application's command line and the source files it
 # probes to name a failure's cause, reg's command line, the memory figures the engine reads
-# (/proc/meminfo, the cgroup's files), and BMP files read by the kit's image.
+# (/proc/meminfo, the cgroup's files), BMP files read by the kit's image, the window layer's
+# Windows command lines (WinExec) and file dialog filter texts, and the texts the kit's dialogs
+# and hyperlinks read from the registry (stored placements, browser command lines).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -48,9 +50,20 @@ clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iapp/kit tests
 clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/resources \
   tests/platform/fuzz/PackedDibFuzz.cpp platform/ui/resources/BitmapResource.cpp platform/ui/painting/*.cpp \
   "${win[@]}" $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/PackedDibFuzz"
+# The kit's texts from the registry: a dialog's stored placement and the .htm browser command.
+clang++ "${flags[@]}" -Iplatform/ui -Iplatform/ui/kernel -Iplatform/ui/painting -Iapp/kit \
+  tests/app/fuzz/KitStoredTextFuzz.cpp app/kit/WindowPlacementText.cpp app/kit/HyperLinkOpening.cpp \
+  platform/win/Registry.cpp platform/win/RegistryStore.cpp platform/win/MessageSink.cpp -lsqlite3 \
+  -o "$out/KitStoredTextFuzz"
 # reg's command line: keys, type names and numbers.
 clang++ "${flags[@]}" -Iplatform/reg tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp \
   -o "$out/RegCommandLineFuzz"
+
+# Command lines split by the Windows rules (WinExec) and the file dialogs' filter texts.
+clang++ "${flags[@]}" -Iplatform/ui/dialogs tests/platform/fuzz/WindowsCommandLineFuzz.cpp \
+  platform/ui/dialogs/CommandLine.cpp -o "$out/WindowsCommandLineFuzz"
+clang++ "${flags[@]}" -Iplatform/ui/dialogs tests/platform/fuzz/FileFilterFuzz.cpp platform/ui/dialogs/FileFilter.cpp \
+  -o "$out/FileFilterFuzz"
 
 # The engine's reading of the memory figures: /proc/meminfo and the cgroup's files.
 clang++ "${flags[@]}" -Iengine tests/engine/fuzz/AvailableMemoryFuzz.cpp engine/AvailableMemory.cpp \
@@ -99,7 +112,8 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 # an AVI file and a DV frame header.
 targets=(ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz
-  SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz)
+  SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz WindowsCommandLineFuzz
+  FileFilterFuzz KitStoredTextFuzz)
 for target in "${targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
@@ -139,10 +153,14 @@ cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
   printf '\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x08\x00'
   head -c 16 /dev/zero; printf '\x02\x00\x00\x00'; head -c 4 /dev/zero
   printf '\x00\x00\x00\x00\x00\x00\xff\x00\x01\x00\x00\x00\x00\x01\x00\x00'; } > "$out/BmpReadFuzz.corpus/seed"
+printf '"C:\\Program Files\\b.exe" -a "x y" a\\\\\\"b ""' > "$out/WindowsCommandLineFuzz.corpus/seed"
+printf 'Video Files (*.mp4;*.avi)|*.mp4; *.avi|All Files|*.*||' > "$out/FileFilterFuzz.corpus/seed"
 # The same picture as a packed DIB: info header, table, rows.
 tail -c +15 "$out/BmpReadFuzz.corpus/seed" > "$out/PackedDibFuzz.corpus/seed"
 { printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
   > "$out/RegCommandLineFuzz.corpus/seed"
+printf '2,1,-1,-1,-1,-1,120,80,420,300' > "$out/KitStoredTextFuzz.corpus/placement"
+printf '"/usr/bin/browser" -new "%%1"\0http://example.org/' > "$out/KitStoredTextFuzz.corpus/command"
 printf 'MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\0003000\n\0001000\n' > "$out/AvailableMemoryFuzz.corpus/seed"
 for target in "${targets[@]}"; do
   echo "== $target ($seconds s) =="

@@ -6,6 +6,10 @@
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
+using INT_PTR = intptr_t;
+/// A place in a list, as the framework's list walks hand it out; null ends the walk.
+struct POSITION__;
+using POSITION = POSITION__*;
 /// 0x00BBGGRR, as the Parts' colour constants are written.
 using COLORREF = DWORD;
 

@@ -47,7 +47,8 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* ha
     args.extra = notify->pResult;
   }
   if (code == CN_UPDATE_COMMAND_UI) static_cast<CCmdUI*>(extra)->m_bContinueRouting = FALSE;
-  e->call(this, args);
+  const LRESULT handled = e->call(this, args);
   if (code == CN_UPDATE_COMMAND_UI) return !static_cast<CCmdUI*>(extra)->m_bContinueRouting;
-  return TRUE;
+  // The _EX entries answer whether they took the command; the others always do.
+  return handled != 0;
 }

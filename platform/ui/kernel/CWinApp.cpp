@@ -18,7 +18,8 @@ LONG g_idleCount = 0;
 bool g_idlePassQueued = false;
 
 void RunIdlePass() {
-  if (!g_app || !g_idleNeeded || !vtui::OnWindowThread()) return;
+  // A modal loop tells its own window (WM_KICKIDLE) in place of the application.
+  if (!g_app || !g_idleNeeded || !vtui::OnWindowThread() || vtui::ModalLoopScope::Active()) return;
   if (g_app->OnIdle(g_idleCount++)) {
     // More idle work: another pass once the events that came in meanwhile are handled.
     if (!g_idlePassQueued) {
@@ -83,6 +84,7 @@ void AfxPostQuitMessage(int code) {
 }
 
 void CWinApp::NoteActivity() {
+  vtui::NoteActivitySerial();
   g_idleNeeded = true;
   g_idleCount = 0;
 }

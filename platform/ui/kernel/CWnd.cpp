@@ -1,8 +1,11 @@
 #include "CWnd.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QLayout>
+#include <QScreen>
 #include <QMenuBar>
 #include <QWindow>
 #include <algorithm>
@@ -12,12 +15,15 @@
 #include "CBrush.h"
 #include "CClientDC.h"
 #include "CCmdUI.h"
+#include "CDataExchange.h"
 #include "CDC.h"
 #include "CFrameWnd.h"
 #include "CMenu.h"
 #include "CPaintDC.h"
 #include "CWinApp.h"
 #include "CWindowDC.h"
+#include "ClassProcedure.h"
+#include "ControlMessages.h"
 #include "Cursors.h"
 #include "MenuPresenter.h"
 #include "MessageQueue.h"
@@ -155,6 +161,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   s.className = cs.lpszClass ? cs.lpszClass : "";
   s.id = child ? static_cast<UINT>(reinterpret_cast<uintptr_t>(cs.hMenu)) : 0;
   s.parent = child ? parent : nullptr;
+  // A top-level window made with a parent is owned by that parent's top-level window.
+  s.owner = !child && parent ? parent->GetTopLevelParent() : nullptr;
   vtui::ClassLook(s.className, &s.classCursor, &s.classBrush);
   s.widget = new vtui::WindowWidget(this, child ? parent->Widget() : nullptr, style & WS_POPUP);
   if (!child) s.widget->Outer()->setWindowTitle(QString::fromUtf8(s.text.c_str()));
@@ -171,6 +179,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (!child && s.widget->Outer()->layout()) s.widget->Outer()->layout()->activate();
   if (style & WS_DISABLED) s.widget->Outer()->setEnabled(false);
   if (!child && cs.hMenu) SetMenu(CMenu::FromHandle(cs.hMenu));
+  s.classProc = vtui::MakeClassProcedure(s.className, this, cs);
 
   const HWND handle = m_hWnd;
   if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -210,9 +219,16 @@ BOOL CWnd::DestroyWindow() {
   SendMessage(WM_DESTROY);
   DestroyChildren();
   SendMessage(WM_NCDESTROY);
+  s.classProc.reset();
   {
     std::lock_guard<std::mutex> guard(g_handleLock);
     Windows().erase(m_hWnd);
+  }
+  {
+    // Owned windows outlive their owner here: they forget it.
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    for (auto& [handle, window] : Windows())
+      if (window->m_state->owner == this) window->m_state->owner = nullptr;
   }
   if (s.parent) {
     auto& siblings = s.parent->m_state->children;
@@ -322,6 +338,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   int code = HIWORD(wParam);
+  if (lParam != 0) {
+    // A control's notification goes to the control's own map first.
+    LRESULT answer = 0;
+    if (ReflectLastMsg(reinterpret_cast<HWND>(lParam), &answer)) return TRUE;
+  }
   if (lParam == 0) {
     // A menu item or accelerator: a command its update handler disables is not run.
     code = CN_COMMAND;
@@ -336,6 +357,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   auto* header = reinterpret_cast<NMHDR*>(lParam);
   if (!header) return FALSE;
+  if (header->hwndFrom && ReflectLastMsg(header->hwndFrom, result)) return TRUE;
   AFX_NOTIFY notify{result, header};
   const int code = static_cast<int>(MAKELPARAM(static_cast<int>(header->code & 0xFFFF), WM_NOTIFY));
   return OnCmdMsg(static_cast<UINT>(header->idFrom), code, &notify, nullptr);
@@ -356,6 +378,47 @@ LRESULT CWnd::Default() {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   vtui::WindowState& s = *m_state;
+  if (s.classProc) {
+    LRESULT answer = 0;
+    if (s.classProc->Handle(this, message, wParam, lParam, &answer)) return answer;
+  }
+  // Notifications a control sends up come back to the control when the parent's map left them.
+  switch (message) {
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+      LRESULT answer = 0;
+      if (item && item->CtlType != ODT_MENU && ReflectTo(item->hwndItem, message, wParam, lParam, &answer))
+        return answer;
+      return 0;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
+      CWnd* control = item && item->CtlType != ODT_MENU ? GetDlgItem(static_cast<int>(item->CtlID)) : nullptr;
+      LRESULT answer = 0;
+      if (control && ReflectTo(control->m_hWnd, message, wParam, lParam, &answer)) return answer;
+      return 0;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      LRESULT answer = 0;
+      if (lParam) ReflectTo(reinterpret_cast<HWND>(lParam), message, wParam, lParam, &answer);
+      return 0;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      // No brush: the control keeps the system colours it set on the DC before asking.
+      LRESULT answer = 0;
+      if (lParam && ReflectTo(reinterpret_cast<HWND>(lParam), message, wParam, lParam, &answer)) return answer;
+      return 0;
+    }
+    default:
+      break;
+  }
   switch (message) {
     case WM_CLOSE:
       DestroyWindow();
@@ -407,7 +470,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_F4 && !s.parent) PostMessage(WM_CLOSE);
       return 0;
     case WM_SETTEXT:
-      SetWindowText(reinterpret_cast<LPCSTR>(lParam));
+      StoreText(reinterpret_cast<LPCSTR>(lParam));
       return TRUE;
     case WM_GETTEXT:
       return GetWindowText(reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
@@ -827,15 +890,21 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
   QWidget* outer = m_state->widget->Outer();
   placement->length = sizeof *placement;
   placement->flags = outer->isMaximized() ? WPF_RESTORETOMAXIMIZED : 0;
-  placement->showCmd = outer->isMinimized()   ? SW_SHOWMINIMIZED
-                       : outer->isMaximized() ? SW_SHOWMAXIMIZED
-                       : outer->isHidden()    ? SW_HIDE
-                                              : SW_SHOWNORMAL;
+  // A hidden window reads as shown normally, as on Windows, so a stored placement never
+  // hides the window it is applied to.
+  placement->showCmd = outer->isMinimized() ? SW_SHOWMINIMIZED : outer->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  // The window system keeps no minimised or maximised position of its own.
   placement->ptMinPosition = POINT{-1, -1};
   placement->ptMaxPosition = POINT{-1, -1};
-  const QRect normal = outer->isWindow() && (outer->isMaximized() || outer->isMinimized())
-                           ? outer->normalGeometry()
-                           : outer->geometry();
+  QRect normal = outer->geometry();
+  if (outer->isWindow()) {
+    // The frame in screen coordinates, decorations included, as GetWindowRect gives it.
+    const QRect frame = outer->frameGeometry();
+    const QRect inner = outer->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    normal = (outer->isMaximized() || outer->isMinimized() ? outer->normalGeometry() : inner) + margins;
+  }
   placement->rcNormalPosition =
       RECT{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
   return TRUE;
@@ -843,7 +912,20 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
 
 BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement) {
   if (!placement || !m_hWnd) return FALSE;
-  MoveWindow(&placement->rcNormalPosition, TRUE);
+  const RECT& r = placement->rcNormalPosition;
+  QWidget* outer = m_state->widget->Outer();
+  if (outer->isWindow()) {
+    // The rectangle is the frame: the window system's decorations come off its size.
+    const QRect frame = outer->frameGeometry();
+    const QRect inner = outer->geometry();
+    const int extraWidth = frame.width() - inner.width();
+    const int extraHeight = frame.height() - inner.height();
+    if (outer->isMaximized() || outer->isMinimized()) outer->showNormal();
+    MoveWindow(r.left + (inner.left() - frame.left()), r.top + (inner.top() - frame.top()),
+               r.right - r.left - extraWidth, r.bottom - r.top - extraHeight, TRUE);
+  } else {
+    MoveWindow(&r, TRUE);
+  }
   if (m_hWnd) ShowWindow(static_cast<int>(placement->showCmd));
   return TRUE;
 }
@@ -962,6 +1044,15 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
 }
 
 void CWnd::SetWindowText(LPCSTR text) {
+  // Controls keep their text in their class's procedure: the text goes as WM_SETTEXT.
+  if (m_hWnd) {
+    SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    return;
+  }
+  StoreText(text);
+}
+
+void CWnd::StoreText(LPCSTR text) {
   m_state->text = text ? text : "";
   if (m_state->widget && !m_state->parent)
     m_state->widget->Outer()->setWindowTitle(QString::fromUtf8(m_state->text.c_str()));
@@ -1079,6 +1170,7 @@ CWnd* CWnd::GetWindow(UINT command) const {
       return it == siblings.begin() ? nullptr : *--it;
     }
     case kOwner:
+      return m_state->owner;
     default:
       return nullptr;
   }
@@ -1103,4 +1195,233 @@ BOOL CWnd::SetMenu(CMenu* menu) {
 
 void CWnd::DrawMenuBar() {
   if (m_hWnd) vtui::PresentMenuBar(this, m_state->menu);
+}
+
+// ---------------------------------------------------------------------------------------
+// Owner, centring, modal loop and data exchange
+
+CWnd* CWnd::GetOwner() const {
+  return m_state->owner ? m_state->owner : m_state->parent;
+}
+
+void CWnd::SetOwner(CWnd* owner) {
+  m_state->owner = owner && !m_state->parent ? owner->GetTopLevelParent() : nullptr;
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+  if (!m_hWnd) return;
+  CRect own;
+  GetWindowRect(&own);
+  CRect area;
+  CWnd* center = alternateOwner ? alternateOwner : (m_state->parent ? m_state->parent : m_state->owner);
+  if (center && center->m_hWnd && !m_state->parent && center->IsIconic()) center = nullptr;
+  if (center && center->m_hWnd) {
+    center->GetWindowRect(&area);
+  } else {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    area = CRect(available.left(), available.top(), available.left() + available.width(),
+                 available.top() + available.height());
+  }
+  int x = area.left + (area.Width() - own.Width()) / 2;
+  int y = area.top + (area.Height() - own.Height()) / 2;
+  if (m_state->parent) {
+    // A child is placed in its parent's client coordinates.
+    POINT at{x, y};
+    m_state->parent->ScreenToClient(&at);
+    x = at.x;
+    y = at.y;
+  } else if (QScreen* screen = QGuiApplication::screenAt(QPoint(x, y)) ? QGuiApplication::screenAt(QPoint(x, y))
+                                                                       : QGuiApplication::primaryScreen()) {
+    // A top-level window stays on the screen, its top left corner first.
+    const QRect s = screen->availableGeometry();
+    x = std::max(s.left(), std::min(x, s.left() + s.width() - own.Width()));
+    y = std::max(s.top(), std::min(y, s.top() + s.height() - own.Height()));
+  }
+  if (!m_state->parent) {
+    // x, y place the frame; the window system's decorations lie outside the moved widget.
+    QWidget* outer = m_state->widget->Outer();
+    x += outer->geometry().left() - outer->frameGeometry().left();
+    y += outer->geometry().top() - outer->frameGeometry().top();
+  }
+  SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CWnd::ContinueModal() {
+  return m_state->inModalLoop;
+}
+
+void CWnd::EndModalLoop(int result) {
+  m_state->modalResult = result;
+  if (m_state->inModalLoop) {
+    m_state->inModalLoop = false;
+    // Wakes the loop, which may be waiting for the next event.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+  }
+}
+
+int CWnd::RunModalLoop(DWORD flags) {
+  if (!m_hWnd || !vtui::OnWindowThread()) return -1;
+  const HWND handle = m_hWnd;
+  m_state->inModalLoop = true;
+  m_state->modalResult = -1;
+  vtui::ModalLoopScope scope;
+  bool idle = !(flags & MLF_NOKICKIDLE);
+  LONG idleCount = 0;
+  unsigned long activity = vtui::ActivitySerial();
+  bool showPending = (flags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
+  QEventLoop loop;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  // Idle is when the loop is about to wait: the dialog is told once per quiet spell, and
+  // again while its WM_KICKIDLE asks for more.
+  QMetaObject::Connection onIdle;
+  if (dispatcher)
+    onIdle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+      CWnd* self = FromHandle(handle);
+      if (!self || !self->m_state->inModalLoop) return;
+      if (vtui::ActivitySerial() != activity) {
+        activity = vtui::ActivitySerial();
+        idle = !(flags & MLF_NOKICKIDLE);
+        idleCount = 0;
+      }
+      if (showPending) {
+        showPending = false;
+        self->ShowWindow(SW_SHOWNORMAL);
+        self->UpdateWindow();
+      }
+      if (!idle || !IsWindow(handle)) return;
+      if (self->SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++) == 0 || !IsWindow(handle)) {
+        idle = false;
+        activity = vtui::ActivitySerial();
+        return;
+      }
+      dispatcher->wakeUp();
+    });
+  while (IsWindow(handle) && m_state->inModalLoop && ContinueModal()) {
+    if (showPending && !idle) {
+      showPending = false;
+      ShowWindow(SW_SHOWNORMAL);
+    }
+    loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  if (onIdle) QObject::disconnect(onIdle);
+  if (!IsWindow(handle)) return -1;
+  m_state->inModalLoop = false;
+  return m_state->modalResult;
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate) {
+  if (!m_hWnd) return FALSE;
+  CDataExchange exchange(this, saveAndValidate);
+  return exchange.Run([this](CDataExchange* dx) { DoDataExchange(dx); }) ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------------------------------
+// Controls: subclassing and reflected notifications
+
+void CWnd::HandOverWindow(CWnd* to) {
+  const HWND handle = m_hWnd;
+  // The window's state moves; this object keeps a fresh, empty one.
+  std::swap(m_state, to->m_state);
+  to->m_hWnd = handle;
+  m_hWnd = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    Windows()[handle] = to;
+  }
+  vtui::WindowState& s = *to->m_state;
+  if (s.widget) s.widget->Attach(to);
+  if (s.parent) std::replace(s.parent->m_state->children.begin(), s.parent->m_state->children.end(), this, to);
+  for (CWnd* child : s.children) child->m_state->parent = to;
+  if (g_capture == this) g_capture = to;
+}
+
+BOOL CWnd::SubclassWindow(HWND handle) {
+  if (m_hWnd || !vtui::OnWindowThread()) return FALSE;
+  CWnd* old = FromHandle(handle);
+  if (!old || old == this || old->m_state->destroying) return FALSE;
+  old->HandOverWindow(this);
+  // The dialog manager's own object of the window is no longer needed.
+  if (dynamic_cast<vtui::LayerOwnedWindow*>(old)) delete old;
+  PreSubclassWindow();
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  CWnd* control = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
+  return control ? SubclassWindow(control->m_hWnd) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+  if (!m_hWnd || m_state->destroying) return nullptr;
+  const HWND handle = m_hWnd;
+  HandOverWindow(vtui::MakeLayerOwnedWrapper(m_state->className));
+  return handle;
+}
+
+BOOL CWnd::ReflectTo(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  CWnd* control = FromHandle(child);
+  if (!control || control == this) return FALSE;
+  LRESULT answer = 0;
+  const BOOL taken = control->OnChildNotify(message, wParam, lParam, result ? result : &answer);
+  return taken;
+}
+
+BOOL CWnd::ReflectLastMsg(HWND child, LRESULT* result) {
+  const MSG* m = t_current;
+  CWnd* control = FromHandle(child);
+  if (!m || !control) return FALSE;
+  return control->SendChildNotifyLastMsg(result);
+}
+
+BOOL CWnd::SendChildNotifyLastMsg(LRESULT* result) {
+  const MSG* m = t_current;
+  if (!m) return FALSE;
+  LRESULT answer = 0;
+  return OnChildNotify(m->message, m->wParam, m->lParam, result ? result : &answer);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return ReflectChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  LRESULT answer = 0;
+  if (!result) result = &answer;
+  switch (message) {
+    case WM_COMMAND: {
+      const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
+      if (!e) return FALSE;
+      return e->call(this, vtui::MessageArgs{WM_REFLECT_BASE + WM_COMMAND, wParam, lParam, nullptr}) != 0;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (!header) return FALSE;
+      const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + WM_NOTIFY, header->code, 0);
+      if (!e) return FALSE;
+      return e->call(this, vtui::MessageArgs{WM_REFLECT_BASE + WM_NOTIFY, wParam, lParam, result}) != 0;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0);
+      if (!e) return FALSE;
+      AFX_CTLCOLOR colour{m_hWnd, vtui::DcOf(wParam), message - WM_CTLCOLORMSGBOX};
+      const LRESULT brush = e->call(
+          this, vtui::MessageArgs{WM_REFLECT_BASE + WM_CTLCOLOR, wParam, reinterpret_cast<LPARAM>(&colour), nullptr});
+      if (!brush) return FALSE;
+      *result = brush;
+      return TRUE;
+    }
+    default: {
+      const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + message, 0, 0);
+      if (!e) return FALSE;
+      *result = e->call(this, vtui::MessageArgs{WM_REFLECT_BASE + message, wParam, lParam, nullptr});
+      return TRUE;
+    }
+  }
 }

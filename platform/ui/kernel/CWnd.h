@@ -9,6 +9,7 @@
 #include "CRect.h"
 #include "Surface.h"
 
+class CDataExchange;
 class CDC;
 class CFont;
 class CFrameWnd;
@@ -31,6 +32,11 @@ struct WINDOWPLACEMENT {
 constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+// RunModalLoop's flags.
+constexpr DWORD MLF_NOIDLEMSG = 0x0001;
+constexpr DWORD MLF_NOKICKIDLE = 0x0002;
+constexpr DWORD MLF_SHOWONIDLE = 0x0004;
 
 class CWnd : public CCmdTarget {
 public:
@@ -164,6 +170,27 @@ public:
   /// Children in creation order.
   CWnd* GetWindow(UINT command) const;
 
+  /// A top-level window's owner (set at creation from the parent handle); null when none.
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* owner);
+  /// Centres the window on its owner (or alternateOwner), or on the screen without one.
+  void CenterWindow(CWnd* alternateOwner = nullptr);
+
+  // --- Modal loop and data exchange ---
+  /// Handles messages until EndModalLoop or ContinueModal says stop; WM_KICKIDLE (with
+  /// MSGF_DIALOGBOX and the idle count) each time the queue runs empty unless
+  /// MLF_NOKICKIDLE. The value given to EndModalLoop, -1 when the window went.
+  int RunModalLoop(DWORD flags = 0);
+  /// Asked before each message of the modal loop; FALSE ends it.
+  virtual BOOL ContinueModal();
+  virtual void EndModalLoop(int result);
+  /// Exchanges the members with the controls: TRUE saves the controls into the members and
+  /// validates them (FALSE after a failure, the focus on the control at fault), FALSE fills
+  /// the controls.
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+  /// The exchange of the members with the controls (DDX_ and DDV_ calls); none here.
+  virtual void DoDataExchange(CDataExchange* exchange) { (void)exchange; }
+
   /// A command-UI pass over the child controls: each is enabled as target's update handler
   /// for its id says (disabled without a handler when asked).
   void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
@@ -173,6 +200,23 @@ public:
   /// Shows the menu as the window's menu bar (top-level windows); null removes it.
   BOOL SetMenu(CMenu* menu);
   void DrawMenuBar();
+
+  // --- Controls ---
+  /// Takes over an existing window: this object's map runs first, the window's class keeps
+  /// its default processing. FALSE when this object already has a window or handle names none.
+  BOOL SubclassWindow(HWND handle);
+  /// SubclassWindow on the parent's child with this id.
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
+  /// Gives the window back to a plain object of the layer; the handle, null when none.
+  HWND UnsubclassWindow();
+  /// A notification (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_CTLCOLOR..., WM_HSCROLL...) the
+  /// parent hands back to its control; TRUE when the control took it (result is the answer).
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  /// Runs the control's reflected map entries for a notification; TRUE when one took it.
+  BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  /// The current message handed back to child's OnChildNotify; FALSE without such a child.
+  static BOOL ReflectLastMsg(HWND child, LRESULT* result = nullptr);
+  BOOL SendChildNotifyLastMsg(LRESULT* result = nullptr);
 
   /// The layer's own: the window's backing pixels (client area), drawn by its DCs and shown
   /// by its widget.
@@ -242,6 +286,12 @@ protected:
 private:
   friend class vtui::WindowWidget;
   void DestroyChildren();
+  /// Moves the window (handle, state, widget, family links) to another object.
+  void HandOverWindow(CWnd* to);
+  /// Sets the text kept with the window (WM_SETTEXT's default).
+  void StoreText(LPCSTR text);
+  /// Hands a notification back to the control child; TRUE when it took it.
+  BOOL ReflectTo(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   std::unique_ptr<vtui::WindowState> m_state;
 };
 

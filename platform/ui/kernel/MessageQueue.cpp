@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 
 #include "CWinApp.h"
@@ -142,6 +143,27 @@ void InstallKeyFilter() {
   auto* filter = new KeyFilter;
   filter->setParent(QCoreApplication::instance());
   QCoreApplication::instance()->installEventFilter(filter);
+}
+
+namespace {
+std::atomic<unsigned long> g_activity{0};
+int g_modalDepth = 0;  // window thread only
+}  // namespace
+
+unsigned long ActivitySerial() {
+  return g_activity.load();
+}
+void NoteActivitySerial() {
+  ++g_activity;
+}
+ModalLoopScope::ModalLoopScope() {
+  ++g_modalDepth;
+}
+ModalLoopScope::~ModalLoopScope() {
+  --g_modalDepth;
+}
+bool ModalLoopScope::Active() {
+  return g_modalDepth > 0;
 }
 
 bool PreTranslate(MSG* message) {

@@ -23,4 +23,18 @@ void InstallKeyFilter();
 /// else the window's and its parents'. True when it was used up.
 bool PreTranslate(MSG* message);
 
+/// Counts messages and input as they arrive: a modal loop's idle starts again when it moves.
+unsigned long ActivitySerial();
+void NoteActivitySerial();
+/// While a modal loop runs, the application's own idle processing waits.
+class ModalLoopScope {
+public:
+  ModalLoopScope();
+  ~ModalLoopScope();
+  ModalLoopScope(const ModalLoopScope&) = delete;
+  ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+  /// True while any modal loop runs.
+  static bool Active();
+};
+
 }  // namespace vtui

@@ -102,6 +102,8 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 constexpr UINT WM_INITIALUPDATE = 0x0364;
 constexpr UINT WM_KICKIDLE = 0x036A;
+/// WM_KICKIDLE's and WM_ENTERIDLE's wParam while a dialog's loop waits.
+constexpr UINT MSGF_DIALOGBOX = 0;
 
 // OnCtlColor's kinds, in the order of the WM_CTLCOLOR messages.
 constexpr UINT CTLCOLOR_MSGBOX = 0;

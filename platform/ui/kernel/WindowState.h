@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CRect.h"
+#include "ClassProcedure.h"
 #include "GdiTypes.h"
 #include "Surface.h"
 #include "WindowMessages.h"
@@ -24,6 +25,11 @@ class WindowWidget;
 struct WindowState {
   WindowWidget* widget = nullptr;
   CWnd* parent = nullptr;
+  /// A top-level window's owner.
+  CWnd* owner = nullptr;
+  /// RunModalLoop: whether it runs, and the value EndModalLoop gave.
+  bool inModalLoop = false;
+  int modalResult = -1;
   /// Child windows in creation order.
   std::vector<CWnd*> children;
   /// The client size WM_SIZE last told.
@@ -51,6 +57,8 @@ struct WindowState {
   bool mouseInside = false;
   bool destroying = false;
   bool painting = false;
+  /// The window class's default processing (standard controls), or null.
+  std::unique_ptr<ClassProcedure> classProc;
 };
 
 /// Brings the backing pixels to the client size and tells WM_SIZE when it changed.

@@ -21,6 +21,8 @@ public:
 
   /// Forgets the window: no message goes out any more.
   void Detach() { m_owner = nullptr; }
+  /// Hands the widget to the object that subclassed its window.
+  void Attach(CWnd* owner) { m_owner = owner; }
   CWnd* Owner() const { return m_owner; }
   /// The widget that is moved and shown: the frame for a top-level window, else this.
   QWidget* Outer();

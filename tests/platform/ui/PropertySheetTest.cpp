@@ -1,0 +1,216 @@
+// Property sheets: pages from their templates under tabs, OK and Apply applying the pages that
+// were shown, Cancel taking nothing, SetModified enabling Apply, and a page that refuses to
+// be left or applied keeping the sheet where it is.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "CPropertySheet.h"
+#include "CTabCtrl.h"
+#include "DataExchange.h"
+#include "DialogTestHooks.h"
+#include "ModuleResources.h"
+#include "SheetFrame.h"
+#include "WindowWidget.h"
+#include "UiTestSupport.h"
+
+VT_MODULE_RESOURCES(g_sheetTestResources, R"(DIALOG 3320 0 0 180 90
+STYLE 0x40C00000
+FONT 8 "MS Shell Dlg"
+CAPTION "&General"
+CONTROL "Frames:" -1 "Static" 0x50000000 7 9 40 8
+CONTROL "" 1001 "Edit" 0x50810080 50 7 60 12
+CONTROL "&Batch mode" 1002 "Button" 0x50010003 7 27 100 10
+END
+DIALOG 3321 0 0 150 110
+STYLE 0x40C00000
+FONT 8 "MS Shell Dlg"
+CAPTION "&DV Mode"
+CONTROL "" 1001 "Edit" 0x50810080 7 7 60 12
+END
+)");
+
+namespace {
+
+/// Records what the sheet asks of it; its value is an edit checked to 1..99.
+class RecordingPage : public CPropertyPage {
+public:
+  RecordingPage(UINT id, std::vector<std::string>* log, const char* name)
+      : CPropertyPage(id), m_log(log), m_name(name) {}
+
+  int value = 5;
+  BOOL refuseApply = FALSE;
+
+  BOOL OnSetActive() override {
+    m_log->push_back(m_name + " active");
+    return CPropertyPage::OnSetActive();
+  }
+  BOOL OnKillActive() override {
+    const BOOL ok = CPropertyPage::OnKillActive();
+    m_log->push_back(m_name + (ok ? " left" : " kept"));
+    return ok;
+  }
+  BOOL OnApply() override {
+    m_log->push_back(m_name + " apply");
+    return refuseApply ? FALSE : CPropertyPage::OnApply();
+  }
+  void OnOK() override { m_log->push_back(m_name + " ok"); }
+  void OnReset() override { m_log->push_back(m_name + " reset"); }
+
+protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, 1001, value);
+    DDV_MinMaxInt(dx, value, 1, 99);
+  }
+
+private:
+  std::vector<std::string>* m_log;
+  std::string m_name;
+};
+
+/// A sheet with two pages, run modally while body drives it.
+struct Fixture {
+  std::vector<std::string> log;
+  RecordingPage general{3320, &log, "general"};
+  RecordingPage dv{3321, &log, "dv"};
+  CPropertySheet sheet{"Options"};
+  Fixture() {
+    sheet.AddPage(&general);
+    sheet.AddPage(&dv);
+  }
+  INT_PTR Run(const std::function<void()>& body) {
+    QTimer::singleShot(0, body);
+    return sheet.DoModal();
+  }
+};
+
+/// Suppresses and counts the boxes a failed exchange shows.
+struct QuietBoxes {
+  QuietBoxes() {
+    vtui::SetMessageBoxHook([this](HWND, const std::string&, const std::string&, UINT) {
+      ++count;
+      return IDOK;
+    });
+  }
+  ~QuietBoxes() { vtui::SetMessageBoxHook(nullptr); }
+  int count = 0;
+};
+
+}  // namespace
+
+TEST(PropertySheet, OkAppliesThePagesThatWereShownAndCloses) {
+  Fixture f;
+  const INT_PTR result = f.Run([&] {
+    EXPECT_EQ(2, f.sheet.GetTabControl()->GetItemCount());
+    EXPECT_EQ(&f.general, f.sheet.GetActivePage());
+    EXPECT_EQ(nullptr, f.dv.m_hWnd);  // not shown yet, so not made
+    SetDlgItemText(f.general.m_hWnd, 1001, "12");
+    f.sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(IDOK, result);
+  EXPECT_EQ(12, f.general.value);
+  const std::vector<std::string> expected = {"general active", "general left", "general apply", "general ok"};
+  EXPECT_EQ(expected, f.log);
+  EXPECT_EQ(nullptr, f.general.m_hWnd);
+}
+
+TEST(PropertySheet, ApplyIsEnabledByAModifiedPageAndAppliesWithoutClosing) {
+  Fixture f;
+  const INT_PTR result = f.Run([&] {
+    vtui::SheetFrame& frame = f.sheet.Frame();
+    EXPECT_FALSE(frame.IsApplyEnabled());
+    ASSERT_TRUE(f.sheet.SetActivePage(1));
+    f.dv.SetModified();
+    EXPECT_TRUE(frame.IsApplyEnabled());
+    SetDlgItemText(f.dv.m_hWnd, 1001, "40");
+    f.log.clear();
+    f.sheet.SendMessage(WM_COMMAND, MAKEWPARAM(ID_APPLY_NOW, BN_CLICKED), 0);
+    EXPECT_TRUE(f.sheet.ContinueModal());
+    EXPECT_FALSE(frame.IsApplyEnabled());
+    EXPECT_FALSE(f.dv.IsModified());
+    const std::vector<std::string> applied = {"dv left", "general apply", "general ok", "dv apply", "dv ok"};
+    EXPECT_EQ(applied, f.log);
+    // Apply while nothing is modified does nothing, as its disabled button does.
+    f.log.clear();
+    f.sheet.SendMessage(WM_COMMAND, MAKEWPARAM(ID_APPLY_NOW, BN_CLICKED), 0);
+    EXPECT_TRUE(f.log.empty());
+    f.sheet.PressButton(PSBTN_CANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, result);
+  EXPECT_EQ(40, f.dv.value);
+}
+
+TEST(PropertySheet, CancelTakesNothingAndResetsThePages) {
+  Fixture f;
+  const INT_PTR result = f.Run([&] {
+    SetDlgItemText(f.general.m_hWnd, 1001, "77");
+    f.sheet.SendMessage(WM_CLOSE);
+  });
+  EXPECT_EQ(IDCANCEL, result);
+  EXPECT_EQ(5, f.general.value);
+  const std::vector<std::string> expected = {"general active", "general reset"};
+  EXPECT_EQ(expected, f.log);
+}
+
+TEST(PropertySheet, APageWithBadValuesKeepsItsTabAndTheSheetOpen) {
+  Fixture f;
+  QuietBoxes boxes;
+  const INT_PTR result = f.Run([&] {
+    SetDlgItemText(f.general.m_hWnd, 1001, "500");
+    EXPECT_FALSE(f.sheet.SetActivePage(1));
+    EXPECT_EQ(0, f.sheet.GetActiveIndex());
+    f.sheet.PressButton(PSBTN_OK);
+    EXPECT_TRUE(f.sheet.ContinueModal());
+    SetDlgItemText(f.general.m_hWnd, 1001, "50");
+    ASSERT_TRUE(f.sheet.SetActivePage(1));
+    // A page that refuses to apply is shown again and the sheet stays.
+    f.general.refuseApply = TRUE;
+    f.sheet.PressButton(PSBTN_OK);
+    EXPECT_TRUE(f.sheet.ContinueModal());
+    EXPECT_EQ(0, f.sheet.GetActiveIndex());
+    f.general.refuseApply = FALSE;
+    f.sheet.PressButton(PSBTN_OK);
+  });
+  EXPECT_EQ(IDOK, result);
+  EXPECT_EQ(2, boxes.count);
+  EXPECT_EQ(50, f.general.value);
+}
+
+TEST(PropertySheet, PagesSitInThePageAreaUnderTheTabs) {
+  std::vector<std::string> log;
+  RecordingPage general(3320, &log, "general");
+  RecordingPage dv(3321, &log, "dv");
+  CPropertySheet sheet("Options");
+  sheet.AddPage(&general);
+  sheet.AddPage(&dv);
+  ASSERT_TRUE(sheet.Create());
+  // The page area holds the largest page; every page is placed at its top left.
+  const SIZE a = general.TemplateSize(), b = dv.TemplateSize();
+  const RECT area = sheet.Frame().PageRect();
+  EXPECT_EQ(std::max(a.cx, b.cx), area.right - area.left);
+  EXPECT_EQ(std::max(a.cy, b.cy), area.bottom - area.top);
+  CRect page;
+  general.GetWindowRect(&page);
+  sheet.ScreenToClient(&page);
+  EXPECT_EQ(area.left, page.left);
+  EXPECT_EQ(area.top, page.top);
+  EXPECT_FALSE(general.GetStyle() & WS_CAPTION);
+  EXPECT_TRUE(general.GetStyle() & WS_CHILD);
+  CRect tabs;
+  sheet.GetTabControl()->GetWindowRect(&tabs);
+  sheet.ScreenToClient(&tabs);
+  EXPECT_TRUE(tabs.PtInRect(CPoint(area.left, area.top)));
+  // The sheet as it looks, with its controls, for review.
+  sheet.ShowWindow(SW_SHOW);
+  sheet.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  QDir().mkpath(VT_SNAPSHOT_DIR);
+  sheet.Widget()->Outer()->grab().save(QString(VT_SNAPSHOT_DIR) + "/property_sheet.png");
+  // A modeless sheet goes with OK.
+  sheet.PressButton(PSBTN_OK);
+  EXPECT_EQ(nullptr, sheet.m_hWnd);
+}

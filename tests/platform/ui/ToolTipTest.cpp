@@ -1,0 +1,117 @@
+// The tooltip control: tools with their texts (kept to 79 characters), relayed mouse messages
+// that show a tool's text when the mouse rests over it, and texts asked of the tool's window.
+
+#include <gtest/gtest.h>
+
+#include <QToolTip>
+#include <cstring>
+
+#include "CToolTipCtrl.h"
+#include "ControlTestSupport.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+/// A window whose callback tools get their text from TTN_NEEDTEXT.
+class ToolWnd : public ctltest::ParentWnd {
+public:
+  std::vector<UINT_PTR> asked;
+  std::string answer = "asked text";
+
+protected:
+  DECLARE_MESSAGE_MAP()
+  BOOL OnNeedText(UINT, NMHDR* header, LRESULT* result) {
+    auto* tip = reinterpret_cast<TOOLTIPTEXTA*>(header);
+    asked.push_back(header->idFrom);
+    std::strncpy(tip->szText, answer.c_str(), sizeof tip->szText - 1);
+    tip->lpszText = tip->szText;
+    *result = 0;
+    return TRUE;
+  }
+};
+
+BEGIN_MESSAGE_MAP(ToolWnd, ctltest::ParentWnd)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnNeedText)
+END_MESSAGE_MAP()
+
+MSG Move(CWnd* window, int x, int y) {
+  return MSG{window->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y), 0, {0, 0}};
+}
+
+class ToolTips : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(owner.Make());
+    ASSERT_TRUE(tips.Create(&owner));
+    tips.SetDelayTime(TTDT_AUTOMATIC, 10);
+  }
+  void TearDown() override { QToolTip::hideText(); }
+  ToolWnd owner;
+  CToolTipCtrl tips;
+};
+
+TEST_F(ToolTips, ToolsKeepTheirTextsToSeventyNineCharacters) {
+  EXPECT_EQ("tooltips_class32", ctltest::ClassOf(&tips));
+  const std::string longText(100, 'x');
+  const CRect first(0, 0, 50, 20), second(50, 0, 100, 20);
+  EXPECT_TRUE(tips.AddTool(&owner, longText, &first, 1));
+  EXPECT_TRUE(tips.AddTool(&owner, "Open", &second, 2));
+  EXPECT_EQ(2, tips.GetToolCount());
+  EXPECT_EQ(std::string(79, 'x'), tips.GetToolText(1));
+  EXPECT_EQ("Open", tips.GetToolText(2));
+  tips.UpdateTipText(std::string(120, 'y'), &owner, 2);
+  EXPECT_EQ(std::string(79, 'y'), tips.GetToolText(2));
+  std::string text;
+  tips.GetText(text, &owner, 2);
+  EXPECT_EQ(79u, text.size());
+  tips.DelTool(&owner, 1);
+  EXPECT_EQ(1, tips.GetToolCount());
+  EXPECT_EQ("", tips.GetToolText(1));
+  EXPECT_EQ(10, tips.GetDelayTime(TTDT_INITIAL));
+  EXPECT_EQ(100, tips.GetDelayTime(TTDT_AUTOPOP));
+}
+
+TEST_F(ToolTips, TheTextShowsWhenTheRelayedMouseRestsOverATool) {
+  const CRect rect(10, 10, 60, 30);
+  ASSERT_TRUE(tips.AddTool(&owner, "Stabilize the video", &rect, 7));
+  tips.SetDelayTime(TTDT_AUTOPOP, 60000);
+  MSG away = Move(&owner, 100, 100);
+  tips.RelayEvent(&away);
+  uitest::Pump(30);
+  EXPECT_FALSE(QToolTip::isVisible()) << "not over a tool";
+  MSG over = Move(&owner, 20, 20);
+  tips.RelayEvent(&over);
+  ASSERT_TRUE(uitest::WaitUntil([] { return QToolTip::isVisible(); }));
+  EXPECT_EQ("Stabilize the video", QToolTip::text().toStdString());
+  tips.RelayEvent(&away);
+  ASSERT_TRUE(uitest::WaitUntil([] { return !QToolTip::isVisible(); }));
+  EXPECT_EQ(3, tips.GetRelayedCount());
+}
+
+TEST_F(ToolTips, ACallbackToolAsksItsWindowForTheTextEachTimeItShows) {
+  const CRect rect(10, 10, 60, 30);
+  ASSERT_TRUE(tips.AddTool(&owner, LPSTR_TEXTCALLBACK, &rect, 9));
+  tips.SetDelayTime(TTDT_AUTOPOP, 60000);
+  owner.answer = std::string(90, 'z');
+  MSG over = Move(&owner, 20, 20);
+  tips.RelayEvent(&over);
+  ASSERT_TRUE(uitest::WaitUntil([] { return QToolTip::isVisible(); }));
+  ASSERT_EQ(1u, owner.asked.size());
+  EXPECT_EQ(9u, owner.asked[0]);
+  EXPECT_EQ(std::string(79, 'z'), QToolTip::text().toStdString()) << "kept to 79 characters";
+  EXPECT_EQ("", tips.GetToolText(9)) << "a callback tool keeps no text";
+}
+
+TEST_F(ToolTips, AClickPutsTheTipAway) {
+  const CRect rect(10, 10, 60, 30);
+  ASSERT_TRUE(tips.AddTool(&owner, "Open", &rect, 3));
+  tips.SetDelayTime(TTDT_AUTOPOP, 60000);
+  MSG over = Move(&owner, 20, 20);
+  tips.RelayEvent(&over);
+  ASSERT_TRUE(uitest::WaitUntil([] { return QToolTip::isVisible(); }));
+  MSG click{owner.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20), 0, {0, 0}};
+  tips.RelayEvent(&click);
+  ASSERT_TRUE(uitest::WaitUntil([] { return !QToolTip::isVisible(); }));
+}
+
+}  // namespace
