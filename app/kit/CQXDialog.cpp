@@ -169,7 +169,8 @@ HBRUSH CQXDialog::OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
   const HBRUSH standard = window != nullptr && window->SendChildNotifyLastMsg(&reflected)
                               ? reinterpret_cast<HBRUSH>(reflected)
                               : CDialog::OnCtlColor(dc, window, kind);
-  const HBRUSH hollow = static_cast<HBRUSH>(m_HollowBrush->GetSafeHandle());
+  const HBRUSH hollow = m_HollowBrush != nullptr ? static_cast<HBRUSH>(m_HollowBrush->GetSafeHandle())
+                                                 : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   switch (kind) {
     case CTLCOLOR_BTN:
       dc->SetBkMode(TRANSPARENT);
