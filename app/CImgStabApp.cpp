@@ -39,11 +39,22 @@ std::string WithoutExtension(const std::string& path) {
 
 }  // namespace
 
+namespace {
+CImgStabApp* g_App = nullptr;
+}  // namespace
+
+CImgStabApp* GetImgStabApp() { return g_App; }
+
 CImgStabApp::CImgStabApp() {
   m_Settings.SetFavoriteSource([this]() -> const CTesselineCompressor* { return m_Favorite.get(); });
+  // The windows' look; a missing bitmap leaves its image empty and the panes plain.
+  m_DialogBackground.LoadBitmapResource(142);
+  m_ButtonBackground.LoadBitmapResource(143);
+  g_App = this;
 }
 
 CImgStabApp::~CImgStabApp() {
+  if (g_App == this) g_App = nullptr;
   JoinProcessing();
   if (m_LanguageModule) FreeLibrary(m_LanguageModule);
 }

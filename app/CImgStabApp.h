@@ -14,6 +14,7 @@
 #include "CCommandLineInfoEx.h"
 #include "CFailureHint.h"
 #include "CImgStabAppSettings.h"
+#include "CQXImage.h"
 #include "CQXVersionInfo.h"
 #include "CTesselineCompressors.h"
 #include "WinTypes.h"
@@ -90,6 +91,14 @@ class CImgStabApp {
   /// A text of the current language's string table.
   std::string LoadAppString(UINT id) const;
 
+  /// Whether a job started from the window runs (the main frame sets and clears it).
+  int IsProcessing() const { return m_Processing; }
+  void SetProcessing(int processing) { m_Processing = processing; }
+  /// The tiled background of every pane, form and dialog (bitmap 142).
+  CQXImage& GetDialogBackground() { return m_DialogBackground; }
+  /// The tiled background of the dialogs' hover buttons (bitmap 143).
+  CQXImage& GetButtonBackground() { return m_ButtonBackground; }
+
   CImgStabAppSettings& GetSettings() { return m_Settings; }
   CStabilizationJob& GetJob() { return m_Settings.job; }
   CTesselineCompressors& GetCompressors() { return m_Compressors; }
@@ -129,4 +138,10 @@ class CImgStabApp {
   std::string m_ProgramPath;
   bool m_SourceRefused = false;
   bool m_ListShown = false;
+  CQXImage m_DialogBackground;
+  CQXImage m_ButtonBackground;
 };
+
+/// The application object the windows serve (the one constructed last and still alive), or
+/// null when there is none.
+CImgStabApp* GetImgStabApp();

@@ -1,5 +1,6 @@
 #include "CBaseRenderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -9,7 +10,41 @@ CBaseRenderer::CBaseRenderer(REFCLSID clsid, const char* objectName, IUnknown* o
   if (!m_pInputPin && phr) *phr = E_OUTOFMEMORY;
 }
 
-CBaseRenderer::~CBaseRenderer() { delete m_pInputPin; }
+CBaseRenderer::~CBaseRenderer() {
+  delete m_pInputPin;
+  if (m_pRenderClock) m_pRenderClock->Release();
+}
+
+HRESULT CBaseRenderer::SetSyncSource(IReferenceClock* clock) {
+  CAutoLock lock(&m_InterfaceLock);
+  const HRESULT hr = CBaseFilter::SetSyncSource(clock);
+  if (FAILED(hr)) return hr;
+  std::lock_guard<std::mutex> guard(m_RendererLock);
+  if (clock) clock->AddRef();
+  if (m_pRenderClock) m_pRenderClock->Release();
+  m_pRenderClock = clock;
+  Wake();
+  return S_OK;
+}
+
+void CBaseRenderer::Wake() {
+  ++m_wakeCount;
+  m_StateChanged.notify_all();
+}
+
+bool CBaseRenderer::WaitForStreamTime(std::unique_lock<std::mutex>& guard, REFERENCE_TIME t) {
+  if (!m_bWaitForClock || !m_pRenderClock) return true;
+  REFERENCE_TIME now = 0;
+  if (FAILED(m_pRenderClock->GetTime(&now))) return true;
+  const REFERENCE_TIME due = m_tStart > INT64_MAX - t ? INT64_MAX : m_tStart + t;
+  if (now >= due) return true;
+  // A clock that is not the steady clock (a sound device's) may run at another pace: wait
+  // at most a tenth of a second before looking at it again.
+  const REFERENCE_TIME wait = std::min<REFERENCE_TIME>(due - now, 1000000);
+  const uint64_t seen = m_wakeCount;
+  m_StateChanged.wait_for(guard, std::chrono::microseconds((wait + 9) / 10), [&] { return m_wakeCount != seen; });
+  return false;
+}
 
 HRESULT CBaseRenderer::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
@@ -42,7 +77,7 @@ HRESULT CBaseRenderer::Stop() {
       m_bEOS = false;
       m_bCompleteSent = false;
       m_bReady = false;
-      m_StateChanged.notify_all();
+      Wake();
     }
     // The pin's decommit releases an upstream thread waiting for a buffer.
     if (m_pInputPin && m_pInputPin->IsConnected()) m_pInputPin->Inactive();
@@ -71,11 +106,12 @@ HRESULT CBaseRenderer::Pause() {
     if (old == State_Stopped) {
       m_bEOS = false;
       m_bCompleteSent = false;
+      m_tLastStop = 0;
       // Without a connection nothing will arrive: the pause is complete at once.
       m_bReady = !(m_pInputPin && m_pInputPin->IsConnected());
     }
     m_State = State_Paused;
-    m_StateChanged.notify_all();
+    Wake();
     return (m_bReady || m_bEOS) ? S_OK : S_FALSE;
   });
 }
@@ -93,7 +129,7 @@ HRESULT CBaseRenderer::Run(REFERENCE_TIME start) {
     // An unconnected renderer completes at once; a connected one when its stream ended.
     if (!(m_pInputPin && m_pInputPin->IsConnected())) m_bEOS = true;
     SendCompleteIfDue();
-    m_StateChanged.notify_all();
+    Wake();
     return S_OK;
   });
 }
@@ -114,23 +150,42 @@ HRESULT CBaseRenderer::GetState(DWORD timeoutMs, FILTER_STATE* state) {
 }
 
 HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
+  REFERENCE_TIME start = 0, stop = 0;
+  const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
   std::unique_lock<std::mutex> guard(m_RendererLock);
   if (m_bEOS) return VFW_E_SAMPLE_REJECTED_EOS;
-  if (m_State == State_Paused) {
-    // The first sample completes the pause; rendering waits for the run.
-    m_bReady = true;
-    m_StateChanged.notify_all();
-    m_StateChanged.wait(guard, [&] { return m_State != State_Paused || m_bFlushing; });
+  for (;;) {
+    if (m_bFlushing) return S_FALSE;
+    if (m_State == State_Stopped) return VFW_E_WRONG_STATE;
+    if (m_State == State_Paused) {
+      if (!m_bReady) {
+        // The first sample is shown before the pause counts as complete.
+        guard.unlock();
+        OnReceiveFirstSample(sample);
+        guard.lock();
+        if (m_State == State_Paused && !m_bFlushing) m_bReady = true;
+        m_StateChanged.notify_all();
+      }
+      // Held until the graph runs (or a flush or stop lets it go).
+      const uint64_t seen = m_wakeCount;
+      m_StateChanged.wait(guard, [&] { return m_wakeCount != seen; });
+      continue;
+    }
+    if (!timed || WaitForStreamTime(guard, start)) break;
   }
-  if (m_State != State_Running || m_bFlushing) return m_bFlushing ? S_FALSE : VFW_E_WRONG_STATE;
+  if (timed) m_tLastStop = stop;
   guard.unlock();
   return DoRenderSample(sample);
 }
 
 HRESULT CBaseRenderer::EndOfStream() {
-  std::lock_guard<std::mutex> guard(m_RendererLock);
+  std::unique_lock<std::mutex> guard(m_RendererLock);
   if (m_State == State_Stopped) return VFW_E_WRONG_STATE;
   if (m_bEOS) return S_OK;  // one end per run
+  // A renderer that presents in real time ends when its last sample has been shown for its time.
+  while (m_State == State_Running && !m_bFlushing && !WaitForStreamTime(guard, m_tLastStop)) {
+  }
+  if (m_bFlushing || m_State == State_Stopped) return S_OK;
   const HRESULT hr = OnEndOfStream();
   m_bEOS = true;
   m_bReady = true;
@@ -142,7 +197,7 @@ HRESULT CBaseRenderer::EndOfStream() {
 HRESULT CBaseRenderer::BeginFlush() {
   std::lock_guard<std::mutex> guard(m_RendererLock);
   m_bFlushing = true;
-  m_StateChanged.notify_all();
+  Wake();
   return S_OK;
 }
 
@@ -152,5 +207,6 @@ HRESULT CBaseRenderer::EndFlush() {
   m_bEOS = false;
   m_bCompleteSent = false;
   m_bReady = false;
+  m_tLastStop = 0;
   return S_OK;
 }

@@ -74,8 +74,21 @@ constexpr DWORD AM_GBF_PREVFRAMESKIPPED = 1;
 constexpr DWORD AM_GBF_NOTASYNCPOINT = 2;
 constexpr DWORD AM_GBF_NOWAIT = 4;
 
+/// Handles a clock signals: eventfd descriptors. AdviseTime writes 1 to its event once;
+/// AdvisePeriodic writes 1 to its semaphore (an EFD_SEMAPHORE eventfd) every period.
+using HEVENT = LONG_PTR;
+using HSEMAPHORE = LONG_PTR;
+
+/// A monotonic clock in 100 ns units.
 struct IReferenceClock : IUnknown {
   virtual HRESULT GetTime(REFERENCE_TIME* time) = 0;
+  /// Signals event once the clock reaches baseTime + streamTime.
+  virtual HRESULT AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT event,
+                             DWORD_PTR* cookie) = 0;
+  /// Signals semaphore at startTime and every period after it until Unadvise.
+  virtual HRESULT AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME period, HSEMAPHORE semaphore,
+                                 DWORD_PTR* cookie) = 0;
+  virtual HRESULT Unadvise(DWORD_PTR cookie) = 0;
 };
 
 struct IEnumPins : IUnknown {
@@ -273,7 +286,9 @@ struct IMediaEvent : IUnknown {
 };
 
 struct IMediaEventEx : IMediaEvent {
-  /// Without a window system there is no window to post to: only a null window is taken.
+  /// Posts message (wParam 0, lParam instance) to window whenever an event is queued; the
+  /// window layer lends the runtime its PostMessage (vt::SetNotifyWindowPoster). Without it
+  /// only a null window is taken.
   virtual HRESULT SetNotifyWindow(OAHWND window, LONG message, LONG_PTR instance) = 0;
   virtual HRESULT SetNotifyFlags(LONG flags) = 0;
   virtual HRESULT GetNotifyFlags(LONG* flags) = 0;
@@ -296,17 +311,31 @@ struct IBasicVideo : IUnknown {
   virtual HRESULT get_AvgTimePerFrame(REFTIME* seconds) = 0;
   virtual HRESULT get_SourceWidth(LONG* width) = 0;
   virtual HRESULT get_SourceHeight(LONG* height) = 0;
+  virtual HRESULT GetVideoSize(LONG* width, LONG* height) = 0;
+  /// The image shown: a BITMAPINFOHEADER and the bottom-up 24-bit rows after it. With a
+  /// null image only *bytes is set to the size needed.
+  virtual HRESULT GetCurrentImage(LONG* bytes, LONG* image) = 0;
 };
 
-/// The video window of a renderer. Without a window system no renderer has one: the graph
-/// answers E_NOINTERFACE for it.
+/// The video window of a renderer. The graph answers for it and passes each call to the
+/// renderer that has a window; without one (no window layer) calls fail with E_NOINTERFACE.
 struct IVideoWindow : IUnknown {
-  virtual HRESULT put_Visible(LONG visible) = 0;
   virtual HRESULT put_WindowStyle(LONG style) = 0;
+  virtual HRESULT get_WindowStyle(LONG* style) = 0;
+  virtual HRESULT put_AutoShow(LONG autoShow) = 0;
+  virtual HRESULT get_AutoShow(LONG* autoShow) = 0;
+  virtual HRESULT put_Visible(LONG visible) = 0;
+  virtual HRESULT get_Visible(LONG* visible) = 0;
   virtual HRESULT put_Owner(OAHWND owner) = 0;
+  virtual HRESULT get_Owner(OAHWND* owner) = 0;
   virtual HRESULT put_MessageDrain(OAHWND drain) = 0;
+  virtual HRESULT get_MessageDrain(OAHWND* drain) = 0;
   virtual HRESULT SetWindowForeground(LONG focus) = 0;
+  virtual HRESULT NotifyOwnerMessage(OAHWND window, LONG message, LONG_PTR wParam, LONG_PTR lParam) = 0;
+  /// In the owner's client coordinates.
   virtual HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height) = 0;
+  virtual HRESULT GetWindowPosition(LONG* left, LONG* top, LONG* width, LONG* height) = 0;
+  virtual HRESULT HideCursor(LONG hide) = 0;
 };
 
 struct IFileSourceFilter : IUnknown {
@@ -465,4 +494,6 @@ constexpr CLSID CLSID_DVMux = {0x129D7E40, 0xC10D, 0x11D0, {0xAF, 0xB9, 0x00, 0x
 constexpr CLSID CLSID_VideoRenderer = {0x70E102B0, 0x5556, 0x11CE, {0x97, 0xC0, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 constexpr CLSID CLSID_VideoMixingRenderer = {0xB87BEB7B, 0x8D29, 0x423F, {0xAE, 0x4D, 0x65, 0x82, 0xC1, 0x01, 0x75, 0xAC}};
 constexpr CLSID CLSID_VideoRendererDefault = {0x6BC1CFFA, 0x8FC1, 0x4261, {0xAC, 0x22, 0xCF, 0xB4, 0xCC, 0x38, 0xDB, 0x50}};
+/// The runtime's monotonic clock, which graphs take when no renderer offers its own.
+constexpr CLSID CLSID_SystemClock = {0xE436EBB1, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 constexpr CLSID CLSID_DSoundRender = {0x79376820, 0x07D0, 0x11CF, {0xA2, 0x4D, 0x00, 0x20, 0xAF, 0xD7, 0x97, 0x67}};

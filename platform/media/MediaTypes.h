@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "BitmapTypes.h"
 #include "Com.h"
 #include "ComInterfaces.h"
 
@@ -33,22 +34,6 @@ struct AM_MEDIA_TYPE {
   BYTE* pbFormat;  ///< allocated with CoTaskMemAlloc
 };
 
-struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;  ///< BI_RGB or a FOURCC
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-};
-constexpr DWORD BI_RGB = 0;
-constexpr DWORD BI_RLE8 = 1;
-constexpr DWORD BI_BITFIELDS = 3;
 
 struct VIDEOINFOHEADER {
   RECT rcSource;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "CSystemClock.h"
 #include "GraphUtil.h"
 #include "MediaBuiltins.h"
 #include "Registry.h"
@@ -17,12 +18,17 @@ using vt::ComPtr;
 
 namespace {
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+int64_t NowMs() { return CSystemClock::Now() / 10000; }
 
 constexpr double kUnitsPerSecond = 1e7;
+
+/// The filter's interface riid, or null.
+template <class T>
+ComPtr<T> Answering(IBaseFilter* filter, REFIID riid) {
+  ComPtr<T> result;
+  if (FAILED(filter->QueryInterface(riid, result.putVoid()))) return ComPtr<T>();
+  return result;
+}
 
 }  // namespace
 
@@ -48,6 +54,8 @@ CFilterGraph::~CFilterGraph() {
   {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     StopLocked();
+    // A renderer that is the clock would keep itself alive through it.
+    for (Entry& e : m_filters) e.filter->SetSyncSource(nullptr);
     // Connections hold references both ways: break them, then let the filters go.
     for (Entry& e : m_filters)
       for (auto& pin : vt::PinsOf(e.filter)) pin->Disconnect();
@@ -57,6 +65,8 @@ CFilterGraph::~CFilterGraph() {
     e.filter->JoinFilterGraph(nullptr, nullptr);
     e.filter->Release();
   }
+  if (m_clock) m_clock->Release();
+  if (m_systemClock) m_systemClock->Release();
   if (m_eventFd >= 0) close(m_eventFd);
 }
 
@@ -71,6 +81,8 @@ HRESULT CFilterGraph::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (riid == IID_IMediaPosition) return GetInterface(static_cast<IMediaPosition*>(this), object);
   if (riid == IID_IBasicVideo) return GetInterface(static_cast<IBasicVideo*>(this), object);
   if (riid == IID_IBasicAudio) return GetInterface(static_cast<IBasicAudio*>(this), object);
+  if (riid == IID_IVideoWindow) return GetInterface(static_cast<IVideoWindow*>(this), object);
+  if (riid == IID_IMediaFilter) return GetInterface(static_cast<IMediaFilter*>(this), object);
   if (riid == IID_IGraphRunState) return GetInterface(static_cast<IGraphRunState*>(this), object);
   return CUnknown::NonDelegatingQueryInterface(riid, object);
 }
@@ -120,6 +132,7 @@ HRESULT CFilterGraph::AddFilter(IBaseFilter* filter, LPCWSTR name) {
     HRESULT hr = filter->JoinFilterGraph(static_cast<IFilterGraph*>(this), unique.c_str());
     if (FAILED(hr)) return hr;
     filter->AddRef();
+    if (m_clock) filter->SetSyncSource(m_clock);
     m_filters.insert(m_filters.begin(), Entry{filter, unique});  // newest first, as enumerated
     return result;
   });
@@ -138,6 +151,17 @@ HRESULT CFilterGraph::RemoveFilter(IBaseFilter* filter) {
     }
     IBaseFilter* f = it->filter;
     m_filters.erase(it);
+    f->SetSyncSource(nullptr);
+    IReferenceClock* own = nullptr;
+    if (m_clock && SUCCEEDED(f->QueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&own))) && own) {
+      if (own == m_clock) {
+        // The clock leaves with its filter.
+        m_clock->Release();
+        m_clock = nullptr;
+        DistributeClockLocked();
+      }
+      own->Release();
+    }
     f->JoinFilterGraph(nullptr, nullptr);
     f->Release();
     return S_OK;
@@ -214,7 +238,15 @@ HRESULT CFilterGraph::Disconnect(IPin* pin) {
   });
 }
 
-HRESULT CFilterGraph::SetDefaultSyncSource() { return S_OK; }
+HRESULT CFilterGraph::SetDefaultSyncSource() {
+  return vt::Guarded([&]() -> HRESULT {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    m_clockSetByUser = false;
+    ChooseClockLocked();
+    return S_OK;
+  });
+}
 HRESULT CFilterGraph::SetLogFile(DWORD_PTR) { return S_OK; }
 HRESULT CFilterGraph::Abort() { return S_OK; }
 HRESULT CFilterGraph::ShouldOperationContinue() { return S_OK; }
@@ -344,9 +376,49 @@ void CFilterGraph::StartRun() {
   m_running = true;
 }
 
+void CFilterGraph::DistributeClockLocked() {
+  for (const Entry& e : m_filters) e.filter->SetSyncSource(m_clock);
+}
+
+void CFilterGraph::ChooseClockLocked() {
+  if (!m_clockSetByUser) {
+    // A renderer's clock (the sound device's) first, else the system clock.
+    IReferenceClock* chosen = nullptr;
+    for (IBaseFilter* f : Sinks())
+      if (SUCCEEDED(f->QueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&chosen))) && chosen) break;
+    if (!chosen) {
+      if (!m_systemClock &&
+          FAILED(CSystemClock::CreateInstance(nullptr, IID_IReferenceClock, reinterpret_cast<void**>(&m_systemClock))))
+        m_systemClock = nullptr;
+      chosen = m_systemClock;
+      if (chosen) chosen->AddRef();
+    }
+    if (m_clock) m_clock->Release();
+    m_clock = chosen;
+  }
+  DistributeClockLocked();
+}
+
+REFERENCE_TIME CFilterGraph::ClockTimeLocked() const {
+  REFERENCE_TIME now = 0;
+  if (m_clock && SUCCEEDED(m_clock->GetTime(&now))) return now;
+  return CSystemClock::Now();
+}
+
+REFERENCE_TIME CFilterGraph::StreamTimeLocked() const {
+  if (m_state != State_Running) return m_pausedStreamTime;
+  return std::max<REFERENCE_TIME>(0, ClockTimeLocked() - m_runStart);
+}
+
 HRESULT CFilterGraph::PauseLocked() {
   if (m_state == State_Paused) return S_OK;
-  if (m_state == State_Stopped) StartRun();
+  if (m_state == State_Stopped) {
+    ChooseClockLocked();
+    StartRun();
+    m_pausedStreamTime = 0;
+  }
+  // Stream time stands still from here (a pause keeps it; the next run continues it).
+  if (m_state == State_Running) m_pausedStreamTime = StreamTimeLocked();
   HRESULT result = S_OK;
   for (IBaseFilter* f : DownstreamFirst()) {
     const HRESULT hr = f->Pause();
@@ -356,8 +428,6 @@ HRESULT CFilterGraph::PauseLocked() {
     }
     if (hr == S_FALSE) result = S_FALSE;
   }
-  if (m_state == State_Running) m_pausedPosition = CurrentPositionLocked();
-  else m_pausedPosition = m_startPosition;
   m_state = State_Paused;
   return result;
 }
@@ -369,6 +439,8 @@ HRESULT CFilterGraph::StopLocked() {
     if (FAILED(hr) && SUCCEEDED(result)) result = hr;
   }
   m_state = State_Stopped;
+  // The streams start again from the segment's start.
+  m_pausedStreamTime = 0;
   {
     std::lock_guard<std::mutex> guard(m_eventLock);
     m_running = false;
@@ -377,36 +449,79 @@ HRESULT CFilterGraph::StopLocked() {
   return result;
 }
 
+HRESULT CFilterGraph::RunLocked(REFERENCE_TIME start) {
+  if (m_state == State_Running) return S_OK;
+  // Renderers run at once, without waiting for a pause to complete: once every filter
+  // runs the transition is complete (S_OK).
+  if (m_state == State_Stopped) {
+    const HRESULT hr = PauseLocked();
+    if (FAILED(hr)) return hr;
+  }
+  m_runStart = start != 0 ? start : ClockTimeLocked() - m_pausedStreamTime;
+  for (IBaseFilter* f : DownstreamFirst()) {
+    const HRESULT hr = f->Run(m_runStart);
+    if (FAILED(hr)) {
+      StopLocked();
+      return hr;
+    }
+  }
+  m_state = State_Running;
+  std::lock_guard<std::mutex> events(m_eventLock);
+  if (m_sinkCount == 0 && m_completion == 0) {
+    // Nothing will send EC_COMPLETE: the run is complete at once.
+    m_completion = EC_COMPLETE;
+    PostEvent(EC_COMPLETE, S_OK, 0);
+  }
+  return S_OK;
+}
+
 HRESULT CFilterGraph::Run() {
   return vt::Guarded([&]() -> HRESULT {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_state == State_Running) return S_OK;
-    // Renderers run at once, without waiting for a pause to complete: once every filter
-    // runs the transition is complete (S_OK).
-    HRESULT result = S_OK;
-    if (m_state == State_Stopped) {
-      const HRESULT hr = PauseLocked();
-      if (FAILED(hr)) return hr;
-    }
-    const LONGLONG resumeAt = m_pausedPosition;
-    for (IBaseFilter* f : DownstreamFirst()) {
-      const HRESULT hr = f->Run(0);
-      if (FAILED(hr)) {
-        StopLocked();
-        return hr;
-      }
-    }
-    m_startPosition = resumeAt;
-    m_runStartMs = NowMs();
-    m_state = State_Running;
-    std::lock_guard<std::mutex> events(m_eventLock);
-    if (m_sinkCount == 0 && m_completion == 0) {
-      // Nothing will send EC_COMPLETE: the run is complete at once.
-      m_completion = EC_COMPLETE;
-      PostEvent(EC_COMPLETE, S_OK, 0);
-    }
-    return result;
+    return RunLocked(0);
   });
+}
+
+HRESULT CFilterGraph::Run(REFERENCE_TIME start) {
+  return vt::Guarded([&]() -> HRESULT {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return RunLocked(start);
+  });
+}
+
+HRESULT CFilterGraph::GetClassID(CLSID* clsid) {
+  if (!clsid) return E_POINTER;
+  *clsid = CLSID_FilterGraph;
+  return S_OK;
+}
+
+HRESULT CFilterGraph::GetState(DWORD timeoutMs, FILTER_STATE* state) {
+  if (!state) return E_POINTER;
+  OAFilterState s = State_Stopped;
+  const HRESULT hr = GetState(timeoutMs == INFINITE ? static_cast<LONG>(INFINITE) : static_cast<LONG>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)), &s);
+  *state = static_cast<FILTER_STATE>(s);
+  return hr;
+}
+
+HRESULT CFilterGraph::SetSyncSource(IReferenceClock* clock) {
+  return vt::Guarded([&]() -> HRESULT {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (clock) clock->AddRef();
+    if (m_clock) m_clock->Release();
+    m_clock = clock;
+    m_clockSetByUser = true;
+    DistributeClockLocked();
+    return S_OK;
+  });
+}
+
+HRESULT CFilterGraph::GetSyncSource(IReferenceClock** clock) {
+  if (!clock) return E_POINTER;
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  *clock = m_clock;
+  if (m_clock) m_clock->AddRef();
+  return S_OK;
 }
 
 HRESULT CFilterGraph::Pause() {
@@ -467,6 +582,10 @@ void CFilterGraph::PostEvent(LONG code, LONG_PTR param1, LONG_PTR param2) {
     }
   }
   m_eventChanged.notify_all();
+  // One message per event; the window takes the events with GetEvent.
+  if (m_notifyWindow)
+    if (vt::NotifyWindowPoster poster = vt::GetNotifyWindowPoster())
+      poster(m_notifyWindow, static_cast<UINT>(m_notifyMessage), 0, m_notifyInstance);
 }
 
 HRESULT CFilterGraph::Notify(LONG code, LONG_PTR param1, LONG_PTR param2) {
@@ -555,7 +674,19 @@ HRESULT CFilterGraph::RestoreDefaultHandling(LONG code) {
 
 HRESULT CFilterGraph::FreeEventParams(LONG, LONG_PTR, LONG_PTR) { return S_OK; }
 
-HRESULT CFilterGraph::SetNotifyWindow(OAHWND window, LONG, LONG_PTR) { return window == 0 ? S_OK : E_NOTIMPL; }
+HRESULT CFilterGraph::SetNotifyWindow(OAHWND window, LONG message, LONG_PTR instance) {
+  // Without a window layer there is nothing to post with.
+  if (window != 0 && !vt::GetNotifyWindowPoster()) return E_NOTIMPL;
+  std::lock_guard<std::mutex> guard(m_eventLock);
+  m_notifyWindow = window;
+  m_notifyMessage = message;
+  m_notifyInstance = instance;
+  // Events already waiting are announced as they would have been.
+  if (window)
+    for (size_t i = 0; i < m_events.size(); ++i)
+      vt::GetNotifyWindowPoster()(window, static_cast<UINT>(message), 0, instance);
+  return S_OK;
+}
 
 HRESULT CFilterGraph::SetNotifyFlags(LONG flags) {
   if (flags != 0 && flags != 1) return E_INVALIDARG;
@@ -703,12 +834,7 @@ HRESULT CFilterGraph::GetStopPosition(LONGLONG* stop) {
   });
 }
 
-LONGLONG CFilterGraph::CurrentPositionLocked() const {
-  LONGLONG position = m_startPosition;
-  if (m_state == State_Paused) position = m_pausedPosition;
-  if (m_state == State_Running) position = m_startPosition + (NowMs() - m_runStartMs) * 10000;
-  return position;
-}
+LONGLONG CFilterGraph::CurrentPositionLocked() const { return m_startPosition + StreamTimeLocked(); }
 
 HRESULT CFilterGraph::GetCurrentPosition(LONGLONG* current) {
   if (!current) return E_POINTER;
@@ -747,9 +873,10 @@ HRESULT CFilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLO
       return E_POINTER;
     std::vector<IMediaSeeking*> targets = SeekingTargets();
     if (targets.empty()) return E_NOTIMPL;
-    // Streams restart from the new position: stop, seek, and return to the old state.
+    // A running graph pauses while its streams are flushed and restarted from the new
+    // position, then runs again with stream time from 0.
     const FILTER_STATE old = m_state;
-    if (old != State_Stopped) StopLocked();
+    if (old == State_Running) PauseLocked();
     HRESULT result = S_OK;
     for (IMediaSeeking* s : targets) {
       LONGLONG c = current ? *current : 0, e = stop ? *stop : 0;
@@ -757,13 +884,21 @@ HRESULT CFilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLO
       if (FAILED(hr) && SUCCEEDED(result)) result = hr;
     }
     ReleaseAll(targets);
-    if (currentMode == AM_SEEKING_AbsolutePositioning) m_startPosition = *current;
-    else if (currentMode == AM_SEEKING_RelativePositioning) m_startPosition += *current;
-    m_pausedPosition = m_startPosition;
-    if (old == State_Paused) PauseLocked();
-    if (old == State_Running) {
-      Run();
+    if (SUCCEEDED(result) && currentMode != AM_SEEKING_NoPositioning) {
+      if (currentMode == AM_SEEKING_AbsolutePositioning) m_startPosition = *current;
+      else if (currentMode == AM_SEEKING_RelativePositioning) m_startPosition += *current;
+      // The sources stop at their end: so does the position.
+      LONGLONG duration = 0;
+      if (SUCCEEDED(GetDuration(&duration)) && m_startPosition > duration) m_startPosition = duration;
+      m_pausedStreamTime = 0;
+      if (old != State_Stopped) {
+        // The renderers end the new segment afresh.
+        std::lock_guard<std::mutex> events(m_eventLock);
+        m_completed.clear();
+        m_completion = 0;
+      }
     }
+    if (old == State_Running) RunLocked(0);
     return result;
   });
 }
@@ -889,14 +1024,81 @@ HRESULT CFilterGraph::get_SourceHeight(LONG* height) {
 
 HRESULT CFilterGraph::put_Volume(LONG volume) {
   if (volume > 0 || volume < -10000) return E_INVALIDARG;
-  m_volume = volume;
-  return S_OK;
+  return vt::Guarded([&]() -> HRESULT {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_volume = volume;
+    // Every audio renderer that has a volume takes it; renderers without one keep silent anyway.
+    for (IBaseFilter* f : FiltersLocked())
+      if (ComPtr<IBasicAudio> audio = Answering<IBasicAudio>(f, IID_IBasicAudio)) audio->put_Volume(volume);
+    return S_OK;
+  });
 }
 
 HRESULT CFilterGraph::get_Volume(LONG* volume) {
   if (!volume) return E_POINTER;
   *volume = m_volume;
   return S_OK;
+}
+
+std::vector<IBaseFilter*> CFilterGraph::FiltersLocked() const {
+  std::vector<IBaseFilter*> list;
+  for (const Entry& e : m_filters) list.push_back(e.filter);
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------
+// The video window: the renderer that has one answers.
+
+#define VT_FORWARD_VIDEO_WINDOW(call)                                          \
+  return vt::Guarded([&]() -> HRESULT {                                        \
+    std::lock_guard<std::recursive_mutex> guard(m_lock);                        \
+    for (IBaseFilter* f : FiltersLocked())                                      \
+      if (ComPtr<IVideoWindow> w = Answering<IVideoWindow>(f, IID_IVideoWindow)) \
+        return w->call;                                                         \
+    return E_NOINTERFACE;                                                       \
+  })
+
+HRESULT CFilterGraph::put_WindowStyle(LONG style) { VT_FORWARD_VIDEO_WINDOW(put_WindowStyle(style)); }
+HRESULT CFilterGraph::get_WindowStyle(LONG* style) { VT_FORWARD_VIDEO_WINDOW(get_WindowStyle(style)); }
+HRESULT CFilterGraph::put_AutoShow(LONG autoShow) { VT_FORWARD_VIDEO_WINDOW(put_AutoShow(autoShow)); }
+HRESULT CFilterGraph::get_AutoShow(LONG* autoShow) { VT_FORWARD_VIDEO_WINDOW(get_AutoShow(autoShow)); }
+HRESULT CFilterGraph::put_Visible(LONG visible) { VT_FORWARD_VIDEO_WINDOW(put_Visible(visible)); }
+HRESULT CFilterGraph::get_Visible(LONG* visible) { VT_FORWARD_VIDEO_WINDOW(get_Visible(visible)); }
+HRESULT CFilterGraph::put_Owner(OAHWND owner) { VT_FORWARD_VIDEO_WINDOW(put_Owner(owner)); }
+HRESULT CFilterGraph::get_Owner(OAHWND* owner) { VT_FORWARD_VIDEO_WINDOW(get_Owner(owner)); }
+HRESULT CFilterGraph::put_MessageDrain(OAHWND drain) { VT_FORWARD_VIDEO_WINDOW(put_MessageDrain(drain)); }
+HRESULT CFilterGraph::get_MessageDrain(OAHWND* drain) { VT_FORWARD_VIDEO_WINDOW(get_MessageDrain(drain)); }
+HRESULT CFilterGraph::SetWindowForeground(LONG focus) { VT_FORWARD_VIDEO_WINDOW(SetWindowForeground(focus)); }
+HRESULT CFilterGraph::NotifyOwnerMessage(OAHWND window, LONG message, LONG_PTR wParam, LONG_PTR lParam) {
+  VT_FORWARD_VIDEO_WINDOW(NotifyOwnerMessage(window, message, wParam, lParam));
+}
+HRESULT CFilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height) {
+  VT_FORWARD_VIDEO_WINDOW(SetWindowPosition(left, top, width, height));
+}
+HRESULT CFilterGraph::GetWindowPosition(LONG* left, LONG* top, LONG* width, LONG* height) {
+  VT_FORWARD_VIDEO_WINDOW(GetWindowPosition(left, top, width, height));
+}
+HRESULT CFilterGraph::HideCursor(LONG hide) { VT_FORWARD_VIDEO_WINDOW(HideCursor(hide)); }
+
+#undef VT_FORWARD_VIDEO_WINDOW
+
+HRESULT CFilterGraph::GetVideoSize(LONG* width, LONG* height) {
+  if (!width || !height) return E_POINTER;
+  HRESULT hr = get_SourceWidth(width);
+  if (SUCCEEDED(hr)) hr = get_SourceHeight(height);
+  return hr;
+}
+
+HRESULT CFilterGraph::GetCurrentImage(LONG* bytes, LONG* image) {
+  if (!bytes) return E_POINTER;
+  return vt::Guarded([&]() -> HRESULT {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // Only a renderer that shows pictures keeps one.
+    for (IBaseFilter* f : FiltersLocked())
+      if (ComPtr<IBasicVideo> video = Answering<IBasicVideo>(f, IID_IBasicVideo))
+        return video->GetCurrentImage(bytes, image);
+    return E_NOTIMPL;
+  });
 }
 
 HRESULT CFilterGraph::GetRunError(HRESULT* error) {

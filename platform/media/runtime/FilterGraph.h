@@ -1,7 +1,11 @@
 #pragma once
 // The filter graph manager: holds the filters, connects them (directly or by intelligent
 // connect), changes their state from the renderers up, collects their events and answers
-// for the graph's position and duration.
+// for the graph's position and duration. It picks a reference clock (a filter's that
+// offers one, else the system clock) and hands it to every filter; stream time is clock
+// time minus the run's start and stands still while paused. A seek flushes the streams
+// and restarts stream time at 0. Video window, video and audio calls go to the renderers
+// that answer them.
 
 #include <condition_variable>
 #include <deque>
@@ -19,12 +23,14 @@
 class CFilterGraph : public CUnknown,
                      public IFilterGraph2,
                      public IMediaControl,
+                     public IMediaFilter,
                      public IMediaEventEx,
                      public IMediaEventSink,
                      public IMediaSeeking,
                      public IMediaPosition,
                      public IBasicVideo,
                      public IBasicAudio,
+                     public IVideoWindow,
                      public IGraphRunState {
  public:
   static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object);
@@ -61,6 +67,12 @@ class CFilterGraph : public CUnknown,
   HRESULT Stop() override;
   HRESULT GetState(LONG timeoutMs, OAFilterState* state) override;
   HRESULT StopWhenReady() override;
+  // IMediaFilter: the graph's clock. SetSyncSource(null) runs the graph without a clock.
+  HRESULT GetClassID(CLSID* clsid) override;
+  HRESULT Run(REFERENCE_TIME start) override;
+  HRESULT GetState(DWORD timeoutMs, FILTER_STATE* state) override;
+  HRESULT SetSyncSource(IReferenceClock* clock) override;
+  HRESULT GetSyncSource(IReferenceClock** clock) override;
   // IMediaEvent(Ex)
   HRESULT GetEventHandle(OAEVENT* handle) override;
   HRESULT GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG timeoutMs) override;
@@ -102,6 +114,24 @@ class CFilterGraph : public CUnknown,
   HRESULT get_AvgTimePerFrame(REFTIME* seconds) override;
   HRESULT get_SourceWidth(LONG* width) override;
   HRESULT get_SourceHeight(LONG* height) override;
+  HRESULT GetVideoSize(LONG* width, LONG* height) override;
+  HRESULT GetCurrentImage(LONG* bytes, LONG* image) override;
+  // IVideoWindow, passed to the renderer that has a window
+  HRESULT put_WindowStyle(LONG style) override;
+  HRESULT get_WindowStyle(LONG* style) override;
+  HRESULT put_AutoShow(LONG autoShow) override;
+  HRESULT get_AutoShow(LONG* autoShow) override;
+  HRESULT put_Visible(LONG visible) override;
+  HRESULT get_Visible(LONG* visible) override;
+  HRESULT put_Owner(OAHWND owner) override;
+  HRESULT get_Owner(OAHWND* owner) override;
+  HRESULT put_MessageDrain(OAHWND drain) override;
+  HRESULT get_MessageDrain(OAHWND* drain) override;
+  HRESULT SetWindowForeground(LONG focus) override;
+  HRESULT NotifyOwnerMessage(OAHWND window, LONG message, LONG_PTR wParam, LONG_PTR lParam) override;
+  HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height) override;
+  HRESULT GetWindowPosition(LONG* left, LONG* top, LONG* width, LONG* height) override;
+  HRESULT HideCursor(LONG hide) override;
   // IBasicAudio
   HRESULT put_Volume(LONG volume) override;
   HRESULT get_Volume(LONG* volume) override;
@@ -136,6 +166,18 @@ class CFilterGraph : public CUnknown,
   std::vector<IMediaSeeking*> SeekingTargets() const;
   HRESULT PauseLocked();
   HRESULT StopLocked();
+  /// Runs every filter with the run's start time on the clock (start, or now minus the
+  /// stream time reached when start is 0).
+  HRESULT RunLocked(REFERENCE_TIME start);
+  /// Picks the default clock unless one was set, and hands it to every filter.
+  void ChooseClockLocked();
+  void DistributeClockLocked();
+  /// The graph's time: its clock's, else the system's.
+  REFERENCE_TIME ClockTimeLocked() const;
+  /// Stream time of the run: clock time minus the start while running, else where it stood.
+  REFERENCE_TIME StreamTimeLocked() const;
+  /// The filters of the graph, newest first.
+  std::vector<IBaseFilter*> FiltersLocked() const;
   void PostEvent(LONG code, LONG_PTR param1, LONG_PTR param2);
   void StartRun();
   LONGLONG CurrentPositionLocked() const;
@@ -169,8 +211,16 @@ class CFilterGraph : public CUnknown,
   HRESULT m_runError = S_OK;  ///< the failure of the run's first error event
   bool m_running = false;
 
-  // Position: the start of the run and where it began.
+  // Clock and position: the segment's start in the media, and stream time within it.
+  IReferenceClock* m_clock = nullptr;  ///< one reference, or null
+  IReferenceClock* m_systemClock = nullptr;  ///< made once, when no renderer offers a clock
+  bool m_clockSetByUser = false;       ///< SetSyncSource was called: keep its choice
+  REFERENCE_TIME m_runStart = 0;       ///< clock time of stream time 0 while running
+  REFERENCE_TIME m_pausedStreamTime = 0;
   LONGLONG m_startPosition = 0;
-  LONGLONG m_pausedPosition = 0;
-  int64_t m_runStartMs = 0;
+
+  // The window that hears of events (SetNotifyWindow).
+  OAHWND m_notifyWindow = 0;
+  LONG m_notifyMessage = 0;
+  LONG_PTR m_notifyInstance = 0;
 };

@@ -1,5 +1,8 @@
 #include "MediaBuiltins.h"
 
+#include <atomic>
+
+#include "CSystemClock.h"
 #include "CaptureGraphBuilder.h"
 #include "DeviceMoniker.h"
 #include "FilterGraph.h"
@@ -68,6 +71,7 @@ bool CompressorListed() {
 
 const MediaBuiltin kBuiltins[] = {
     {CLSID_FilterGraph, "Filter Graph", &CFilterGraph::CreateInstance, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {CLSID_SystemClock, "System Clock", &CSystemClock::CreateInstance, nullptr, nullptr, nullptr, nullptr, nullptr},
     {CLSID_CaptureGraphBuilder, "Capture Graph Builder", &CCaptureGraphBuilder::CreateInstance, nullptr, nullptr,
      nullptr, nullptr, nullptr},
     {CLSID_SystemDeviceEnum, "System Device Enumerator", &CSystemDeviceEnum::CreateInstance, nullptr, nullptr,
@@ -134,5 +138,23 @@ const MediaBuiltin* MediaBuiltins(size_t* count) {
   *count = sizeof kBuiltins / sizeof kBuiltins[0];
   return kBuiltins;
 }
+
+bool ReplaceBuiltinClass(REFCLSID clsid, CreateInstanceFunction create) {
+  bool found = false;
+  for (BuiltinClass& c : g_classes)
+    if (c.clsid == clsid) {
+      c.create = create;
+      found = true;
+    }
+  return found;
+}
+
+namespace {
+std::atomic<NotifyWindowPoster> g_poster{nullptr};
+}  // namespace
+
+void SetNotifyWindowPoster(NotifyWindowPoster poster) { g_poster = poster; }
+
+NotifyWindowPoster GetNotifyWindowPoster() { return g_poster; }
 
 }  // namespace vt

@@ -9,6 +9,7 @@
 
 #include "Com.h"
 #include "FilterSetup.h"
+#include "MediaInterfaces.h"
 
 namespace vt {
 
@@ -34,5 +35,17 @@ struct MediaBuiltin {
 
 /// The table and its length.
 const MediaBuiltin* MediaBuiltins(size_t* count);
+
+/// Makes a built-in class (a renderer) be created by another function, for CoCreateInstance
+/// and intelligent connect alike: a program with a window puts its renderers in place of
+/// the null ones. Called at start-up, before graphs are built; false for an unknown class.
+bool ReplaceBuiltinClass(REFCLSID clsid, CreateInstanceFunction create);
+
+/// Posts a window message (the window layer's PostMessage): FALSE when the window is gone.
+using NotifyWindowPoster = BOOL (*)(OAHWND window, UINT message, uintptr_t wParam, intptr_t lParam);
+/// Lends the runtime the window layer's PostMessage, for IMediaEventEx::SetNotifyWindow.
+void SetNotifyWindowPoster(NotifyWindowPoster poster);
+/// The poster lent, or null.
+NotifyWindowPoster GetNotifyWindowPoster();
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 #pragma once
 // Records, handles and constants of the drawing interface, as the Parts' drawing code uses them.
 
+#include "BitmapTypes.h"
 #include "UiTypes.h"
 
 namespace vtui {
@@ -84,20 +85,6 @@ struct BITMAPFILEHEADER {
 #pragma pack(pop)
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "file header is 14 bytes on disk");
 
-struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40, "info header is 40 bytes on disk");
 
 struct RGBQUAD {
   BYTE rgbBlue;
@@ -124,9 +111,6 @@ struct LOGPALETTE {
   PALETTEENTRY palPalEntry[1];
 };
 
-// Compression of device-independent bitmaps.
-constexpr DWORD BI_RGB = 0;
-constexpr DWORD BI_BITFIELDS = 3;
 constexpr UINT DIB_RGB_COLORS = 0;
 
 // Raster operations: the result of source S, destination D and pattern P.

@@ -277,17 +277,34 @@ HRESULT CFileSourceStream::SetPositions(LONGLONG* current, DWORD currentFlags, L
   const DWORD stopMode = stopFlags & AM_SEEKING_PositioningBitsMask;
   if ((currentMode != AM_SEEKING_NoPositioning && !current) || (stopMode != AM_SEEKING_NoPositioning && !stop))
     return E_POINTER;
-  if (!IsStopped()) return VFW_E_NOT_STOPPED;  // the graph stops the streams before it seeks
   LONGLONG newStart = m_start, newStop = m_stop;
   if (currentMode == AM_SEEKING_AbsolutePositioning) newStart = *current;
   else if (currentMode == AM_SEEKING_RelativePositioning) newStart += *current;
   if (stopMode == AM_SEEKING_AbsolutePositioning) newStop = *stop;
   else if (stopMode == AM_SEEKING_RelativePositioning) newStop += *stop;
   if (newStart < 0 || newStop < 0) return E_INVALIDARG;
+  // A new start while streaming: everything downstream is flushed, the thread ends, and a
+  // new one reads from the key frame before the new start (times from 0 at the new start,
+  // a new segment first; decoders drop what comes before it).
+  const bool streaming = !IsStopped() && currentMode != AM_SEEKING_NoPositioning;
+  if (streaming) {
+    DeliverBeginFlush();
+    Inactive();
+  }
   m_start = std::min<LONGLONG>(newStart, m_info.duration);
   // Streams end where the file ends unless a stop was asked for (durations are rounded).
   if (stopMode != AM_SEEKING_NoPositioning) m_stopSet = true;
   m_stop = newStop;
+  if (streaming) {
+    DeliverEndFlush();
+    const HRESULT hr = Active();
+    if (FAILED(hr)) {
+      // The file cannot be read from there: the run ends with the error, as a read failure does.
+      m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+      DeliverEndOfStream();
+      return hr;
+    }
+  }
   return S_OK;
 }
 

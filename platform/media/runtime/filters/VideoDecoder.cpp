@@ -214,6 +214,9 @@ HRESULT CVideoDecoder::Decode(AVPacket* packet) {
 
 HRESULT CVideoDecoder::DeliverFrame(AVFrame* frame) {
   if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) return Fail(VFW_E_INVALID_FILE_FORMAT);
+  // After a seek the frames from the key frame up to the new start only feed the decoder.
+  if (m_segmentStart > 0 && frame->best_effort_timestamp != AV_NOPTS_VALUE && frame->best_effort_timestamp < 0)
+    return S_OK;
   IMediaSample* out = nullptr;
   HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
   if (FAILED(hr)) return hr;
@@ -249,6 +252,11 @@ HRESULT CVideoDecoder::EndOfStream() {
   }
   if (m_failed) return S_OK;
   return CTransformFilter::EndOfStream();
+}
+
+HRESULT CVideoDecoder::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  m_segmentStart = start;
+  return CTransformFilter::NewSegment(start, stop, rate);
 }
 
 HRESULT CVideoDecoder::EndFlush() {

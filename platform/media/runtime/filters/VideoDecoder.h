@@ -26,6 +26,9 @@ class CVideoDecoder : public CTransformFilter {
   HRESULT Receive(IMediaSample* sample) override;
   HRESULT EndOfStream() override;
   HRESULT EndFlush() override;
+  /// A segment that starts inside the file (a seek): frames before its start are decoded
+  /// (the key frame and what depends on it) but not delivered.
+  HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
  protected:
   /// Codecs this decoder takes (every video codec with a decoder by default).
@@ -57,4 +60,6 @@ class CVideoDecoder : public CTransformFilter {
   REFERENCE_TIME m_lastStart = 0;
   bool m_haveLast = false;
   bool m_failed = false;
+  /// Where the current segment starts in the file (0 from the beginning).
+  REFERENCE_TIME m_segmentStart = 0;
 };

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 
+#include "Com.h"
 #include "KitTestLoop.h"
+#include "PlaybackRenderers.h"
 
 void kittest::DeliverPosted() {
   for (int pass = 0; pass < 5; ++pass) QApplication::processEvents(QEventLoop::AllEvents);
@@ -17,5 +19,11 @@ int main(int argc, char** argv) {
   setenv("QT_FONT_DPI", "96", 1);
   QApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // The players build their graphs through the object model, with the renderers of a program
+  // with a window.
+  CoInitialize(nullptr);
+  vtui::RegisterVideoRenderers();
+  const int result = RUN_ALL_TESTS();
+  CoUninitialize();
+  return result;
 }

@@ -1,0 +1,5 @@
+#include "CQXAbstractMediaPlayer.h"
+
+CQXAbstractMediaPlayer::CQXAbstractMediaPlayer() = default;
+
+CQXAbstractMediaPlayer::~CQXAbstractMediaPlayer() = default;

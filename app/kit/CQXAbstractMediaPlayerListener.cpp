@@ -1,0 +1,3 @@
+#include "CQXAbstractMediaPlayerListener.h"
+
+CQXAbstractMediaPlayerListener::~CQXAbstractMediaPlayerListener() = default;
