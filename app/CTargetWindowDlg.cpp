@@ -68,9 +68,21 @@ void CTargetWindowDlg::CreateVideoField() {
     m_FrameWidth = frame.cx;
     m_FrameHeight = frame.cy;
   }
-  m_VideoField.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER,
-                        CRect(kFieldLeft, kFieldTop, m_FrameWidth + kFieldLeft + 2, m_FrameHeight + kFieldTop + 2),
-                        this, 0);
+  if (!m_VideoField.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER,
+                             CRect(kFieldLeft, kFieldTop, m_FrameWidth + kFieldLeft + 2, m_FrameHeight + kFieldTop + 2),
+                             this, 0))
+    return;
+  // The field's client area must be the frame exactly (one pixel per video pixel), whatever
+  // border the window system gives it.
+  CRect client;
+  m_VideoField.GetClientRect(&client);
+  const int width = m_FrameWidth + 2 + (m_FrameWidth - client.Width());
+  const int height = m_FrameHeight + 2 + (m_FrameHeight - client.Height());
+  if (client.Width() != m_FrameWidth || client.Height() != m_FrameHeight) {
+    m_VideoField.MoveWindow(kFieldLeft, kFieldTop, width, height, FALSE);
+    m_VideoField.GetClientRect(&client);
+    m_VideoField.SetTargetRect(client);
+  }
 }
 
 void CTargetWindowDlg::SetupDialog() {
@@ -112,6 +124,7 @@ BOOL CTargetWindowDlg::OnInitDialog() {
   if (CWnd* optimal = GetDlgItem(kOptimalButton)) optimal->EnableWindow(FALSE);
   CRect frame;
   GetWindowRect(&frame);
+  m_Initialized = true;
   SetWindowPos(nullptr, frame.left, frame.top, width, height, SWP_NOZORDER);
   BringWindowToTop();
   MoveControlsBesideField();
@@ -134,8 +147,9 @@ void CTargetWindowDlg::MoveControlsBesideField() {
 
 void CTargetWindowDlg::OnSize(UINT type, int cx, int cy) {
   CQXDialog::OnSize(type, cx, cy);
-  // Only the first size moves the controls: every later one (a restore) would push them on.
-  if (m_VideoField.m_hWnd != nullptr && type != SIZE_MINIMIZED) MoveControlsBesideField();
+  // Only the first size after the set-up moves the controls: every later one (a restore)
+  // would push them on.
+  if (m_Initialized && type != SIZE_MINIMIZED) MoveControlsBesideField();
 }
 
 void CTargetWindowDlg::ApplyEditsToTracker() {

@@ -78,4 +78,5 @@ class CTargetWindowDlg : public CQXDialog {
   /// The edits are being filled from the field: their changes are not taken back.
   bool m_Showing = false;
   bool m_ControlsMoved = false;
+  bool m_Initialized = false;
 };

@@ -272,13 +272,13 @@ TEST(CAVIOptionsPage, OpensOnTheModeAndOkChangesTheJobTheEntryTheFavouriteAndThe
 
 TEST(CAVIOptionsPage, AFavouriteNoLongerListedShowsTheJobsValues) {
   dlgtest::AppFixture f;
-  f.app->SetFavoriteCompressor("Motion JPEG", CCompressorSetting(3000000, 1, 20, 1, 7, 1));
-  f.app->GetCompressors().Remove("Motion JPEG");
-  f.Job().compressorName = "MPEG-4 Part 2";
+  f.app->SetFavoriteCompressor("MPEG-4 Part 2", CCompressorSetting(3000000, 1, 20, 1, 7, 1));
+  f.app->GetCompressors().Remove("MPEG-4 Part 2");
+  f.Job().compressorName = "Motion JPEG";
   f.Job().quality = 64;
   Page w;
   ASSERT_TRUE(w.Open());
-  EXPECT_EQ("MPEG-4 Part 2", dlgtest::Chosen(w.page, kList));
+  EXPECT_EQ("Motion JPEG", dlgtest::Chosen(w.page, kList));
   EXPECT_EQ("64", Text(w.page, kQuality));
 }
 

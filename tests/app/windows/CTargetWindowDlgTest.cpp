@@ -110,6 +110,7 @@ TEST(CTargetWindowDlg, ATopDownSourceGivesAFieldOfItsSizeAndTheJobsWindow) {
 TEST(CTargetWindowDlg, TheTemplatesControlsStandRightOfTheField) {
   Editor w;
   ASSERT_TRUE(w.created);
+  w.dialog.ShowWindow(SW_SHOW);
   CRect field, edit;
   w.dialog.GetVideoField().GetWindowRect(&field);
   w.dialog.GetDlgItem(Dlg::kLeft)->GetWindowRect(&edit);

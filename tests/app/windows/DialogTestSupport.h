@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ inline bool Snapshot(CWnd& dialog, const std::string& name) {
   for (CWnd* child = dialog.GetWindow(5); child != nullptr; child = child->GetWindow(2)) child->RedrawWindow();
   kittest::DeliverPosted();
   const QImage picture = static_cast<QWidget*>(dialog.Widget())->grab().toImage();
+  std::error_code ignored;
+  std::filesystem::create_directories(VT_SNAPSHOT_DIR, ignored);
   return picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/" + name));
 }
 
