@@ -93,6 +93,12 @@ void CCompressorDlg::InitFromJob() {
   if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(kKeyFrameSpin))) spin->SetRange(0, kMaxKeyFrame);
   if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(kQualitySpin))) spin->SetRange(0, kMaxQuality);
   UpdateData(FALSE);  // attaches the list and the number edits
+  // The input compressor's text is kept but never shown; hidden here too, as the window
+  // layer shows a template's hidden control with its dialog.
+  if (CWnd* input = GetDlgItem(kInputCompressor)) {
+    input->SetWindowText("XXXXXXX");
+    input->ShowWindow(SW_HIDE);
+  }
   if (m_App == nullptr) return;
   const CStabilizationJob& job = m_App->GetJob();
   FillCompressorList(m_CompressorList, m_App->GetCompressors(), job.compressorName);

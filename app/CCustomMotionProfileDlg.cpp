@@ -102,6 +102,8 @@ BOOL CCustomMotionProfileDlg::OnInitDialog() {
     const bool sized = job.inputWidth != 0 || job.inputHeight != 0;
     if (CWnd* button = GetDlgItem(kTargetButton)) button->EnableWindow(edges && sized);
   }
+  // Hidden in the template; the window layer would show it with the dialog.
+  if (CWnd* reset = GetDlgItem(kResetButton)) reset->ShowWindow(SW_HIDE);
   UpdateData(FALSE);
   return TRUE;
 }

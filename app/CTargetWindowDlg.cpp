@@ -121,7 +121,11 @@ BOOL CTargetWindowDlg::OnInitDialog() {
       button->SetBackground(&m_App->GetButtonBackground(), true);
       button->SetImages(0, 0, kHoverImage, 0);
     }
-  if (CWnd* optimal = GetDlgItem(kOptimalButton)) optimal->EnableWindow(FALSE);
+  // Hidden and disabled in the template; the window layer would show it with the dialog.
+  if (CWnd* optimal = GetDlgItem(kOptimalButton)) {
+    optimal->EnableWindow(FALSE);
+    optimal->ShowWindow(SW_HIDE);
+  }
   CRect frame;
   GetWindowRect(&frame);
   m_Initialized = true;

@@ -88,6 +88,8 @@ TEST(CCompressorDlg, OpensWithTheJobsValuesAndItsChecksEnableTheFields) {
   CCompressorDlg dialog;
   ASSERT_TRUE(dialog.Create(CCompressorDlg::IDD));
   EXPECT_EQ("MPEG-4 Part 2", dlgtest::Chosen(dialog, kList));
+  dialog.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(dialog.GetDlgItem(kInputCompressor)->IsWindowVisible());  // kept, never shown
   EXPECT_EQ("60", Text(dialog, kQuality));
   EXPECT_EQ("12", Text(dialog, kKeyFrame));
   EXPECT_EQ("2.5", Text(dialog, kBitRate));

@@ -168,6 +168,8 @@ TEST(CCustomMotionProfileDlg, ResetShowsTheNormalPresetsRanges) {
   f.Job().rangeZoom = 33;
   Dlg dialog;
   ASSERT_TRUE(dialog.Create(Dlg::IDD));
+  dialog.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(dialog.GetDlgItem(Dlg::kResetButton)->IsWindowVisible());  // hidden in the template
   EXPECT_EQ("1101", Text(dialog, Dlg::kZoom));
   dlgtest::Press(dialog, Dlg::kResetButton);
   EXPECT_EQ(20, f.Job().rangeZoom);

@@ -210,6 +210,8 @@ TEST(CTargetWindowDlg, TheAspectButtonFitsTheWindowToTheFrame) {
   dlgtest::Press(w.dialog, Dlg::kAspectButton);
   EXPECT_EQ("175,100,250,200", w.Edits());
   EXPECT_FALSE(w.dialog.GetDlgItem(Dlg::kOptimalButton)->IsWindowEnabled());
+  w.dialog.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(w.dialog.GetDlgItem(Dlg::kOptimalButton)->IsWindowVisible());
 }
 
 TEST(CTargetWindowDlg, OkWritesTheWindowIntoTheJobCancelLeavesIt) {

@@ -84,7 +84,8 @@ inline bool Snapshot(CWnd& dialog, const std::string& name) {
   dialog.RedrawWindow();
   kittest::DeliverPosted();
   // The see-through controls copy the dialog's pixels: they paint after it.
-  for (CWnd* child = dialog.GetWindow(5); child != nullptr; child = child->GetWindow(2)) child->RedrawWindow();
+  for (CWnd* child = dialog.GetWindow(5); child != nullptr; child = child->GetWindow(2))
+    if (child->IsWindowVisible()) child->RedrawWindow();
   kittest::DeliverPosted();
   const QImage picture = static_cast<QWidget*>(dialog.Widget())->grab().toImage();
   std::error_code ignored;
