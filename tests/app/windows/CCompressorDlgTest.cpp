@@ -296,7 +296,8 @@ TEST(CCompressorDlg, SnapshotsForReview) {
   }
   Page w;
   ASSERT_TRUE(w.Open());
-  EXPECT_TRUE(dlgtest::Snapshot(w.parent, "app_avi_options_page.png"));
+  w.page.EnableWindow(TRUE);  // as the sheet shows its current page
+  EXPECT_TRUE(dlgtest::Snapshot(w.page, "app_avi_options_page.png"));
 }
 
 }  // namespace
