@@ -1,6 +1,7 @@
 #include "EditProcedure.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <limits>
 
@@ -27,13 +28,17 @@ const bool g_registered = [] {
 
 /// Windows' limit of a single-line edit without EM_LIMITTEXT.
 constexpr int kDefaultLimit = 30000;
+/// The most EM_LIMITTEXT allows, and the toolkit's own limit (never reached by the user).
+constexpr int kMaxLength = 0x7FFFFFFE;
 
 }  // namespace
 
-EditProcedure::EditProcedure(CWnd* window, const CREATESTRUCT& cs) : ControlProcedure(window) {
+EditProcedure::EditProcedure(CWnd* window, const CREATESTRUCT& cs)
+    : ControlProcedure(window), m_limit(kDefaultLimit) {
   auto* line = new Forwarding<QLineEdit>(true);
   const DWORD style = static_cast<DWORD>(cs.style);
-  line->setMaxLength(kDefaultLimit);
+  // The toolkit's own limit would cut the program's text too: the limit is kept here.
+  line->setMaxLength(kMaxLength);
   line->setReadOnly(style & ES_READONLY);
   if (style & ES_PASSWORD) line->setEchoMode(QLineEdit::Password);
   line->setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -57,6 +62,24 @@ void EditProcedure::Changed() {
   if (!m_setting) m_modified = true;
   NotifyParent(EN_UPDATE);
   if (IsWindow(m_hwnd)) NotifyParent(EN_CHANGE);
+}
+
+int EditProcedure::Room() const {
+  const QLineEdit* line = Line();
+  const long long kept = static_cast<long long>(line->text().size()) - line->selectedText().size();
+  return static_cast<int>(std::max<long long>(0, m_limit - kept));
+}
+
+void EditProcedure::PasteWithinLimit() {
+  if (Line()->isReadOnly()) return;
+  QString text = QApplication::clipboard()->text();
+  text = text.left(text.indexOf('\n') < 0 ? text.size() : text.indexOf('\n'));  // one line
+  const int room = Room();
+  if (text.size() > room) {
+    text = text.left(room);
+    NotifyParent(EN_MAXTEXT);
+  }
+  if (!text.isEmpty() && IsWindow(m_hwnd)) Line()->insert(text);
 }
 
 void EditProcedure::ApplyColours(CWnd* window) {
@@ -98,6 +121,14 @@ bool EditProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM lPa
         QApplication::beep();
         return true;
       }
+      if (c == 0x16) {  // Ctrl+V
+        PasteWithinLimit();
+        return true;
+      }
+      if (c >= 0x20 && !line->isReadOnly() && Room() == 0) {
+        NotifyParent(EN_MAXTEXT);
+        return true;
+      }
       return HandleCommon(window, message, wParam, lParam, result);
     }
     case EM_GETSEL: {
@@ -130,13 +161,11 @@ bool EditProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM lPa
     case EM_REPLACESEL:
       line->insert(QString::fromUtf8(lParam ? reinterpret_cast<LPCSTR>(lParam) : ""));
       return true;
-    case EM_LIMITTEXT: {
-      const int limit = wParam == 0 || wParam > 0x7FFFFFFE ? 0x7FFFFFFE : static_cast<int>(wParam);
-      line->setMaxLength(limit);
+    case EM_LIMITTEXT:
+      m_limit = wParam == 0 || wParam > static_cast<WPARAM>(kMaxLength) ? kMaxLength : static_cast<int>(wParam);
       return true;
-    }
     case EM_GETLIMITTEXT:
-      *result = line->maxLength();
+      *result = m_limit;
       return true;
     case EM_SETREADONLY:
       line->setReadOnly(wParam != 0);
@@ -203,7 +232,7 @@ bool EditProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM lPa
       line->copy();
       return true;
     case WM_PASTE:
-      line->paste();
+      PasteWithinLimit();
       return true;
     case WM_CLEAR:
       line->del();

@@ -20,6 +20,13 @@ private:
   void Changed();
   void ApplyColours(CWnd* window);
 
+  /// Characters left for the user before the limit, with the selection replaced.
+  int Room() const;
+  /// Pastes as much of the clipboard as the limit leaves room for.
+  void PasteWithinLimit();
+
+  /// The user's limit (EM_LIMITTEXT): typing and pasting stop there, the program's text not.
+  int m_limit;
   bool m_modified = false;
   bool m_setting = false;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+
 #include "CButton.h"
 #include "CDC.h"
 #include "CGdiObject.h"
@@ -400,6 +402,31 @@ TEST_F(Notifications, AnUpDownWithArrowKeysStepsOnTheBuddysUpAndDownKeys) {
   plain.SetBuddy(&other);
   ctltest::PressKey(&other, Qt::Key_Up);
   EXPECT_EQ(2, parent.Count(static_cast<UINT>(UDN_DELTAPOS), WM_NOTIFY));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Notifications, TheTextLimitHoldsTypingAndPastingButNotTheProgramsText) {
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE, CRect(5, 5, 200, 30), &parent, 27));
+  edit.LimitText(4);
+  edit.SetWindowText("much too long");
+  EXPECT_EQ("much too long", edit.GetWindowText()) << "WM_SETTEXT is not cut to the limit";
+  edit.SetWindowText("ab");
+  edit.SetSel(2, 2);
+  ctltest::TypeText(&edit, "cde");
+  EXPECT_EQ("abcd", edit.GetWindowText());
+  EXPECT_EQ(1, parent.Count(EN_MAXTEXT)) << "the refused character is told";
+  // Over a selection the typed character replaces it, within the limit.
+  edit.SetSel(0, 1);
+  ctltest::TypeText(&edit, "x");
+  EXPECT_EQ("xbcd", edit.GetWindowText());
+  QApplication::clipboard()->setText("12345");
+  edit.SetSel(1, 3);
+  edit.Paste();
+  EXPECT_EQ("x12d", edit.GetWindowText()) << "only what fits is pasted";
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST(DataExchange, AFailedCheckShowsTheMessageAndPutsTheFocusBack) {
     ExchangeDialog dialog;
     ASSERT_TRUE(dialog.Create(3310));
     dialog.ShowWindow(SW_SHOW);
+    dialog.SetForegroundWindow();
     dialog.GetDlgItem(1)->SetFocus();
     SetDlgItemText(dialog.m_hWnd, c.id, c.text);
     CheckDlgButton(dialog.m_hWnd, 1004, BST_UNCHECKED);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <cstring>
 #include <string>
@@ -125,6 +126,28 @@ TEST_F(DialogFixture, OnlyASoundStoredPositionMovesTheDialogElseItIsCentred) {
     EXPECT_EQ(c.moved ? CPoint(130, 90) : centred, TopLeft(dialog)) << c.text;
     dialog.DestroyWindow();
   }
+}
+
+TEST_F(DialogFixture, AModalDialogOpensWhereItWasAndIsStoredWhenItCloses) {
+  Store(kDialog, "0,1,-1,-1,-1,-1,150,110,450,305");
+  CQXDialog dialog(kDialog);
+  dialog.SetRememberPosition(true);
+  CPoint seen(-1, -1);
+  bool visible = false;
+  CRect closing;
+  QTimer::singleShot(0, [&] {
+    seen = TopLeft(dialog);
+    visible = dialog.IsWindowVisible() != FALSE;
+    dialog.SetWindowPos(nullptr, 170, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.GetWindowRect(&closing);
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_EQ(CPoint(150, 110), seen);
+  EXPECT_TRUE(visible);
+  WINDOWPLACEMENT stored{};
+  ASSERT_TRUE(ParseWindowPlacement(Stored(kDialog), &stored)) << Stored(kDialog);
+  EXPECT_EQ(closing, CRect(stored.rcNormalPosition));  // where it closed
 }
 
 TEST_F(DialogFixture, PositionIsWrittenOnEveryCloseButReadOnlyWhenRemembered) {
