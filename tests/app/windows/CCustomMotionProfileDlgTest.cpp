@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <climits>
 
 #include "CCustomMotionProfileDlg.h"
+#include "CTargetWindowDlg.h"
 #include "DialogTestSupport.h"
+#include "WindowWidget.h"
 
 using dlgtest::Text;
 using dlgtest::Type;
@@ -199,6 +203,48 @@ TEST(CCustomMotionProfileDlg, TheTargetWindowButtonNeedsAnEdgeTreatmentAndAFrame
         << c.crop << c.zoom << " " << c.width << "x" << c.height;
     dialog.DestroyWindow();
   }
+}
+
+/// The target window editor that runs modally now, found among the toolkit's windows.
+CTargetWindowDlg* RunningTargetWindowDialog() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* widget : widgets)
+      if (auto* window = dynamic_cast<vtui::WindowWidget*>(widget))
+        if (auto* dialog = dynamic_cast<CTargetWindowDlg*>(window->Owner()))
+          if (dialog->m_hWnd != nullptr && dialog->IsWindowVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+TEST(CCustomMotionProfileDlg, TheTargetWindowButtonRunsTheEditorWhoseOkStaysAfterCancel) {
+  dlgtest::AppFixture f;
+  f.app->GetSettings().sourceFormat.biWidth = 720;
+  f.app->GetSettings().sourceFormat.biHeight = 576;
+  CStabilizationJob& job = f.Job();
+  job.cropMode = 1;
+  job.inputWidth = 720;
+  job.inputHeight = 576;
+  job.ApplyNormalPreset();
+  Dlg dialog;
+  ASSERT_TRUE(dialog.Create(Dlg::IDD));
+  bool found = false;
+  QTimer::singleShot(0, [&] {
+    CTargetWindowDlg* editor = RunningTargetWindowDialog();
+    found = editor != nullptr;
+    if (editor == nullptr) return;
+    Type(*editor, CTargetWindowDlg::kWidth, "300");
+    dlgtest::Press(*editor, IDOK);
+  });
+  dlgtest::Press(dialog, Dlg::kTargetButton);  // returns when the editor has closed
+  EXPECT_TRUE(found);
+  EXPECT_EQ(300, job.targetWidth);
+  Type(dialog, Dlg::kZoom, "1200");
+  dlgtest::Press(dialog, IDCANCEL);
+  dialog.DestroyWindow();
+  EXPECT_EQ(300, job.targetWidth);  // confirmed in the editor
+  EXPECT_EQ(20, job.rangeZoom);     // the profile's own change was cancelled
 }
 
 TEST(CCustomMotionProfileDlg, SnapshotForReview) {
