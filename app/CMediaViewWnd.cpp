@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CCmdUI.h"
+#include "CFileDialog.h"
 #include "CImgStabApp.h"
 #include "CPaintDC.h"
 #include "CQXMemDC.h"
@@ -434,11 +435,10 @@ void CMediaViewWnd::OnShowBoth() {
   UpdateDisplaySize();
 }
 
-bool CMediaViewWnd::ChooseVideoFile(std::string* /*path*/) { return false; }
-
 void CMediaViewWnd::OnBrowse() {
-  std::string path;
-  if (ChooseVideoFile(&path)) LoadVideo(path, 0);
+  CFileDialog dialog(TRUE, "avi", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "AVI Files (*.avi)|*.avi||", this);
+  if (dialog.DoModal() != IDOK) return;
+  LoadVideo(dialog.GetPathName(), 0);
 }
 
 void CMediaViewWnd::OnUpdatePlay(CCmdUI* cmdUI) {

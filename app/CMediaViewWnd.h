@@ -90,14 +90,12 @@ class CMediaViewWnd : public CImgBaseFrameWnd, public CQXAbstractMediaPlayerList
   void OnSourceDisplayed() { ToggleVideo(0); }
   void OnDestinationDisplayed() { ToggleVideo(1); }
   void OnShowBoth();
+  /// Previews an AVI file the user chooses as the source video.
   void OnBrowse();
 
  protected:
   DECLARE_MESSAGE_MAP()
 
-  /// Asks for a video file to preview; false when none was chosen. The window layer has no
-  /// open dialog yet, so nothing is chosen here.
-  virtual bool ChooseVideoFile(std::string* path);
   /// The job's source (0) or destination (1); empty without an application.
   static std::string JobPath(int index);
   static bool JobProcessing();

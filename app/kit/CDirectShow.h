@@ -36,9 +36,13 @@ class CDirectShow {
   BOOL Open(LPCSTR fileName, CWnd* owner);
   /// Hides the video window, releases the graph and its interfaces; state 0. The name stays.
   void Close();
+  // Play, Pause, SetPosition and SetVideoWindowSize answer S_FALSE without a graph and
+  // report their failures to the owner.
   /// Runs the graph, from the start when it stands at the end.
   HRESULT Play();
+  /// Pauses the graph on the frame it shows.
   HRESULT Pause();
+  /// Seeks to that time in seconds.
   HRESULT SetPosition(double seconds);
   /// Seconds; 0 when the graph cannot tell, -1 without a graph.
   double GetPosition();
@@ -58,16 +62,20 @@ class CDirectShow {
   /// the playback failure to the owner.
   void StopOnStreamFailure();
 
+  /// Kept for the player window; playback does not use them.
   void SetStartTime(double seconds) { m_startTime = seconds; }
   void SetStopTime(double seconds) { m_stopTime = seconds; }
   double GetStartTime() const { return m_startTime; }
   double GetStopTime() const { return m_stopTime; }
   /// 0 closed, 1 open, 2 paused, 3 playing.
   int GetState() const { return m_state; }
+  /// Seconds per frame: 1 before a video is open, then 1 / the frame rate.
   double GetFrameTime() const { return m_frameTime; }
+  /// Frames per second: 25 until a video gives its own.
   double GetFrameRate() const { return m_frameRate; }
   /// A rate that is not a positive number counts as 25 frames per second.
   void SetFrameRate(double rate);
+  /// The file last opened (also after Close or a failure).
   const std::string& GetFileName() const { return m_fileName; }
 
   /// Frames per second for a frame time the video reported (hr its result): 25 when the

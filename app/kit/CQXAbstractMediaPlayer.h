@@ -3,8 +3,6 @@
 // seeking, frame and time conversions for a position slider, the video's size and its sound.
 // Derived players implement it over a playback engine and report to a listener.
 
-#include <string>
-
 #include "CQXAbstractMediaPlayerListener.h"
 #include "CQXTimeCode.h"
 #include "CWnd.h"

@@ -165,6 +165,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
         guard.lock();
         if (m_State == State_Paused && !m_bFlushing) m_bReady = true;
         m_StateChanged.notify_all();
+        continue;  // the state may have changed meanwhile
       }
       // Held until the graph runs (or a flush or stop lets it go).
       const uint64_t seen = m_wakeCount;
@@ -174,6 +175,9 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
     if (!timed || WaitForStreamTime(guard, start)) break;
   }
   if (timed) m_tLastStop = stop;
+  // The renderer has a sample to show: a pause from here holds it and completes at once
+  // (it must not show the next one ahead of its time).
+  m_bReady = true;
   guard.unlock();
   return DoRenderSample(sample);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -940,7 +941,8 @@ HRESULT CFilterGraph::get_Duration(REFTIME* seconds) {
 
 HRESULT CFilterGraph::put_CurrentPosition(REFTIME seconds) {
   if (!(seconds >= 0) || seconds > 9.2e11) return E_INVALIDARG;
-  LONGLONG position = static_cast<LONGLONG>(seconds * kUnitsPerSecond);
+  // To the nearest unit: 0.52 s is frame 13 at 25 frames per second, not 100 ns before it.
+  LONGLONG position = std::llround(seconds * kUnitsPerSecond);
   return SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
 }
 

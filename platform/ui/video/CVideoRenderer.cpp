@@ -52,8 +52,7 @@ CVideoRenderer::CVideoRenderer(IUnknown* outer, HRESULT* phr)
 }
 
 CVideoRenderer::~CVideoRenderer() {
-  // The window goes first: it must not ask for pictures of a renderer that is gone.
-  m_window.reset();
+  DestroyVideoWindow();
 }
 
 HRESULT CVideoRenderer::NonDelegatingQueryInterface(REFIID riid, void** object) {
@@ -90,7 +89,10 @@ HRESULT CVideoRenderer::Present(IMediaSample* sample) {
   const LONG length = sample->GetActualDataLength();
   if (length < 0 || static_cast<int64_t>(length) < static_cast<int64_t>(m_stride) * m_height) return VFW_E_BUFFER_UNDERFLOW;
   if (!m_picture->Set(data, m_width, m_height, m_stride, m_topDown)) return E_OUTOFMEMORY;
-  if (CVideoWindow* window = m_window.get()) window->NotifyNewPicture();
+  const HWND handle = m_windowHandle;
+  if (handle && m_picture->TakeNotifyTurn() &&
+      !::PostMessage(handle, CVideoWindow::kNewPictureMessage, 0, 0))
+    m_picture->NotifyDone();
   return S_OK;
 }
 
@@ -120,7 +122,14 @@ bool CVideoRenderer::EnsureWindow() {
   window->HideCursor(m_cursorHidden);
   m_position = r;
   m_window = std::move(window);
+  m_windowHandle = m_window->GetSafeHwnd();
   return true;
+}
+
+void CVideoRenderer::DestroyVideoWindow() {
+  m_windowHandle = nullptr;
+  m_window.reset();
+  m_picture->NotifyDone();
 }
 
 void CVideoRenderer::ApplyVisibility() {
@@ -173,7 +182,7 @@ HRESULT CVideoRenderer::put_Owner(OAHWND owner) {
     if (handle && !CWnd::FromHandle(handle)) return E_INVALIDARG;
     if (handle == m_owner && (!handle || m_window)) return S_OK;
     // A new owner gets a new child window; without one the window goes.
-    m_window.reset();
+    DestroyVideoWindow();
     m_owner = handle;
     if (m_owner) {
       if (!EnsureWindow()) return E_FAIL;

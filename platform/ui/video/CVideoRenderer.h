@@ -5,6 +5,7 @@
 // Created under the video renderer's class identifier once RegisterVideoRenderers ran.
 // IVideoWindow is called on the owner's (the user interface) thread.
 
+#include <atomic>
 #include <memory>
 
 #include "CBaseRenderer.h"
@@ -57,10 +58,14 @@ class CVideoRenderer : public CBaseRenderer, public IVideoWindow, public IBasicV
   HRESULT Present(IMediaSample* sample);
   /// The window as a child of the owner, made on first need; false without an owner.
   bool EnsureWindow();
+  void DestroyVideoWindow();
   void ApplyVisibility();
 
   std::shared_ptr<vtui::VideoPicture> m_picture;
   std::unique_ptr<CVideoWindow> m_window;
+  /// The window's handle for the streaming thread's posts: set once it exists, cleared
+  /// before it goes (a post to a gone window is dropped).
+  std::atomic<HWND> m_windowHandle{nullptr};
   HWND m_owner = nullptr;
   HWND m_drain = nullptr;
   LONG m_style;

@@ -18,7 +18,6 @@ bool IsInputMessage(UINT message) {
 CVideoWindow::CVideoWindow(std::shared_ptr<vtui::VideoPicture> picture) : m_picture(std::move(picture)) {}
 
 CVideoWindow::~CVideoWindow() {
-  m_handle = nullptr;
   if (m_hWnd) DestroyWindow();
 }
 
@@ -32,27 +31,13 @@ void CVideoWindow::HideCursor(bool hide) {
   }
 }
 
-void CVideoWindow::NotifyNewPicture() {
-  const HWND handle = m_handle;
-  if (!handle || m_posted.exchange(true)) return;
-  if (!::PostMessage(handle, kNewPictureMessage, 0, 0)) m_posted = false;
-}
-
 LRESULT CVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: {
-      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-      m_handle = m_hWnd;
-      return result;
-    }
-    case WM_DESTROY:
-      m_handle = nullptr;
-      break;
     case WM_SIZE:
       m_picture->SetTargetSize(LOWORD(lParam), HIWORD(lParam));
       break;
     case kNewPictureMessage:
-      m_posted = false;
+      m_picture->NotifyDone();
       Invalidate(FALSE);
       return 0;
     case WM_ERASEBKGND:

@@ -3,7 +3,6 @@
 // over its client area and passes mouse and key messages on to the message drain, as a
 // player's owner window wants its clicks in the video.
 
-#include <atomic>
 #include <memory>
 
 #include "CWnd.h"
@@ -14,7 +13,8 @@ class VideoPicture;
 
 class CVideoWindow : public CWnd {
  public:
-  /// Posted by the renderer (from its streaming thread) when a new picture waits.
+  /// Posted by the renderer (from its streaming thread) when a new picture waits; one at a
+  /// time (VideoPicture::TakeNotifyTurn).
   static constexpr UINT kNewPictureMessage = 0x8000 + 0x0170;
 
   explicit CVideoWindow(std::shared_ptr<vtui::VideoPicture> picture);
@@ -26,16 +26,11 @@ class CVideoWindow : public CWnd {
   /// Shows no cursor over the video while hide is set.
   void HideCursor(bool hide);
   bool CursorHidden() const { return m_hideCursor; }
-  /// Posts kNewPictureMessage unless one is on its way already; any thread.
-  void NotifyNewPicture();
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   std::shared_ptr<vtui::VideoPicture> m_picture;
-  std::atomic<HWND> m_drain{nullptr};
-  /// The handle while the window lives, for posts from the streaming thread.
-  std::atomic<HWND> m_handle{nullptr};
-  std::atomic<bool> m_posted{false};
+  HWND m_drain = nullptr;
   bool m_hideCursor = false;
 };

@@ -4,6 +4,7 @@
 // and for repaints at a new size), and the same frame scaled to the window's client size
 // in the window's pixel format, converted with libswscale on the streaming thread.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -35,6 +36,10 @@ class VideoPicture {
   std::vector<uint8_t> Dib() const;
   int Width() const;
   int Height() const;
+  /// True when the caller is to tell the window of a new picture: no word is on its way.
+  bool TakeNotifyTurn() { return !m_notifyPending.exchange(true); }
+  /// The window took the word (or it could not be sent): the next picture sends one again.
+  void NotifyDone() { m_notifyPending = false; }
 
  private:
   /// Scales the stored frame to width x height 0x00RRGGBB pixels; lock held.
@@ -50,6 +55,7 @@ class VideoPicture {
   std::vector<uint32_t> m_scaled;  ///< top-down, target size, valid when m_scaledValid
   bool m_scaledValid = false;
   SwsContext* m_scaler = nullptr;
+  std::atomic<bool> m_notifyPending{false};
 };
 
 }  // namespace vtui

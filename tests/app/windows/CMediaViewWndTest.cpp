@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "CCmdUI.h"
+#include "ClipMaker.h"
 #include "CImgStabApp.h"
 #include "CMediaViewWnd.h"
 #include "DialogTestHooks.h"
 #include "MessageBoxes.h"
 #include "KitTestLoop.h"
-#include "NumberedClip.h"
 #include "PlayerTestSupport.h"
 #include "RectPrinting.h"
 #include "SurfaceSnapshot.h"
@@ -47,13 +47,17 @@ struct PaneClipFiles {
     clips.ten = base + "ten.avi";
     clips.tenAndAFrame = base + "ten_and_a_frame.avi";
     clips.twelve = base + "twelve.avi";
-    kittest::NumberedClipSpec spec;
+    cliptest::ClipSpec spec;
+    spec.width = kittest::kClipWidth;
+    spec.height = kittest::kClipHeight;
+    spec.shake = 0;
+    spec.frameCode = true;
     spec.frames = 250;
-    EXPECT_TRUE(kittest::MakeNumberedClip(clips.ten, spec));
+    EXPECT_TRUE(cliptest::MakeClip(clips.ten, spec));
     spec.frames = 251;
-    EXPECT_TRUE(kittest::MakeNumberedClip(clips.tenAndAFrame, spec));
+    EXPECT_TRUE(cliptest::MakeClip(clips.tenAndAFrame, spec));
     spec.frames = 300;
-    EXPECT_TRUE(kittest::MakeNumberedClip(clips.twelve, spec));
+    EXPECT_TRUE(cliptest::MakeClip(clips.twelve, spec));
   }
   ~PaneClipFiles() {
     for (const std::string* p : {&clips.ten, &clips.tenAndAFrame, &clips.twelve}) std::remove(p->c_str());
@@ -104,6 +108,12 @@ struct MediaPane {
     return ui;
   }
   double Position(int index) const { return pane->GetPlayer(index)->GetPosition(TRUE); }
+  /// Waits until video index shows frame n; the frame it shows then (-1 unreadable).
+  int WaitForFrame(int index, int n) const {
+    CWnd* video = pane->GetPlayer(index)->GetWindow(GW_CHILD);
+    kittest::DeliverUntil([&] { return kittest::ShownFrame(video) == n; }, 10.0);
+    return kittest::ShownFrame(video);
+  }
   /// Moves the slider as the user would and tells the pane.
   void Slide(int frame) {
     pane->GetSlider().SetPos(frame);
@@ -258,6 +268,25 @@ TEST(CMediaViewWnd, AFileThatDoesNotOpenInPlaceOfAnotherLeavesOneVideoOpen) {
   EXPECT_NEAR(4.0, w.Position(0), 0.001);
 }
 
+TEST(CMediaViewWnd, BrowseOpensTheChosenAviFileAsTheSourceVideo) {
+  MediaPane w;
+  std::vector<bool> asked;
+  vtui::SetFileDialogHook([&](bool open, std::vector<std::string>* chosen) {
+    asked.push_back(open);
+    if (asked.size() == 1) return false;  // cancelled first
+    chosen->push_back(Clips().twelve);
+    return true;
+  });
+  w.Command(347);
+  EXPECT_EQ(nullptr, w.pane->GetPlayer(0));
+  w.Command(347);
+  vtui::SetFileDialogHook(nullptr);
+  EXPECT_EQ((std::vector<bool>{true, true}), asked);
+  ASSERT_TRUE(w.pane->IsLoaded(0));
+  EXPECT_EQ(Clips().twelve, w.pane->GetPath(0));
+  EXPECT_EQ(0, w.pane->GetCurrentVideo());
+}
+
 // --- two videos --------------------------------------------------------------------------
 
 TEST(CMediaViewWnd, DurationsWithinATenthOfASecondPlayPauseAndSeekInStep) {
@@ -281,6 +310,8 @@ TEST(CMediaViewWnd, DurationsWithinATenthOfASecondPlayPauseAndSeekInStep) {
   w.Slide(125);
   EXPECT_NEAR(5.0, w.Position(0), 0.001);
   EXPECT_NEAR(5.0, w.Position(1), 0.001);
+  EXPECT_EQ(125, w.WaitForFrame(0, 125));
+  EXPECT_EQ(125, w.WaitForFrame(1, 125));
   EXPECT_NEAR(5.0, w.pane->GetStoredPosition(0), 0.001);
   EXPECT_NEAR(5.0, w.pane->GetStoredPosition(1), 0.001);
 
@@ -303,6 +334,8 @@ TEST(CMediaViewWnd, TenSecondsAgainstTwelveSeekProportionallyAndPlayOneAtATime) 
   w.Slide(125);  // 5 s of the source
   EXPECT_NEAR(5.0, w.Position(0), 0.001);
   EXPECT_NEAR(6.0, w.Position(1), 0.001);
+  EXPECT_EQ(125, w.WaitForFrame(0, 125));
+  EXPECT_EQ(150, w.WaitForFrame(1, 150));
 
   w.pane->SelectVideo(1);
   EXPECT_EQ(300, w.pane->GetSlider().GetRangeMax());

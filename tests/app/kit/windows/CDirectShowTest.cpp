@@ -14,7 +14,6 @@
 #include "CDirectShow.h"
 #include "KitTestLoop.h"
 #include "MediaErrors.h"
-#include "NumberedClip.h"
 #include "PlayerTestSupport.h"
 
 namespace {

@@ -12,7 +12,6 @@
 
 #include "CQXDirectShowPlayer.h"
 #include "KitTestLoop.h"
-#include "NumberedClip.h"
 #include "PlayerTestSupport.h"
 
 namespace {
@@ -236,15 +235,7 @@ struct OpenPlayer : PlayerWindow {
   explicit OpenPlayer(const std::string& path = kittest::Clips().numbered) : opened(player->Open(path.c_str())) {}
   CWnd* Video() const { return player->GetWindow(kFirstChild); }
   /// The number of the frame the video window shows; -1 when unreadable, -2 without a window.
-  int ShownFrame() const {
-    CWnd* video = Video();
-    if (!video) return -2;
-    video->UpdateWindow();
-    const std::shared_ptr<vtui::Surface> surface = video->BackingSurface();
-    if (!surface || surface->width <= 0 || surface->height <= 0) return -2;
-    return kittest::ReadFrameNumber(reinterpret_cast<const uint8_t*>(surface->Row(0)), surface->width,
-                                    surface->height, surface->width * 4);
-  }
+  int ShownFrame() const { return kittest::ShownFrame(Video()); }
   /// Delivers messages until frame n shows; the frame shown then.
   int WaitForFrame(int n) const {
     kittest::DeliverUntil([&] { return ShownFrame() == n; }, 10.0);

@@ -11,7 +11,6 @@
 
 #include "ClipMaker.h"
 #include "KitTestLoop.h"
-#include "NumberedClip.h"
 
 namespace kittest {
 
@@ -54,6 +53,26 @@ void DeliverFor(double seconds) {
   DeliverUntil([] { return false; }, seconds);
 }
 
+int ShownFrame(CWnd* window) {
+  if (!window || !window->GetSafeHwnd()) return -2;
+  window->UpdateWindow();
+  const std::shared_ptr<vtui::Surface> surface = window->BackingSurface();
+  if (!surface || surface->width <= 0 || surface->height <= 0) return -2;
+  // The frame code is read from bottom-up rows of 24-bit pixels, as a renderer keeps them.
+  const int stride = surface->width * 3;
+  std::vector<uint8_t> rows(static_cast<size_t>(stride) * surface->height);
+  for (int y = 0; y < surface->height; ++y) {
+    const uint32_t* in = surface->Row(y);
+    uint8_t* out = rows.data() + static_cast<size_t>(surface->height - 1 - y) * stride;
+    for (int x = 0; x < surface->width; ++x) {
+      out[3 * x] = static_cast<uint8_t>(in[x]);
+      out[3 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
+      out[3 * x + 2] = static_cast<uint8_t>(in[x] >> 16);
+    }
+  }
+  return cliptest::ReadFrameCode(rows.data(), surface->width, surface->height, stride, kClipHeight);
+}
+
 namespace {
 
 /// Removes the clips when the run ends.
@@ -67,10 +86,16 @@ struct ClipFiles {
     clips.unknownCodec = base + "unknown.avi";
     clips.damaged = base + "damaged.avi";
     clips.missing = base + "missing.avi";
-    EXPECT_TRUE(MakeNumberedClip(clips.numbered, NumberedClipSpec{}));
-    NumberedClipSpec sound;
+    cliptest::ClipSpec numbered;
+    numbered.width = kClipWidth;
+    numbered.height = kClipHeight;
+    numbered.frames = 100;
+    numbered.shake = 0;
+    numbered.frameCode = true;
+    EXPECT_TRUE(cliptest::MakeClip(clips.numbered, numbered));
+    cliptest::ClipSpec sound = numbered;
     sound.audio = true;
-    EXPECT_TRUE(MakeNumberedClip(clips.withSound, sound));
+    EXPECT_TRUE(cliptest::MakeClip(clips.withSound, sound));
     cliptest::ClipSpec tone;
     tone.video = AV_CODEC_ID_NONE;
     tone.audio = true;

@@ -12,6 +12,14 @@
 
 namespace kittest {
 
+/// The size of the clips' frames.
+constexpr int kClipWidth = 160;
+constexpr int kClipHeight = 120;
+
+/// The number of the clip frame the window shows over its whole client area (the frame code
+/// the clips carry); -1 when unreadable, -2 without a window or picture.
+int ShownFrame(CWnd* window);
+
 /// Records every call with its arguments (texts copied).
 class RecordingListener : public CQXAbstractMediaPlayerListener {
  public:
@@ -58,9 +66,9 @@ bool DeliverUntil(const std::function<bool()>& done, double seconds = 20.0);
 /// Delivers messages for that long.
 void DeliverFor(double seconds);
 
-/// Clips made once per run in the test directory.
+/// Clips made once per run in the test directory, their frames numbered by a frame code.
 struct PlayerClips {
-  std::string numbered;       ///< 100 frames at 25 frames per second (4 s), no sound
+  std::string numbered;       ///< 100 frames at 25 frames per second (4 s), a key frame every 12, no sound
   std::string withSound;      ///< the same with a tone
   std::string soundOnly;      ///< a tone without video
   std::string unknownCodec;   ///< the numbered clip with a codec no decoder knows

@@ -429,3 +429,53 @@ TEST_F(GraphTest, ErrorTextsOfTheRuntime) {
                        VFW_E_CANNOT_RENDER, VFW_E_WRONG_STATE, E_ABORT, REGDB_E_CLASSNOTREG})
     EXPECT_GT(AMGetErrorTextA(code, text, sizeof text), 0u) << std::hex << code;
 }
+
+TEST_F(GraphTest, TheGraphPicksAClockAndHandsItToEveryFilter) {
+  TestGraph g;
+  g.Create();
+  ASSERT_EQ(S_OK, g.sourceControl->SetVideo(16, 16, 4, kFrameTime, 24));
+  g.Connect();
+  ComPtr<IMediaFilter> graphFilter;
+  ASSERT_EQ(S_OK, g.graph->QueryInterface(IID_IMediaFilter, graphFilter.putVoid()));
+  // No renderer offers a clock: the system clock, from the first pause on.
+  ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
+  ComPtr<IReferenceClock> clock;
+  ASSERT_EQ(S_OK, graphFilter->GetSyncSource(clock.put()));
+  ASSERT_TRUE(clock);
+  for (IBaseFilter* f : {g.source.get(), g.pass.get(), g.sink.get()}) {
+    ComPtr<IReferenceClock> own;
+    EXPECT_EQ(S_OK, f->GetSyncSource(own.put()));
+    EXPECT_EQ(clock.get(), own.get());
+  }
+  // The clock is chosen while stopped only.
+  EXPECT_EQ(VFW_E_NOT_STOPPED, graphFilter->SetSyncSource(nullptr));
+  ASSERT_EQ(S_OK, g.control->Stop());
+  // Without a clock (as a caller may ask) every filter has none, and the graph still runs.
+  ASSERT_EQ(S_OK, graphFilter->SetSyncSource(nullptr));
+  for (IBaseFilter* f : {g.source.get(), g.pass.get(), g.sink.get()}) {
+    ComPtr<IReferenceClock> own;
+    EXPECT_EQ(S_OK, f->GetSyncSource(own.put()));
+    EXPECT_FALSE(own);
+  }
+  ASSERT_EQ(S_OK, g.control->Run());
+  EXPECT_EQ(EC_COMPLETE, WaitFor(g.events.get()));
+  EXPECT_EQ(4, g.Records());
+  ASSERT_EQ(S_OK, g.control->Stop());
+  // The default again.
+  ASSERT_EQ(S_OK, g.graph->SetDefaultSyncSource());
+  ComPtr<IReferenceClock> again;
+  ASSERT_EQ(S_OK, graphFilter->GetSyncSource(again.put()));
+  EXPECT_TRUE(again);
+}
+
+TEST_F(GraphTest, ANotifyWindowNeedsTheWindowLayer) {
+  // This program has no window layer: nothing could post the message.
+  ComPtr<IMediaEventEx> events = Create<IMediaEventEx>(CLSID_FilterGraph, IID_IMediaEventEx);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(E_NOTIMPL, events->SetNotifyWindow(0x1234, 3037, 0));
+  EXPECT_EQ(S_OK, events->SetNotifyWindow(0, 0, 0));
+  // The video window calls find no renderer with a window.
+  ComPtr<IVideoWindow> window;
+  ASSERT_EQ(S_OK, events->QueryInterface(IID_IVideoWindow, window.putVoid()));
+  EXPECT_EQ(E_NOINTERFACE, window->put_Visible(OATRUE));
+}

@@ -25,6 +25,10 @@ namespace cliptest {
 
 namespace {
 
+/// The band of the frame code: a sixth of the picture's height, from an eighth down.
+int FrameCodeTop(int height) { return height / 8 / 16 * 16; }
+int FrameCodeHeight(int height) { return std::max(8, height / 6 / 16 * 16); }
+
 struct ContextDeleter {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -81,6 +85,24 @@ CameraPath MakeCameraPath(const ClipSpec& spec) {
   return p;
 }
 
+int ReadFrameCode(const uint8_t* rows, int width, int height, int stride, int codedHeight) {
+  const int block = width / kFrameCodeBits;
+  if (block < 2 || height < 8) return -1;
+  // The middle of the band, counted from the top; the rows are stored bottom-up.
+  const int coded = codedHeight > 0 ? codedHeight : height;
+  const int y = (FrameCodeTop(coded) + FrameCodeHeight(coded) / 2) * height / coded;
+  if (y >= height) return -1;
+  const uint8_t* row = rows + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(stride);
+  int n = 0;
+  for (int i = 0; i < kFrameCodeBits; ++i) {
+    const uint8_t* p = row + static_cast<size_t>(i * block + block / 2) * 3;
+    const int v = (p[0] + p[1] + p[2]) / 3;
+    if (v > 80 && v < 176) return -1;
+    n = n * 2 + (v >= 176 ? 1 : 0);
+  }
+  return n;
+}
+
 std::vector<uint8_t> SceneFrame(const ClipSpec& spec, int n, const CameraPath& path) {
   std::vector<uint8_t> rgb(static_cast<size_t>(spec.width) * spec.height * 3);
   if (spec.cornerMarks) {
@@ -99,6 +121,16 @@ std::vector<uint8_t> SceneFrame(const ClipSpec& spec, int n, const CameraPath& p
   for (int y = 0; y < spec.height; ++y)
     for (int x = 0; x < spec.width; ++x)
       for (int c = 0; c < 3; ++c) rgb[(static_cast<size_t>(y) * spec.width + x) * 3 + c] = Scene(x + ox, y + oy, c);
+  if (spec.frameCode) {
+    // Whole blocks of 16-pixel macroblocks where the size allows, so that they survive coding.
+    const int block = spec.width / kFrameCodeBits, top = FrameCodeTop(spec.height);
+    for (int y = top; y < top + FrameCodeHeight(spec.height); ++y)
+      for (int x = 0; x < block * kFrameCodeBits; ++x) {
+        const int bit = kFrameCodeBits - 1 - x / block;
+        const uint8_t v = ((n >> bit) & 1) ? 235 : 16;
+        for (int c = 0; c < 3; ++c) rgb[(static_cast<size_t>(y) * spec.width + x) * 3 + c] = v;
+      }
+  }
   return rgb;
 }
 
@@ -121,7 +153,7 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, CameraPath* pathOut
     video->pix_fmt = spec.pixels;
     video->time_base = av_inv_q(spec.rate);
     video->framerate = spec.rate;
-    video->gop_size = 12;
+    video->gop_size = spec.gop;
     video->sample_aspect_ratio = AVRational{1, 1};
     if (spec.video == AV_CODEC_ID_MPEG4 || spec.video == AV_CODEC_ID_MJPEG) {
       video->flags |= AV_CODEC_FLAG_QSCALE;

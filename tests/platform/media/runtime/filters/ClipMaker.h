@@ -36,7 +36,20 @@ struct ClipSpec {
   /// A dark picture with a white block in its top-left corner and a grey one in its
   /// top-right corner in place of the scene, so that its orientation can be read back.
   bool cornerMarks = false;
+  /// The frame's number drawn over the scene as a row of black and white blocks (see
+  /// ReadFrameCode), so that a player's picture tells which frame it is.
+  bool frameCode = false;
+  /// A key frame every gop frames.
+  int gop = 12;
 };
+
+/// Bits of the frame code: frames 0 to 1023.
+constexpr int kFrameCodeBits = 10;
+
+/// The frame number a picture of width x height (bottom-up 24-bit rows of stride bytes, as
+/// a video renderer keeps it) carries in its frame code; -1 when a block is neither black
+/// nor white. codedHeight: the clip's height when the picture was scaled (0: not scaled).
+int ReadFrameCode(const uint8_t* rows, int width, int height, int stride, int codedHeight = 0);
 
 /// The camera's offset of each frame: the smooth pan plus the shake.
 struct CameraPath {
