@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <string>
 
+#include "CAVIOptionsPage.h"
 #include "CAppOptionsPage.h"
 #include "CButton.h"
 #include "CDVOptionsPage.h"
@@ -30,11 +31,13 @@ void Click(CWnd* page, int id) {
   page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button->m_hWnd));
 }
 
-/// The application's settings under the three pages' sheet, opened modeless.
+/// The application's settings under the options sheet with its three pages, as the main
+/// window's Options command makes it, opened modeless.
 struct OptionsSheet {
   OptionsSheet() {
     sheet.AddPage(&general);
     sheet.AddPage(&dv);
+    sheet.AddPage(&avi);
   }
   ~OptionsSheet() {
     if (sheet.m_hWnd) sheet.DestroyWindow();
@@ -50,7 +53,8 @@ struct OptionsSheet {
   CImgStabAppSettings& settings = app.GetSettings();
   CAppOptionsPage general;
   CDVOptionsPage dv;
-  CPropertySheet sheet{"Vantaglide DV"};
+  CAVIOptionsPage avi;
+  CPropertySheet sheet{app.LoadAppString(57344).c_str()};
 };
 
 TEST(CDVOptionsPage, StoredValuesCheckTheirRadios) {
@@ -253,13 +257,24 @@ TEST(CAppOptionsPage, ACancelledFolderBrowserKeepsTheWorkingDirectory) {
   EXPECT_FALSE(Checked(&w.general, 1029));
 }
 
+TEST(COptionsPages, TheSheetHoldsTheGeneralDvAndAviPagesInThatOrder) {
+  OptionsSheet w;
+  w.Open();
+  EXPECT_EQ("Vantaglide DV", w.sheet.GetWindowText());
+  ASSERT_EQ(3, w.sheet.GetPageCount());
+  EXPECT_EQ("&Options", w.sheet.GetPage(0)->GetTitle());
+  EXPECT_EQ("&DV Mode Options", w.sheet.GetPage(1)->GetTitle());
+  EXPECT_EQ("AVI Mode Options", w.sheet.GetPage(2)->GetTitle());
+  EXPECT_EQ(0, w.sheet.GetActiveIndex());
+}
+
 TEST(COptionsPages, SnapshotsForReview) {
   OptionsSheet w;
   w.settings.workDir = "/home/user/videos/steady/";
   w.Open();
   QDir().mkpath(VT_SNAPSHOT_DIR);
-  const char* names[] = {"options_page_general.png", "options_page_dv.png"};
-  for (int page = 0; page < 2; ++page) {
+  const char* names[] = {"options_page_general.png", "options_page_dv.png", "options_page_avi.png"};
+  for (int page = 0; page < 3; ++page) {
     ASSERT_TRUE(w.sheet.SetActivePage(page));
     w.sheet.ShowWindow(SW_SHOW);
     w.sheet.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
