@@ -11,6 +11,7 @@
 #include "CAboutBoxDlg.h"
 #include "CImgStabApp.h"
 #include "DialogTestHooks.h"
+#include "DialogTestSupport.h"
 #include "KitControlsTestSupport.h"
 #include "WindowWidget.h"
 
@@ -75,6 +76,10 @@ TEST(CAboutBoxDlg, LinksByRegion) {
     w.dialog.m_makerLink.GetClientRect(&maker);
     w.dialog.m_productLink.GetClientRect(&product);
     EXPECT_GT(maker.Width(), 100) << c.region;
+    // Set while the box was still hidden, the links show with it.
+    w.dialog.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(w.dialog.m_makerLink.IsWindowVisible()) << c.region;
+    EXPECT_TRUE(w.dialog.m_productLink.IsWindowVisible()) << c.region;
     EXPECT_EQ(c.product.empty(), product.Width() < 10) << c.region << " " << product.Width();
   }
 }
@@ -106,10 +111,7 @@ TEST(CAboutBoxDlg, WithoutTheVersionReaderTheTemplatesTextsStay) {
 
 TEST(CAboutBoxDlg, SnapshotForReview) {
   AboutBox w;
-  w.dialog.ShowWindow(SW_SHOW);
-  w.dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  QDir().mkpath(VT_SNAPSHOT_DIR);
-  EXPECT_TRUE(w.dialog.Widget()->Outer()->grab().save(QString(VT_SNAPSHOT_DIR) + "/about_box.png"));
+  EXPECT_TRUE(dlgtest::Snapshot(w.dialog, "about_box.png"));
 }
 
 }  // namespace
