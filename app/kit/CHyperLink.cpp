@@ -57,8 +57,9 @@ BOOL CHyperLink::PreTranslateMessage(MSG* message) {
 void CHyperLink::SetLinkUrl(const std::string& url) {
   m_Url = url;
   if (m_hWnd == nullptr) return;
-  const bool visible = IsWindowVisible() != FALSE;
-  ShowWindow(SW_HIDE);
+  // The link's own visibility, not its parents': a dialog sets its links before it is shown.
+  const bool visible = (GetStyle() & WS_VISIBLE) != 0;
+  if (visible) ShowWindow(SW_HIDE);
   AdjustWindow();
   if (m_ToolTip.IsCreated()) m_ToolTip.UpdateTipText(url, this, kToolId);
   if (visible) ShowWindow(SW_SHOW);
@@ -66,8 +67,8 @@ void CHyperLink::SetLinkUrl(const std::string& url) {
 
 void CHyperLink::SetLinkText(const std::string& text) {
   if (m_hWnd == nullptr) return;
-  const bool visible = IsWindowVisible() != FALSE;
-  ShowWindow(SW_HIDE);
+  const bool visible = (GetStyle() & WS_VISIBLE) != 0;
+  if (visible) ShowWindow(SW_HIDE);
   SetWindowText(text.c_str());
   AdjustWindow();
   if (visible) ShowWindow(SW_SHOW);

@@ -87,6 +87,18 @@ TEST_F(LinkFixture, TextAndAddressDefaultFromEachOther) {
   EXPECT_TRUE(named.IsWindowVisible());
 }
 
+TEST_F(LinkFixture, ALinkSetWhileItsDialogIsHiddenShowsWithTheDialog) {
+  // A dialog fills its links in before it is shown.
+  dialog.ShowWindow(SW_HIDE);
+  CHyperLink link;
+  ASSERT_TRUE(link.SubclassDlgItem(1006, &dialog));
+  link.SetLinkText("Vantaglide, the video stabilizer");
+  link.SetLinkUrl(kUrl);
+  EXPECT_TRUE(link.GetStyle() & WS_VISIBLE);
+  dialog.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(link.IsWindowVisible());
+}
+
 TEST_F(LinkFixture, TheWindowTakesTheSizeOfItsText) {
   CHyperLink link;
   ASSERT_TRUE(link.SubclassDlgItem(1006, &dialog));
