@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,56 @@ TEST(Dialog, AStaticPaintsInTheBrushHandleItsDialogAnswers) {
     dialog.DestroyWindow();
   }
   DeleteObject(solid);
+}
+
+TEST(Dialog, ATopLevelWindowMovedToItsOwnWindowRectStaysWhereItIs) {
+  const struct {
+    const char* what;
+    DWORD style;
+  } cases[] = {{"popup with a caption", WS_POPUP | WS_CAPTION | WS_SYSMENU},
+               {"popup without", WS_POPUP},
+               {"overlapped window, framed by the window system", WS_OVERLAPPEDWINDOW}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, "Still", c.style, CRect(150, 120, 450, 320), nullptr, 0));
+    window.ShowWindow(SW_SHOW);
+    uitest::Pump(20);
+    CRect start;
+    window.GetWindowRect(&start);
+    const struct {
+      const char* how;
+      std::function<void(const CRect&)> move;
+    } moves[] = {
+        {"MoveWindow", [&](const CRect& r) { window.MoveWindow(&r); }},
+        {"SetWindowPos", [&](const CRect& r) { window.SetWindowPos(nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER); }},
+        {"SetWindowPos without size", [&](const CRect& r) { window.SetWindowPos(nullptr, r.left, r.top, 0, 0, SWP_NOZORDER | SWP_NOSIZE); }},
+        {"SetWindowPlacement",
+         [&](const CRect&) {
+           WINDOWPLACEMENT placement{};
+           window.GetWindowPlacement(&placement);
+           window.SetWindowPlacement(&placement);
+         }},
+    };
+    for (const auto& m : moves) {
+      for (int round = 0; round < 3; ++round) {
+        CRect here;
+        window.GetWindowRect(&here);
+        m.move(here);
+        uitest::Pump(5);
+      }
+      CRect after;
+      window.GetWindowRect(&after);
+      EXPECT_EQ(start, after) << m.how;
+    }
+    // A rectangle given to MoveWindow is the one GetWindowRect reports afterwards.
+    window.MoveWindow(60, 70, 320, 240);
+    uitest::Pump(5);
+    CRect placed;
+    window.GetWindowRect(&placed);
+    EXPECT_EQ(CRect(60, 70, 380, 310), placed);
+    window.DestroyWindow();
+  }
 }
 
 TEST(Dialog, CenterWindowCentresOnTheOwnerOrTheScreen) {
