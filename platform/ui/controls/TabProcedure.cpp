@@ -43,6 +43,18 @@ QTabBar* TabProcedure::Bar() const {
   return static_cast<QTabBar*>(Inner());
 }
 
+void TabProcedure::FitBar() {
+  // A hidden tab bar lays its tabs out without telling the layout, so the strip would keep
+  // the height of no tabs: the height is fixed here from the tabs themselves.
+  QTabBar* bar = Bar();
+  bar->setFixedHeight(bar->count() > 0 ? bar->sizeHint().height() : 0);
+  CWnd* w = Window();
+  if (QLayout* layout = w && w->Widget() ? w->Widget()->layout() : nullptr) {
+    layout->invalidate();
+    layout->activate();
+  }
+}
+
 void TabProcedure::Select(int index) {
   m_setting = true;
   Bar()->setCurrentIndex(index);
@@ -79,12 +91,16 @@ bool TabProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM lPar
       bar->setTabData(at, QVariant(static_cast<qlonglong>((item->mask & TCIF_PARAM) ? item->lParam : 0)));
       m_setting = false;
       m_current = bar->currentIndex();
+      FitBar();
       *result = at;
       return true;
     }
     case TCM_SETITEM:
       if (!valid || !item) return *result = FALSE, true;
-      if ((item->mask & TCIF_TEXT) && item->pszText) bar->setTabText(index, QString::fromUtf8(item->pszText));
+      if ((item->mask & TCIF_TEXT) && item->pszText) {
+        bar->setTabText(index, QString::fromUtf8(item->pszText));
+        FitBar();
+      }
       if (item->mask & TCIF_PARAM) bar->setTabData(index, QVariant(static_cast<qlonglong>(item->lParam)));
       *result = TRUE;
       return true;
@@ -101,6 +117,7 @@ bool TabProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM lPar
       bar->removeTab(index);
       m_setting = false;
       m_current = bar->currentIndex();
+      FitBar();
       *result = TRUE;
       return true;
     case TCM_DELETEALLITEMS:
@@ -108,6 +125,7 @@ bool TabProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM lPar
       while (bar->count() > 0) bar->removeTab(0);
       m_setting = false;
       m_current = -1;
+      FitBar();
       *result = TRUE;
       return true;
     case TCM_GETITEMCOUNT:
@@ -159,6 +177,11 @@ bool TabProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND:
       *result = 1;
       return true;
+    case WM_SETFONT: {
+      const bool handled = HandleCommon(window, message, wParam, lParam, result);
+      FitBar();  // another font, another strip height
+      return handled;
+    }
     default:
       return HandleCommon(window, message, wParam, lParam, result);
   }

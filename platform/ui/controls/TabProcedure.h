@@ -19,6 +19,8 @@ private:
   /// The user moved the toolkit's tab to index.
   void UserChanged(int index);
   void Select(int index);
+  /// Gives the tab strip the height its tabs need now, shown or hidden.
+  void FitBar();
 
   /// The selection as the control answers it: during TCN_SELCHANGING still the old tab.
   int m_current = -1;

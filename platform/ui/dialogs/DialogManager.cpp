@@ -294,12 +294,7 @@ bool DialogColourMessage(CWnd* dialog, UINT message, WPARAM wParam, LPARAM, LRES
       if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
       CRect client;
       dialog->GetClientRect(&client);
-      // A handle no wrapper owns (CreateSolidBrush, the system colours') is lent to one.
-      CBrush lent;
-      CBrush* wrapper = CBrush::FromHandle(brush);
-      if (!wrapper && lent.Attach(brush)) wrapper = &lent;
-      dc->FillRect(&client, wrapper);
-      if (wrapper == &lent) lent.Detach();
+      dc->FillRect(&client, CBrush::FromHandle(brush));
       return true;
     }
     case WM_CTLCOLORDLG:

@@ -868,8 +868,20 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
   const HWND handle = m_hWnd;
   if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
     const QRect now = outer->geometry();
-    const QPoint at = (flags & SWP_NOMOVE) ? now.topLeft() : QPoint(x, y);
-    const QSize size = (flags & SWP_NOSIZE) ? now.size() : QSize(std::max(cx, 0), std::max(cy, 0));
+    // A top-level window's rectangle is its frame, as GetWindowRect reports it; the window
+    // system's decorations lie outside the widget that is placed.
+    QMargins decorations;
+    if (outer->isWindow()) {
+      const QRect frame = outer->frameGeometry();
+      decorations = QMargins(now.left() - frame.left(), now.top() - frame.top(), frame.right() - now.right(),
+                             frame.bottom() - now.bottom());
+    }
+    const QPoint at = (flags & SWP_NOMOVE) ? now.topLeft() : QPoint(x + decorations.left(), y + decorations.top());
+    const QSize size =
+        (flags & SWP_NOSIZE)
+            ? now.size()
+            : QSize(std::max(cx - decorations.left() - decorations.right(), 0),
+                    std::max(cy - decorations.top() - decorations.bottom(), 0));
     outer->setGeometry(QRect(at, size));
     if (outer->layout()) outer->layout()->activate();
     vtui::SyncClientSize(this);
@@ -917,18 +929,9 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement) {
   if (!placement || !m_hWnd) return FALSE;
   const RECT& r = placement->rcNormalPosition;
   QWidget* outer = m_state->widget->Outer();
-  if (outer->isWindow()) {
-    // The rectangle is the frame: the window system's decorations come off its size.
-    const QRect frame = outer->frameGeometry();
-    const QRect inner = outer->geometry();
-    const int extraWidth = frame.width() - inner.width();
-    const int extraHeight = frame.height() - inner.height();
-    if (outer->isMaximized() || outer->isMinimized()) outer->showNormal();
-    MoveWindow(r.left + (inner.left() - frame.left()), r.top + (inner.top() - frame.top()),
-               r.right - r.left - extraWidth, r.bottom - r.top - extraHeight, TRUE);
-  } else {
-    MoveWindow(&r, TRUE);
-  }
+  if (outer->isWindow() && (outer->isMaximized() || outer->isMinimized())) outer->showNormal();
+  // The rectangle is the frame for a top-level window, as MoveWindow takes it.
+  MoveWindow(&r, TRUE);
   if (m_hWnd) ShowWindow(static_cast<int>(placement->showCmd));
   return TRUE;
 }
@@ -1240,12 +1243,6 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     const QRect s = screen->availableGeometry();
     x = std::max(s.left(), std::min(x, s.left() + s.width() - own.Width()));
     y = std::max(s.top(), std::min(y, s.top() + s.height() - own.Height()));
-  }
-  if (!m_state->parent) {
-    // x, y place the frame; the window system's decorations lie outside the moved widget.
-    QWidget* outer = m_state->widget->Outer();
-    x += outer->geometry().left() - outer->frameGeometry().left();
-    y += outer->geometry().top() - outer->frameGeometry().top();
   }
   SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "CBitmap.h"
 #include "CBrush.h"
 #include "CFont.h"
+#include "CPalette.h"
 #include "CPen.h"
 #include "GdiObjectData.h"
 #include "SystemMetrics.h"
@@ -92,7 +94,23 @@ BOOL CGdiObject::DeleteObject() {
 
 BOOL CGdiObject::CreateStockObject(int index) { return Attach(GetStockObject(index)); }
 
-CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) { return object == nullptr ? nullptr : object->wrapper; }
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
+  if (object == nullptr) return nullptr;
+  if (object->wrapper != nullptr) return object->wrapper;
+  // A handle made by CreateSolidBrush, GetSysColorBrush... gets a wrapper that lives as long
+  // as the handle, so callers may keep the pointer while they use the handle.
+  if (object->temporary == nullptr) {
+    switch (object->kind) {
+      case vtui::GdiKind::Bitmap: object->temporary = new CBitmap; break;
+      case vtui::GdiKind::Brush: object->temporary = new CBrush; break;
+      case vtui::GdiKind::Pen: object->temporary = new CPen; break;
+      case vtui::GdiKind::Font: object->temporary = new CFont; break;
+      case vtui::GdiKind::Palette: object->temporary = new CPalette; break;
+    }
+  }
+  object->temporary->m_hObject = object;  // again, in case a caller detached it
+  return object->temporary;
+}
 
 HGDIOBJ GetStockObject(int index) {
   if (index < 0 || index > DEFAULT_GUI_FONT) return nullptr;
@@ -103,6 +121,10 @@ BOOL DeleteObject(HGDIOBJ object) {
   if (object == nullptr) return FALSE;
   if (object->stock) return TRUE;
   if (object->wrapper != nullptr) object->wrapper->m_hObject = nullptr;
+  if (object->temporary != nullptr) {
+    object->temporary->m_hObject = nullptr;  // lent only: its destructor must not delete again
+    delete object->temporary;
+  }
   delete object;
   return TRUE;
 }

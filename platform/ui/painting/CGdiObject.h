@@ -22,7 +22,8 @@ class CGdiObject : public CObject {
   BOOL DeleteObject();
   /// Makes this object a stock object of the given index (NULL_BRUSH, BLACK_PEN...).
   BOOL CreateStockObject(int index);
-  /// The object that owns a handle: its wrapper, or the permanent wrapper of a stock object.
+  /// The object that owns a handle: its wrapper, the permanent wrapper of a stock object, or
+  /// a wrapper lent for a handle no object owns (it lives as long as the handle).
   static CGdiObject* FromHandle(HGDIOBJ object);
 
   HGDIOBJ m_hObject = nullptr;

@@ -19,6 +19,9 @@ struct GdiObjectData {
   bool stock = false;
   /// The wrapper that owns the handle, or the permanent one of a stock object.
   CGdiObject* wrapper = nullptr;
+  /// A wrapper lent by FromHandle while no wrapper owns the handle; it never deletes the
+  /// handle and goes with it.
+  CGdiObject* temporary = nullptr;
   /// A bitmap's pixels.
   std::shared_ptr<Surface> surface;
   /// A brush's or pen's colour; a hollow brush or a null pen draws nothing.

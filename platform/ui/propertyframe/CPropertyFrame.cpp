@@ -181,9 +181,6 @@ INT_PTR CPropertyFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnInitDialog();
       return TRUE;
     case kFrameShown:
-      // A tab control given its tabs before its window is shown keeps a bar without height:
-      // the tabs come once the frame is on the screen.
-      AddTabs();
       if (const auto& hook = vtui::PropertyFrameHook()) hook(*this);
       return TRUE;
     case WM_NOTIFY: {
@@ -249,6 +246,7 @@ void CPropertyFrame::OnInitDialog() {
     window->GetWindowRect(&frame);
     window->MoveWindow(at.x, at.y, frame.right - frame.left, frame.bottom - frame.top, FALSE);
   }
+  AddTabs();
   ActivatePage(0);
   PostMessage(m_hwnd, kFrameShown, 0, 0);
 }

@@ -438,6 +438,32 @@ TEST_F(Controls, TabControlsAnswerTheirMessages) {
   EXPECT_EQ(0, parent.Count(static_cast<UINT>(TCN_SELCHANGE), WM_NOTIFY));
 }
 
+TEST_F(Controls, TheTabStripTakesItsHeightWhateverTheOrderOfCreatingShowingAndInserting) {
+  enum Order { kHiddenThenShown, kShownAtFinalSize, kHiddenAfterShowing };
+  for (const Order order : {kHiddenThenShown, kShownAtFinalSize, kHiddenAfterShowing}) {
+    SCOPED_TRACE(order);
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(order == kShownAtFinalSize ? WS_VISIBLE : 0, CRect(5, 5, 300, 150), &parent, 81));
+    if (order == kHiddenAfterShowing) {
+      tabs.ShowWindow(SW_SHOW);
+      uitest::Pump(20);
+      tabs.ShowWindow(SW_HIDE);
+    }
+    EXPECT_EQ(0, tabs.InsertItem(0, "General"));
+    EXPECT_EQ(1, tabs.InsertItem(1, "Output"));
+    uitest::Pump(20);
+    tabs.ShowWindow(SW_SHOW);
+    uitest::Pump(20);
+    CRect first;
+    ASSERT_TRUE(tabs.GetItemRect(0, &first));
+    EXPECT_GT(first.Height(), 10) << "a tab the user can see and click";
+    EXPECT_GT(first.Width(), 10);
+    // The toolkit's bar shows the same height as the rectangle the control reports.
+    QWidget* bar = ctltest::InnerOf(&tabs);
+    EXPECT_GE(bar->height(), first.Height());
+  }
+}
+
 TEST_F(Controls, ClassNamesAreTheWin32Ones) {
   CButton button;
   CSpinButtonCtrl spin;

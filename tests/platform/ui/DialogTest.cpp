@@ -10,10 +10,13 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CBrush.h"
 #include "CDialog.h"
+#include "CGdiObject.h"
 #include "CWinApp.h"
 #include "DialogTestHooks.h"
 #include "DialogUnits.h"
@@ -42,6 +45,11 @@ DIALOG 3303 0 0 80 30
 STYLE 0x80C80880
 CAPTION "Centred"
 CONTROL "OK" 1 "Button" 0x50010001 4 4 40 14
+END
+DIALOG 3304 0 0 100 40
+STYLE 0x80C80080
+CAPTION "Coloured"
+CONTROL "" 1010 "Static" 0x50000000 4 4 60 12
 END
 )");
 
@@ -397,6 +405,109 @@ TEST(Dialog, TabMovesTheFocusAlongTheTabStopsBothWays) {
   EXPECT_TRUE(uitest::WaitUntil([&] { return CWnd::GetFocus() == dialog.GetDlgItem(1002); }));
   PressKey(dialog.GetDlgItem(1002), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(uitest::WaitUntil([&] { return CWnd::GetFocus() == dialog.GetDlgItem(1001); }));
+}
+
+namespace {
+
+/// A dialog that answers its statics' WM_CTLCOLORSTATIC with a brush handle no wrapper owns.
+class BrushDialog : public CDialog {
+public:
+  explicit BrushDialog(HBRUSH brush) : CDialog(3304), m_brush(brush) {}
+
+protected:
+  DECLARE_MESSAGE_MAP()
+  HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
+    if (kind != CTLCOLOR_STATIC) return CDialog::OnCtlColor(dc, window, kind);
+    return m_brush;
+  }
+
+private:
+  HBRUSH m_brush;
+};
+
+BEGIN_MESSAGE_MAP(BrushDialog, CDialog)
+  ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(Dialog, AStaticPaintsInTheBrushHandleItsDialogAnswers) {
+  HBRUSH solid = CreateSolidBrush(RGB(0, 128, 255));
+  const struct {
+    const char* what;
+    HBRUSH brush;
+    COLORREF colour;
+  } cases[] = {{"system colour brush", GetSysColorBrush(COLOR_3DFACE), GetSysColor(COLOR_3DFACE)},
+               {"solid brush", solid, RGB(0, 128, 255)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrushDialog dialog(c.brush);
+    ASSERT_TRUE(dialog.Create(3304));
+    dialog.ShowWindow(SW_SHOW);
+    CWnd* label = dialog.GetDlgItem(1010);
+    ASSERT_NE(nullptr, label);
+    label->Invalidate();
+    label->UpdateWindow();
+    const uint32_t expected = static_cast<uint32_t>(GetRValue(c.colour)) << 16 |
+                              static_cast<uint32_t>(GetGValue(c.colour)) << 8 | GetBValue(c.colour);
+    CRect client;
+    label->GetClientRect(&client);
+    const auto surface = label->BackingSurface();
+    for (const POINT p : {POINT{0, 0}, POINT{client.right - 1, client.bottom - 1}, POINT{client.right / 2, 1}})
+      EXPECT_EQ(expected, surface->Row(p.y)[p.x] & 0xFFFFFF) << p.x << "," << p.y;
+    dialog.DestroyWindow();
+  }
+  DeleteObject(solid);
+}
+
+TEST(Dialog, ATopLevelWindowMovedToItsOwnWindowRectStaysWhereItIs) {
+  const struct {
+    const char* what;
+    DWORD style;
+  } cases[] = {{"popup with a caption", WS_POPUP | WS_CAPTION | WS_SYSMENU},
+               {"popup without", WS_POPUP},
+               {"overlapped window, framed by the window system", WS_OVERLAPPEDWINDOW}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, "Still", c.style, CRect(150, 120, 450, 320), nullptr, 0));
+    window.ShowWindow(SW_SHOW);
+    uitest::Pump(20);
+    CRect start;
+    window.GetWindowRect(&start);
+    const struct {
+      const char* how;
+      std::function<void(const CRect&)> move;
+    } moves[] = {
+        {"MoveWindow", [&](const CRect& r) { window.MoveWindow(&r); }},
+        {"SetWindowPos", [&](const CRect& r) { window.SetWindowPos(nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER); }},
+        {"SetWindowPos without size", [&](const CRect& r) { window.SetWindowPos(nullptr, r.left, r.top, 0, 0, SWP_NOZORDER | SWP_NOSIZE); }},
+        {"SetWindowPlacement",
+         [&](const CRect&) {
+           WINDOWPLACEMENT placement{};
+           window.GetWindowPlacement(&placement);
+           window.SetWindowPlacement(&placement);
+         }},
+    };
+    for (const auto& m : moves) {
+      for (int round = 0; round < 3; ++round) {
+        CRect here;
+        window.GetWindowRect(&here);
+        m.move(here);
+        uitest::Pump(5);
+      }
+      CRect after;
+      window.GetWindowRect(&after);
+      EXPECT_EQ(start, after) << m.how;
+    }
+    // A rectangle given to MoveWindow is the one GetWindowRect reports afterwards.
+    window.MoveWindow(60, 70, 320, 240);
+    uitest::Pump(5);
+    CRect placed;
+    window.GetWindowRect(&placed);
+    EXPECT_EQ(CRect(60, 70, 380, 310), placed);
+    window.DestroyWindow();
+  }
 }
 
 TEST(Dialog, CenterWindowCentresOnTheOwnerOrTheScreen) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <string>
@@ -223,5 +224,41 @@ TEST(PropertySheet, PagesSitInThePageAreaUnderTheTabs) {
   sheet.Widget()->Outer()->grab().save(QString(VT_SNAPSHOT_DIR) + "/property_sheet.png");
   // A modeless sheet goes with OK.
   sheet.PressButton(PSBTN_OK);
+  EXPECT_EQ(nullptr, sheet.m_hWnd);
+}
+
+TEST(PropertySheet, TheTabsShowTheirLabelsAndAClickOnATabShowsItsPage) {
+  std::vector<std::string> log;
+  RecordingPage general(3320, &log, "general");
+  RecordingPage dv(3321, &log, "dv");
+  CPropertySheet sheet("Options");
+  sheet.AddPage(&general);
+  sheet.AddPage(&dv);
+  ASSERT_TRUE(sheet.Create());
+  sheet.ShowWindow(SW_SHOW);
+  uitest::Pump(20);
+  CTabCtrl* tabs = sheet.GetTabControl();
+  ASSERT_EQ(2, tabs->GetItemCount());
+  CRect second;
+  ASSERT_TRUE(tabs->GetItemRect(1, &second));
+  ASSERT_GT(second.Height(), 10) << "a strip the user can see";
+  // A real click in the middle of the second tab's rectangle, on the widget shown there.
+  const QPoint centre(second.left + second.Width() / 2, second.top + second.Height() / 2);
+  QWidget* outer = tabs->Widget();
+  QWidget* under = outer->childAt(centre);
+  ASSERT_NE(nullptr, under) << "the tab strip lies under the tab's rectangle";
+  const QPoint at = under->mapFrom(outer, centre);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(under->mapToGlobal(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(under, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(under->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(under, &release);
+  EXPECT_EQ(1, sheet.GetActiveIndex());
+  EXPECT_EQ(1, tabs->GetCurSel());
+  ASSERT_NE(nullptr, dv.m_hWnd);
+  EXPECT_TRUE(dv.IsWindowVisible());
+  EXPECT_FALSE(general.IsWindowVisible());
+  sheet.PressButton(PSBTN_CANCEL);
   EXPECT_EQ(nullptr, sheet.m_hWnd);
 }
