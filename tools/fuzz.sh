@@ -101,7 +101,9 @@ objects() {  # objects DIR "coverage flags" FILES...
        -c "$1" -o "$2/$(echo "$1" | tr / _).o"' _ {} "$dir"
 }
 objects "$out/filter-deps" "" $(find imagelib engine -name '*.cpp')
-objects "$out/filter-own" "-fsanitize=fuzzer-no-link" $(ls filter/*.cpp | grep -v BelvantisModule.cpp) \
+# (the property pages stand on the window layer, which the stream reader never reaches)
+objects "$out/filter-own" "-fsanitize=fuzzer-no-link" \
+  $(ls filter/*.cpp | grep -v -E 'BelvantisModule.cpp|Properties.cpp|PropertyPageText.cpp') \
   platform/win/*.cpp $(ls platform/media/*.cpp | grep -v DllEntry.cpp) platform/media/runtime/ErrorText.cpp
 # shellcheck disable=SC2086
 clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/filter-own/*.o "$out"/filter-deps/*.o \
