@@ -63,12 +63,8 @@ CFilterLengthProperties::~CFilterLengthProperties() {
 }
 
 HRESULT CFilterLengthProperties::OnConnect(IUnknown* object) {
-  if (!object) return E_POINTER;
-  II_BV_Params* params = nullptr;
-  const HRESULT hr = object->QueryInterface(IID_II_BV_Params, reinterpret_cast<void**>(&params));
-  if (FAILED(hr) || !params) return E_NOINTERFACE;
-  vt::SafeRelease(m_pParams);
-  m_pParams = params;
+  const HRESULT hr = pagetext::HoldParams(object, &m_pParams);
+  if (FAILED(hr)) return hr;
   m_pParams->GetFilterLengths(&m_HPan, &m_VPan, &m_Zoom, &m_Rotation);
   m_bActivated = FALSE;
   return S_OK;

@@ -76,12 +76,8 @@ CFrameCropProperties::~CFrameCropProperties() {
 }
 
 HRESULT CFrameCropProperties::OnConnect(IUnknown* object) {
-  if (!object) return E_POINTER;
-  II_BV_Params* params = nullptr;
-  const HRESULT hr = object->QueryInterface(IID_II_BV_Params, reinterpret_cast<void**>(&params));
-  if (FAILED(hr) || !params) return E_NOINTERFACE;
-  vt::SafeRelease(m_pParams);
-  m_pParams = params;
+  const HRESULT hr = pagetext::HoldParams(object, &m_pParams);
+  if (FAILED(hr)) return hr;
   m_pParams->GetTargetWindow(&m_FrameWidth, &m_FrameHeight, &m_X, &m_Y, &m_Width, &m_Height);
   m_FillPixels = FALSE;
   int zoom = 0;

@@ -31,4 +31,14 @@ void ShowParameterError(II_BV_Params* params, HWND owner, const std::string& tit
   MessageBoxA(owner, message.c_str(), title.c_str(), MB_OK);
 }
 
+HRESULT HoldParams(IUnknown* object, II_BV_Params** held) {
+  if (!object) return E_POINTER;
+  II_BV_Params* params = nullptr;
+  const HRESULT hr = object->QueryInterface(IID_II_BV_Params, reinterpret_cast<void**>(&params));
+  if (FAILED(hr) || !params) return E_NOINTERFACE;
+  vt::SafeRelease(*held);
+  *held = params;
+  return S_OK;
+}
+
 }  // namespace pagetext
