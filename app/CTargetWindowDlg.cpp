@@ -19,13 +19,13 @@ constexpr UINT GW_CHILD = 5;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTargetWindowDlg, CQXDialog)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
-  ON_WM_PAINT()
-  ON_NOTIFY_RANGE(UDN_DELTAPOS, CTargetWindowDlg::kLeftSpin, CTargetWindowDlg::kHeightSpin, OnSpin)
-  ON_CONTROL_RANGE(EN_CHANGE, CTargetWindowDlg::kLeft, CTargetWindowDlg::kHeight, OnEditChange)
-  ON_BN_CLICKED(CTargetWindowDlg::kAspectButton, OnAspectRatio)
-  ON_MESSAGE(WM_TARGET_RECT_CHANGED, OnTargetRectChanged)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_NOTIFY_RANGE(UDN_DELTAPOS, CTargetWindowDlg::kLeftSpin, CTargetWindowDlg::kHeightSpin, OnSpin)
+ON_CONTROL_RANGE(EN_CHANGE, CTargetWindowDlg::kLeft, CTargetWindowDlg::kHeight, OnEditChange)
+ON_BN_CLICKED(CTargetWindowDlg::kAspectButton, OnAspectRatio)
+ON_MESSAGE(WM_TARGET_RECT_CHANGED, OnTargetRectChanged)
 END_MESSAGE_MAP()
 
 CTargetWindowDlg::CTargetWindowDlg(CWnd* parent) : CQXDialog(IDD, parent), m_App(GetImgStabApp()) {
@@ -38,7 +38,8 @@ CSize CTargetWindowDlg::FrameSizeOf(const BITMAPINFOHEADER& format) {
   const int64_t width = std::llabs(static_cast<int64_t>(format.biWidth));
   // A header claiming more than a window can hold gives an empty field rather than a wrap.
   constexpr int64_t kLargest = 32767;
-  return CSize(width > kLargest ? 0 : static_cast<int>(width), height > kLargest ? 0 : static_cast<int>(height));
+  return CSize(width > kLargest ? 0 : static_cast<int>(width),
+               height > kLargest ? 0 : static_cast<int>(height));
 }
 
 void CTargetWindowDlg::DoDataExchange(CDataExchange* exchange) {
@@ -68,9 +69,10 @@ void CTargetWindowDlg::CreateVideoField() {
     m_FrameWidth = frame.cx;
     m_FrameHeight = frame.cy;
   }
-  if (!m_VideoField.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER,
-                             CRect(kFieldLeft, kFieldTop, m_FrameWidth + kFieldLeft + 2, m_FrameHeight + kFieldTop + 2),
-                             this, 0))
+  if (!m_VideoField.CreateEx(
+          0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER,
+          CRect(kFieldLeft, kFieldTop, m_FrameWidth + kFieldLeft + 2, m_FrameHeight + kFieldTop + 2), this,
+          0))
     return;
   // The field's client area must be the frame exactly (one pixel per video pixel), whatever
   // border the window system gives it.
@@ -178,11 +180,20 @@ LRESULT CTargetWindowDlg::OnTargetRectChanged(WPARAM /*wParam*/, LPARAM /*lParam
 
 int* CTargetWindowDlg::ValueOf(int id) {
   switch (id) {
-    case kLeft: case kLeftSpin: return &m_X;
-    case kTop: case kTopSpin: return &m_Y;
-    case kWidth: case kWidthSpin: return &m_W;
-    case kHeight: case kHeightSpin: return &m_H;
-    default: return nullptr;
+    case kLeft:
+    case kLeftSpin:
+      return &m_X;
+    case kTop:
+    case kTopSpin:
+      return &m_Y;
+    case kWidth:
+    case kWidthSpin:
+      return &m_W;
+    case kHeight:
+    case kHeightSpin:
+      return &m_H;
+    default:
+      return nullptr;
   }
 }
 
