@@ -15,11 +15,11 @@ constexpr int kFavoriteRadio = 1032;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAVIOptionsPage, CPropertyPage)
-ON_BN_CLICKED(kKeyFrameCheck, OnKeyFrameClicked)
-ON_BN_CLICKED(kBitRateCheck, OnBitRateClicked)
-ON_EN_CHANGE(kQuality, OnQualityChange)
-ON_EN_CHANGE(kKeyFrame, OnKeyFrameChange)
-ON_NOTIFY(UDN_DELTAPOS, kBitRateSpin, OnBitRateSpin)
+  ON_BN_CLICKED(kKeyFrameCheck, OnKeyFrameClicked)
+  ON_BN_CLICKED(kBitRateCheck, OnBitRateClicked)
+  ON_EN_CHANGE(kQuality, OnQualityChange)
+  ON_EN_CHANGE(kKeyFrame, OnKeyFrameChange)
+  ON_NOTIFY(UDN_DELTAPOS, kBitRateSpin, OnBitRateSpin)
 END_MESSAGE_MAP()
 
 CAVIOptionsPage::CAVIOptionsPage() : CPropertyPage(IDD), m_App(GetImgStabApp()) {}

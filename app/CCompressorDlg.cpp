@@ -19,12 +19,12 @@ constexpr UINT kHoverImage = 153;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCompressorDlg, CQXDialog)
-ON_BN_CLICKED(kKeyFrameCheck, OnKeyFrameClicked)
-ON_BN_CLICKED(kBitRateCheck, OnBitRateClicked)
-ON_EN_CHANGE(kQuality, OnQualityChange)
-ON_EN_CHANGE(kKeyFrame, OnKeyFrameChange)
-ON_NOTIFY(UDN_DELTAPOS, kBitRateSpin, OnBitRateSpin)
-ON_CBN_SELCHANGE(kList, OnCompressorChange)
+  ON_BN_CLICKED(kKeyFrameCheck, OnKeyFrameClicked)
+  ON_BN_CLICKED(kBitRateCheck, OnBitRateClicked)
+  ON_EN_CHANGE(kQuality, OnQualityChange)
+  ON_EN_CHANGE(kKeyFrame, OnKeyFrameChange)
+  ON_NOTIFY(UDN_DELTAPOS, kBitRateSpin, OnBitRateSpin)
+  ON_CBN_SELCHANGE(kList, OnCompressorChange)
 END_MESSAGE_MAP()
 
 CCompressorDlg::CCompressorDlg(CWnd* parent) : CQXDialog(IDD, parent), m_App(GetImgStabApp()) {}

@@ -25,12 +25,10 @@ int RoundToInt(double value) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCustomMotionProfileDlg, CQXDialog)
-ON_NOTIFY_RANGE(UDN_DELTAPOS, CCustomMotionProfileDlg::kVerticalSpin, CCustomMotionProfileDlg::kRotationSpin,
-                OnSpin)
-ON_CONTROL_RANGE(EN_CHANGE, CCustomMotionProfileDlg::kVerticalPan, CCustomMotionProfileDlg::kRotation,
-                 OnRangeChange)
-ON_BN_CLICKED(CCustomMotionProfileDlg::kResetButton, OnReset)
-ON_BN_CLICKED(CCustomMotionProfileDlg::kTargetButton, OnTargetWindow)
+  ON_NOTIFY_RANGE(UDN_DELTAPOS, CCustomMotionProfileDlg::kVerticalSpin, CCustomMotionProfileDlg::kRotationSpin, OnSpin)
+  ON_CONTROL_RANGE(EN_CHANGE, CCustomMotionProfileDlg::kVerticalPan, CCustomMotionProfileDlg::kRotation, OnRangeChange)
+  ON_BN_CLICKED(CCustomMotionProfileDlg::kResetButton, OnReset)
+  ON_BN_CLICKED(CCustomMotionProfileDlg::kTargetButton, OnTargetWindow)
 END_MESSAGE_MAP()
 
 CCustomMotionProfileDlg::CCustomMotionProfileDlg(CWnd* parent)

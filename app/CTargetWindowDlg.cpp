@@ -19,13 +19,13 @@ constexpr UINT GW_CHILD = 5;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTargetWindowDlg, CQXDialog)
-ON_WM_CREATE()
-ON_WM_SIZE()
-ON_WM_PAINT()
-ON_NOTIFY_RANGE(UDN_DELTAPOS, CTargetWindowDlg::kLeftSpin, CTargetWindowDlg::kHeightSpin, OnSpin)
-ON_CONTROL_RANGE(EN_CHANGE, CTargetWindowDlg::kLeft, CTargetWindowDlg::kHeight, OnEditChange)
-ON_BN_CLICKED(CTargetWindowDlg::kAspectButton, OnAspectRatio)
-ON_MESSAGE(WM_TARGET_RECT_CHANGED, OnTargetRectChanged)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_PAINT()
+  ON_NOTIFY_RANGE(UDN_DELTAPOS, CTargetWindowDlg::kLeftSpin, CTargetWindowDlg::kHeightSpin, OnSpin)
+  ON_CONTROL_RANGE(EN_CHANGE, CTargetWindowDlg::kLeft, CTargetWindowDlg::kHeight, OnEditChange)
+  ON_BN_CLICKED(CTargetWindowDlg::kAspectButton, OnAspectRatio)
+  ON_MESSAGE(WM_TARGET_RECT_CHANGED, OnTargetRectChanged)
 END_MESSAGE_MAP()
 
 CTargetWindowDlg::CTargetWindowDlg(CWnd* parent) : CQXDialog(IDD, parent), m_App(GetImgStabApp()) {
