@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "CImgStabApp.h"
 #include "CPaintDC.h"
@@ -212,7 +213,12 @@ void CTargetWindowDlg::OnEditChange(UINT id) {
   int* value = ValueOf(static_cast<int>(id));
   CWnd* edit = GetDlgItem(static_cast<int>(id));
   if (value == nullptr || edit == nullptr) return;
-  const double typed = std::strtod(edit->GetWindowText().c_str(), nullptr);
+  const std::string text = edit->GetWindowText();
+  char* end = nullptr;
+  const double typed = std::strtod(text.c_str(), &end);
+  // A field emptied to type a new number is no window yet: taken as 0 it would make the
+  // window the whole frame and rewrite every field under the user's hands.
+  if (end == text.c_str()) return;
   *value = typed >= 0x7FFFFFFF ? 0x7FFFFFFF : typed > 0 ? static_cast<int>(typed) : 0;
   ApplyEditsToTracker();
 }

@@ -140,6 +140,8 @@ TEST(CTargetWindowDlg, TypingAWidthPastTheEdgeShowsTheClippedWidthAtOnce) {
     const char* edits;
   } cases[] = {
       {Dlg::kWidth, "1000", "36,28,684,520"},
+      {Dlg::kWidth, "", "36,28,,520"},  // emptied to type anew: nothing changes yet
+      {Dlg::kWidth, "1", "36,28,1,520"},
       {Dlg::kWidth, "100", "36,28,100,520"},
       {Dlg::kLeft, "700", "700,28,20,520"},
       {Dlg::kLeft, "800", "0,0,720,576"},  // wholly outside: the whole frame
