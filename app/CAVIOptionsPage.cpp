@@ -128,7 +128,8 @@ void CAVIOptionsPage::OnBitRateSpin(NMHDR* header, LRESULT* result) {
 }
 
 void CAVIOptionsPage::OnOK() {
-  UpdateData(TRUE);
+  // A bit rate that is no number was refused with its message; nothing half-taken is written.
+  if (!UpdateData(TRUE)) return;
   if (m_App != nullptr) {
     const CCompressorSetting setting(CCompressorDlg::KilobitsToBits(m_BitRateKbits), m_BitRateValid,
                                      CCompressorDlg::NumberEditValue(m_QualityEdit, kMaxQuality), 1,
