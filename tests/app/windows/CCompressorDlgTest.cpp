@@ -10,6 +10,7 @@
 #include "CAVIOptionsPage.h"
 #include "CCompressorDlg.h"
 #include "CCompressorFavoriteDlg.h"
+#include "DialogTestHooks.h"
 #include "DialogTestSupport.h"
 
 using namespace compressor_controls;
@@ -282,6 +283,24 @@ TEST(CAVIOptionsPage, OpensOnTheModeAndOkChangesTheJobTheEntryTheFavouriteAndThe
   EXPECT_EQ(40, f.app->GetFavorite()->GetSetting().quality);
   ASSERT_TRUE(f.app->GetCompressors().Select("Motion JPEG"));
   EXPECT_EQ(1, f.app->GetCompressors().GetCurrent()->IsChanged());
+}
+
+TEST(CAVIOptionsPage, ABitRateThatIsNoNumberWritesNothing) {
+  dlgtest::AppFixture f;
+  Page w;
+  ASSERT_TRUE(w.Open());
+  std::string shown;
+  vtui::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+    shown = text;
+    return IDOK;
+  });
+  Type(w.page, kQuality, "40");
+  Type(w.page, kBitRate, "fast");
+  w.page.OnOK();
+  vtui::SetMessageBoxHook(nullptr);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(75, f.Job().quality);
+  EXPECT_EQ(nullptr, f.app->GetFavorite());
 }
 
 TEST(CAVIOptionsPage, AFavouriteNoLongerListedShowsTheJobsValues) {
