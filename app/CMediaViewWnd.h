@@ -16,7 +16,8 @@
 
 class CMediaViewWnd : public CImgBaseFrameWnd, public CQXAbstractMediaPlayerListener {
  public:
-  /// Child ids: the slider, and the players 5000 (source) and 5001 + 1 (destination) below.
+  /// Child ids: the slider, and the players 5000 + index (the destination's equals the
+  /// slider's; nothing looks a child up by its id).
   static constexpr UINT kSliderId = 5001;
   static constexpr UINT kPlayerIdBase = 5000;
   static constexpr UINT_PTR kTimerId = 529;

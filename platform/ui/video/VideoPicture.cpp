@@ -69,7 +69,14 @@ bool VideoPicture::ScaleLocked(int width, int height, uint32_t* pixels, int pixe
   // BGR0 bytes are 0x00RRGGBB pixels on a little-endian machine, the surface's format.
   uint8_t* target[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
   const int targetStride[4] = {pixelStride * 4, 0, 0, 0};
-  return sws_scale(m_scaler, source, sourceStride, 0, m_height, target, targetStride) == height;
+  if (sws_scale(m_scaler, source, sourceStride, 0, m_height, target, targetStride) != height) return false;
+  // libswscale fills the fourth byte with 0xFF; the surface's pixels keep it 0 (colours
+  // compare whole).
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(pixelStride);
+    for (int x = 0; x < width; ++x) row[x] &= 0x00FFFFFFu;
+  }
+  return true;
 }
 
 bool VideoPicture::HasFrame() const {

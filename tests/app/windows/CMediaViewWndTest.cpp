@@ -220,6 +220,21 @@ TEST(CMediaViewWnd, TheSourceOpensInItsBoxKeepingItsAspectWithSoundAndTheDestina
   EXPECT_TRUE(w.boxes.empty());
 }
 
+TEST(CMediaViewWnd, AClickInAnEmptyBoxOpensItsVideoAndAClickOnTheCaptionDoesNot) {
+  MediaPane w(CRect(0, 0, 600, 400));
+  w.Job(Clips().ten, Clips().twelve);
+  const CPoint inBox1 = w.pane->GetDisplayRect(1).CenterPoint();
+  w.pane->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inBox1.x, inBox1.y));
+  ASSERT_TRUE(w.pane->IsLoaded(1));
+  EXPECT_EQ(nullptr, w.pane->GetPlayer(0));
+  w.pane->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(40, 10));
+  EXPECT_EQ(nullptr, w.pane->GetPlayer(0));
+  const CPoint inBox0 = w.pane->GetDisplayRect(0).CenterPoint();
+  w.pane->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inBox0.x, inBox0.y));
+  ASSERT_TRUE(w.pane->IsLoaded(0));
+  EXPECT_EQ(0, w.pane->GetCurrentVideo());
+}
+
 TEST(CMediaViewWnd, WithOnlyTheDestinationOpenEveryCommandActsOnIt) {
   MediaPane w;
   w.Job(Clips().ten, Clips().twelve);

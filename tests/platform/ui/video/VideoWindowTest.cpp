@@ -139,5 +139,34 @@ TEST(PlaybackWindow, TheWindowIsBlackUntilAFrameArrives) {
   owner.DestroyWindow();
 }
 
+TEST(PlaybackWindow, AutoShowShowsTheWindowWhenTheGraphPauses) {
+  OwnerWindow owner;
+  ASSERT_TRUE(owner.CreateEx(0, "Owner", "player", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+  for (const bool autoShow : {true, false}) {
+    SCOPED_TRACE(autoShow);
+    Player p;
+    ASSERT_EQ(S_OK, p.Open(TestClips().coded));
+    LONG value = 0;
+    EXPECT_EQ(S_OK, p.window->get_AutoShow(&value));
+    EXPECT_EQ(OATRUE, value);  // on by default
+    ASSERT_EQ(S_OK, p.window->put_AutoShow(autoShow ? OATRUE : OAFALSE));
+    ASSERT_EQ(S_OK, p.window->put_Owner(reinterpret_cast<OAHWND>(owner.GetSafeHwnd())));
+    CWnd* video = owner.GetWindow(kChildWindow);
+    ASSERT_NE(nullptr, video);
+    EXPECT_FALSE(video->IsWindowVisible());
+    ASSERT_TRUE(SUCCEEDED(p.control->Pause()));
+    ASSERT_TRUE(p.WaitReady());
+    EXPECT_EQ(autoShow, video->IsWindowVisible() != FALSE);
+    LONG style = 0;
+    EXPECT_EQ(S_OK, p.window->get_WindowStyle(&style));
+    EXPECT_TRUE(static_cast<DWORD>(style) & WS_CHILD);
+    EXPECT_EQ(autoShow, (static_cast<DWORD>(style) & WS_VISIBLE) != 0);
+    EXPECT_EQ(S_OK, p.window->HideCursor(OATRUE));
+    p.control->Stop();
+    p.window->put_Owner(0);
+  }
+  owner.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace playbacktest
