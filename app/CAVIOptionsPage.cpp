@@ -26,17 +26,23 @@ CAVIOptionsPage::CAVIOptionsPage() : CPropertyPage(IDD), m_App(GetImgStabApp()) 
 
 int CAVIOptionsPage::RadioOfMode(int mode) {
   switch (mode) {
-    case 1: return 0;
-    case 2: return 1;
-    default: return 2;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    default:
+      return 2;
   }
 }
 
 int CAVIOptionsPage::ModeOfRadio(int radio) {
   switch (radio) {
-    case 0: return 1;
-    case 1: return 2;
-    default: return 0;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -65,8 +71,8 @@ BOOL CAVIOptionsPage::OnInitDialog() {
       ShowSetting(favorite->GetSetting());
     } else {
       CCompressorDlg::FillCompressorList(m_CompressorList, m_App->GetCompressors(), job.compressorName);
-      ShowSetting(CCompressorSetting(job.bitrate, job.bitrate_valid, job.quality, job.quality_valid, job.keyframe,
-                                     job.keyframe_valid));
+      ShowSetting(CCompressorSetting(job.bitrate, job.bitrate_valid, job.quality, job.quality_valid,
+                                     job.keyframe, job.keyframe_valid));
     }
     m_Mode = RadioOfMode(m_App->GetSettings().GetCompressorMode());
   }
@@ -105,9 +111,13 @@ void CAVIOptionsPage::OnBitRateClicked() {
 
 // The page holds its numbers in range as the dialog does: a quality of 150 would reach the
 // compressor as 1.5.
-void CAVIOptionsPage::OnQualityChange() { CCompressorDlg::ClampNumberEdit(m_QualityEdit, kMaxQuality); }
+void CAVIOptionsPage::OnQualityChange() {
+  CCompressorDlg::ClampNumberEdit(m_QualityEdit, kMaxQuality);
+}
 
-void CAVIOptionsPage::OnKeyFrameChange() { CCompressorDlg::ClampNumberEdit(m_KeyFrameEdit, kMaxKeyFrame); }
+void CAVIOptionsPage::OnKeyFrameChange() {
+  CCompressorDlg::ClampNumberEdit(m_KeyFrameEdit, kMaxKeyFrame);
+}
 
 void CAVIOptionsPage::OnBitRateSpin(NMHDR* header, LRESULT* result) {
   *result = 0;
@@ -118,11 +128,13 @@ void CAVIOptionsPage::OnBitRateSpin(NMHDR* header, LRESULT* result) {
 }
 
 void CAVIOptionsPage::OnOK() {
-  UpdateData(TRUE);
+  // A bit rate that is no number was refused with its message; nothing half-taken is written.
+  if (!UpdateData(TRUE)) return;
   if (m_App != nullptr) {
     const CCompressorSetting setting(CCompressorDlg::KilobitsToBits(m_BitRateKbits), m_BitRateValid,
                                      CCompressorDlg::NumberEditValue(m_QualityEdit, kMaxQuality), 1,
-                                     CCompressorDlg::NumberEditValue(m_KeyFrameEdit, kMaxKeyFrame), m_KeyFrameValid);
+                                     CCompressorDlg::NumberEditValue(m_KeyFrameEdit, kMaxKeyFrame),
+                                     m_KeyFrameValid);
     CStabilizationJob& job = m_App->GetJob();
     CCompressorDlg::WriteJob(job, setting);
     const std::string name = ChosenName();

@@ -13,7 +13,7 @@
 class CImgStabApp;
 
 class CAVIOptionsPage : public CPropertyPage {
- public:
+public:
   enum { IDD = 181 };
 
   /// The page for the application object's job, compressor list and favourite.
@@ -29,7 +29,7 @@ class CAVIOptionsPage : public CPropertyPage {
   /// The compressor mode of a radio index; none checked (-1) asks.
   static int ModeOfRadio(int radio);
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   void DoDataExchange(CDataExchange* exchange) override;

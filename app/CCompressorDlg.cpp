@@ -1,9 +1,10 @@
 #include "CCompressorDlg.h"
 
+#include <strings.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <strings.h>
 
 #include "CButton.h"
 #include "CImgStabApp.h"
@@ -35,7 +36,8 @@ int CCompressorDlg::KilobitsToBits(double kilobits) {
   return static_cast<int>(bits);
 }
 
-bool CCompressorDlg::FillCompressorList(CComboBox& box, const CTesselineCompressors& list, const std::string& name) {
+bool CCompressorDlg::FillCompressorList(CComboBox& box, const CTesselineCompressors& list,
+                                        const std::string& name) {
   box.ResetContent();
   for (size_t i = 0; i < list.GetCount(); ++i) box.AddString(list.GetAt(i)->GetName().c_str());
   box.SetCurSel(0);
@@ -130,8 +132,9 @@ void CCompressorDlg::ShowSetting(const CCompressorSetting& setting) {
 }
 
 CCompressorSetting CCompressorDlg::TakeSetting() const {
-  return CCompressorSetting(KilobitsToBits(m_BitRateKbits), m_BitRateValid, NumberEditValue(m_QualityEdit, kMaxQuality),
-                            1, NumberEditValue(m_KeyFrameEdit, kMaxKeyFrame), m_KeyFrameValid);
+  return CCompressorSetting(KilobitsToBits(m_BitRateKbits), m_BitRateValid,
+                            NumberEditValue(m_QualityEdit, kMaxQuality), 1,
+                            NumberEditValue(m_KeyFrameEdit, kMaxKeyFrame), m_KeyFrameValid);
 }
 
 std::string CCompressorDlg::ChosenName() const {
@@ -162,9 +165,13 @@ void CCompressorDlg::OnBitRateClicked() {
   EnableByCheck(kBitRate, m_BitRateValid);
 }
 
-void CCompressorDlg::OnQualityChange() { ClampNumberEdit(m_QualityEdit, kMaxQuality); }
+void CCompressorDlg::OnQualityChange() {
+  ClampNumberEdit(m_QualityEdit, kMaxQuality);
+}
 
-void CCompressorDlg::OnKeyFrameChange() { ClampNumberEdit(m_KeyFrameEdit, kMaxKeyFrame); }
+void CCompressorDlg::OnKeyFrameChange() {
+  ClampNumberEdit(m_KeyFrameEdit, kMaxKeyFrame);
+}
 
 void CCompressorDlg::OnBitRateSpin(NMHDR* header, LRESULT* result) {
   *result = 0;

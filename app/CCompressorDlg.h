@@ -31,7 +31,7 @@ constexpr int kMaxKeyFrame = 99;
 }  // namespace compressor_controls
 
 class CCompressorDlg : public CQXDialog {
- public:
+public:
   enum { IDD = 151 };
 
   /// The dialog for the application object's job and compressor list.
@@ -57,7 +57,7 @@ class CCompressorDlg : public CQXDialog {
   /// The job's compressor values from a setting; the job's quality switch stays.
   static void WriteJob(CStabilizationJob& job, const CCompressorSetting& setting);
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   void DoDataExchange(CDataExchange* exchange) override;

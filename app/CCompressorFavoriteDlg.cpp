@@ -11,7 +11,8 @@ BOOL CCompressorFavoriteDlg::OnInitDialog() {
   InitFromJob();
   if (m_App != nullptr) {
     const CTesselineCompressor* favorite = m_App->GetFavorite();
-    if (favorite != nullptr && FillCompressorList(m_CompressorList, m_App->GetCompressors(), favorite->GetName()))
+    if (favorite != nullptr &&
+        FillCompressorList(m_CompressorList, m_App->GetCompressors(), favorite->GetName()))
       ShowSetting(favorite->GetSetting());
     SetWindowText(m_App->LoadAppString(kFavoriteTitle).c_str());
   }

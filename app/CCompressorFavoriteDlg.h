@@ -6,7 +6,7 @@
 #include "CCompressorDlg.h"
 
 class CCompressorFavoriteDlg : public CCompressorDlg {
- public:
+public:
   explicit CCompressorFavoriteDlg(CWnd* parent = nullptr) : CCompressorDlg(parent) {}
   ~CCompressorFavoriteDlg() override = default;
 

@@ -31,14 +31,16 @@ BEGIN_MESSAGE_MAP(CCustomMotionProfileDlg, CQXDialog)
   ON_BN_CLICKED(CCustomMotionProfileDlg::kTargetButton, OnTargetWindow)
 END_MESSAGE_MAP()
 
-CCustomMotionProfileDlg::CCustomMotionProfileDlg(CWnd* parent) : CQXDialog(IDD, parent), m_App(GetImgStabApp()) {}
+CCustomMotionProfileDlg::CCustomMotionProfileDlg(CWnd* parent)
+    : CQXDialog(IDD, parent), m_App(GetImgStabApp()) {}
 
 int64_t CCustomMotionProfileDlg::EffectiveFrameTime(int64_t frameTime) {
   return frameTime > 0 ? frameTime : kDefaultFrameTime;
 }
 
 int CCustomMotionProfileDlg::FramesToMilliseconds(int frames, int64_t frameTime) {
-  return RoundToInt(static_cast<double>(frames) * static_cast<double>(EffectiveFrameTime(frameTime)) * 0.0001);
+  return RoundToInt(static_cast<double>(frames) * static_cast<double>(EffectiveFrameTime(frameTime)) *
+                    0.0001);
 }
 
 int CCustomMotionProfileDlg::MillisecondsToFrames(double milliseconds, int64_t frameTime) {
@@ -50,7 +52,9 @@ int CCustomMotionProfileDlg::MaximumMilliseconds(int64_t frameTime) {
   return RoundToInt(static_cast<double>(EffectiveFrameTime(frameTime)) * 0.0001 * kMaxFrames);
 }
 
-int64_t CCustomMotionProfileDlg::FrameTime() const { return m_App != nullptr ? m_App->GetSettings().frameTime : 0; }
+int64_t CCustomMotionProfileDlg::FrameTime() const {
+  return m_App != nullptr ? m_App->GetSettings().frameTime : 0;
+}
 
 void CCustomMotionProfileDlg::DoDataExchange(CDataExchange* exchange) {
   CQXDialog::DoDataExchange(exchange);
@@ -64,11 +68,20 @@ void CCustomMotionProfileDlg::DoDataExchange(CDataExchange* exchange) {
 
 CQXNumberEdit* CCustomMotionProfileDlg::EditOf(int id) {
   switch (id) {
-    case kHorizontalPan: case kHorizontalSpin: return &m_HorizontalPanEdit;
-    case kVerticalPan: case kVerticalSpin: return &m_VerticalPanEdit;
-    case kZoom: case kZoomSpin: return &m_ZoomEdit;
-    case kRotation: case kRotationSpin: return &m_RotationEdit;
-    default: return nullptr;
+    case kHorizontalPan:
+    case kHorizontalSpin:
+      return &m_HorizontalPanEdit;
+    case kVerticalPan:
+    case kVerticalSpin:
+      return &m_VerticalPanEdit;
+    case kZoom:
+    case kZoomSpin:
+      return &m_ZoomEdit;
+    case kRotation:
+    case kRotationSpin:
+      return &m_RotationEdit;
+    default:
+      return nullptr;
   }
 }
 
@@ -81,7 +94,8 @@ void CCustomMotionProfileDlg::ShowJobRanges() {
                                                   {&m_ZoomEdit, job.rangeZoom},
                                                   {&m_RotationEdit, job.rangeRotation}};
   // Whole numbers as digits: "%G" would show 1000000 as 1E+06.
-  for (const auto& [edit, frames] : shown) edit->SetWindowText(std::to_string(FramesToMilliseconds(frames, t)).c_str());
+  for (const auto& [edit, frames] : shown)
+    edit->SetWindowText(std::to_string(FramesToMilliseconds(frames, t)).c_str());
 }
 
 BOOL CCustomMotionProfileDlg::OnInitDialog() {

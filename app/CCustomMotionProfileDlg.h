@@ -12,13 +12,20 @@
 class CImgStabApp;
 
 class CCustomMotionProfileDlg : public CQXDialog {
- public:
+public:
   enum { IDD = 154 };
   /// Edits, their spins and the buttons of template 154.
   enum {
-    kVerticalPan = 1054, kHorizontalPan = 1055, kZoom = 1056, kRotation = 1057,
-    kVerticalSpin = 1058, kHorizontalSpin = 1061, kZoomSpin = 1062, kRotationSpin = 1063,
-    kResetButton = 1021, kTargetButton = 1024
+    kVerticalPan = 1054,
+    kHorizontalPan = 1055,
+    kZoom = 1056,
+    kRotation = 1057,
+    kVerticalSpin = 1058,
+    kHorizontalSpin = 1061,
+    kZoomSpin = 1062,
+    kRotationSpin = 1063,
+    kResetButton = 1021,
+    kTargetButton = 1024
   };
   /// The frame time (100 ns units) taken when the source's is unknown: 25 frames a second.
   static constexpr int64_t kDefaultFrameTime = 400000;
@@ -45,7 +52,7 @@ class CCustomMotionProfileDlg : public CQXDialog {
   int GetMaximum() const { return m_Maximum; }
   int GetMinimum() const { return m_Minimum; }
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   void DoDataExchange(CDataExchange* exchange) override;

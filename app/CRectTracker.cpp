@@ -18,15 +18,40 @@ CRect CRectTracker::HandleRect(int hit) const {
   const int midY = r.top + (r.Height() - s) / 2;
   int x = 0, y = 0;
   switch (hit) {
-    case hitTopLeft: x = left; y = top; break;
-    case hitTopRight: x = right; y = top; break;
-    case hitBottomRight: x = right; y = bottom; break;
-    case hitBottomLeft: x = left; y = bottom; break;
-    case hitTop: x = midX; y = top; break;
-    case hitRight: x = right; y = midY; break;
-    case hitBottom: x = midX; y = bottom; break;
-    case hitLeft: x = left; y = midY; break;
-    default: return CRect();
+    case hitTopLeft:
+      x = left;
+      y = top;
+      break;
+    case hitTopRight:
+      x = right;
+      y = top;
+      break;
+    case hitBottomRight:
+      x = right;
+      y = bottom;
+      break;
+    case hitBottomLeft:
+      x = left;
+      y = bottom;
+      break;
+    case hitTop:
+      x = midX;
+      y = top;
+      break;
+    case hitRight:
+      x = right;
+      y = midY;
+      break;
+    case hitBottom:
+      x = midX;
+      y = bottom;
+      break;
+    case hitLeft:
+      x = left;
+      y = midY;
+      break;
+    default:
+      return CRect();
   }
   return CRect(x, y, x + s, y + s);
 }
@@ -65,12 +90,27 @@ BOOL CRectTracker::SetCursor(CWnd* window, UINT hitTest) const {
   window->ScreenToClient(&point);
   LPCSTR cursor = nullptr;
   switch (HitTest(point)) {
-    case hitTopLeft: case hitBottomRight: cursor = IDC_SIZENWSE; break;
-    case hitTopRight: case hitBottomLeft: cursor = IDC_SIZENESW; break;
-    case hitTop: case hitBottom: cursor = IDC_SIZENS; break;
-    case hitLeft: case hitRight: cursor = IDC_SIZEWE; break;
-    case hitMiddle: cursor = IDC_SIZEALL; break;
-    default: return FALSE;
+    case hitTopLeft:
+    case hitBottomRight:
+      cursor = IDC_SIZENWSE;
+      break;
+    case hitTopRight:
+    case hitBottomLeft:
+      cursor = IDC_SIZENESW;
+      break;
+    case hitTop:
+    case hitBottom:
+      cursor = IDC_SIZENS;
+      break;
+    case hitLeft:
+    case hitRight:
+      cursor = IDC_SIZEWE;
+      break;
+    case hitMiddle:
+      cursor = IDC_SIZEALL;
+      break;
+    default:
+      return FALSE;
   }
   ::SetCursor(LoadCursor(nullptr, cursor));
   return TRUE;

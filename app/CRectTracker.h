@@ -9,11 +9,19 @@
 class CWnd;
 
 class CRectTracker {
- public:
+public:
   enum StyleFlags { solidLine = 1, dottedLine = 2, hatchedBorder = 4, resizeInside = 8, resizeOutside = 16 };
   enum TrackerHit {
-    hitNothing = -1, hitTopLeft = 0, hitTopRight = 1, hitBottomRight = 2, hitBottomLeft = 3,
-    hitTop = 4, hitRight = 5, hitBottom = 6, hitLeft = 7, hitMiddle = 8
+    hitNothing = -1,
+    hitTopLeft = 0,
+    hitTopRight = 1,
+    hitBottomRight = 2,
+    hitBottomLeft = 3,
+    hitTop = 4,
+    hitRight = 5,
+    hitBottom = 6,
+    hitLeft = 7,
+    hitMiddle = 8
   };
 
   CRectTracker() = default;
@@ -39,7 +47,7 @@ class CRectTracker {
   /// Side of a resize handle in pixels.
   int m_nHandleSize = 6;
 
- private:
+private:
   /// The handle's square inside (or outside) the rectangle.
   CRect HandleRect(int hit) const;
 

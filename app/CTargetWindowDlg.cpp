@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "CImgStabApp.h"
 #include "CPaintDC.h"
@@ -38,7 +39,8 @@ CSize CTargetWindowDlg::FrameSizeOf(const BITMAPINFOHEADER& format) {
   const int64_t width = std::llabs(static_cast<int64_t>(format.biWidth));
   // A header claiming more than a window can hold gives an empty field rather than a wrap.
   constexpr int64_t kLargest = 32767;
-  return CSize(width > kLargest ? 0 : static_cast<int>(width), height > kLargest ? 0 : static_cast<int>(height));
+  return CSize(width > kLargest ? 0 : static_cast<int>(width),
+               height > kLargest ? 0 : static_cast<int>(height));
 }
 
 void CTargetWindowDlg::DoDataExchange(CDataExchange* exchange) {
@@ -68,9 +70,10 @@ void CTargetWindowDlg::CreateVideoField() {
     m_FrameWidth = frame.cx;
     m_FrameHeight = frame.cy;
   }
-  if (!m_VideoField.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER,
-                             CRect(kFieldLeft, kFieldTop, m_FrameWidth + kFieldLeft + 2, m_FrameHeight + kFieldTop + 2),
-                             this, 0))
+  if (!m_VideoField.CreateEx(
+          0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER,
+          CRect(kFieldLeft, kFieldTop, m_FrameWidth + kFieldLeft + 2, m_FrameHeight + kFieldTop + 2), this,
+          0))
     return;
   // The field's client area must be the frame exactly (one pixel per video pixel), whatever
   // border the window system gives it.
@@ -178,11 +181,20 @@ LRESULT CTargetWindowDlg::OnTargetRectChanged(WPARAM /*wParam*/, LPARAM /*lParam
 
 int* CTargetWindowDlg::ValueOf(int id) {
   switch (id) {
-    case kLeft: case kLeftSpin: return &m_X;
-    case kTop: case kTopSpin: return &m_Y;
-    case kWidth: case kWidthSpin: return &m_W;
-    case kHeight: case kHeightSpin: return &m_H;
-    default: return nullptr;
+    case kLeft:
+    case kLeftSpin:
+      return &m_X;
+    case kTop:
+    case kTopSpin:
+      return &m_Y;
+    case kWidth:
+    case kWidthSpin:
+      return &m_W;
+    case kHeight:
+    case kHeightSpin:
+      return &m_H;
+    default:
+      return nullptr;
   }
 }
 
@@ -201,7 +213,12 @@ void CTargetWindowDlg::OnEditChange(UINT id) {
   int* value = ValueOf(static_cast<int>(id));
   CWnd* edit = GetDlgItem(static_cast<int>(id));
   if (value == nullptr || edit == nullptr) return;
-  const double typed = std::strtod(edit->GetWindowText().c_str(), nullptr);
+  const std::string text = edit->GetWindowText();
+  char* end = nullptr;
+  const double typed = std::strtod(text.c_str(), &end);
+  // A field emptied to type a new number is no window yet: taken as 0 it would make the
+  // window the whole frame and rewrite every field under the user's hands.
+  if (end == text.c_str()) return;
   *value = typed >= 0x7FFFFFFF ? 0x7FFFFFFF : typed > 0 ? static_cast<int>(typed) : 0;
   ApplyEditsToTracker();
 }

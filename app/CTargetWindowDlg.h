@@ -11,12 +11,19 @@
 class CImgStabApp;
 
 class CTargetWindowDlg : public CQXDialog {
- public:
+public:
   enum { IDD = 159 };
   enum {
-    kLeft = 1066, kTop = 1068, kWidth = 1074, kHeight = 1076,
-    kLeftSpin = 1070, kTopSpin = 1072, kWidthSpin = 1078, kHeightSpin = 1080,
-    kAspectButton = 3, kOptimalButton = 4
+    kLeft = 1066,
+    kTop = 1068,
+    kWidth = 1074,
+    kHeight = 1076,
+    kLeftSpin = 1070,
+    kTopSpin = 1072,
+    kWidthSpin = 1078,
+    kHeightSpin = 1080,
+    kAspectButton = 3,
+    kOptimalButton = 4
   };
   /// Where the video field's outer top-left corner lies in the dialog.
   static constexpr int kFieldLeft = 50;
@@ -41,7 +48,7 @@ class CTargetWindowDlg : public CQXDialog {
   CRect GetEditedRect() const { return CRect(m_X, m_Y, m_X + m_W, m_Y + m_H); }
   CSize GetFrameSize() const { return CSize(m_FrameWidth, m_FrameHeight); }
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   void DoDataExchange(CDataExchange* exchange) override;
@@ -73,7 +80,7 @@ class CTargetWindowDlg : public CQXDialog {
   int m_W = 0;
   int m_H = 0;
 
- private:
+private:
   CImgStabApp* m_App;
   /// The edits are being filled from the field: their changes are not taken back.
   bool m_Showing = false;

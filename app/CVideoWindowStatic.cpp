@@ -12,7 +12,9 @@ constexpr COLORREF kFieldColour = 0xB4B4B4;
 constexpr COLORREF kWindowColour = 0xC8C8C8;
 constexpr UINT kTrackerStyle = CRectTracker::dottedLine | CRectTracker::resizeInside;
 
-int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
+int RoundHalfUp(double value) {
+  return static_cast<int>(std::floor(value + 0.5));
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVideoWindowStatic, CWnd)
@@ -90,7 +92,9 @@ void CVideoWindowStatic::FitToAspectRatio() {
   NotifyParent();
 }
 
-BOOL CVideoWindowStatic::OnEraseBkgnd(CDC* /*dc*/) { return TRUE; }
+BOOL CVideoWindowStatic::OnEraseBkgnd(CDC* /*dc*/) {
+  return TRUE;
+}
 
 void CVideoWindowStatic::OnPaint() {
   CPaintDC paint(this);
@@ -139,17 +143,28 @@ BOOL CVideoWindowStatic::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {
   return CWnd::OnSetCursor(window, hitTest, message);
 }
 
-UINT CVideoWindowStatic::OnGetDlgCode() { return DLGC_WANTARROWS; }
+UINT CVideoWindowStatic::OnGetDlgCode() {
+  return DLGC_WANTARROWS;
+}
 
 void CVideoWindowStatic::OnKeyDown(UINT key, UINT /*repeat*/, UINT /*flags*/) {
   CRect& r = m_Tracker.m_rect;
   const bool resize = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   switch (key) {
-    case VK_LEFT: resize ? void(r.right -= 1) : r.OffsetRect(-1, 0); break;
-    case VK_RIGHT: resize ? void(r.right += 1) : r.OffsetRect(1, 0); break;
-    case VK_UP: resize ? void(r.bottom -= 1) : r.OffsetRect(0, -1); break;
-    case VK_DOWN: resize ? void(r.bottom += 1) : r.OffsetRect(0, 1); break;
-    default: return;  // other keys are not the field's
+    case VK_LEFT:
+      resize ? void(r.right -= 1) : r.OffsetRect(-1, 0);
+      break;
+    case VK_RIGHT:
+      resize ? void(r.right += 1) : r.OffsetRect(1, 0);
+      break;
+    case VK_UP:
+      resize ? void(r.bottom -= 1) : r.OffsetRect(0, -1);
+      break;
+    case VK_DOWN:
+      resize ? void(r.bottom += 1) : r.OffsetRect(0, 1);
+      break;
+    default:
+      return;  // other keys are not the field's
   }
   Changed();
 }

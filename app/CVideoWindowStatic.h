@@ -10,7 +10,7 @@
 constexpr UINT WM_TARGET_RECT_CHANGED = 2026;
 
 class CVideoWindowStatic : public CWnd {
- public:
+public:
   CVideoWindowStatic() = default;
   ~CVideoWindowStatic() override = default;
 
@@ -31,7 +31,7 @@ class CVideoWindowStatic : public CWnd {
 
   const CRectTracker& GetTracker() const { return m_Tracker; }
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   int OnCreate(LPCREATESTRUCT cs);
@@ -45,7 +45,7 @@ class CVideoWindowStatic : public CWnd {
   void OnKeyDown(UINT key, UINT repeat, UINT flags);
   UINT OnGetDlgCode();
 
- private:
+private:
   /// Clips the tracker's rectangle, repaints and tells the parent.
   void Changed();
 

@@ -10,6 +10,7 @@
 #include "CAVIOptionsPage.h"
 #include "CCompressorDlg.h"
 #include "CCompressorFavoriteDlg.h"
+#include "DialogTestHooks.h"
 #include "DialogTestSupport.h"
 
 using namespace compressor_controls;
@@ -23,9 +24,21 @@ TEST(CCompressorDlg, KilobitsBecomeBitsRoundedAndHeldInsideTheIntRange) {
     double kilobits;
     int bits;
   } cases[] = {
-      {1000, 1000000}, {2.5, 2500}, {0.0004, 0}, {0.0005, 1}, {0, 0}, {1.0015, 1002},
-      {2147483.647, INT_MAX}, {2147483.6474, INT_MAX}, {2147483.648, INT_MAX}, {1e12, INT_MAX}, {1e300, INT_MAX},
-      {HUGE_VAL, INT_MAX}, {-1, 0}, {-1e300, 0}, {NAN, 0},
+      {1000, 1000000},
+      {2.5, 2500},
+      {0.0004, 0},
+      {0.0005, 1},
+      {0, 0},
+      {1.0015, 1002},
+      {2147483.647, INT_MAX},
+      {2147483.6474, INT_MAX},
+      {2147483.648, INT_MAX},
+      {1e12, INT_MAX},
+      {1e300, INT_MAX},
+      {HUGE_VAL, INT_MAX},
+      {-1, 0},
+      {-1e300, 0},
+      {NAN, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.bits, CCompressorDlg::KilobitsToBits(c.kilobits)) << c.kilobits;
   EXPECT_DOUBLE_EQ(1000.0, CCompressorDlg::BitsToKilobits(1000000));
@@ -65,9 +78,9 @@ TEST(CCompressorDlg, QualityAndKeyFrameFieldsAreHeldInRangeAsTheyAreTyped) {
     const char* typed;
     const char* shown;
   } cases[] = {
-      {kQuality, "150", "100"}, {kQuality, "100", "100"}, {kQuality, "42", "42"}, {kQuality, "1e3", "100"},
-      {kQuality, "-5", "0"},    {kQuality, "", "0"},       {kQuality, "abc", "0"},
-      {kKeyFrame, "-5", "0"},   {kKeyFrame, "99", "99"},   {kKeyFrame, "100", "99"}, {kKeyFrame, "12", "12"},
+      {kQuality, "150", "100"}, {kQuality, "100", "100"}, {kQuality, "42", "42"},  {kQuality, "1e3", "100"},
+      {kQuality, "-5", "0"},    {kQuality, "", "0"},      {kQuality, "abc", "0"},  {kKeyFrame, "-5", "0"},
+      {kKeyFrame, "99", "99"},  {kKeyFrame, "100", "99"}, {kKeyFrame, "12", "12"},
   };
   for (const auto& c : cases) {
     Type(dialog, c.id, c.typed);
@@ -270,6 +283,24 @@ TEST(CAVIOptionsPage, OpensOnTheModeAndOkChangesTheJobTheEntryTheFavouriteAndThe
   EXPECT_EQ(40, f.app->GetFavorite()->GetSetting().quality);
   ASSERT_TRUE(f.app->GetCompressors().Select("Motion JPEG"));
   EXPECT_EQ(1, f.app->GetCompressors().GetCurrent()->IsChanged());
+}
+
+TEST(CAVIOptionsPage, ABitRateThatIsNoNumberWritesNothing) {
+  dlgtest::AppFixture f;
+  Page w;
+  ASSERT_TRUE(w.Open());
+  std::string shown;
+  vtui::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+    shown = text;
+    return IDOK;
+  });
+  Type(w.page, kQuality, "40");
+  Type(w.page, kBitRate, "fast");
+  w.page.OnOK();
+  vtui::SetMessageBoxHook(nullptr);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(75, f.Job().quality);
+  EXPECT_EQ(nullptr, f.app->GetFavorite());
 }
 
 TEST(CAVIOptionsPage, AFavouriteNoLongerListedShowsTheJobsValues) {

@@ -19,9 +19,9 @@ using Dlg = CCustomMotionProfileDlg;
 
 namespace {
 
-constexpr int64_t kPal = 400000;          // 25 frames a second
-constexpr int64_t kNtsc = 333667;         // 29.97
-constexpr int64_t kFilm = 417083;         // 23.976
+constexpr int64_t kPal = 400000;   // 25 frames a second
+constexpr int64_t kNtsc = 333667;  // 29.97
+constexpr int64_t kFilm = 417083;  // 23.976
 
 TEST(CCustomMotionProfileDlg, FramesToMillisecondsRoundsHalfUp) {
   const struct {
@@ -29,14 +29,14 @@ TEST(CCustomMotionProfileDlg, FramesToMillisecondsRoundsHalfUp) {
     int64_t frameTime;
     int ms;
   } cases[] = {
-      {20, kPal, 800}, {40, kPal, 1600}, {0, kPal, 0}, {1, kPal, 40},
-      {20, 0, 800},      // unknown frame time: 40 ms a frame
-      {20, -5, 800},     // a nonsense one too
-      {20, kNtsc, 667},  // 667.334
-      {3, kNtsc, 100},   // 100.1
-      {1, 5000, 1},      // 0.5 rounds up
-      {1, 4999, 0},
-      {40, 5000000000000LL, INT_MAX},  // held, not wrapped
+      {20, kPal, 800},  {40, kPal, 1600},
+      {0, kPal, 0},     {1, kPal, 40},
+      {20, 0, 800},                                      // unknown frame time: 40 ms a frame
+      {20, -5, 800},                                     // a nonsense one too
+      {20, kNtsc, 667},                                  // 667.334
+      {3, kNtsc, 100},                                   // 100.1
+      {1, 5000, 1},                                      // 0.5 rounds up
+      {1, 4999, 0},     {40, 5000000000000LL, INT_MAX},  // held, not wrapped
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.ms, Dlg::FramesToMilliseconds(c.frames, c.frameTime)) << c.frames << " " << c.frameTime;
@@ -48,14 +48,11 @@ TEST(CCustomMotionProfileDlg, MillisecondsToFramesRoundsTheMillisecondsThenTheFr
     int64_t frameTime;
     int frames;
   } cases[] = {
-      {810, kPal, 20},     // 20.25
-      {820, kPal, 21},     // 20.5 rounds up
-      {800, kPal, 20},     {1600, kPal, 40}, {0, kPal, 0},
-      {819.6, kPal, 21},   // 820 first
-      {819.4, kPal, 20},
-      {800, 0, 20},        // unknown frame time
-      {667, kNtsc, 20},    {1668, kFilm, 40},
-      {1e300, kPal, INT_MAX},
+      {810, kPal, 20},                                                                  // 20.25
+      {820, kPal, 21},                                                                  // 20.5 rounds up
+      {800, kPal, 20},   {1600, kPal, 40},  {0, kPal, 0},           {819.6, kPal, 21},  // 820 first
+      {819.4, kPal, 20}, {800, 0, 20},                                                  // unknown frame time
+      {667, kNtsc, 20},  {1668, kFilm, 40}, {1e300, kPal, INT_MAX},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.frames, Dlg::MillisecondsToFrames(c.ms, c.frameTime)) << c.ms << " " << c.frameTime;
@@ -96,7 +93,8 @@ TEST(CCustomMotionProfileDlg, TypedValuesAreHeldInsideZeroToTheMaximum) {
   const struct {
     const char* typed;
     const char* shown;
-  } cases[] = {{"5000", "1600"}, {"1601", "1600"}, {"1600", "1600"}, {"810", "810"}, {"0", "0"}, {"1e9", "1600"}};
+  } cases[] = {{"5000", "1600"}, {"1601", "1600"}, {"1600", "1600"},
+               {"810", "810"},   {"0", "0"},       {"1e9", "1600"}};
   for (int id : {Dlg::kHorizontalPan, Dlg::kVerticalPan, Dlg::kZoom, Dlg::kRotation})
     for (const auto& c : cases) {
       Type(dialog, id, c.typed);
@@ -189,7 +187,7 @@ TEST(CCustomMotionProfileDlg, TheTargetWindowButtonNeedsAnEdgeTreatmentAndAFrame
     bool enabled;
   } cases[] = {
       {1, 0, 720, 576, true}, {0, 1, 720, 576, true}, {0, 0, 720, 576, false},  // No Edge Correction
-      {1, 0, 0, 0, false},    {1, 0, 0, -576, true},                              // only one known
+      {1, 0, 0, 0, false},    {1, 0, 0, -576, true},                            // only one known
   };
   for (const auto& c : cases) {
     dlgtest::AppFixture f;

@@ -29,7 +29,8 @@ TEST(CVideoWindowStatic, ClippingKeepsTheWindowInsideTheFrameOrGivesTheWholeFram
       {{500, 300, 100, 100}, {100, 100, 500, 300}},  // corners swapped
       {{0, 0, 720, 576}, {0, 0, 720, 576}},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.clipped, CVideoWindowStatic::ClipToClient(c.rect, frame)) << testing::PrintToString(c.rect);
+  for (const auto& c : cases)
+    EXPECT_EQ(c.clipped, CVideoWindowStatic::ClipToClient(c.rect, frame)) << testing::PrintToString(c.rect);
   // Without a frame every rectangle becomes the empty field.
   EXPECT_EQ(CRect(0, 0, 0, 0), CVideoWindowStatic::ClipToClient(CRect(1, 2, 30, 40), CRect(0, 0, 0, 0)));
 }
@@ -60,8 +61,9 @@ TEST(CTargetWindowDlg, TheFrameSizeIsTheSourcesWhicheverWayItsRowsRun) {
     LONG width, height;
     CSize size;
   } cases[] = {
-      {720, 576, {720, 576}}, {720, -576, {720, 576}}, {0, 0, {0, 0}}, {-352, 288, {352, 288}},
-      {720, INT32_MIN, {720, 0}},  // no absolute value in 32 bits: no field rather than a wrap
+      {720, 576, {720, 576}},  {720, -576, {720, 576}},    {0, 0, {0, 0}},
+      {-352, 288, {352, 288}}, {720, INT32_MIN, {720, 0}},  // no absolute value in 32 bits: no field rather
+                                                            // than a wrap
       {100000, 576, {0, 576}},
   };
   for (const auto& c : cases) {
@@ -138,6 +140,8 @@ TEST(CTargetWindowDlg, TypingAWidthPastTheEdgeShowsTheClippedWidthAtOnce) {
     const char* edits;
   } cases[] = {
       {Dlg::kWidth, "1000", "36,28,684,520"},
+      {Dlg::kWidth, "", "36,28,,520"},  // emptied to type anew: nothing changes yet
+      {Dlg::kWidth, "1", "36,28,1,520"},
       {Dlg::kWidth, "100", "36,28,100,520"},
       {Dlg::kLeft, "700", "700,28,20,520"},
       {Dlg::kLeft, "800", "0,0,720,576"},  // wholly outside: the whole frame

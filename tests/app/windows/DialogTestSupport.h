@@ -36,10 +36,14 @@ struct AppFixture {
   std::unique_ptr<CImgStabApp> app;
 };
 
-inline std::string Text(CWnd& dialog, int id) { return dialog.GetDlgItem(id)->GetWindowText(); }
+inline std::string Text(CWnd& dialog, int id) {
+  return dialog.GetDlgItem(id)->GetWindowText();
+}
 
 /// Replaces a control's text as typing over it does (the edit tells its parent).
-inline void Type(CWnd& dialog, int id, const char* text) { dialog.GetDlgItem(id)->SetWindowText(text); }
+inline void Type(CWnd& dialog, int id, const char* text) {
+  dialog.GetDlgItem(id)->SetWindowText(text);
+}
 
 /// A check box clicked to the given state.
 inline void Check(CWnd& dialog, int id, bool checked) {
@@ -51,7 +55,8 @@ inline void Check(CWnd& dialog, int id, bool checked) {
 /// A button pressed (its click as the dialog receives it).
 inline void Press(CWnd& dialog, int id) {
   CWnd* button = dialog.GetDlgItem(id);
-  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button ? button->m_hWnd : nullptr));
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button ? button->m_hWnd : nullptr));
 }
 
 /// The list's entry at index chosen by the user.
