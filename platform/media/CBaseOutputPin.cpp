@@ -106,6 +106,11 @@ HRESULT CBaseOutputPin::Active() {
 HRESULT CBaseOutputPin::Inactive() {
   m_bRunTimeError = false;
   AbortQueue();
+  // The sample the queue's thread is handing on finishes first: the filters downstream are
+  // stopped before this one, so it returns at once. Left running, it could reach a renderer
+  // paused again by the next activation and be held there while that activation waits for
+  // the thread.
+  if (m_pOutputQueue) m_pOutputQueue->WaitIdle();
   if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
   return m_pAllocator->Decommit();
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CBaseOutputPin.h"
 #include "CMemAllocator.h"
 #include "COutputQueue.h"
 #include "PlatformTestSupport.h"
@@ -103,6 +104,8 @@ class RecordingPin : public IPin, public IMemInputPin {
     return all;
   }
   long Refs() const { return m_refs; }
+  /// Puts a mark among the records, to see what happened before it.
+  void Mark(const std::string& what) { Record(what); }
 
  private:
   HRESULT Record(const std::string& what) {
@@ -134,6 +137,7 @@ class Samples {
     EXPECT_EQ(S_OK, m_allocator->GetBuffer(&sample, &start, &stop, 0));
     return ComPtr<IMediaSample>::Adopt(sample);
   }
+  IMemAllocator* Allocator() const { return m_allocator.get(); }
   /// Whether every buffer is back (none held by the queue).
   bool AllBack(LONG count) {
     std::vector<IMediaSample*> taken;
@@ -152,6 +156,26 @@ class Samples {
 };
 
 constexpr LONG kDepth = 3;
+
+/// An output pin wired straight to a recording pin, delivering through its queue.
+class QueuedOutputPin : public CBaseOutputPin {
+ public:
+  QueuedOutputPin(RecordingPin* peer, IMemAllocator* allocator)
+      : CBaseOutputPin("queued output", nullptr, &m_lock, &m_hr, u"Out") {
+    m_Connected = peer;
+    m_Connected->AddRef();
+    peer->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInputPin));
+    m_pAllocator = allocator;
+    m_pAllocator->AddRef();
+    SetQueueDepth(kDepth);
+  }
+  HRESULT DecideBufferSize(IMemAllocator*, ALLOCATOR_PROPERTIES*) override { return S_OK; }
+  HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+
+ private:
+  CCritSec m_lock;
+  HRESULT m_hr = S_OK;
+};
 
 /// Fills the queue with the pin's gate shut: sample 0 held by the queue's thread inside the
 /// pin, samples 1 to kDepth waiting, so the next one cannot go in.
@@ -300,4 +324,31 @@ TEST(OutputQueueThreads, ManyProducersAndAnAbortInTheMiddleEndCleanly) {
   }
   EXPECT_TRUE(samples.AllBack(16));
   EXPECT_EQ(0, pin.Refs());
+}
+
+TEST(OutputQueueThreads, AStoppingPinWaitsForTheSampleItsQueueIsDelivering) {
+  // A stop followed at once by a new pause must not meet the old queue's thread still
+  // inside the filter downstream: a renderer paused again would hold that stale sample until
+  // the graph runs, while the new activation waits for the thread, and the graph hangs.
+  RecordingPin peer;
+  Samples samples(kDepth + 2);
+  {
+    QueuedOutputPin out(&peer, samples.Allocator());
+    ASSERT_EQ(S_OK, out.Active());
+    peer.SetGate(false);
+    ASSERT_EQ(S_OK, out.Deliver(samples.Get(0).get()));
+    peer.WaitInReceive();
+    auto stopping = std::async(std::launch::async, [&] {
+      out.Inactive();
+      peer.Mark("I");
+    });
+    // Not a timing condition: the order below holds only when the stop waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    peer.SetGate(true);
+    ASSERT_EQ(std::future_status::ready, stopping.wait_for(std::chrono::seconds(60)));
+    EXPECT_EQ("S0 I", peer.Records());
+    ASSERT_EQ(S_OK, out.Active());
+    ASSERT_EQ(S_OK, out.Inactive());
+  }
+  EXPECT_EQ(0, peer.Refs());
 }
