@@ -88,8 +88,8 @@ void GetLibraryVersion(VersionRecord& v) {
   v.m_major = 4;
   v.m_minor = 2;
   v.m_build = 5;
-  v.m_release = 1;
-  v.m_alpha = 0;
+  v.releaseFlag = 1;
+  v.alphaFlag = 0;
   v.m_tag = "HEAD";
   v.m_date = "Jul 17 2001 15:47:01";
 }

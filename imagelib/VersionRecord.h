@@ -12,9 +12,9 @@ struct VersionRecord {
   int32_t m_minor = 0;
   int32_t m_build = 0;
   /// 1 for a release build.
-  unsigned char m_release = 0;
+  unsigned char releaseFlag = 0;
   /// 1 for an alpha build.
-  unsigned char m_alpha = 0;
+  unsigned char alphaFlag = 0;
   /// Source-control tag the library was built from.
   std::string m_tag;
   /// Build date and time, "Mmm dd yyyy hh:mm:ss".

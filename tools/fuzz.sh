@@ -9,7 +9,8 @@
 # probes to name a failure's cause, reg's command line, the memory figures the engine reads
 # (/proc/meminfo, the cgroup's files), BMP files read by the kit's image, the window layer's
 # Windows command lines (WinExec) and file dialog filter texts, and the texts the kit's dialogs
-# and hyperlinks read from the registry (stored placements, browser command lines).
+# and hyperlinks read from the registry (stored placements, browser command lines), and the
+# kit's archives of time codes and file facts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -36,8 +37,12 @@ clang++ "${flags[@]}" tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runti
   $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/MediaTypeFuzz"
 
 # The application's command line: words of any bytes.
-clang++ "${flags[@]}" -Iapp -Iapp/kit tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp \
-  app/COptionCheck.cpp app/kit/CQXFileInfo.cpp -o "$out/CommandLineFuzz"
+clang++ "${flags[@]}" -Iapp -Iapp/kit -Iplatform/ui tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp \
+  app/COptionCheck.cpp app/kit/CQXFileInfo.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp \
+  -o "$out/CommandLineFuzz"
+# An archive of any bytes loaded as the kit's time code and file facts.
+clang++ "${flags[@]}" -Iapp/kit -Iplatform/ui tests/app/fuzz/KitArchiveFuzz.cpp app/kit/CQXTimeCode.cpp \
+  app/kit/CQXFileInfo.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp -o "$out/KitArchiveFuzz"
 # A source file of any bytes, probed as the program does to name a failure's cause.
 clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp \
   $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/SourceProbeFuzz"
@@ -115,7 +120,7 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 targets=(ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz
   SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz WindowsCommandLineFuzz
-  FileFilterFuzz KitStoredTextFuzz)
+  FileFilterFuzz KitStoredTextFuzz KitArchiveFuzz)
 for target in "${targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
@@ -162,6 +167,10 @@ tail -c +15 "$out/BmpReadFuzz.corpus/seed" > "$out/PackedDibFuzz.corpus/seed"
 { printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
   > "$out/RegCommandLineFuzz.corpus/seed"
 printf '2,1,-1,-1,-1,-1,120,80,420,300' > "$out/KitStoredTextFuzz.corpus/placement"
+# A time code (59.0 s, 30 per second, type 1) and a file's text and path.
+printf '\x00\x00\x00\x00\x00\x80\x4d\x40\x00\x00\x00\x00\x00\x00\x3e\x40\x01\x00\x00\x00' \
+  > "$out/KitArchiveFuzz.corpus/timecode"
+printf '\x04note\x0fC:\\dir\\clip.avi' > "$out/KitArchiveFuzz.corpus/fileinfo"
 printf '"/usr/bin/browser" -new "%%1"\0http://example.org/' > "$out/KitStoredTextFuzz.corpus/command"
 printf 'MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\0003000\n\0001000\n' > "$out/AvailableMemoryFuzz.corpus/seed"
 for target in "${targets[@]}"; do

@@ -90,7 +90,7 @@ void CMediaFrameBaseWnd::EnableFrame(bool disable) {
 
 void CMediaFrameBaseWnd::OnCaptionToggled() {
   if (CWnd* parent = GetParent())
-    parent->SendMessage(WM_PANE_CAPTION_TOGGLED, reinterpret_cast<WPARAM>(this), m_captionState ? 1 : 0);
+    parent->SendMessage(WM_PANE_CAPTION_TOGGLE, reinterpret_cast<WPARAM>(this), m_captionState ? 1 : 0);
 }
 
 CRect CMediaFrameBaseWnd::GetCaptionRect() const {

@@ -15,7 +15,9 @@ class CBrush;
 
 /// Sent to a pane's parent when its caption button toggles: wParam the pane, lParam 1
 /// restore, 0 maximise.
-constexpr UINT WM_PANE_CAPTION_TOGGLED = 2624;
+constexpr UINT WM_PANE_CAPTION_TOGGLE = 2624;
+/// The same message under the name the kit gave it first, for code written against that name.
+constexpr UINT WM_PANE_CAPTION_TOGGLED = WM_PANE_CAPTION_TOGGLE;
 
 class CMediaFrameBaseWnd : public CSpawnFrameWnd {
  public:

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
+#include "CArchive.h"
+
 CQXFileInfo::CQXFileInfo(const std::string& path) { SetPath(path); }
 
 int CQXFileInfo::SetPath(const std::string& path) {
@@ -47,4 +51,16 @@ std::string CQXFileInfo::GetExtension() const {
   std::string extension;
   SplitPath(m_Path, nullptr, nullptr, &extension);
   return extension;
+}
+
+void CQXFileInfo::Serialize(CArchive& archive) {
+  if (archive.IsStoring()) {
+    archive << m_Text << m_Path;
+    return;
+  }
+  std::string text, path;
+  archive >> text >> path;
+  m_Text = std::move(text);
+  m_Path = std::move(path);
+  m_Entry = Entry();
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-class CQXFileInfo {
+#include "CObject.h"
+
+class CQXFileInfo : public CObject {
  public:
   /// What the directory lookup found: all zero when nothing was found.
   struct Entry {
@@ -20,7 +22,7 @@ class CQXFileInfo {
 
   CQXFileInfo() = default;
   explicit CQXFileInfo(const std::string& path);
-  virtual ~CQXFileInfo() = default;
+  ~CQXFileInfo() override = default;
 
   /// Stores the path and looks it up; 1 when found, else 0 (the entry is zeroed).
   int SetPath(const std::string& path);
@@ -31,6 +33,11 @@ class CQXFileInfo {
   std::string GetBaseName() const;
   /// The extension with its point, or empty.
   std::string GetExtension() const;
+
+  /// The text, then the path, as two archive texts. A load takes both or, when the archive
+  /// ends early (CFileException), neither; the directory entry is not archived, so a load
+  /// zeroes it rather than keep facts of another file (Refresh looks the new path up).
+  void Serialize(CArchive& archive) override;
 
   const std::string& GetPath() const { return m_Path; }
   const Entry& GetEntry() const { return m_Entry; }

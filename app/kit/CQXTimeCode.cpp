@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "CArchive.h"
+
 namespace {
 
 // Truncation of a double into a 16-bit field without undefined conversions.
@@ -97,4 +99,17 @@ std::string CQXTimeCode::Format(int mode) const {
     std::snprintf(text, sizeof text, "%02i:%02i:%02i%c%02i", hours, minutes, seconds, separator, frames);
   }
   return text;
+}
+
+void CQXTimeCode::Serialize(CArchive& archive) {
+  if (archive.IsStoring()) {
+    archive << m_Time << m_FrameRate << static_cast<LONG>(m_Type);
+    return;
+  }
+  double time, rate;
+  LONG type;
+  archive >> time >> rate >> type;
+  m_Time = time;
+  m_FrameRate = rate;
+  m_Type = type;
 }

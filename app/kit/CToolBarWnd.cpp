@@ -157,7 +157,7 @@ void CToolBarWnd::OnLButtonDown(UINT flags, CPoint point) {
   CMediaFrameBaseWnd::OnLButtonDown(flags, point);
   if (CToolBarButtonInfo* button = ButtonAt(point)) {
     OnButtonClicked(button);
-    if (CWnd* parent = GetParent()) parent->PostMessage(WM_TOOLBAR_BUTTON, static_cast<WPARAM>(button->m_command), 0);
+    if (CWnd* parent = GetParent()) parent->PostMessage(WM_TOOLBAR_COMMAND, static_cast<WPARAM>(button->m_command), 0);
     SetHot(nullptr);
     return;
   }

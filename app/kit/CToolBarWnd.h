@@ -1,6 +1,6 @@
 #pragma once
 // A pane holding a row of image buttons with text, hover highlighting, checked and disabled
-// states and tooltips; a click posts WM_TOOLBAR_BUTTON with the command to the parent.
+// states and tooltips; a click posts WM_TOOLBAR_COMMAND with the command to the parent.
 
 #include <list>
 
@@ -8,7 +8,9 @@
 #include "CToolBarButtonInfo.h"
 
 /// Posted to a bar's parent on a button click: wParam the command id, lParam 0.
-constexpr UINT WM_TOOLBAR_BUTTON = 2524;
+constexpr UINT WM_TOOLBAR_COMMAND = 2524;
+/// The same message under the name the kit gave it first, for code written against that name.
+constexpr UINT WM_TOOLBAR_BUTTON = WM_TOOLBAR_COMMAND;
 
 class CToolBarWnd : public CMediaFrameBaseWnd {
  public:

@@ -1,5 +1,7 @@
 #include "CArchive.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 void CArchive::Flush() {
@@ -35,6 +37,15 @@ CArchive& CArchive::operator<<(DWORD value) {
 }
 
 CArchive& CArchive::operator<<(LONG value) { return *this << static_cast<DWORD>(value); }
+
+CArchive& CArchive::operator<<(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  BYTE bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(bits >> (8 * i));
+  Write(bytes, 8);
+  return *this;
+}
 
 CArchive& CArchive::operator<<(const std::string& text) {
   const size_t length = text.size();
@@ -74,6 +85,15 @@ CArchive& CArchive::operator>>(LONG& value) {
   DWORD raw;
   *this >> raw;
   value = static_cast<LONG>(raw);
+  return *this;
+}
+
+CArchive& CArchive::operator>>(double& value) {
+  BYTE bytes[8];
+  ReadExactly(bytes, 8);
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  std::memcpy(&value, &bits, sizeof value);
   return *this;
 }
 

@@ -25,6 +25,8 @@ class CArchive {
   CArchive& operator<<(WORD value);
   CArchive& operator<<(LONG value);
   CArchive& operator<<(DWORD value);
+  /// The 8 bytes of the IEEE double, little-endian.
+  CArchive& operator<<(double value);
   /// A byte length below 255; else 0xFF and a 16-bit length below 0xFFFF; else 0xFF,
   /// 0xFFFF and a 32-bit length; then the bytes.
   CArchive& operator<<(const std::string& text);
@@ -33,6 +35,7 @@ class CArchive {
   CArchive& operator>>(WORD& value);
   CArchive& operator>>(LONG& value);
   CArchive& operator>>(DWORD& value);
+  CArchive& operator>>(double& value);
   CArchive& operator>>(std::string& text);
 
   void Write(const void* buffer, UINT count);

@@ -194,14 +194,14 @@ TEST(Bridge, MediaSupportVersionAndDisplayForm) {
   EXPECT_EQ(4, v.m_major);
   EXPECT_EQ(2, v.m_minor);
   EXPECT_EQ(5, v.m_build);
-  EXPECT_EQ(1, v.m_release);
-  EXPECT_EQ(0, v.m_alpha);
+  EXPECT_EQ(1, v.releaseFlag);
+  EXPECT_EQ(0, v.alphaFlag);
   EXPECT_EQ("HEAD", v.m_tag);
   EXPECT_EQ("Jul 12 2001 14:36:03", v.m_date);
   EXPECT_EQ(20u, v.m_date.size());
   EXPECT_EQ("4.2 , Build 5 ", VersionDisplayText(v));
-  v.m_release = 0;
-  v.m_alpha = 1;
+  v.releaseFlag = 0;
+  v.alphaFlag = 1;
   v.m_build = 12;
   EXPECT_EQ("4.2x, Build 12a", VersionDisplayText(v));
 }

@@ -181,15 +181,15 @@ TEST(LibUtilVersion, RecordAndDisplay) {
   EXPECT_EQ(v.m_major, 4);
   EXPECT_EQ(v.m_minor, 2);
   EXPECT_EQ(v.m_build, 5);
-  EXPECT_EQ(v.m_release, 1);
-  EXPECT_EQ(v.m_alpha, 0);
+  EXPECT_EQ(v.releaseFlag, 1);
+  EXPECT_EQ(v.alphaFlag, 0);
   EXPECT_EQ(v.m_tag, "HEAD");
   EXPECT_EQ(v.m_date, "Jul 17 2001 15:47:01");
 
   // The filter's display of the record.
   char text[64];
-  std::snprintf(text, sizeof text, "%d.%d%c, Build %d%c", v.m_major, v.m_minor, v.m_release ? ' ' : 'x', v.m_build,
-                v.m_alpha ? 'a' : ' ');
+  std::snprintf(text, sizeof text, "%d.%d%c, Build %d%c", v.m_major, v.m_minor, v.releaseFlag ? ' ' : 'x', v.m_build,
+                v.alphaFlag ? 'a' : ' ');
   EXPECT_STREQ(text, "4.2 , Build 5 ");
 }
 

@@ -370,7 +370,7 @@ TEST(CMediaViewWnd, ClosingTheSourceMakesTheDestinationCurrent) {
   w.Command(kShowBoth);
   w.pane->SelectVideo(0);
   ASSERT_EQ(0, w.pane->GetCurrentVideo());
-  w.pane->SendMessage(WM_TOOLBAR_BUTTON, kSourceDisplayed, 0);
+  w.pane->SendMessage(WM_TOOLBAR_COMMAND, kSourceDisplayed, 0);
   EXPECT_EQ(nullptr, w.pane->GetPlayer(0));
   EXPECT_FALSE(w.pane->IsLoaded(0));
   EXPECT_EQ("", w.pane->GetPath(0));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -90,6 +91,31 @@ TEST_F(ArchiveFile, ATextLongerThanTheFileThrowsWithoutReadingIt) {
   std::string text = "kept";
   EXPECT_THROW(archive >> text, CFileException);
   EXPECT_EQ(text, "kept");
+}
+
+TEST_F(ArchiveFile, DoublesAreTheirEightBytesLittleEndian) {
+  {
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite));
+    CArchive archive(&file, CArchive::store);
+    archive << 1.5 << -0.0 << 29.97;
+    archive.Close();
+  }
+  const std::vector<unsigned char> bytes = Bytes();
+  ASSERT_EQ(bytes.size(), 24u);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 16),
+            (std::vector<unsigned char>{0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0x80}));
+  CFile file;
+  ASSERT_TRUE(file.Open(path, CFile::modeRead));
+  CArchive archive(&file, CArchive::load);
+  double a = 0, b = 0, c = 0;
+  archive >> a >> b >> c;
+  EXPECT_EQ(a, 1.5);
+  EXPECT_TRUE(b == 0.0 && std::signbit(b));
+  EXPECT_EQ(c, 29.97);
+  double kept = 7.0;
+  EXPECT_THROW(archive >> kept, CFileException);
+  EXPECT_EQ(kept, 7.0);
 }
 
 }  // namespace

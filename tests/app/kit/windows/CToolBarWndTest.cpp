@@ -30,18 +30,18 @@ class RecordingParent : public CWnd {
  protected:
   DECLARE_MESSAGE_MAP()
   LRESULT OnButton(WPARAM wParam, LPARAM lParam) {
-    received.push_back({WM_TOOLBAR_BUTTON, wParam, lParam});
+    received.push_back({WM_TOOLBAR_COMMAND, wParam, lParam});
     return 0;
   }
   LRESULT OnCaption(WPARAM wParam, LPARAM lParam) {
-    received.push_back({WM_PANE_CAPTION_TOGGLED, wParam, lParam});
+    received.push_back({WM_PANE_CAPTION_TOGGLE, wParam, lParam});
     return 0;
   }
 };
 
 BEGIN_MESSAGE_MAP(RecordingParent, CWnd)
-  ON_MESSAGE(WM_TOOLBAR_BUTTON, OnButton)
-  ON_MESSAGE(WM_PANE_CAPTION_TOGGLED, OnCaption)
+  ON_MESSAGE(WM_TOOLBAR_COMMAND, OnButton)
+  ON_MESSAGE(WM_PANE_CAPTION_TOGGLE, OnCaption)
 END_MESSAGE_MAP()
 
 /// A bar with Open, a separator, Save (disabled below) and a checked button.
@@ -70,6 +70,16 @@ struct Windows {
 };
 
 LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+
+TEST(KitMessages, TheBarsAndPanesMessagesKeepTheirNamesAndNumbers) {
+  // Other windows and other programs' windows compare these numbers.
+  static_assert(WM_TOOLBAR_COMMAND == 2524, "button bar command");
+  static_assert(WM_PANE_CAPTION_TOGGLE == 2624, "pane caption button");
+  static_assert(WM_TOOLBAR_BUTTON == WM_TOOLBAR_COMMAND && WM_PANE_CAPTION_TOGGLED == WM_PANE_CAPTION_TOGGLE,
+                "the first names stay the same messages");
+  EXPECT_EQ(2524u, WM_TOOLBAR_COMMAND);
+  EXPECT_EQ(2624u, WM_PANE_CAPTION_TOGGLE);
+}
 
 TEST(CMediaFrameBaseWnd, CaptionCaptionButtonAndContentRectangles) {
   Windows w;
@@ -113,7 +123,7 @@ TEST(CMediaFrameBaseWnd, CaptionToggleSequencesReportTheNewStateToTheParent) {
     }
     ASSERT_EQ(c.reported.size(), w.parent.received.size()) << c.name;
     for (size_t i = 0; i < c.reported.size(); ++i) {
-      EXPECT_EQ(WM_PANE_CAPTION_TOGGLED, w.parent.received[i].message) << c.name;
+      EXPECT_EQ(WM_PANE_CAPTION_TOGGLE, w.parent.received[i].message) << c.name;
       EXPECT_EQ(reinterpret_cast<WPARAM>(pane), w.parent.received[i].wParam) << c.name;
       EXPECT_EQ(c.reported[i], w.parent.received[i].lParam) << c.name;
     }
@@ -266,7 +276,7 @@ TEST(CToolBarWnd, OnlyEnabledButtonsPostTheirCommand) {
       EXPECT_TRUE(w.parent.received.empty()) << c.name;
     } else {
       ASSERT_EQ(1u, w.parent.received.size()) << c.name;
-      EXPECT_EQ(WM_TOOLBAR_BUTTON, w.parent.received[0].message);
+      EXPECT_EQ(WM_TOOLBAR_COMMAND, w.parent.received[0].message);
       EXPECT_EQ(c.command, w.parent.received[0].wParam) << c.name;
       EXPECT_EQ(0, w.parent.received[0].lParam);
       EXPECT_EQ(bar->FindButton(static_cast<int>(c.command)), bar->GetLastClicked());
