@@ -409,7 +409,7 @@ TEST(CSettingsViewInTheMainFrame, ThePlayButtonsPlayTheJobsVideosInTheMediaPane)
 TEST(CSettingsView, SnapshotForReview) {
   FilePane w;
   w.Job().source = Files().clip;
-  w.Job().destination = Files().folder + "/source clip_stab.avi";
+  w.Job().destination = Files().folder + "/source clip_vantal.avi";
   w.pane->ReloadFromJob();
   EXPECT_TRUE(dlgtest::SnapshotPane(*w.pane, *w.form, "app_file_settings_pane.png"));
 }
