@@ -24,6 +24,8 @@
 #include "CQXMemDC.h"
 #include "CRQRegistry.h"
 #include "CSBDestination.h"
+#include "CSettingsCalcView.h"
+#include "CSettingsView.h"
 #include "CStatusWnd.h"
 #include "CTimeLineFrameWnd.h"
 #include "CWinApp.h"
@@ -36,23 +38,6 @@
 #include "SystemMetrics.h"
 #include "WindowClasses.h"
 #include "WindowPlacementText.h"
-
-#if __has_include("CSettingsView.h") && __has_include("CSettingsCalcView.h")
-#include "CSettingsCalcView.h"
-#include "CSettingsView.h"
-#define VG_HAVE_SETTINGS_PANES 1
-#else
-#include "CImgBaseFrameWnd.h"
-// Until the settings panes are built the column holds plain panes.
-class CSettingsView : public CImgBaseFrameWnd {
- public:
-  void ReloadFromJob() {}
-};
-class CSettingsCalcView : public CImgBaseFrameWnd {
- public:
-  void SetMotionCorrection(int) {}
-};
-#endif
 
 namespace {
 
@@ -650,6 +635,7 @@ void CMainFrame::SetDestinationVideo(const std::string& path) {
 
 void CMainFrame::RefreshSettingsPanes() {
   if (m_settingsView && m_settingsView->GetSafeHwnd()) m_settingsView->ReloadFromJob();
+  if (m_settingsCalcView && m_settingsCalcView->GetSafeHwnd()) m_settingsCalcView->RedisplayValues();
 }
 
 void CMainFrame::UpdateControls() {

@@ -30,6 +30,8 @@
 #include "CMediaViewWnd.h"
 #include "CMenu.h"
 #include "CRQRegistry.h"
+#include "CSettingsFormView.h"
+#include "CSettingsView.h"
 #include "CStatusWnd.h"
 #include "CWinApp.h"
 #include "ClipMaker.h"
@@ -781,8 +783,14 @@ TEST(CMainFrame, OpeningASourceFillsTheJobAndASingleOpenKeepsNoList) {
   f.Command(kOpenSource);
   EXPECT_EQ(clip, f.Job().source);
   EXPECT_EQ(f.dir + "/open_vantal.avi", f.Job().destination);
-  EXPECT_EQ(0, f.Job().targetWidth);
   EXPECT_EQ(160, f.Job().inputWidth);
+  // The target window starts again from the "Normal" correction of the new source's size.
+  CStabilizationJob normal;
+  normal.inputWidth = 160;
+  normal.inputHeight = 120;
+  normal.ApplyNormalPreset();
+  EXPECT_EQ(normal.targetWidth, f.Job().targetWidth);
+  EXPECT_EQ(normal.targetLeft, f.Job().targetLeft);
   EXPECT_TRUE(f.Settings().batchList.empty());
   // The destination dialog names another file.
   vtui::SetFileDialogHook([&](bool open, std::vector<std::string>* chosen) {
@@ -872,8 +880,12 @@ TEST(CMainFrame, SwitchingTheLanguageReloadsTheMenuAndMakesThePanesAnew) {
     f.frame->ScreenToClient(&r);
     return r;
   }());
-  // The job is as it was; the new panes show it.
+  // The job is as it was; the new file settings form shows it.
   EXPECT_EQ(clip, f.Job().source);
+  CSettingsFormView* form = f.frame->GetSettingsView()->GetForm();
+  ASSERT_NE(nullptr, form);
+  EXPECT_EQ(clip, form->GetDlgItem(CSettingsFormView::kSourceEdit)->GetWindowText());
+  EXPECT_EQ(f.Job().destination, form->GetDlgItem(CSettingsFormView::kDestinationEdit)->GetWindowText());
   f.Command(kEnglish);
   EXPECT_EQ(1033, f.Settings().language);
   EXPECT_EQ("&File", MenuText(f.frame->GetMenu(), 0));
