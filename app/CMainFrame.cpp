@@ -32,6 +32,9 @@
 #include "Cursors.h"
 #include "DialogManager.h"
 #include "FillRectSolid.h"
+#if __has_include("HelpCommands.h")
+#include "HelpCommands.h"
+#endif
 #include "MessageBoxes.h"
 #include "ModuleResources.h"
 #include "ResourceTextFormat.h"
@@ -779,10 +782,14 @@ void CMainFrame::ProcessObserver::PostMessage(UINT message, WPARAM wparam, LPARA
 // Other commands
 
 void CMainFrame::OnHelp() {
-  // The help opens with the desktop's handler.
   const CImgStabApp* app = GetImgStabApp();
-  if (app && !app->GetHelpFile().empty())
-    ShellExecute(m_hWnd, "open", app->GetHelpFile().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (!app || app->GetHelpFile().empty()) return;
+#if __has_include("HelpCommands.h")
+  WinHelp(m_hWnd, app->GetHelpFile().c_str(), HELP_FINDER, 0);
+#else
+  // A window layer without the help stand-in: the file opens with the desktop's handler.
+  ShellExecute(m_hWnd, "open", app->GetHelpFile().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+#endif
 }
 
 void CMainFrame::SwitchLanguage(int id) {
@@ -1014,5 +1021,8 @@ void CMainFrame::OnDestroy() {
     if (app->GetSettings().notifyWindow == &m_observer) app->GetSettings().notifyWindow = nullptr;
   }
   m_observer.m_window = nullptr;
+#if __has_include("HelpCommands.h")
+  if (const CImgStabApp* app = GetImgStabApp()) WinHelp(m_hWnd, app->GetHelpFile().c_str(), HELP_QUIT, 0);
+#endif
   CMediaFrameBaseWnd::OnDestroy();
 }
