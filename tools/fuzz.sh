@@ -6,11 +6,12 @@
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
 # names in a destination's folder, the paths of files dropped on a window, the application's
-# command line and the source files it probes to name a failure's cause, reg's command line, the memory figures the engine reads
-# (/proc/meminfo, the cgroup's files), BMP files read by the kit's image, the window layer's
-# Windows command lines (WinExec) and file dialog filter texts, and the texts the kit's dialogs
-# and hyperlinks read from the registry (stored placements, browser command lines), and the
-# program's window texts with a blank that a language module carries.
+# command line and the source files it probes to name a failure's cause, reg's command line,
+# the memory figures the engine reads (/proc/meminfo, the cgroup's files), BMP files read by
+# the kit's image, the window layer's Windows command lines (WinExec) and file dialog filter
+# texts, and the texts the kit's dialogs and hyperlinks read from the registry (stored
+# placements, browser command lines), and the program's window texts with a blank that a
+# language module carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
