@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -120,6 +123,19 @@ bool OnWindowThread() {
 void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   QCoreApplication::postEvent(TheDispatcher(),
                               new PostedMessageEvent(MSG{window, message, wParam, lParam, 0, {0, 0}}));
+}
+
+void PostWhenReadable(int fd, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (fd < 0 || !QCoreApplication::instance()) return;
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, TheDispatcher());
+  QObject::connect(notifier, &QSocketNotifier::activated, [=] {
+    char bytes[64];
+    if (read(fd, bytes, sizeof bytes) > 0) {
+      PostWindowMessage(window, message, wParam, lParam);
+    } else {
+      notifier->setEnabled(false);  // closed: nothing more comes
+    }
+  });
 }
 
 void PostQuit(int code) {
