@@ -13,6 +13,7 @@
 #include "CFailureHint.h"
 #include "CInfoFiltergraph.h"
 #include "COptionCheck.h"
+#include "CWinApp.h"
 #include "CVantaglideFiltergraph.h"
 #include "MediaErrors.h"
 #include "CQXFileInfo.h"
@@ -56,6 +57,7 @@ CImgStabApp::CImgStabApp() {
 CImgStabApp::~CImgStabApp() {
   if (g_App == this) g_App = nullptr;
   JoinProcessing();
+  if (m_LanguageModule && AfxGetResourceHandle() == m_LanguageModule) AfxSetResourceHandle(nullptr);
   if (m_LanguageModule) FreeLibrary(m_LanguageModule);
 }
 
@@ -172,6 +174,7 @@ int CImgStabApp::SetLanguage(int id) {
   if (id == kEnglish) {
     m_Settings.SetLanguage(kEnglish);
     m_Resources = nullptr;
+    AfxSetResourceHandle(nullptr);
     m_HelpFile = base + ".HLP";
     return 1;
   }
@@ -192,6 +195,8 @@ int CImgStabApp::SetLanguage(int id) {
   m_LanguageModule = module;
   m_Settings.SetLanguage(id);
   m_Resources = module;
+  // The windows load their menus, dialogs and texts from the language's module.
+  AfxSetResourceHandle(module);
   return 1;
 }
 

@@ -1,7 +1,9 @@
 #include "CImgStabAppSettings.h"
 
+#include "CMainFrame.h"
 #include "CRQRegistry.h"
 #include "CTesselineCompressor.h"
+#include "CWinApp.h"
 
 static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is written from a signal handler");
 
@@ -89,7 +91,11 @@ void CImgStabAppSettings::SetBatchMode(int on) {
   batchPosition = kNoPosition;
   job.source.clear();
   job.destination.clear();
-  // The main frame reloads its panes here once the window kit is built.
+  // The main window shows the emptied job (there is none on the route without a window).
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+    frame->RefreshSettingsPanes();
+    frame->UpdateControls();
+  }
 }
 
 std::string CImgStabAppSettings::GetNextBatchItem() {
