@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
+#include <unistd.h>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "CPaintDC.h"
 #include "CWnd.h"
 #include "Cursors.h"
+#include "MessageQueue.h"
 #include "UiTestSupport.h"
 #include "WindowWidget.h"
 
@@ -129,6 +131,24 @@ TEST(Messages, PostedFromAnotherThreadArriveOnceAndInOrder) {
   ASSERT_EQ(static_cast<size_t>(kPosts), wnd.counted.size());
   for (int i = 0; i < kPosts; ++i) ASSERT_EQ(static_cast<WPARAM>(i), wnd.counted[i]);
   EXPECT_FALSE(wnd.countedOffThread);
+}
+
+TEST(Messages, BytesInAPipeEachPostTheMessageUntilItCloses) {
+  RecordingWnd wnd;
+  ASSERT_TRUE(wnd.Make());
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  vtui::PostWhenReadable(fds[0], wnd.m_hWnd, kCount, 7, 0);
+  uitest::Pump(20);
+  EXPECT_TRUE(wnd.counted.empty());  // nothing written, nothing posted
+  for (size_t expected = 1; expected <= 2; ++expected) {
+    ASSERT_EQ(1, write(fds[1], "x", 1));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return wnd.counted.size() >= expected; }));
+  }
+  close(fds[1]);
+  uitest::Pump(50);
+  EXPECT_EQ((std::vector<WPARAM>{7, 7}), wnd.counted);
+  close(fds[0]);
 }
 
 TEST(Messages, PostedToAWindowThatWentAreDroppedAndRefused) {
