@@ -195,17 +195,25 @@ INT_PTR MeasuringProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 int CImgStabApp::MeasureDialogTemplate(UINT templateId, DLGPROC procedure, LPARAM value, int* width,
                                        int* height) const {
+  // The forms' templates are child dialogs, which the window layer makes only inside a
+  // parent: a hidden window stands for the desktop that owns the dialog.
+  CWnd desktop;
+  if (!desktop.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr)) return 0;
   // The program's own resources, whatever the language: the sizes the layout is made for.
-  HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCE(templateId), nullptr,
+  HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCE(templateId), desktop.m_hWnd,
                                    procedure ? procedure : MeasuringProcedure, value);
   CWnd* window = dialog ? CWnd::FromHandle(dialog) : nullptr;
-  if (!window) return 0;
-  CRect rect;
-  window->GetWindowRect(&rect);
-  if (width) *width = rect.Width();
-  if (height) *height = rect.Height();
-  window->DestroyWindow();
-  return 1;
+  int made = 0;
+  if (window) {
+    CRect rect;
+    window->GetWindowRect(&rect);
+    if (width) *width = rect.Width();
+    if (height) *height = rect.Height();
+    window->DestroyWindow();
+    made = 1;
+  }
+  desktop.DestroyWindow();
+  return made;
 }
 
 int CImgStabApp::ExitInstance() {

@@ -196,6 +196,32 @@ TEST_F(ProgramLife, AStartWithoutAJobWritesTheSettingsAndTheFavouriteBack) {
   }
 }
 
+TEST_F(ProgramLife, WithoutADisplayTheWindowSaysSoInOneLineAndAJobStillRuns) {
+  const std::string source = MakeSmallClip(m_dir, "small.avi");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::string reason;
+  } kCases[] = {
+      {{}, {}, "DISPLAY is not set"},
+      {{"-in", source}, {}, "DISPLAY is not set"},
+      {{}, {"DISPLAY=:7391"}, "the X display :7391 is not running"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reason + " " + std::to_string(c.args.size()));
+    Child child(c.args, c.environment);
+    EXPECT_EQ(2, child.Wait());
+    const std::string& err = child.Err();
+    EXPECT_EQ(0u, err.find("vantaglide: cannot open the window: ")) << err;
+    EXPECT_NE(std::string::npos, err.find(c.reason)) << err;
+    EXPECT_NE(std::string::npos, err.find("vantaglide -in SOURCE -out DESTINATION.avi")) << err;
+    EXPECT_EQ(err.size() - 1, err.find('\n')) << err;  // one line
+  }
+  Child job(Job(source, m_dir.file("steady.avi")));
+  EXPECT_EQ(0, job.Wait()) << job.Err();
+  EXPECT_EQ(24u, VideoFrames(m_dir.file("steady.avi")));
+}
+
 TEST_F(ProgramLife, ARunOfAJobLeavesTheStoredSettingsAsTheyWere) {
   const std::string source = MakeSmallClip(m_dir, "small.avi");
   WriteDwordValue(kSettingsKey, "Compressor Mode", 7);
