@@ -24,6 +24,8 @@
 #include "CQXMemDC.h"
 #include "CRQRegistry.h"
 #include "CSBDestination.h"
+#include "CSettingsCalcView.h"
+#include "CSettingsView.h"
 #include "CStatusWnd.h"
 #include "CTimeLineFrameWnd.h"
 #include "CWinApp.h"
@@ -36,23 +38,6 @@
 #include "SystemMetrics.h"
 #include "WindowClasses.h"
 #include "WindowPlacementText.h"
-
-#if __has_include("CSettingsView.h") && __has_include("CSettingsCalcView.h")
-#include "CSettingsCalcView.h"
-#include "CSettingsView.h"
-#define VG_HAVE_SETTINGS_PANES 1
-#else
-#include "CImgBaseFrameWnd.h"
-// Until the settings panes are built the column holds plain panes.
-class CSettingsView : public CImgBaseFrameWnd {
- public:
-  void ReloadFromJob() {}
-};
-class CSettingsCalcView : public CImgBaseFrameWnd {
- public:
-  void SetMotionCorrection(int) {}
-};
-#endif
 
 namespace {
 
@@ -128,9 +113,12 @@ bool SameFile(const std::string& a, const std::string& b) {
 // Dialog procedure of the invisible measuring dialog: nothing to do.
 INT_PTR MeasureProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-// The size of a dialog template's window in pixels, made and destroyed again unseen.
+// The size of a dialog template's window in pixels, made and destroyed again unseen. A form's
+// template is a child's, so it is made in a hidden window of its own.
 bool MeasureDialog(UINT id, int* width, int* height) {
-  HWND dialog = CreateDialogParam(AfxGetResourceHandle(), MAKEINTRESOURCE(id), nullptr, MeasureProc, 0);
+  CWnd holder;
+  if (!holder.CreateEx(0, nullptr, "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr)) return false;
+  HWND dialog = CreateDialogParam(AfxGetResourceHandle(), MAKEINTRESOURCE(id), holder.m_hWnd, MeasureProc, 0);
   if (dialog == nullptr) return false;
   CWnd* window = CWnd::FromHandle(dialog);
   CRect rect;
@@ -374,6 +362,18 @@ bool* CMainFrame::PaneFlag(UINT code) {
     case kMedia: return &m_mediaShown;
     case kStatus: return &m_statusShown;
     case kTimeLine: return &m_timeLineShown;
+    default: return nullptr;
+  }
+}
+
+CMediaFrameBaseWnd* CMainFrame::GetPane(UINT code) const {
+  switch (code) {
+    case kButtonBar: return m_buttonBar;
+    case kFileSettings: return m_settingsView;
+    case kCalcSettings: return m_settingsCalcView;
+    case kMedia: return m_mediaView;
+    case kStatus: return m_statusWnd;
+    case kTimeLine: return m_timeLine;
     default: return nullptr;
   }
 }
@@ -635,6 +635,7 @@ void CMainFrame::SetDestinationVideo(const std::string& path) {
 
 void CMainFrame::RefreshSettingsPanes() {
   if (m_settingsView && m_settingsView->GetSafeHwnd()) m_settingsView->ReloadFromJob();
+  if (m_settingsCalcView && m_settingsCalcView->GetSafeHwnd()) m_settingsCalcView->RedisplayValues();
 }
 
 void CMainFrame::UpdateControls() {
@@ -983,16 +984,26 @@ bool CMainFrame::LoadWindowPlacement(WINDOWPLACEMENT* placement) {
 void CMainFrame::RestoreWindowPlacement(int showCommand) {
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
+  CRect wanted;
   if (LoadWindowPlacement(&placement)) {
     if (showCommand != SW_SHOWNORMAL) placement.showCmd = static_cast<UINT>(showCommand);
     SetWindowPlacement(&placement);
     ShowWindow(static_cast<int>(placement.showCmd));
-    return;
+    wanted = placement.rcNormalPosition;
+  } else {
+    const int left = GetSystemMetrics(SM_CXSCREEN) / 2 - kDefaultWidth / 2;
+    const int top = GetSystemMetrics(SM_CYSCREEN) / 2 - kDefaultHeight / 2;
+    wanted = CRect(left, top, left + kDefaultWidth, top + kDefaultHeight);
+    MoveWindow(&wanted, FALSE);
+    ShowWindow(SW_SHOW);
   }
-  const int left = GetSystemMetrics(SM_CXSCREEN) / 2 - kDefaultWidth / 2;
-  const int top = GetSystemMetrics(SM_CYSCREEN) / 2 - kDefaultHeight / 2;
-  MoveWindow(left, top, kDefaultWidth, kDefaultHeight, FALSE);
-  ShowWindow(SW_SHOW);
+  // The window system adds its frame only when the window is first shown, around a rectangle
+  // that was placed without it: placed again now, the window keeps the size it was saved with
+  // instead of growing by its frame at every start.
+  WINDOWPLACEMENT now{};
+  now.length = sizeof now;
+  if (!IsZoomed() && !IsIconic() && GetWindowPlacement(&now) && CRect(now.rcNormalPosition) != wanted)
+    MoveWindow(&wanted, TRUE);
 }
 
 void CMainFrame::OnClose() {

@@ -126,6 +126,8 @@ class CMainFrame : public CMediaFrameBaseWnd {
   CMediaViewWnd* GetMediaView() const { return m_mediaView; }
   CStatusWnd* GetStatusWnd() const { return m_statusWnd; }
   CTimeLineFrameWnd* GetTimeLine() const { return m_timeLine; }
+  /// The pane of a code (1, 2, 4, 8, 16 or 128); null for a strip or before the panes exist.
+  CMediaFrameBaseWnd* GetPane(UINT code) const;
   bool IsPaneShown(UINT code) const;
   int GetColumnWidth() const { return m_columnWidth; }
   int GetFileSettingsHeight() const { return m_fileHeight; }

@@ -2,16 +2,22 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
+#include <string>
+#include <vector>
 
 #include "CWnd.h"
+#include "DropFiles.h"
 #include "VirtualKeys.h"
 #include "WindowState.h"
 
@@ -43,6 +49,15 @@ UINT MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   return ((buttons & Qt::LeftButton) ? MK_LBUTTON : 0) | ((buttons & Qt::RightButton) ? MK_RBUTTON : 0) |
          ((buttons & Qt::MiddleButton) ? MK_MBUTTON : 0) | ((modifiers & Qt::ShiftModifier) ? MK_SHIFT : 0) |
          ((modifiers & Qt::ControlModifier) ? MK_CONTROL : 0);
+}
+
+/// The local files a drag carries, in its order; none for anything else (web addresses, text).
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  return files;
 }
 
 }  // namespace
@@ -302,6 +317,34 @@ void WindowWidget::contextMenuEvent(QContextMenuEvent* event) {
   const QPoint global = event->globalPos();
   m_owner->DeliverFromWidget(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_owner->m_hWnd),
                              MAKELPARAM(global.x(), global.y()));
+}
+
+void WindowWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (m_owner && (m_owner->GetExStyle() & WS_EX_ACCEPTFILES) && !DroppedFiles(event->mimeData()).empty())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void WindowWidget::dragMoveEvent(QDragMoveEvent* event) {
+  if (m_owner && (m_owner->GetExStyle() & WS_EX_ACCEPTFILES))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void WindowWidget::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> files = DroppedFiles(event->mimeData());
+  if (!m_owner || !(m_owner->GetExStyle() & WS_EX_ACCEPTFILES) || files.empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const QPoint at = event->position().toPoint();
+  const HDROP drop = MakeDrop(files, POINT{at.x(), at.y()});
+  m_owner->DeliverFromWidget(WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  // The window frees it with DragFinish; one that does not loses nothing either.
+  DragFinish(drop);
 }
 
 }  // namespace vtui

@@ -51,6 +51,11 @@ protected:
   void focusOutEvent(QFocusEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  /// Files dragged over a window that accepts them (WS_EX_ACCEPTFILES) may be dropped there;
+  /// the drop arrives as WM_DROPFILES.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   /// Mouse button messages: hit test first; the client's message or the non-client one.

@@ -9,6 +9,8 @@
 #include "CImgStabApp.h"
 #include "CMainToolbarWnd.h"
 #include "CMediaViewWnd.h"
+#include "CSettingsCalcView.h"
+#include "CSettingsView.h"
 #include "CStatusWnd.h"
 #include "CWinApp.h"
 #include "KitTestLoop.h"
@@ -80,6 +82,8 @@ TEST(CImgBaseFrameWnd, APanesCloseButtonPostsItsViewCommandToTheMainWindow) {
   } cases[] = {
       {"status", new CStatusWnd, 32775},
       {"media", new CMediaViewWnd, 32779},
+      {"file settings", new CSettingsView, 32785},
+      {"stabilization settings", new CSettingsCalcView, 32795},
   };
   for (const auto& c : cases) {
     MainWindow w;

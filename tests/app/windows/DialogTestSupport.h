@@ -98,4 +98,18 @@ inline bool Snapshot(CWnd& dialog, const std::string& name) {
   return picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/" + name));
 }
 
+/// Saves a pane with its form as they look, the form's controls painted after the form.
+inline bool SnapshotPane(CWnd& pane, CWnd& form, const std::string& name) {
+  pane.RedrawWindow();
+  form.RedrawWindow();
+  kittest::DeliverPosted();
+  for (CWnd* child = form.GetWindow(5); child != nullptr; child = child->GetWindow(2))
+    if (child->IsWindowVisible()) child->RedrawWindow();
+  kittest::DeliverPosted();
+  const QImage picture = static_cast<QWidget*>(pane.Widget())->grab().toImage();
+  std::error_code ignored;
+  std::filesystem::create_directories(VT_SNAPSHOT_DIR, ignored);
+  return picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/" + name));
+}
+
 }  // namespace dlgtest

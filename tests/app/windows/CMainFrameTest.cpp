@@ -1,0 +1,932 @@
+// The main window: the pane layout for every combination of shown panes, the stored window
+// placement, the start command's decisions with the texts it shows, the batch, the progress
+// in the title and the status pane, the command update rules, and real runs through the
+// frame (a completed file, a stop, a batch of three), the language switch, the pane toggles
+// and the splitters, with a snapshot for review.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Automation.h"
+#include "CCmdUI.h"
+#include "CCompressorDlg.h"
+#include "CImgStabApp.h"
+#include "CInfoFiltergraph.h"
+#include "CMainFrame.h"
+#include "CMainToolbarWnd.h"
+#include "CMediaViewWnd.h"
+#include "CMenu.h"
+#include "CRQRegistry.h"
+#include "CSettingsFormView.h"
+#include "CSettingsView.h"
+#include "CStatusWnd.h"
+#include "CWinApp.h"
+#include "ClipMaker.h"
+#include "DialogTestHooks.h"
+#include "KitControlsTestSupport.h"
+#include "KitTestLoop.h"
+#include "PlayerTestSupport.h"
+#include "Module.h"
+#include "RectPrinting.h"
+#include "SystemMetrics.h"
+#include "WindowPlacementText.h"
+#include "WindowWidget.h"
+
+namespace {
+
+constexpr UINT kOpenSource = 32771;
+constexpr UINT kStart = 32772;
+constexpr UINT kStop = 32787;
+constexpr UINT kSetDestination = 32783;
+constexpr UINT kToggleMedia = 32779;
+constexpr UINT kToggleFileSettings = 32785;
+constexpr UINT kToggleCalcSettings = 32795;
+constexpr UINT kToggleButtonBar = 32774;
+constexpr UINT kToggleStatus = 32775;
+constexpr UINT kEnglish = 32799;
+constexpr UINT kGerman = 32800;
+constexpr UINT kCompressorAsk = 32791;
+constexpr UINT kCompressorSame = 32792;
+constexpr UINT kCompressorFavorite = 32793;
+constexpr UINT kToggleWorkDir = 32797;
+
+const char* const kSizesDiffer = "Sizes of the Videos are not equal! Aborting. Please select only videos with same image size!";
+const char* const kCropWithDv =
+    "Cropping the borders of a video changes the video size.\nThis can lead to strange results in combination "
+    "with\ninterlaced DV material.";
+const char* const kSameFile = "The destination is the source file itself. Please choose another destination.";
+
+using Layout = CMainFrame::Layout;
+
+// ---------------------------------------------------------------------------------------
+// The layout as a table
+
+Layout MakeLayout(UINT shown, bool timeLine = false) {
+  Layout l;
+  l.width = 1000;
+  l.height = 700;
+  l.columnWidth = 300;
+  l.fileHeight = 250;
+  l.buttonBar = shown & CMainFrame::kButtonBar;
+  l.fileSettings = shown & CMainFrame::kFileSettings;
+  l.calcSettings = shown & CMainFrame::kCalcSettings;
+  l.media = shown & CMainFrame::kMedia;
+  l.status = shown & CMainFrame::kStatus;
+  l.timeLine = timeLine;
+  return l;
+}
+
+struct LayoutCase {
+  const char* what;
+  UINT shown;
+  bool timeLine;
+  // Rectangles of the codes 1, 2, 4, 8, 16, 32, 64, 128.
+  CRect bar, file, calc, media, status, vertical, horizontal, timeline;
+};
+
+// A client area of 1000 x 700, a column 300 wide, a file settings pane 250 high.
+const LayoutCase kLayoutCases[] = {
+    {"all shown", 31, false, {0, 0, 1000, 68}, {0, 68, 296, 318}, {0, 322, 296, 660}, {300, 68, 1000, 660},
+     {0, 660, 1000, 700}, {296, 68, 300, 660}, {0, 318, 296, 322}, {0, 68, 0, 68}},
+    {"file settings hidden: the stabilization settings take the column", 31 & ~2u, false, {0, 0, 1000, 68},
+     {0, 68, 300, 68}, {0, 68, 300, 660}, {300, 68, 1000, 660}, {0, 660, 1000, 700}, {300, 68, 300, 660},
+     {0, 68, 300, 68}, {0, 68, 0, 68}},
+    {"both settings hidden: the media pane takes the width", 1 | 8 | 16, false, {0, 0, 1000, 68}, {0, 68, 0, 68},
+     {0, 68, 0, 68}, {0, 68, 1000, 660}, {0, 660, 1000, 700}, {0, 68, 0, 660}, {0, 68, 0, 68}, {0, 68, 0, 68}},
+    {"media hidden: the column takes the width, no vertical strip", 31 & ~8u, false, {0, 0, 1000, 68},
+     {0, 68, 1000, 318}, {0, 322, 1000, 660}, {1000, 68, 1000, 660}, {0, 660, 1000, 700}, {1000, 68, 1000, 660},
+     {0, 318, 1000, 322}, {0, 68, 0, 68}},
+    {"stabilization settings hidden: the file settings take the column", 31 & ~4u, false, {0, 0, 1000, 68},
+     {0, 68, 296, 660}, {0, 660, 296, 660}, {300, 68, 1000, 660}, {0, 660, 1000, 700}, {296, 68, 300, 660},
+     {0, 660, 296, 660}, {0, 68, 0, 68}},
+    {"bar and status hidden", 2 | 4 | 8, false, {0, 0, 0, 0}, {0, 0, 296, 250}, {0, 254, 296, 700},
+     {300, 0, 1000, 700}, {0, 700, 1000, 700}, {296, 0, 300, 700}, {0, 250, 296, 254}, {0, 0, 0, 0}},
+    {"nothing shown", 0, false, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 700}, {0, 700, 1000, 700},
+     {0, 0, 0, 700}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    {"timeline shown (no command shows it)", 31, true, {0, 0, 1000, 68}, {0, 196, 296, 446}, {0, 450, 296, 660},
+     {300, 196, 1000, 660}, {0, 660, 1000, 700}, {296, 196, 300, 660}, {0, 446, 296, 450}, {0, 68, 1000, 196}},
+};
+
+TEST(CMainFrameLayout, KeyCombinationsGiveTheseRectangles) {
+  for (const LayoutCase& c : kLayoutCases) {
+    SCOPED_TRACE(c.what);
+    const Layout l = MakeLayout(c.shown, c.timeLine);
+    EXPECT_EQ(c.bar, CMainFrame::PaneRect(1, l));
+    EXPECT_EQ(c.file, CMainFrame::PaneRect(2, l));
+    EXPECT_EQ(c.calc, CMainFrame::PaneRect(4, l));
+    EXPECT_EQ(c.media, CMainFrame::PaneRect(8, l));
+    EXPECT_EQ(c.status, CMainFrame::PaneRect(16, l));
+    EXPECT_EQ(c.vertical, CMainFrame::PaneRect(32, l));
+    EXPECT_EQ(c.horizontal, CMainFrame::PaneRect(64, l));
+    EXPECT_EQ(c.timeline, CMainFrame::PaneRect(128, l));
+  }
+}
+
+TEST(CMainFrameLayout, EveryCombinationKeepsHiddenPanesEmptyAndShownPanesApartInsideTheClient) {
+  const CRect client(0, 0, 1000, 700);
+  const UINT codes[] = {1, 2, 4, 8, 16};
+  for (UINT shown = 0; shown < 32; ++shown) {
+    SCOPED_TRACE("shown " + std::to_string(shown));
+    const Layout l = MakeLayout(shown);
+    for (UINT code : codes) {
+      const CRect r = CMainFrame::PaneRect(code, l);
+      if (!(shown & code)) {
+        EXPECT_TRUE(r.Width() == 0 || r.Height() == 0) << code << " " << r;
+        continue;
+      }
+      EXPECT_GT(r.Width(), 0) << code;
+      EXPECT_GT(r.Height(), 0) << code;
+      CRect inside;
+      inside.IntersectRect(&r, &client);
+      EXPECT_EQ(r, inside) << code;
+      for (UINT other : codes) {
+        if (other == code || !(shown & other)) continue;
+        CRect overlap;
+        EXPECT_FALSE(overlap.IntersectRect(&r, CMainFrame::PaneRect(other, l))) << code << " and " << other;
+      }
+    }
+    // The strips never cover a shown pane.
+    for (UINT strip : {32u, 64u}) {
+      const CRect s = CMainFrame::PaneRect(strip, l);
+      for (UINT code : codes) {
+        CRect overlap;
+        if (shown & code) {
+          EXPECT_FALSE(overlap.IntersectRect(&s, CMainFrame::PaneRect(code, l))) << strip << " " << code;
+        }
+      }
+    }
+  }
+}
+
+TEST(CMainFrameLayout, AnyOtherCodeGivesAnEmptyRectangle) {
+  const Layout l = MakeLayout(31);
+  for (UINT code : {0u, 3u, 31u, 256u, 0xFFFFFFFFu}) EXPECT_EQ(CRect(0, 0, 0, 0), CMainFrame::PaneRect(code, l)) << code;
+}
+
+TEST(CMainFrameTexts, TheProgressTitleShowsHundredthsOfAPercent) {
+  const struct {
+    WPARAM hundredths;
+    const char* title;
+  } cases[] = {{0, "0.00% Completed of clip.avi - Vantaglide"},
+               {1, "0.01% Completed of clip.avi - Vantaglide"},
+               {3333, "33.33% Completed of clip.avi - Vantaglide"},
+               {5000, "50.00% Completed of clip.avi - Vantaglide"},
+               {10000, "100.00% Completed of clip.avi - Vantaglide"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.title, CMainFrame::ProgressTitle("%.2f%% Completed of ", c.hundredths, "/videos/clip.avi", "Vantaglide"));
+  // A format without a number, as a language module might carry, is written as it stands.
+  EXPECT_EQ("Done: clip - X", CMainFrame::ProgressTitle("Done: ", 5000, "clip", "X"));
+}
+
+TEST(CMainFrameTexts, AFailedMultiFileDialogSaysWhatWentWrong) {
+  const char needs[2] = {0x10, 0x27};  // 10000 as the dialog writes it
+  EXPECT_EQ("Filename buffer too small. It needs to be 10000 characters in size.",
+            CMainFrame::FileDialogErrorText(12291, needs));
+  EXPECT_EQ("Common dialog error! (ffff)", CMainFrame::FileDialogErrorText(0xFFFF, needs));
+  EXPECT_EQ("Common dialog error! (3002)", CMainFrame::FileDialogErrorText(0x3002, nullptr));
+}
+
+// ---------------------------------------------------------------------------------------
+// The real frame
+
+/// Records a command's update.
+class RecordingCmdUI : public CCmdUI {
+ public:
+  int enabled = -1;
+  int checked = -1;
+  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+  void SetCheck(int check) override { checked = check; }
+};
+
+struct Box {
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+
+/// The filter module registered in the current store, as an installation leaves it.
+void RegisterFilterModule() {
+  static HMODULE module = LoadLibraryA(BELVANTIS_PATH);
+  ASSERT_NE(nullptr, module);
+  auto entry = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  ASSERT_NE(nullptr, entry);
+  ASSERT_EQ(S_OK, entry());
+}
+
+/// The application started as the program starts it (beside the test language modules),
+/// jobs written as AVI like the source, message boxes recorded and answered, and the main
+/// frame made and shown as the start-up makes it.
+class Frame {
+ public:
+  explicit Frame(bool create = true, const std::string& winpos = "") : winApp("vantaglide") {
+    char pattern[] = "/tmp/vgframeXXXXXX";
+    dir = mkdtemp(pattern) ? pattern : "/tmp";
+    RegisterFilterModule();
+    app = std::make_unique<CImgStabApp>();
+    app->SetProgramPath(std::string(VT_TEST_LANGUAGE_DIR) + "/vantaglide");
+    const char* argv[] = {"vantaglide"};
+    HRESULT result = S_OK;
+    EXPECT_EQ(CImgStabApp::Outcome::kNoJob, app->InitInstance(1, argv, &result));
+    Settings().outputMode = 0;
+    Settings().SetCompressorMode(2);
+    Settings().job.interlaced = 0;
+    if (!winpos.empty()) {
+      theRegistry.SetSection("Settings");
+      theRegistry.WriteString("winpos", winpos.c_str());
+    }
+    vtui::SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT type) {
+      std::lock_guard<std::mutex> hold(lock);
+      boxes.push_back(Box{text, caption, type});
+      return boxAnswer;
+    });
+    if (create) Create();
+  }
+  ~Frame() {
+    Destroy();
+    vtui::SetMessageBoxHook(nullptr);
+    vtui::SetFileDialogHook(nullptr);
+    app.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  void Create() {
+    frame = new CMainFrame;
+    winApp.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+    frame->TrimLanguageMenu();
+    frame->RestoreWindowPlacement(SW_SHOWNORMAL);
+    kittest::DeliverPosted();
+  }
+  /// Closes the frame as the window system does (it deletes itself).
+  void Destroy() {
+    if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
+    frame = nullptr;
+    winApp.m_pMainWnd = nullptr;
+  }
+  CImgStabAppSettings& Settings() { return app->GetSettings(); }
+  CStabilizationJob& Job() { return app->GetJob(); }
+  std::string Clip(const std::string& name, int width = 160, int height = 120, int frames = 24) {
+    cliptest::ClipSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.frames = frames;
+    const std::string path = dir + "/" + name;
+    EXPECT_TRUE(cliptest::MakeClip(path, spec)) << path;
+    return path;
+  }
+  void Command(UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
+  RecordingCmdUI Update(UINT id) {
+    RecordingCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(frame, FALSE);
+    return ui;
+  }
+  /// Delivers messages until no job runs; false when one still runs after a long while.
+  bool WaitUntilIdle() {
+    return kittest::DeliverUntil([&] { return app->IsProcessing() == 0; }, 180.0);
+  }
+  std::vector<std::string> BoxTexts() {
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<std::string> texts;
+    for (const Box& b : boxes) texts.push_back(b.text);
+    return texts;
+  }
+  int StatusPosition() { return frame->GetStatusWnd()->GetProgressBar().GetPos(); }
+
+  kittest::ScopedStore store;  // first made, last gone
+  CWinApp winApp;
+  std::string dir;
+  std::unique_ptr<CImgStabApp> app;
+  CMainFrame* frame = nullptr;
+  std::mutex lock;
+  std::vector<Box> boxes;
+  int boxAnswer = IDOK;
+};
+
+bool Exists(const std::string& path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0;
+}
+
+/// The duration of a file as the program's information graph reads it (0: unreadable).
+LONGLONG PlayableDuration(const std::string& path) {
+  CInfoFiltergraph graph;
+  const std::u16string wide = vt::Utf8ToUtf16(path);
+  if (graph.Open(reinterpret_cast<LPCWSTR>(wide.c_str())) < 0) return 0;
+  LONGLONG duration = 0;
+  graph.GetDuration(&duration);
+  return duration;
+}
+
+/// The compressor dialog that runs modally now; null when none.
+CCompressorDlg* RunningCompressorDialog() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* widget : widgets)
+      if (auto* window = dynamic_cast<vtui::WindowWidget*>(widget))
+        if (auto* dialog = dynamic_cast<CCompressorDlg*>(window->Owner()))
+          if (dialog->m_hWnd != nullptr && dialog->IsWindowVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+TEST(CMainFrame, AStoredPlacementOfFewerThanTenNumbersGivesACentredWindowOf800By600) {
+  for (const char* winpos : {"", "0,1,0,0", "0,1,0,0,0,0,10,20,30", "0,1,0,0,0,0,10,20,30,40,50", "a,b,c"}) {
+    SCOPED_TRACE(winpos);
+    Frame f(true, winpos);
+    WINDOWPLACEMENT placement{};
+    EXPECT_FALSE(f.frame->LoadWindowPlacement(&placement));
+    CRect window;
+    f.frame->GetWindowRect(&window);
+    const int left = GetSystemMetrics(SM_CXSCREEN) / 2 - 400;
+    const int top = GetSystemMetrics(SM_CYSCREEN) / 2 - 300;
+    EXPECT_EQ(CRect(left, top, left + 800, top + 600), window);
+    EXPECT_TRUE(f.frame->IsWindowVisible());
+  }
+}
+
+TEST(CMainFrame, TenStoredNumbersRestoreThePlacementAndTheFrameSavesItsOwnWhenDestroyed) {
+  {
+    Frame f(true, "0,3,0,0,0,0,40,50,740,590");
+    WINDOWPLACEMENT placement{};
+    ASSERT_TRUE(f.frame->LoadWindowPlacement(&placement));
+    EXPECT_EQ(static_cast<UINT>(SW_RESTORE), placement.showCmd);  // the stored show command is not used
+    EXPECT_EQ(CRect(40, 50, 740, 590), CRect(placement.rcNormalPosition));
+    WINDOWPLACEMENT now{};
+    now.length = sizeof now;
+    f.frame->GetWindowPlacement(&now);
+    EXPECT_EQ(CRect(40, 50, 740, 590), CRect(now.rcNormalPosition));
+    EXPECT_TRUE(f.frame->IsWindowVisible());
+    f.frame->MoveWindow(60, 70, 700, 500, TRUE);
+    f.Destroy();
+    char text[CRQRegistry::kMaxText] = "";
+    theRegistry.SetSection("Settings");
+    ASSERT_EQ(S_OK, theRegistry.ReadString("winpos", text));
+    WINDOWPLACEMENT saved{};
+    ASSERT_TRUE(ParseWindowPlacement(text, &saved)) << text;
+    EXPECT_EQ(CRect(60, 70, 760, 570), CRect(saved.rcNormalPosition)) << text;
+    EXPECT_EQ(0u, saved.flags);
+  }
+}
+
+TEST(CMainFrame, EveryPaneSitsInItsRectangleAndTheViewCommandsHideAndShowThem) {
+  Frame f;
+  for (UINT code : {1u, 2u, 4u, 8u, 16u, 128u}) ASSERT_NE(nullptr, f.frame->GetPane(code)) << code;
+  auto paneRect = [&](CWnd* pane) {
+    CRect r;
+    pane->GetWindowRect(&r);
+    f.frame->ScreenToClient(&r);
+    return r;
+  };
+  const struct {
+    UINT command;
+    UINT code;
+    CWnd* pane;
+  } panes[] = {{kToggleButtonBar, 1, f.frame->GetPane(1)},
+               {kToggleFileSettings, 2, f.frame->GetPane(2)},
+               {kToggleCalcSettings, 4, f.frame->GetPane(4)},
+               {kToggleMedia, 8, f.frame->GetPane(8)},
+               {kToggleStatus, 16, f.frame->GetPane(16)}};
+  for (const auto& p : panes) {
+    SCOPED_TRACE(p.code);
+    EXPECT_EQ(f.frame->GetPaneRect(p.code), paneRect(p.pane));
+    EXPECT_GT(paneRect(p.pane).Width(), 0);
+    EXPECT_EQ(1, f.Update(p.command).checked);
+    f.Command(p.command);
+    EXPECT_FALSE(f.frame->IsPaneShown(p.code));
+    EXPECT_EQ(0, f.Update(p.command).checked);
+    const CRect hidden = paneRect(p.pane);
+    EXPECT_TRUE(hidden.Width() == 0 || hidden.Height() == 0) << hidden;
+    // The others moved to the new layout.
+    for (const auto& q : panes) EXPECT_EQ(f.frame->GetPaneRect(q.code), paneRect(q.pane)) << q.code;
+    f.Command(p.command);
+    EXPECT_EQ(f.frame->GetPaneRect(p.code), paneRect(p.pane));
+  }
+  // The timeline is made but has no room.
+  EXPECT_EQ(0, paneRect(f.frame->GetPane(128)).Width());
+  // The flags go back into "viswin" when the frame goes.
+  f.Command(kToggleMedia);
+  f.Destroy();
+  EXPECT_EQ(31 & ~8, f.Settings().visiblePanes);
+}
+
+TEST(CMainFrame, DraggingTheSplittersSetsTheColumnWidthAndTheFileSettingsHeight) {
+  Frame f;
+  const CRect vertical = f.frame->GetPaneRect(CMainFrame::kVerticalSplitter);
+  ASSERT_GT(vertical.Width(), 0);
+  const CPoint grip(vertical.left + 1, vertical.top + 20);
+  f.frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grip.x, grip.y));
+  EXPECT_EQ(f.frame, CWnd::GetCapture());
+  f.frame->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(350, grip.y));
+  f.frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(350, grip.y));
+  EXPECT_EQ(nullptr, CWnd::GetCapture());
+  EXPECT_EQ(350, f.frame->GetColumnWidth());
+  CRect media;
+  f.frame->GetMediaView()->GetWindowRect(&media);
+  f.frame->ScreenToClient(&media);
+  EXPECT_EQ(350, media.left);
+  EXPECT_EQ(346, f.frame->GetPaneRect(CMainFrame::kFileSettings).right);
+
+  const CRect horizontal = f.frame->GetPaneRect(CMainFrame::kHorizontalSplitter);
+  ASSERT_GT(horizontal.Height(), 0);
+  f.frame->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, horizontal.top + 1));
+  f.frame->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 200));
+  f.frame->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, 200));
+  // The file settings pane starts below the button bar.
+  EXPECT_EQ(200 - 68, f.frame->GetFileSettingsHeight());
+  CRect file;
+  f.frame->GetPane(2)->GetWindowRect(&file);
+  f.frame->ScreenToClient(&file);
+  EXPECT_EQ(CRect(0, 68, 346, 200), file);
+
+  // A move without the button held changes nothing.
+  f.frame->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(500, 300));
+  EXPECT_EQ(350, f.frame->GetColumnWidth());
+}
+
+TEST(CMainFrame, TheCommandsFollowTheProcessingStateAndTheBatchMode) {
+  Frame f;
+  const std::string clip = f.Clip("rules.avi");
+  const struct {
+    bool processing;
+    bool batch;
+    bool source;
+    int open, destination, start, stop, languages;
+  } cases[] = {
+      {false, false, true, 1, 1, 1, 0, 1},  {false, false, false, 1, 1, 0, 0, 1},
+      {true, false, true, 0, 0, 0, 1, 0},   {false, true, true, 1, 0, 1, 0, 1},
+      {true, true, true, 0, 0, 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.processing) + std::to_string(c.batch) + std::to_string(c.source));
+    f.app->SetProcessing(c.processing);
+    f.Settings().batchMode = c.batch;
+    f.Job().source = c.source ? clip : "";
+    EXPECT_EQ(c.open, f.Update(kOpenSource).enabled);
+    EXPECT_EQ(c.destination, f.Update(kSetDestination).enabled);
+    EXPECT_EQ(c.start, f.Update(kStart).enabled);
+    EXPECT_EQ(c.stop, f.Update(kStop).enabled);
+    EXPECT_EQ(c.languages, f.Update(kEnglish).enabled);
+    EXPECT_EQ(c.languages, f.Update(kGerman).enabled);
+    EXPECT_EQ(1, f.Update(kEnglish).checked);
+    EXPECT_EQ(0, f.Update(kGerman).checked);
+    // The bar's buttons and the panes follow UpdateControls.
+    f.frame->UpdateControls();
+    auto state = [&](int command) { return f.frame->GetButtonBar()->FindButton(command)->m_state; };
+    EXPECT_EQ(c.open == 1, state(kOpenSource) != CToolBarButtonInfo::kDisabled);
+    EXPECT_EQ(c.start == 1, state(kStart) != CToolBarButtonInfo::kDisabled);
+    EXPECT_EQ(c.stop == 1, state(kStop) != CToolBarButtonInfo::kDisabled);
+    EXPECT_EQ(!c.processing, f.frame->GetMediaView()->IsWindowEnabled() != 0);
+    EXPECT_EQ(!c.processing, f.frame->GetPane(2)->IsWindowEnabled() != 0);
+    EXPECT_TRUE(f.frame->GetStatusWnd()->IsWindowEnabled());
+  }
+  f.app->SetProcessing(0);
+  // The compressor modes: the favourite one only with a favourite, else set back to "ask".
+  f.Settings().compressorMode = 2;
+  EXPECT_EQ(1, f.Update(kCompressorSame).checked);
+  EXPECT_EQ(0, f.Update(kCompressorAsk).checked);
+  f.Command(kCompressorAsk);
+  EXPECT_EQ(0, f.Settings().compressorMode);
+  f.Settings().compressorMode = 1;
+  ASSERT_EQ(nullptr, f.app->GetFavorite());
+  EXPECT_EQ(0, f.Update(kCompressorFavorite).enabled);
+  EXPECT_EQ(0, f.Settings().compressorMode);
+  // The working folder switch needs a folder.
+  f.Settings().workDir.clear();
+  EXPECT_EQ(0, f.Update(kToggleWorkDir).enabled);
+  f.Settings().workDir = f.dir + "/";
+  f.Settings().useWorkDir = 0;
+  EXPECT_EQ(1, f.Update(kToggleWorkDir).enabled);
+  EXPECT_EQ(0, f.Update(kToggleWorkDir).checked);
+  f.Command(kToggleWorkDir);
+  EXPECT_EQ(1, f.Update(kToggleWorkDir).checked);
+}
+
+/// One row of the start command's decisions.
+struct StartCase {
+  const char* what;
+  int outputMode;
+  int compressorMode;
+  int dialogAnswer;  // the compressor dialog's button (0: no dialog expected)
+  int cropMode;
+  bool pal;          // a DV-sized source
+  int overwrite;
+  bool destinationExists;
+  int boxAnswer;
+  bool starts;
+  std::vector<std::string> texts;
+};
+
+const char* const kReplace = "The File start_vantal.avi already exists.\nDo you want to replace it?";
+
+TEST(CMainFrame, StartDecidesByOutputModeCompressorModeCropAndOverwrite) {
+  const StartCase cases[] = {
+      {"AVI with a chosen compressor mode", 0, 2, 0, 0, false, 1, false, IDOK, true, {}},
+      {"AVI asking, dialog confirmed", 0, 0, IDOK, 0, false, 1, false, IDOK, true, {}},
+      {"AVI asking, dialog cancelled", 0, 0, IDCANCEL, 0, false, 1, false, IDOK, false, {}},
+      {"DV cropping warns and starts", 1, 2, 0, 1, true, 1, false, IDOK, true, {kCropWithDv}},
+      {"DV without cropping", 1, 2, 0, 0, true, 1, false, IDOK, true, {}},
+      {"another output mode starts nothing", 2, 2, 0, 0, false, 1, false, IDOK, false, {}},
+      {"existing destination replaced", 0, 2, 0, 0, false, 0, true, IDOK, true, {kReplace}},
+      {"existing destination kept", 0, 2, 0, 0, false, 0, true, IDCANCEL, false, {kReplace}},
+      {"existing destination, overwrite on", 0, 2, 0, 0, false, 1, true, IDOK, true, {}},
+      {"no destination yet, overwrite off", 0, 2, 0, 0, false, 0, false, IDCANCEL, true, {}},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    const std::string source = c.pal ? f.Clip("start.avi", 720, 576, 6) : f.Clip("start.avi");
+    f.frame->SetSourceVideo(source);
+    const std::string destination = f.Job().destination;
+    ASSERT_EQ(f.dir + "/start_vantal.avi", destination);
+    if (c.destinationExists) {
+      FILE* file = std::fopen(destination.c_str(), "w");
+      ASSERT_NE(nullptr, file);
+      std::fputs("an older result", file);
+      std::fclose(file);
+    }
+    f.Settings().outputMode = c.outputMode;
+    f.Settings().SetCompressorMode(c.compressorMode);
+    f.Settings().overwrite = c.overwrite;
+    f.Job().cropMode = c.cropMode;
+    f.boxAnswer = c.boxAnswer;
+    bool dialogShown = false;
+    if (c.dialogAnswer != 0) {
+      QTimer::singleShot(0, [&] {
+        CCompressorDlg* dialog = RunningCompressorDialog();
+        dialogShown = dialog != nullptr;
+        if (dialog) dialog->SendMessage(WM_COMMAND, MAKEWPARAM(c.dialogAnswer, BN_CLICKED), 0);
+      });
+    }
+    f.Command(kStart);
+    EXPECT_EQ(c.dialogAnswer != 0, dialogShown);
+    EXPECT_EQ(c.starts, f.app->IsProcessing() != 0);
+    std::vector<std::string> expected;
+    for (const std::string& t : c.texts) {
+      std::string text = t;
+      for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, "\n");
+      expected.push_back(text);
+    }
+    EXPECT_EQ(expected, f.BoxTexts());
+    {
+      std::lock_guard<std::mutex> hold(f.lock);
+      for (const Box& b : f.boxes) {
+        if (b.text.rfind("The File", 0) != 0) continue;
+        EXPECT_EQ(static_cast<UINT>(MB_ICONQUESTION | MB_OKCANCEL), b.type);
+        EXPECT_EQ("Vantaglide", b.caption);
+      }
+    }
+    ASSERT_TRUE(f.WaitUntilIdle());
+    kittest::DeliverPosted();
+    if (c.starts) {
+      EXPECT_GT(PlayableDuration(destination), 0) << "the run wrote a playable file";
+      EXPECT_EQ(100, f.StatusPosition());
+    } else {
+      // Nothing started: the older file is as it was and the status pane shows nothing.
+      EXPECT_EQ(c.destinationExists, Exists(destination));
+      EXPECT_EQ(0, f.StatusPosition());
+    }
+  }
+}
+
+TEST(CMainFrame, StartRefusesADestinationThatIsTheSourceItselfBeforeDeletingAnything) {
+  const struct {
+    const char* what;
+    int link;  // 0 the same path, 1 a symbolic link, 2 a hard link
+  } cases[] = {{"the same path", 0}, {"a symbolic link", 1}, {"a hard link", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    const std::string source = f.Clip("same.avi");
+    f.frame->SetSourceVideo(source);
+    std::string destination = source;
+    if (c.link == 1) {
+      destination = f.dir + "/link.avi";
+      ASSERT_EQ(0, symlink(source.c_str(), destination.c_str()));
+    } else if (c.link == 2) {
+      destination = f.dir + "/hard.avi";
+      ASSERT_EQ(0, link(source.c_str(), destination.c_str()));
+    }
+    f.frame->SetDestinationVideo(destination);
+    f.Settings().overwrite = 0;
+    const LONGLONG before = PlayableDuration(source);
+    ASSERT_GT(before, 0);
+    f.Command(kStart);
+    EXPECT_EQ(0, f.app->IsProcessing());
+    EXPECT_EQ(std::vector<std::string>{kSameFile}, f.BoxTexts()) << "no replace question first";
+    EXPECT_EQ(before, PlayableDuration(source));
+    EXPECT_EQ(0, f.StatusPosition());
+  }
+}
+
+TEST(CMainFrame, TheDoneMessageFillsTheStatusPaneAndABatchStartsTheNextFileRightAfter) {
+  const struct {
+    bool batch;
+    WPARAM outcome;
+    int position;
+    bool complete;
+  } cases[] = {{false, 0, 100, true}, {false, 1, 1, false}, {true, 0, 0, false}, {true, 1, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.batch) + " " + std::to_string(c.outcome));
+    Frame f;
+    f.Settings().batchMode = c.batch;
+    f.app->SetProcessing(1);
+    f.frame->SetWindowText("running");
+    EXPECT_EQ(1, f.frame->SendMessage(WM_PROCESS_DONE, c.outcome, 0));
+    kittest::DeliverPosted();
+    EXPECT_EQ(0, f.app->IsProcessing());
+    EXPECT_EQ(c.position, f.StatusPosition());
+    EXPECT_EQ(c.complete, f.frame->GetStatusWnd()->GetProgressBar().IsComplete());
+    EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
+    // A batch whose list ran out begins at its head the next time (so does a new frame).
+    EXPECT_TRUE(f.frame->GetBatchRestart());
+  }
+}
+
+TEST(CMainFrame, ProgressGoesToTheTitleAndTheStatusPane) {
+  Frame f;
+  f.Job().source = "/videos/clip.avi";
+  EXPECT_EQ(1, f.frame->SendMessage(WM_PROCESS_PROGRESS, 2550, 7));
+  kittest::DeliverPosted();
+  EXPECT_EQ("25.50% Completed of clip.avi - Vantaglide", f.frame->GetWindowText());
+  EXPECT_EQ(25, f.StatusPosition());
+}
+
+TEST(CMainFrame, ARunFromTheFrameShowsItsProgressAndWritesAPlayableFile) {
+  Frame f;
+  const std::string source = f.Clip("run.avi", 160, 120, 48);
+  f.frame->SetSourceVideo(source);
+  EXPECT_EQ(source, f.Job().source);
+  EXPECT_EQ(f.dir + "/run_vantal.avi", f.Job().destination);
+  EXPECT_EQ(160, f.Settings().sourceFormat.biWidth);
+  std::vector<std::string> titles;
+  f.Command(kStart);
+  ASSERT_EQ(1, f.app->IsProcessing());
+  EXPECT_EQ(0, f.Update(kStart).enabled);
+  EXPECT_EQ(1, f.Update(kStop).enabled);
+  kittest::DeliverUntil([&] {
+    const std::string title = f.frame->GetWindowText();
+    if (titles.empty() || titles.back() != title) titles.push_back(title);
+    return f.app->IsProcessing() == 0;
+  }, 180.0);
+  ASSERT_EQ(0, f.app->IsProcessing());
+  kittest::DeliverPosted();
+  bool progressShown = false;
+  for (const std::string& t : titles)
+    if (t.find("% Completed of run.avi - Vantaglide") != std::string::npos) progressShown = true;
+  EXPECT_TRUE(progressShown);
+  EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
+  EXPECT_EQ(100, f.StatusPosition());
+  EXPECT_TRUE(f.frame->GetStatusWnd()->GetProgressBar().IsComplete());
+  EXPECT_GT(PlayableDuration(f.Job().destination), 0);
+  EXPECT_EQ(1, f.Update(kStart).enabled);
+  EXPECT_TRUE(f.BoxTexts().empty());
+}
+
+TEST(CMainFrame, AStopInTheMiddleLeavesNoFile) {
+  Frame f;
+  const std::string source = f.Clip("long.avi", 320, 240, 400);
+  f.frame->SetSourceVideo(source);
+  const std::string destination = f.Job().destination;
+  f.Command(kStart);
+  ASSERT_EQ(1, f.app->IsProcessing());
+  // Stopped once the first frames have been delivered.
+  kittest::DeliverUntil([&] { return f.StatusPosition() > 0 || f.app->IsProcessing() == 0; }, 120.0);
+  ASSERT_EQ(1, f.app->IsProcessing()) << "the run ended before it could be stopped";
+  f.Command(kStop);
+  ASSERT_TRUE(f.WaitUntilIdle());
+  kittest::DeliverPosted();
+  EXPECT_FALSE(Exists(destination));
+  EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
+}
+
+TEST(CMainFrame, ABatchRunsTheChosenFilesLastChosenFirstAndEndsWithTheListEmptied) {
+  Frame f;
+  const std::string a = f.Clip("a.avi");
+  const std::string b = f.Clip("b.avi");
+  const std::string c = f.Clip("c.avi");
+  f.Settings().SetBatchMode(1);
+  vtui::SetFileDialogHook([&](bool open, std::vector<std::string>* chosen) {
+    EXPECT_TRUE(open);
+    *chosen = {a, b, c};
+    return true;
+  });
+  f.Command(kOpenSource);
+  EXPECT_EQ((std::vector<std::string>{c, b, a}), f.Settings().batchList);
+  EXPECT_EQ(c, f.Job().source);
+  std::vector<std::string> sources;
+  f.Command(kStart);
+  kittest::DeliverUntil([&] {
+    const std::string& s = f.Job().source;
+    if (!s.empty() && (sources.empty() || sources.back() != s)) sources.push_back(s);
+    return f.Settings().batchList.empty();
+  }, 300.0);
+  ASSERT_TRUE(f.WaitUntilIdle());
+  kittest::DeliverPosted();
+  EXPECT_EQ((std::vector<std::string>{c, b, a}), sources);
+  for (const char* clip : {"a", "b", "c"})
+    EXPECT_GT(PlayableDuration(f.dir + "/" + clip + "_vantal.avi"), 0) << clip;
+  EXPECT_TRUE(f.Settings().batchList.empty());
+  EXPECT_TRUE(f.Job().source.empty());
+  EXPECT_TRUE(f.Job().destination.empty());
+  EXPECT_TRUE(f.frame->GetBatchRestart());
+  EXPECT_TRUE(f.BoxTexts().empty());
+}
+
+TEST(CMainFrame, ABatchStopsAtAFileOfAnotherSizeWithSourceAndDestinationEmptied) {
+  Frame f;
+  const std::string small = f.Clip("small.avi");
+  const std::string large = f.Clip("large.avi", 176, 144);
+  f.Settings().SetBatchMode(1);
+  vtui::SetFileDialogHook([&](bool, std::vector<std::string>* chosen) {
+    *chosen = {large, small};
+    return true;
+  });
+  f.Command(kOpenSource);
+  f.Command(kStart);
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return !f.BoxTexts().empty(); }, 180.0));
+  ASSERT_TRUE(f.WaitUntilIdle());
+  EXPECT_EQ(std::vector<std::string>{kSizesDiffer}, f.BoxTexts());
+  EXPECT_GT(PlayableDuration(f.dir + "/small_vantal.avi"), 0);
+  EXPECT_FALSE(Exists(f.dir + "/large_vantal.avi"));
+  EXPECT_TRUE(f.Job().source.empty());
+  EXPECT_TRUE(f.Job().destination.empty());
+  EXPECT_TRUE(f.Settings().batchList.empty());
+  EXPECT_TRUE(f.frame->GetBatchRestart());
+  kittest::DeliverPosted();
+  EXPECT_EQ(0, f.StatusPosition());
+}
+
+TEST(CMainFrame, OpeningASourceFillsTheJobAndASingleOpenKeepsNoList) {
+  Frame f;
+  const std::string clip = f.Clip("open.avi");
+  vtui::SetFileDialogHook([&](bool open, std::vector<std::string>* chosen) {
+    EXPECT_TRUE(open);
+    *chosen = {clip};
+    return true;
+  });
+  f.Job().targetWidth = 50;
+  f.Command(kOpenSource);
+  EXPECT_EQ(clip, f.Job().source);
+  EXPECT_EQ(f.dir + "/open_vantal.avi", f.Job().destination);
+  EXPECT_EQ(160, f.Job().inputWidth);
+  // The target window starts again from the "Normal" correction of the new source's size.
+  CStabilizationJob normal;
+  normal.inputWidth = 160;
+  normal.inputHeight = 120;
+  normal.ApplyNormalPreset();
+  EXPECT_EQ(normal.targetWidth, f.Job().targetWidth);
+  EXPECT_EQ(normal.targetLeft, f.Job().targetLeft);
+  EXPECT_TRUE(f.Settings().batchList.empty());
+  // The destination dialog names another file.
+  vtui::SetFileDialogHook([&](bool open, std::vector<std::string>* chosen) {
+    EXPECT_FALSE(open);
+    *chosen = {f.dir + "/elsewhere.avi"};
+    return true;
+  });
+  f.Command(kSetDestination);
+  EXPECT_EQ(f.dir + "/elsewhere.avi", f.Job().destination);
+  // A cancelled dialog changes nothing.
+  vtui::SetFileDialogHook([](bool, std::vector<std::string>*) { return false; });
+  f.Command(kOpenSource);
+  EXPECT_EQ(clip, f.Job().source);
+}
+
+TEST(CMainFrame, TheButtonBarsMessagesRunTheirCommandsAndExitClosesTheFrame) {
+  Frame f;
+  EXPECT_EQ(1, f.frame->SendMessage(WM_TOOLBAR_BUTTON, 12345, 0));  // ignored
+  EXPECT_TRUE(f.frame->IsWindowVisible());
+  f.Settings().batchMode = 0;
+  bool asked = false;
+  vtui::SetFileDialogHook([&](bool, std::vector<std::string>*) {
+    asked = true;
+    return false;
+  });
+  EXPECT_EQ(1, f.frame->SendMessage(WM_TOOLBAR_BUTTON, kOpenSource, 0));
+  EXPECT_TRUE(asked);
+  const HWND window = f.frame->GetSafeHwnd();
+  EXPECT_EQ(1, f.frame->SendMessage(WM_TOOLBAR_BUTTON, 57665, 0));
+  kittest::DeliverPosted();
+  EXPECT_FALSE(IsWindow(window));
+  f.frame = nullptr;
+  f.winApp.m_pMainWnd = nullptr;
+}
+
+TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
+  Frame f;
+  f.app->SetProcessing(1);
+  f.boxAnswer = IDCANCEL;
+  const HWND window = f.frame->GetSafeHwnd();
+  f.frame->SendMessage(WM_CLOSE);
+  ASSERT_TRUE(IsWindow(window));
+  ASSERT_EQ(1u, f.boxes.size());
+  EXPECT_EQ("The Application is currently processing.\nDo You really want to exit?", f.boxes[0].text);
+  EXPECT_EQ("Vantaglide", f.boxes[0].caption);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONQUESTION | MB_OKCANCEL), f.boxes[0].type);
+  f.boxAnswer = IDOK;
+  f.frame->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(IsWindow(window));
+  f.frame = nullptr;
+  f.winApp.m_pMainWnd = nullptr;
+  // Without a job the frame closes at once.
+  Frame g;
+  const HWND other = g.frame->GetSafeHwnd();
+  g.frame->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(IsWindow(other));
+  EXPECT_TRUE(g.boxes.empty());
+  g.frame = nullptr;
+  g.winApp.m_pMainWnd = nullptr;
+}
+
+std::string MenuText(CMenu* menu, UINT position) {
+  std::string text;
+  menu->GetMenuString(position, text, MF_BYPOSITION);
+  return text;
+}
+
+TEST(CMainFrame, SwitchingTheLanguageReloadsTheMenuAndMakesThePanesAnew) {
+  Frame f;
+  const std::string clip = f.Clip("language.avi");
+  f.frame->SetSourceVideo(clip);
+  ASSERT_EQ(3u, f.app->GetLanguageCount());
+  EXPECT_EQ("&File", MenuText(f.frame->GetMenu(), 0));
+  const HWND oldMedia = f.frame->GetMediaView()->GetSafeHwnd();
+  f.Command(kGerman);
+  EXPECT_EQ(1031, f.Settings().language);
+  EXPECT_EQ(1, f.Update(kGerman).checked);
+  EXPECT_EQ(0, f.Update(kEnglish).checked);
+  ASSERT_NE(nullptr, f.frame->GetMenu());
+  EXPECT_EQ("&Datei", MenuText(f.frame->GetMenu(), 0));
+  EXPECT_FALSE(IsWindow(oldMedia));
+  ASSERT_NE(nullptr, f.frame->GetMediaView());
+  EXPECT_TRUE(IsWindow(f.frame->GetMediaView()->GetSafeHwnd()));
+  EXPECT_EQ(f.frame->GetPaneRect(8), [&] {
+    CRect r;
+    f.frame->GetMediaView()->GetWindowRect(&r);
+    f.frame->ScreenToClient(&r);
+    return r;
+  }());
+  // The job is as it was; the new file settings form shows it.
+  EXPECT_EQ(clip, f.Job().source);
+  CSettingsFormView* form = f.frame->GetSettingsView()->GetForm();
+  ASSERT_NE(nullptr, form);
+  EXPECT_EQ(clip, form->GetDlgItem(CSettingsFormView::kSourceEdit)->GetWindowText());
+  EXPECT_EQ(f.Job().destination, form->GetDlgItem(CSettingsFormView::kDestinationEdit)->GetWindowText());
+  f.Command(kEnglish);
+  EXPECT_EQ(1033, f.Settings().language);
+  EXPECT_EQ("&File", MenuText(f.frame->GetMenu(), 0));
+}
+
+TEST(CMainFrame, WithOneLanguageTheTwoItemsAboveTheWorkingFolderSwitchGo) {
+  Frame f;
+  CMenu* settings = f.frame->GetMenu()->GetSubMenu(3);
+  ASSERT_NE(nullptr, settings);
+  // A language module's menu: the switch at position 5, below two items to take out.
+  settings->AppendMenu(MF_STRING, 32901, "first");
+  settings->AppendMenu(MF_STRING, 32902, "second");
+  settings->AppendMenu(MF_STRING, kToggleWorkDir, "switch");
+  const int count = settings->GetMenuItemCount();
+  ASSERT_EQ(6, count);
+  f.frame->TrimLanguageMenu();  // three languages: nothing changes
+  EXPECT_EQ(count, settings->GetMenuItemCount());
+  // The program alone knows one language.
+  f.app->SetProgramPath(f.dir + "/vantaglide");
+  f.app->FindLanguageModules();
+  ASSERT_EQ(1u, f.app->GetLanguageCount());
+  f.frame->TrimLanguageMenu();
+  ASSERT_EQ(4, settings->GetMenuItemCount());
+  EXPECT_EQ(static_cast<UINT>(kToggleWorkDir), settings->GetMenuItemID(3));
+  // At position 4 or above nothing is taken.
+  f.frame->TrimLanguageMenu();
+  EXPECT_EQ(4, settings->GetMenuItemCount());
+}
+
+TEST(CMainFrame, SnapshotWithAClipLoaded) {
+  Frame f(true, "0,1,0,0,0,0,0,0,900,640");
+  const std::string clip = f.Clip("snapshot.avi");
+  f.frame->SetSourceVideo(clip);
+  f.frame->GetMediaView()->PlayVideo(0);
+  kittest::DeliverFor(1.0);
+  f.frame->RedrawWindow();
+  kittest::DeliverPosted();
+  const QImage picture = static_cast<QWidget*>(f.frame->Widget())->window()->grab().toImage();
+  std::error_code ignored;
+  std::filesystem::create_directories(VT_SNAPSHOT_DIR, ignored);
+  EXPECT_TRUE(picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/main_frame.png")));
+}
+
+}  // namespace
