@@ -5,8 +5,8 @@
 # filter streams, the image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
-# names in a destination's folder, the application's command line and the source files it
-# probes to name a failure's cause, reg's command line, the memory figures the engine reads
+# names in a destination's folder, the paths of files dropped on a window, the application's
+# command line and the source files it probes to name a failure's cause, reg's command line, the memory figures the engine reads
 # (/proc/meminfo, the cgroup's files), BMP files read by the kit's image, the window layer's
 # Windows command lines (WinExec) and file dialog filter texts, and the texts the kit's dialogs
 # and hyperlinks read from the registry (stored placements, browser command lines).
@@ -64,6 +64,9 @@ clang++ "${flags[@]}" -Iplatform/ui/dialogs tests/platform/fuzz/WindowsCommandLi
   platform/ui/dialogs/CommandLine.cpp -o "$out/WindowsCommandLineFuzz"
 clang++ "${flags[@]}" -Iplatform/ui/dialogs tests/platform/fuzz/FileFilterFuzz.cpp platform/ui/dialogs/FileFilter.cpp \
   -o "$out/FileFilterFuzz"
+# Paths of files dropped from another program, read back through the drop handle.
+clang++ "${flags[@]}" -Iplatform/ui -Iplatform/ui/kernel -Iplatform/ui/painting tests/platform/fuzz/DropFilesFuzz.cpp \
+  platform/ui/kernel/DropFiles.cpp -o "$out/DropFilesFuzz"
 
 # The engine's reading of the memory figures: /proc/meminfo and the cgroup's files.
 clang++ "${flags[@]}" -Iengine tests/engine/fuzz/AvailableMemoryFuzz.cpp engine/AvailableMemory.cpp \
@@ -115,7 +118,7 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 targets=(ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz
   SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz WindowsCommandLineFuzz
-  FileFilterFuzz KitStoredTextFuzz)
+  FileFilterFuzz KitStoredTextFuzz DropFilesFuzz)
 for target in "${targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
@@ -157,6 +160,7 @@ cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
   printf '\x00\x00\x00\x00\x00\x00\xff\x00\x01\x00\x00\x00\x00\x01\x00\x00'; } > "$out/BmpReadFuzz.corpus/seed"
 printf '"C:\\Program Files\\b.exe" -a "x y" a\\\\\\"b ""' > "$out/WindowsCommandLineFuzz.corpus/seed"
 printf 'Video Files (*.mp4;*.avi)|*.mp4; *.avi|All Files|*.*||' > "$out/FileFilterFuzz.corpus/seed"
+printf '\x0c\x00/tmp/a clip.avi\x00/home/me/second.mpg' > "$out/DropFilesFuzz.corpus/seed"
 # The same picture as a packed DIB: info header, table, rows.
 tail -c +15 "$out/BmpReadFuzz.corpus/seed" > "$out/PackedDibFuzz.corpus/seed"
 { printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \

@@ -1,12 +1,11 @@
 #include "DropFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
-#include "CWnd.h"
-#include "WindowWidget.h"
 
 struct HDROP__ {
   std::vector<std::string> files;
@@ -22,16 +21,6 @@ std::mutex g_dropsLock;
 std::unordered_map<HDROP, std::unique_ptr<HDROP__>> g_drops;
 
 }  // namespace
-
-void DragAcceptFiles(HWND window, BOOL accept) {
-  CWnd* target = CWnd::FromHandle(window);
-  if (target == nullptr) return;
-  if (accept)
-    target->ModifyStyleEx(0, WS_EX_ACCEPTFILES);
-  else
-    target->ModifyStyleEx(WS_EX_ACCEPTFILES, 0);
-  if (vtui::WindowWidget* widget = target->Widget()) widget->setAcceptDrops(accept != FALSE);
-}
 
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size) {
   std::lock_guard<std::mutex> lock(g_dropsLock);

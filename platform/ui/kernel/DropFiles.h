@@ -1,7 +1,7 @@
 #pragma once
-// Files dropped on a window from the desktop: a window that accepts them (DragAcceptFiles)
-// gets WM_DROPFILES with a drop handle, reads the paths with DragQueryFile and frees the
-// handle with DragFinish. A handle that names no live drop reads as empty.
+// Files dropped on a window from the desktop: a window that accepts them (DragAcceptFiles,
+// in DropTarget.cpp) gets WM_DROPFILES with a drop handle, reads the paths with DragQueryFile
+// and frees the handle with DragFinish. A handle that names no live drop reads as empty.
 
 #include <string>
 #include <vector>

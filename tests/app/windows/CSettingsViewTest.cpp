@@ -16,8 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "CMainFrame.h"
+#include "CMediaViewWnd.h"
+#include "CSettingsCalcFormView.h"
+#include "CSettingsCalcView.h"
 #include "CSettingsFormView.h"
 #include "CSettingsView.h"
+#include "CWinApp.h"
 #include "ClipMaker.h"
 #include "DialogTestHooks.h"
 #include "DialogTestSupport.h"
@@ -274,10 +279,137 @@ TEST(CSettingsView, EditCommandsGoToTheFocusedEdit) {
   EXPECT_EQ("", w.Job().source);
 }
 
+/// The program's main frame with its panes, over an application of the test's own.
+struct MainFrame {
+  MainFrame() : winApp("settings") {
+    vtui::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+      boxes.push_back(text);
+      return IDOK;
+    });
+    frame = new CMainFrame;  // deletes itself with its window
+    EXPECT_TRUE(frame->LoadFrame(128, 0xCF8000));
+    winApp.m_pMainWnd = frame;
+    frame->MoveWindow(0, 0, 900, 640);
+    frame->ShowWindow(SW_SHOW);
+    settings = frame->GetSettingsView();
+    calc = frame->GetSettingsCalcView();
+    form = settings != nullptr ? settings->GetForm() : nullptr;
+    calcForm = calc != nullptr ? calc->GetForm() : nullptr;
+  }
+  ~MainFrame() {
+    winApp.m_pMainWnd = nullptr;
+    if (frame->GetSafeHwnd() != nullptr) frame->DestroyWindow();
+    vtui::SetMessageBoxHook(nullptr);
+  }
+  CStabilizationJob& Job() { return f.Job(); }
+  bool Checked(int id) const { return static_cast<CButton*>(calcForm->GetDlgItem(id))->GetCheck() == BST_CHECKED; }
+
+  dlgtest::AppFixture f;
+  CWinApp winApp;
+  CMainFrame* frame = nullptr;
+  CSettingsView* settings = nullptr;
+  CSettingsCalcView* calc = nullptr;
+  Form* form = nullptr;
+  CSettingsCalcFormView* calcForm = nullptr;
+  std::vector<std::string> boxes;
+};
+
+TEST(CSettingsViewInTheMainFrame, TypingAnExistingFilesPathFillsInTheDerivedDestination) {
+  MainFrame m;
+  ASSERT_NE(nullptr, m.form);
+  m.Job().destination = "/videos/chosen before.avi";
+  const std::string expected = m.f.app->MakeDestinationName(Files().clip);
+  ASSERT_NE(Files().clip, expected);
+  // Typed letter by letter: the path names no file until it is complete.
+  const std::string partial = Files().clip.substr(0, Files().clip.size() - 3);
+  dlgtest::Type(*m.form, Form::kSourceEdit, partial.c_str());
+  EXPECT_EQ("", m.Job().source);
+  EXPECT_EQ("/videos/chosen before.avi", m.Job().destination);
+  dlgtest::Type(*m.form, Form::kSourceEdit, Files().clip.c_str());
+  EXPECT_EQ(Files().clip, m.Job().source);
+  EXPECT_EQ(expected, m.Job().destination);
+  EXPECT_EQ(expected, m.form->GetDlgItem(Form::kDestinationEdit)->GetWindowText());
+  EXPECT_EQ(Files().clip, m.form->GetDlgItem(Form::kSourceEdit)->GetWindowText());
+  EXPECT_EQ(kittest::kClipWidth, m.Job().inputWidth);
+  EXPECT_TRUE(m.form->GetDlgItem(Form::kSourcePlay)->IsWindowVisible());
+  EXPECT_FALSE(m.form->GetDlgItem(Form::kDestinationPlay)->IsWindowVisible());
+  EXPECT_TRUE(m.boxes.empty());
+}
+
+TEST(CSettingsViewInTheMainFrame, ANewSourceResetsMotionCorrectionToNormalAndKeepsTheEdgeTreatment) {
+  MainFrame m;
+  ASSERT_NE(nullptr, m.calcForm);
+  kittest::Click(*m.calcForm->GetDlgItem(CSettingsCalcFormView::kCropBorders), 5, 5);
+  kittest::Click(*m.calcForm->GetDlgItem(CSettingsCalcFormView::kStrong), 5, 5);
+  EXPECT_EQ(40, m.Job().rangeZoom);
+  dlgtest::Type(*m.form, Form::kSourceEdit, Files().clip.c_str());
+  CStabilizationJob expected = m.Job();
+  expected.ApplyNormalPreset();
+  EXPECT_EQ(expected.targetWidth, m.Job().targetWidth);
+  EXPECT_EQ(20, m.Job().rangeZoom);
+  EXPECT_TRUE(m.Checked(CSettingsCalcFormView::kNormal));
+  EXPECT_FALSE(m.Checked(CSettingsCalcFormView::kStrong));
+  EXPECT_TRUE(m.Checked(CSettingsCalcFormView::kCropBorders));
+  EXPECT_EQ(1, m.Job().cropMode);
+  EXPECT_EQ(0, m.Job().zoomMode);
+}
+
+TEST(CSettingsViewInTheMainFrame, ASourceTheJobGetsFromElsewhereIsShownWithoutBeingChosenAgain) {
+  // A batch puts its next file into the job and has the panes show it: that is no new
+  // choice of the user's, so the motion correction and the target window stay.
+  MainFrame m;
+  kittest::Click(*m.calcForm->GetDlgItem(CSettingsCalcFormView::kStrong), 5, 5);
+  m.Job().source = Files().clip;
+  m.Job().destination = "/videos/batch result.avi";
+  m.Job().targetLeft = 11;
+  m.frame->RefreshSettingsPanes();
+  EXPECT_EQ(Files().clip, m.form->GetDlgItem(Form::kSourceEdit)->GetWindowText());
+  EXPECT_EQ("/videos/batch result.avi", m.form->GetDlgItem(Form::kDestinationEdit)->GetWindowText());
+  EXPECT_EQ("/videos/batch result.avi", m.Job().destination);
+  EXPECT_EQ(40, m.Job().rangeZoom);
+  EXPECT_EQ(11, m.Job().targetLeft);
+  EXPECT_TRUE(m.Checked(CSettingsCalcFormView::kStrong));
+}
+
+TEST(CSettingsViewInTheMainFrame, ADroppedFileBecomesTheSourceWithItsDestination) {
+  MainFrame m;
+  ASSERT_TRUE(DropOnForm(m.form, {Files().clip, Files().folder + "/second.avi"}));
+  EXPECT_EQ(Files().clip, m.Job().source);
+  EXPECT_EQ(m.f.app->MakeDestinationName(Files().clip), m.Job().destination);
+  EXPECT_EQ(m.Job().destination, m.form->GetDlgItem(Form::kDestinationEdit)->GetWindowText());
+}
+
+TEST(CSettingsViewInTheMainFrame, TheMainFramesEditCommandsReachTheFocusedEdit) {
+  MainFrame m;
+  m.Job().destination = "/videos/typed.avi";
+  m.frame->RefreshSettingsPanes();
+  CEdit* destination = static_cast<CEdit*>(m.form->GetDlgItem(Form::kDestinationEdit));
+  destination->SetFocus();
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return CWnd::GetFocus() == destination; }));
+  destination->SetSel(0, -1);
+  m.frame->SendMessage(WM_COMMAND, 57635, 0);  // cut, as Ctrl+X sends it
+  EXPECT_EQ("", destination->GetWindowText());
+  m.frame->SendMessage(WM_COMMAND, 57643, 0);  // undo
+  EXPECT_EQ("/videos/typed.avi", destination->GetWindowText());
+  EXPECT_EQ("/videos/typed.avi", m.Job().destination);
+}
+
+TEST(CSettingsViewInTheMainFrame, ThePlayButtonsPlayTheJobsVideosInTheMediaPane) {
+  MainFrame m;
+  dlgtest::Type(*m.form, Form::kSourceEdit, Files().clip.c_str());
+  dlgtest::Type(*m.form, Form::kDestinationEdit, Files().clip.c_str());
+  ASSERT_TRUE(m.form->GetDlgItem(Form::kDestinationPlay)->IsWindowVisible());
+  dlgtest::Press(*m.form, Form::kSourcePlay);
+  EXPECT_EQ(Files().clip, m.frame->GetMediaView()->GetPath(0));
+  dlgtest::Press(*m.form, Form::kDestinationPlay);
+  EXPECT_EQ(Files().clip, m.frame->GetMediaView()->GetPath(1));
+  EXPECT_TRUE(m.boxes.empty());
+}
+
 TEST(CSettingsView, SnapshotForReview) {
   FilePane w;
   w.Job().source = Files().clip;
-  w.Job().destination = Files().folder + "/source clip_stab.avi";
+  w.Job().destination = Files().folder + "/source clip_vantal.avi";
   w.pane->ReloadFromJob();
   EXPECT_TRUE(dlgtest::SnapshotPane(*w.pane, *w.form, "app_file_settings_pane.png"));
 }
