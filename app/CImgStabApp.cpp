@@ -19,6 +19,7 @@
 #include "CVantaglideFiltergraph.h"
 #include "DisplaySettings.h"
 #include "MessageQueue.h"
+#include "PlaybackRenderers.h"
 #include "UiVersion.h"
 #include "MediaErrors.h"
 #include "CQXFileInfo.h"
@@ -154,6 +155,9 @@ int CImgStabApp::InitMainWindow() {
     MessageBoxA(nullptr, LoadAppString(app_strings::kCommonControls).c_str(), nullptr, MB_OK | MB_ICONERROR);
   if (!m_VersionInfo) m_VersionInfo = std::make_unique<CQXVersionInfo>();
   if (!m_Favorite) LoadFavoriteCompressor();
+  // The media pane plays through the window layer's renderers in place of the null ones.
+  static const bool renderers = (vtui::RegisterVideoRenderers(), true);
+  (void)renderers;
   if (!m_WinApp) m_WinApp = std::make_unique<CWinApp>("Vantaglide Application");
   auto* frame = new CMainFrame;
   m_WinApp->m_pMainWnd = frame;

@@ -11,7 +11,6 @@
 #include "CMainFrame.h"
 #include "ClipMaker.h"
 #include "KitControlsTestSupport.h"
-#include "KitTestLoop.h"
 #include "Registry.h"
 
 namespace {
@@ -67,10 +66,8 @@ TEST(CImgStabAppWindow, TheFrameOpensWithTheSourceAndAStopSignalClosesIt) {
     ASSERT_EQ(0, pipe(fds));
     app.CloseMainWindowWhenReadable(fds[0]);
     ASSERT_EQ(1, write(fds[1], "x", 1));
-    for (int i = 0; i < 200 && app.GetMainFrame(); ++i) {
-      kittest::DeliverPosted();
-      usleep(10000);
-    }
+    // The program's own loop, which ends when the frame is gone.
+    EXPECT_EQ(0, app.Run());
     EXPECT_EQ(nullptr, app.GetMainFrame());
     close(fds[1]);
     close(fds[0]);
