@@ -167,7 +167,7 @@ int CImgStabApp::InitMainWindow() {
       m_WinApp->m_pMainWnd = nullptr;
       delete frame;
     }
-    return 0;
+    return -1;
   }
   frame->TrimLanguageMenu();
   frame->RestoreWindowPlacement(SW_SHOWNORMAL);

@@ -67,7 +67,8 @@ class CImgStabApp {
   int ExitInstance();
   /// The start with a window, once the window system runs: display depth, compressors and
   /// common controls checked, then the main frame created, shown and given the source the
-  /// command line named. 0 when the program ends here (a display of fewer than 16 bits).
+  /// command line named: 1. 0 when the program ends here (a display of fewer than 16 bits),
+  /// -1 when the main frame could not be made.
   int InitMainWindow();
   /// The message loop until the main frame is gone; its exit code.
   int Run();

@@ -137,15 +137,19 @@ int main(int argc, char** argv) {
   // The window asks before a run is given up: a stop signal closes it as its close box would
   // (a second one still ends the program at once).
   g_stop = nullptr;
+  const bool stoppedEarly = g_interrupted.load();
   int closePipe[2];
   if (pipe2(closePipe, O_CLOEXEC | O_NONBLOCK) == 0) g_closePipe = closePipe[1];
-  if (!app.InitMainWindow()) {
+  const int started = app.InitMainWindow();
+  if (started != 1) {
     app.ExitInstance();
-    return exit_status::kCompleted;
+    if (started == 0) return exit_status::kCompleted;  // the display cannot show the window
+    std::fprintf(stderr, "vantaglide: the main window could not be created\n");
+    return exit_status::kFailed;
   }
   if (g_closePipe >= 0) app.CloseMainWindowWhenReadable(closePipe[0]);
-  // A signal that came while the window was being made.
-  if (g_interrupted.load() && g_closePipe >= 0) {
+  // A signal that came before the pipe was there closes the window as soon as it is shown.
+  if (stoppedEarly && g_closePipe >= 0) {
     const char byte = 1;
     if (write(g_closePipe, &byte, 1) < 0) {
       // Already full: the close is on its way.
