@@ -32,8 +32,12 @@
 #include "Cursors.h"
 #include "DialogManager.h"
 #include "FillRectSolid.h"
+#if __has_include("HelpCommands.h")
+#include "HelpCommands.h"
+#endif
 #include "MessageBoxes.h"
 #include "ModuleResources.h"
+#include "ResourceTextFormat.h"
 #include "ShellCommands.h"
 #include "SystemMetrics.h"
 #include "WindowClasses.h"
@@ -528,16 +532,9 @@ std::string CMainFrame::InitialFolder() const {
 
 std::string CMainFrame::ProgressTitle(const std::string& format, WPARAM hundredths, const std::string& source,
                                       const std::string& productName) {
+  // Single precision, as the title always showed it.
   const float percent = hundredths == 0 ? 0.0f : static_cast<float>(hundredths) * 0.01f;
-  // The format is a resource text with one number: it is measured before it is written.
-  const int size = std::snprintf(nullptr, 0, format.c_str(), static_cast<double>(percent));
-  std::string text;
-  if (size > 0) {
-    std::vector<char> buffer(static_cast<size_t>(size) + 1);
-    std::snprintf(buffer.data(), buffer.size(), format.c_str(), static_cast<double>(percent));
-    text = buffer.data();
-  }
-  return text + FileNameOf(source) + " - " + productName;
+  return FormatResourceText(format, std::string(), percent) + FileNameOf(source) + " - " + productName;
 }
 
 std::string CMainFrame::FileDialogErrorText(DWORD error, const char* buffer) {
@@ -731,12 +728,9 @@ void CMainFrame::OnStart() {
   if (ok && settings.overwrite == 0) {
     CQXFileInfo destination;
     if (destination.SetPath(job.destination) && !destination.IsDirectory()) {
-      const std::string format = LoadResourceString(strings::kReplace);
-      const std::string name = FileNameOf(job.destination);
-      const int size = std::snprintf(nullptr, 0, format.c_str(), name.c_str());
-      std::vector<char> text(size > 0 ? static_cast<size_t>(size) + 1 : 1, '\0');
-      if (size > 0) std::snprintf(text.data(), text.size(), format.c_str(), name.c_str());
-      if (ShowBox(text.data(), MB_ICONQUESTION | MB_OKCANCEL) != IDOK) ok = false;
+      const std::string text =
+          FormatResourceText(LoadResourceString(strings::kReplace), FileNameOf(job.destination), 0.0);
+      if (ShowBox(text, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) ok = false;
     }
   }
 
@@ -788,10 +782,14 @@ void CMainFrame::ProcessObserver::PostMessage(UINT message, WPARAM wparam, LPARA
 // Other commands
 
 void CMainFrame::OnHelp() {
-  // The help opens with the desktop's handler.
   const CImgStabApp* app = GetImgStabApp();
-  if (app && !app->GetHelpFile().empty())
-    ShellExecute(m_hWnd, "open", app->GetHelpFile().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (!app || app->GetHelpFile().empty()) return;
+#if __has_include("HelpCommands.h")
+  WinHelp(m_hWnd, app->GetHelpFile().c_str(), HELP_FINDER, 0);
+#else
+  // A window layer without the help stand-in: the file opens with the desktop's handler.
+  ShellExecute(m_hWnd, "open", app->GetHelpFile().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+#endif
 }
 
 void CMainFrame::SwitchLanguage(int id) {
@@ -1023,5 +1021,8 @@ void CMainFrame::OnDestroy() {
     if (app->GetSettings().notifyWindow == &m_observer) app->GetSettings().notifyWindow = nullptr;
   }
   m_observer.m_window = nullptr;
+#if __has_include("HelpCommands.h")
+  if (const CImgStabApp* app = GetImgStabApp()) WinHelp(m_hWnd, app->GetHelpFile().c_str(), HELP_QUIT, 0);
+#endif
   CMediaFrameBaseWnd::OnDestroy();
 }

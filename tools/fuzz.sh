@@ -9,7 +9,8 @@
 # command line and the source files it probes to name a failure's cause, reg's command line, the memory figures the engine reads
 # (/proc/meminfo, the cgroup's files), BMP files read by the kit's image, the window layer's
 # Windows command lines (WinExec) and file dialog filter texts, and the texts the kit's dialogs
-# and hyperlinks read from the registry (stored placements, browser command lines).
+# and hyperlinks read from the registry (stored placements, browser command lines), and the
+# program's window texts with a blank that a language module carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -55,6 +56,9 @@ clang++ "${flags[@]}" -Iplatform/ui -Iplatform/ui/kernel -Iplatform/ui/painting 
   tests/app/fuzz/KitStoredTextFuzz.cpp app/kit/WindowPlacementText.cpp app/kit/HyperLinkOpening.cpp \
   platform/win/Registry.cpp platform/win/RegistryStore.cpp platform/win/MessageSink.cpp -lsqlite3 \
   -o "$out/KitStoredTextFuzz"
+# The program's window texts from a language module, with a blank filled in.
+clang++ "${flags[@]}" -Iapp tests/app/fuzz/ResourceTextFormatFuzz.cpp app/ResourceTextFormat.cpp \
+  -o "$out/ResourceTextFormatFuzz"
 # reg's command line: keys, type names and numbers.
 clang++ "${flags[@]}" -Iplatform/reg tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp \
   -o "$out/RegCommandLineFuzz"
@@ -118,7 +122,7 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 targets=(ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz
   SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz WindowsCommandLineFuzz
-  FileFilterFuzz KitStoredTextFuzz DropFilesFuzz)
+  FileFilterFuzz KitStoredTextFuzz DropFilesFuzz ResourceTextFormatFuzz)
 for target in "${targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
@@ -167,6 +171,7 @@ tail -c +15 "$out/BmpReadFuzz.corpus/seed" > "$out/PackedDibFuzz.corpus/seed"
   > "$out/RegCommandLineFuzz.corpus/seed"
 printf '2,1,-1,-1,-1,-1,120,80,420,300' > "$out/KitStoredTextFuzz.corpus/placement"
 printf '"/usr/bin/browser" -new "%%1"\0http://example.org/' > "$out/KitStoredTextFuzz.corpus/command"
+{ head -c 8 /dev/zero; printf '%%.2f%%%% Completed of \0clip.avi'; } > "$out/ResourceTextFormatFuzz.corpus/seed"
 printf 'MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\0003000\n\0001000\n' > "$out/AvailableMemoryFuzz.corpus/seed"
 for target in "${targets[@]}"; do
   echo "== $target ($seconds s) =="

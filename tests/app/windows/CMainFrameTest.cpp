@@ -424,6 +424,30 @@ TEST(CMainFrame, EveryPaneSitsInItsRectangleAndTheViewCommandsHideAndShowThem) {
   EXPECT_EQ(31 & ~8, f.Settings().visiblePanes);
 }
 
+TEST(CMainFrame, TheKeyTableRunsCommandsWhileTheAcceleratorsAreOn) {
+  Frame f;
+  auto press = [&](WPARAM key) {
+    MSG message{};
+    message.hwnd = f.frame->GetSafeHwnd();
+    message.message = WM_SYSKEYDOWN;  // with Alt
+    message.wParam = key;
+    const BOOL used = f.frame->PreTranslateMessage(&message);
+    kittest::DeliverPosted();
+    return used;
+  };
+  EXPECT_TRUE(press('4'));
+  EXPECT_FALSE(f.frame->IsPaneShown(CMainFrame::kMedia));
+  EXPECT_TRUE(press('1'));
+  EXPECT_FALSE(f.frame->IsPaneShown(CMainFrame::kButtonBar));
+  // A field of a form that has the focus switches them off: the keys are the field's.
+  f.frame->EnableAccelerators(false);
+  EXPECT_FALSE(press('4'));
+  EXPECT_FALSE(f.frame->IsPaneShown(CMainFrame::kMedia));
+  f.frame->EnableAccelerators(true);
+  EXPECT_TRUE(press('4'));
+  EXPECT_TRUE(f.frame->IsPaneShown(CMainFrame::kMedia));
+}
+
 TEST(CMainFrame, DraggingTheSplittersSetsTheColumnWidthAndTheFileSettingsHeight) {
   Frame f;
   const CRect vertical = f.frame->GetPaneRect(CMainFrame::kVerticalSplitter);
