@@ -12,6 +12,7 @@
 #include "DataExchange.h"
 #include "DropFiles.h"
 #include "MessageBoxes.h"
+#include "ResourceTextFormat.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ bool IsExistingFile(const std::string& path) {
   if (path.empty()) return false;
   CQXFileInfo info;
   return info.SetPath(path) != 0 && !info.IsDirectory();
-}
-
-/// The text with its first "%s" replaced by value (the value is never read as a format).
-std::string FormatWith(const std::string& text, const std::string& value) {
-  const size_t at = text.find("%s");
-  return at == std::string::npos ? text : text.substr(0, at) + value + text.substr(at + 2);
 }
 
 }  // namespace
@@ -161,7 +156,7 @@ void CSettingsFormView::OnSourceChanged() {
       valid = IsExistingFile(m_source);
     } catch (const std::exception&) {
       const std::string text = App() != nullptr ? App()->LoadAppString(kCouldNotOpenString) : std::string();
-      AfxMessageBox(FormatWith(text, m_source).c_str(), MB_ICONWARNING);
+      AfxMessageBox(FormatResourceText(text, m_source, 0.0).c_str(), MB_ICONWARNING);
       valid = false;
     }
   }

@@ -6,11 +6,12 @@
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
 # names in a destination's folder, the paths of files dropped on a window, the application's
-# command line and the source files it probes to name a failure's cause, reg's command line, the memory figures the engine reads
-# (/proc/meminfo, the cgroup's files), BMP files read by the kit's image, the window layer's
-# Windows command lines (WinExec) and file dialog filter texts, and the texts the kit's dialogs
-# and hyperlinks read from the registry (stored placements, browser command lines), and the
-# program's window texts with a blank that a language module carries.
+# command line and the source files it probes to name a failure's cause, reg's command line,
+# the memory figures the engine reads (/proc/meminfo, the cgroup's files), BMP files read by
+# the kit's image, the window layer's Windows command lines (WinExec) and file dialog filter
+# texts, and the texts the kit's dialogs and hyperlinks read from the registry (stored
+# placements, browser command lines), and the program's window texts with a blank that a
+# language module carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -122,7 +123,7 @@ clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/fi
 targets=(ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz
   SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz WindowsCommandLineFuzz
-  FileFilterFuzz KitStoredTextFuzz DropFilesFuzz ResourceTextFormatFuzz)
+  FileFilterFuzz KitStoredTextFuzz ResourceTextFormatFuzz DropFilesFuzz)
 for target in "${targets[@]}"; do mkdir -p "$out/$target.corpus"; done
 cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
 printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \

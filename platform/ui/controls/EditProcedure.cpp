@@ -40,6 +40,9 @@ EditProcedure::EditProcedure(CWnd* window, const CREATESTRUCT& cs)
   // The toolkit's own limit would cut the program's text too: the limit is kept here.
   line->setMaxLength(kMaxLength);
   line->setReadOnly(style & ES_READONLY);
+  // An edit takes no drops: files dragged from the desktop (their paths come as text too) go to
+  // the nearest window above it that accepts files, as they do on Windows.
+  line->setAcceptDrops(false);
   if (style & ES_PASSWORD) line->setEchoMode(QLineEdit::Password);
   line->setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
   line->setFrame((style & WS_BORDER) || (cs.dwExStyle & WS_EX_CLIENTEDGE));

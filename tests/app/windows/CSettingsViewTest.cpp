@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <cstdio>
@@ -92,12 +93,18 @@ struct FilePane {
 
 /// Drags the files over a point of the form and drops them, as the window system delivers a
 /// drag and drop; whether the drop was taken.
-bool DropOnForm(Form* form, const std::vector<std::string>& files) {
+/// With onSourceEdit, over the source edit, and the paths as text too (as the desktop drags them).
+bool DropOnForm(Form* form, const std::vector<std::string>& files, bool onSourceEdit = false) {
   QList<QUrl> urls;
   for (const std::string& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
   QMimeData data;
   data.setUrls(urls);
   QWidget* widget = form->Widget();
+  if (onSourceEdit) {
+    data.setText(urls.front().toString());
+    widget = form->GetDlgItem(Form::kSourceEdit)->Widget()->findChild<QLineEdit*>();
+    if (widget == nullptr) return false;
+  }
   QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &enter);
   if (!enter.isAccepted()) return false;
@@ -243,6 +250,15 @@ TEST(CSettingsView, ADropTakesTheFirstFileWhole) {
     EXPECT_EQ(c.files[0], w.Text(Form::kSourceEdit)) << c.name;
     EXPECT_EQ(c.files[0], w.Job().source) << c.name;
     EXPECT_TRUE(w.Shown(Form::kSourcePlay)) << c.name;
+  }
+  // Dropped on the source edit: the form takes it, not the edit.
+  {
+    FilePane w;
+    w.Job().source = Files().clip;
+    w.pane->ReloadFromJob();
+    ASSERT_TRUE(DropOnForm(w.form, {longPath}, true));
+    EXPECT_EQ(longPath, w.Text(Form::kSourceEdit));
+    EXPECT_EQ(longPath, w.Job().source);
   }
   // A dropped folder is no source.
   FilePane w;

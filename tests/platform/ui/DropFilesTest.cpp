@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <string>
 #include <vector>
 
+#include "CEdit.h"
 #include "CWnd.h"
 #include "DropFiles.h"
 #include "MessageMap.h"
@@ -133,6 +135,32 @@ TEST(DropFiles, NothingReachesAWindowThatDoesNotAcceptFilesOrADropWithoutFiles) 
   DragAcceptFiles(w.target.m_hWnd, FALSE);
   EXPECT_FALSE(DropOn(w.target, {QUrl::fromLocalFile("/tmp/one.avi")}));
   EXPECT_TRUE(w.target.drops.empty());
+}
+
+TEST(DropFiles, FilesDroppedOnAnEditGoToTheWindowThatAcceptsThemAndLeaveTheTextAlone) {
+  // Desktop drags of files carry the paths as text too; an edit takes no drops, so they go to
+  // the nearest window above it that accepts files, as on Windows.
+  Window w;
+  w.target.ShowWindow(SW_SHOW);
+  DragAcceptFiles(w.target.m_hWnd, TRUE);
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 190, 32), &w.target, 1060));
+  edit.SetWindowText("typed");
+  auto* line = w.target.Widget()->findChild<QLineEdit*>();
+  ASSERT_NE(nullptr, line);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/tmp/one.avi")});
+  data.setText("file:///tmp/one.avi");
+  const QPoint at(5, 5);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(line, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(line, &drop);
+  EXPECT_EQ("typed", edit.GetWindowText());
+  ASSERT_EQ(1u, w.target.drops.size());
+  EXPECT_EQ(std::vector<std::string>{"/tmp/one.avi"}, w.target.drops[0]);
+  edit.DestroyWindow();
 }
 
 }  // namespace
