@@ -35,7 +35,10 @@ public:
     MSG m = static_cast<PostedMessageEvent*>(e)->message;
     CWinApp::NoteActivity();
     if (m.message == WM_QUIT) {
-      QCoreApplication::exit(static_cast<int>(m.wParam));
+      // Only a running loop has anything to end. Outside one (a main window destroyed while
+      // events are merely processed) the toolkit would keep the request and end the next
+      // loop at once, a popup menu's or a modal dialog's included.
+      if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(static_cast<int>(m.wParam));
       return true;
     }
     CWnd* window = CWnd::FromHandle(m.hwnd);

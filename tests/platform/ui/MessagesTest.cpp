@@ -5,7 +5,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <unistd.h>
 #include <atomic>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include "CClientDC.h"
 #include "CPaintDC.h"
+#include "CWinApp.h"
 #include "CWnd.h"
 #include "Cursors.h"
 #include "MessageQueue.h"
@@ -149,6 +152,21 @@ TEST(Messages, BytesInAPipeEachPostTheMessageUntilItCloses) {
   uitest::Pump(50);
   EXPECT_EQ((std::vector<WPARAM>{7, 7}), wnd.counted);
   close(fds[0]);
+}
+
+TEST(Messages, AQuitEndsTheRunningLoopAndNoLaterOne) {
+  // Posted while no loop runs: nothing to end, and the next loop runs as usual.
+  PostQuitMessage(4);
+  uitest::Pump(20);
+  QEventLoop later;
+  QTimer::singleShot(0, &later, [&] { later.exit(7); });
+  EXPECT_EQ(7, later.exec());
+  // Posted while the application's loop runs: that loop ends with the code.
+  QTimer::singleShot(0, [] { PostQuitMessage(3); });
+  EXPECT_EQ(3, QApplication::exec());
+  QEventLoop after;
+  QTimer::singleShot(0, &after, [&] { after.exit(8); });
+  EXPECT_EQ(8, after.exec());
 }
 
 TEST(Messages, PostedToAWindowThatWentAreDroppedAndRefused) {
