@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The program started with its window on a virtual X server: a source named on its command
-# line, the main window shown whole on the screen, a snapshot of it for review, then SIGTERM
+# The program started with its window on a virtual X server: refused without the server's
+# authorisation (one line, status 2), then with a source named on its command line, the main
+# window shown whole on the screen, a snapshot of it for review, then SIGTERM
 # closes it cleanly (exit status 0, nothing on standard error that tells of a crash, the
 # window's placement written back).
 # Usage: StartWindowTest.sh VANTAGLIDE REGSVR REG FILTER_MODULE SNAPSHOT_DIR
@@ -36,6 +37,15 @@ program=$1 work=$2
 width=1280 height=1024
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# A server that refuses this user (no authorisation) is no display either: one line, status 2.
+XAUTHORITY=/nonexistent "$program" >"$work/refused.txt" 2>&1
+code=$?
+if [ "$code" -ne 2 ] || [ "$(wc -l <"$work/refused.txt")" -ne 1 ] ||
+   ! grep -q "^vantaglide: cannot open the window: the X display .* refused the connection" "$work/refused.txt"; then
+  echo "FAILED: a refused X connection gave status $code and:"
+  cat "$work/refused.txt"
+  status=1
+fi
 "$program" -in "$work/clip.avi" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 # Polls (a slow machine under a sanitizer may take long), never a fixed wait.
