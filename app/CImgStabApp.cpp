@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "Automation.h"
@@ -14,7 +15,12 @@
 #include "CInfoFiltergraph.h"
 #include "COptionCheck.h"
 #include "CWinApp.h"
+#include "CMainFrame.h"
 #include "CVantaglideFiltergraph.h"
+#include "DisplaySettings.h"
+#include "MessageQueue.h"
+#include "PlaybackRenderers.h"
+#include "UiVersion.h"
 #include "MediaErrors.h"
 #include "CQXFileInfo.h"
 #include "CRQRegistry.h"
@@ -107,6 +113,111 @@ CImgStabApp::Outcome CImgStabApp::InitInstance(int argc, const char* const* argv
   m_VersionInfo = std::make_unique<CQXVersionInfo>();
   LoadFavoriteCompressor();
   return Outcome::kNoJob;
+}
+
+DWORD GetDllVersion(LPCSTR libraryName) {
+  if (!libraryName || !*libraryName) return 0;
+  std::string path = libraryName;
+  // The common controls are the window layer's here: the layer answers their version, so the
+  // check of the start finds it missing only when the layer itself lacks the export.
+  if (strcasecmp(libraryName, "comctl32.dll") == 0) path = vtui::LayerModulePath();
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (!module) return 0;
+  DWORD version = 0;
+  if (auto get = reinterpret_cast<DLLGETVERSIONPROC>(GetProcAddress(module, "DllGetVersion"))) {
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    if (get(&info) >= 0) version = (info.dwMajorVersion << 16) | (info.dwMinorVersion & 0xFFFF);
+  }
+  FreeLibrary(module);
+  return version;
+}
+
+int CImgStabApp::CheckDisplayDepth(int bitsPerPixel) const {
+  if (bitsPerPixel >= 24) return 1;
+  // Text 175 carries a "%d" for the depth; nothing else in it is a conversion.
+  std::string text = LoadAppString(app_strings::kDisplayDepth);
+  const size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(bitsPerPixel));
+  MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONERROR);
+  return bitsPerPixel >= 16 ? 1 : 0;
+}
+
+int CImgStabApp::InitMainWindow() {
+  DEVMODEA mode;
+  if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) &&
+      !CheckDisplayDepth(static_cast<int>(mode.dmBitsPerPel)))
+    return 0;
+  m_Compressors.Remove("<Same as Input>");
+  if (m_Compressors.GetCount() < 2)
+    MessageBoxA(nullptr, LoadAppString(app_strings::kNoCompressors).c_str(), nullptr, MB_OK | MB_ICONERROR);
+  if (GetDllVersion("comctl32.dll") < 0x40046)
+    MessageBoxA(nullptr, LoadAppString(app_strings::kCommonControls).c_str(), nullptr, MB_OK | MB_ICONERROR);
+  if (!m_VersionInfo) m_VersionInfo = std::make_unique<CQXVersionInfo>();
+  if (!m_Favorite) LoadFavoriteCompressor();
+  // The media pane plays through the window layer's renderers in place of the null ones.
+  static const bool renderers = (vtui::RegisterVideoRenderers(), true);
+  (void)renderers;
+  if (!m_WinApp) m_WinApp = std::make_unique<CWinApp>("Vantaglide Application");
+  auto* frame = new CMainFrame;
+  m_WinApp->m_pMainWnd = frame;
+  if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+    // A frame that could not be made has deleted itself with its window, if it had one.
+    if (m_WinApp->m_pMainWnd == frame) {
+      m_WinApp->m_pMainWnd = nullptr;
+      delete frame;
+    }
+    return -1;
+  }
+  frame->TrimLanguageMenu();
+  frame->RestoreWindowPlacement(SW_SHOWNORMAL);
+  frame->ShowWindow(SW_SHOW);
+  frame->UpdateWindow();
+  // A source the command line named, without a job to run: the window opens with it.
+  if (m_SourceFromCommandLine && !m_Settings.job.source.empty()) frame->SetSourceVideo(m_Settings.job.source);
+  return 1;
+}
+
+int CImgStabApp::Run() {
+  if (!m_WinApp || !GetMainFrame()) return 0;
+  return m_WinApp->Run();
+}
+
+CMainFrame* CImgStabApp::GetMainFrame() const {
+  // The frame deletes itself with its window; the layer forgets it as the main window then.
+  return m_WinApp ? static_cast<CMainFrame*>(m_WinApp->m_pMainWnd) : nullptr;
+}
+
+void CImgStabApp::CloseMainWindowWhenReadable(int fd) {
+  if (CMainFrame* frame = GetMainFrame()) vtui::PostWhenReadable(fd, frame->m_hWnd, WM_CLOSE, 0, 0);
+}
+
+namespace {
+// The measuring dialog has nothing to do with its messages.
+INT_PTR MeasuringProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+}  // namespace
+
+int CImgStabApp::MeasureDialogTemplate(UINT templateId, DLGPROC procedure, LPARAM value, int* width,
+                                       int* height) const {
+  // The forms' templates are child dialogs, which the window layer makes only inside a
+  // parent: a hidden window stands for the desktop that owns the dialog.
+  CWnd desktop;
+  if (!desktop.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr)) return 0;
+  // The program's own resources, whatever the language: the sizes the layout is made for.
+  HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCE(templateId), desktop.m_hWnd,
+                                   procedure ? procedure : MeasuringProcedure, value);
+  CWnd* window = dialog ? CWnd::FromHandle(dialog) : nullptr;
+  int made = 0;
+  if (window) {
+    CRect rect;
+    window->GetWindowRect(&rect);
+    if (width) *width = rect.Width();
+    if (height) *height = rect.Height();
+    window->DestroyWindow();
+    made = 1;
+  }
+  desktop.DestroyWindow();
+  return made;
 }
 
 int CImgStabApp::ExitInstance() {
@@ -486,9 +597,13 @@ int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
   CCommandLineInfoEx info;
   info.ParseCommandLine(argc, argv);
   CStabilizationJob& job = m_Settings.job;
+  // A missing flag or switch turns its value off for a batch run only: an interactive start
+  // keeps what the user chose last time.
+  const CStabilizationJob stored = job;
   std::string value;
   m_SourceRefused = false;
   m_ListShown = false;
+  m_SourceFromCommandLine = false;
   if (info.GetOptionExact("?", nullptr)) {
     // The list goes to standard output, so that it can be read by a script.
     std::string list;
@@ -548,7 +663,16 @@ int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
     job.rangeHorizontalPan = MillisecondsToFrames(ToInt(value), m_Settings.frameTime);
   if (info.GetOption("fzoom", &value)) job.rangeZoom = MillisecondsToFrames(ToInt(value), m_Settings.frameTime);
   if (info.GetOption("frot", &value)) job.rangeRotation = MillisecondsToFrames(ToInt(value), m_Settings.frameTime);
-  if (!(sourceAccepted && hasOut)) return 0;
+  if (!(sourceAccepted && hasOut)) {
+    m_SourceFromCommandLine = sourceAccepted;
+    if (!job.bitrate_valid) job.bitrate_valid = stored.bitrate_valid;
+    if (!job.quality_valid) job.quality_valid = stored.quality_valid;
+    if (!job.keyframe_valid) job.keyframe_valid = stored.keyframe_valid;
+    if (!info.GetOption("zm", nullptr)) job.zoomMode = stored.zoomMode;
+    if (!info.GetOption("cm", nullptr)) job.cropMode = stored.cropMode;
+    if (!info.GetOption("ka", nullptr)) job.useAspectRatio = stored.useAspectRatio;
+    return 0;
+  }
   // The source's size and duration, as choosing a source in the window reads them: the
   // DV encoder picks PAL or NTSC from the height, and the progress line needs the length.
   const int64_t frameTime = m_Settings.frameTime;

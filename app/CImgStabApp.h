@@ -1,8 +1,9 @@
 #pragma once
 // The application object: settings with the job, the compressor list and the favourite
-// compressor, the user-interface languages and the version information. Without a window
-// system it runs the route of the command line: settings, language, compressors, the
-// options, and one job on the calling thread.
+// compressor, the user-interface languages and the version information. It runs the route
+// of the command line (settings, language, compressors, the options, and one job on the
+// calling thread) without a window system, and otherwise checks the display, creates the main
+// frame and runs the message loop until the frame closes.
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +18,11 @@
 #include "CQXImage.h"
 #include "CQXVersionInfo.h"
 #include "CTesselineCompressors.h"
+#include "DialogManager.h"
 #include "WinTypes.h"
+
+class CMainFrame;
+class CWinApp;
 
 /// String table numbers of the application's texts.
 namespace app_strings {
@@ -38,6 +43,8 @@ constexpr UINT kSuffix = 259;
 constexpr UINT kSameFile = 900;
 constexpr UINT kUsage = 901;
 constexpr UINT kHelp = 902;
+/// A start without a job where no display can be reached: "%s" is the reason.
+constexpr UINT kNoDisplay = 903;
 /// A stopped run: "%s" is the destination, which was left as it was.
 constexpr UINT kInterrupted = 910;
 }  // namespace app_strings
@@ -58,6 +65,24 @@ class CImgStabApp {
   Outcome InitInstance(int argc, const char* const* argv, HRESULT* result);
   /// Writes the favourite compressor and the settings back.
   int ExitInstance();
+  /// The start with a window, once the window system runs: display depth, compressors and
+  /// common controls checked, then the main frame created, shown and given the source the
+  /// command line named: 1. 0 when the program ends here (a display of fewer than 16 bits),
+  /// -1 when the main frame could not be made.
+  int InitMainWindow();
+  /// The message loop until the main frame is gone; its exit code.
+  int Run();
+  /// Each time fd has bytes to read, the loop closes the main window as its close box would
+  /// (how a stop signal, whose handler writes to a pipe, ends the program cleanly).
+  void CloseMainWindowWhenReadable(int fd);
+  /// The main frame while it exists, else null.
+  CMainFrame* GetMainFrame() const;
+  /// Text 175 for displays below 24 bits per pixel; 0 when the program cannot start on
+  /// that depth (below 16 bits).
+  int CheckDisplayDepth(int bitsPerPixel) const;
+  /// The size of a dialog template's window from the program's own resources, made unseen
+  /// and destroyed again: 1 with the size, 0 when the dialog cannot be created.
+  int MeasureDialogTemplate(UINT templateId, DLGPROC procedure, LPARAM value, int* width, int* height) const;
 
   void FindLanguageModules();
   /// 1 when the language's resources are now in use, else 0 (after an "ERROR" box).
@@ -138,9 +163,17 @@ class CImgStabApp {
   std::string m_ProgramPath;
   bool m_SourceRefused = false;
   bool m_ListShown = false;
+  /// The "in" option named a source, to be loaded when the window opens.
+  bool m_SourceFromCommandLine = false;
+  /// The window layer's application: the loop, idle updates and the main window.
+  std::unique_ptr<CWinApp> m_WinApp;
   CQXImage m_DialogBackground;
   CQXImage m_ButtonBackground;
 };
+
+/// (major << 16) | minor from the library's DllGetVersion; 0 when the library, the export or
+/// the call fails. "comctl32.dll" is answered by the window layer, which stands in for it.
+DWORD GetDllVersion(LPCSTR libraryName);
 
 /// The application object the windows serve (the one constructed last and still alive), or
 /// null when there is none.

@@ -1,4 +1,5 @@
-// vantaglide: stabilizes a video from the command line, without a window.
+// vantaglide: stabilizes a video from the command line without a window, or opens its main
+// window when the command line gives no job and a display is there.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include "CImgStabApp.h"
 #include "CTerminalProgress.h"
 #include "MessageSink.h"
+#include "WindowSystem.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ std::atomic<int>* g_stop = nullptr;
 // Kept apart from the run's stop flag, which the start of a run clears: an interrupt while
 // the graph is being built is passed on at the run's first progress message.
 std::atomic<int> g_interrupted{0};
+// While the window is open a stop signal closes it through this pipe's read end.
+int g_closePipe = -1;
 
 // Ctrl-C, a kill, a closed terminal and Ctrl-\ all ask for the same clean stop.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -39,6 +43,14 @@ extern "C" void OnSignal(int) {
   for (int number : kStopSignals) sigaction(number, &fallback, nullptr);
   g_interrupted.store(1);
   if (g_stop) g_stop->store(1);
+  if (g_closePipe >= 0) {
+    const int saved = errno;
+    const char byte = 1;
+    if (write(g_closePipe, &byte, 1) < 0) {
+      // A full pipe already holds a request to close.
+    }
+    errno = saved;
+  }
 }
 
 // A closed standard stream would be taken by the next file the program opens, and the
@@ -108,13 +120,43 @@ int main(int argc, char** argv) {
   if (outcome == CImgStabApp::Outcome::kHelp) return exit_status::kCompleted;
   // A refused command line changed nothing to write back.
   if (outcome == CImgStabApp::Outcome::kBadOptions) return exit_status::kNoJob;
-  // Every other start ends as the window's message loop would: the settings and the
-  // favourite compressor are written back.
+  // A source that could not be used and the compressor list end the start as the window's
+  // message loop would: the settings and the favourite compressor are written back.
+  if (app.SourceRefused() || app.CompressorListShown()) {
+    app.ExitInstance();
+    return app.SourceRefused() ? exit_status::kFailed : exit_status::kCompleted;
+  }
+  // The window: only now does the toolkit start, so a run of a job never needs a display.
+  std::string why;
+  if (!vtui::StartWindowSystem(argc, argv, &why)) {
+    app.ExitInstance();
+    const std::string text = CImgStabApp::FormatWithCode(app.LoadAppString(app_strings::kNoDisplay), why, S_OK);
+    std::fprintf(stderr, "vantaglide: %s\n", text.c_str());
+    return exit_status::kNoJob;
+  }
+  // The window asks before a run is given up: a stop signal closes it as its close box would
+  // (a second one still ends the program at once).
+  g_stop = nullptr;
+  const bool stoppedEarly = g_interrupted.load();
+  int closePipe[2];
+  if (pipe2(closePipe, O_CLOEXEC | O_NONBLOCK) == 0) g_closePipe = closePipe[1];
+  const int started = app.InitMainWindow();
+  if (started != 1) {
+    app.ExitInstance();
+    if (started == 0) return exit_status::kCompleted;  // the display cannot show the window
+    std::fprintf(stderr, "vantaglide: the main window could not be created\n");
+    return exit_status::kFailed;
+  }
+  if (g_closePipe >= 0) app.CloseMainWindowWhenReadable(closePipe[0]);
+  // A signal that came before the pipe was there closes the window as soon as it is shown.
+  if (stoppedEarly && g_closePipe >= 0) {
+    const char byte = 1;
+    if (write(g_closePipe, &byte, 1) < 0) {
+      // Already full: the close is on its way.
+    }
+  }
+  app.Run();
+  // The frame is gone: the settings it changed, and the favourite, are written back.
   app.ExitInstance();
-  if (app.SourceRefused()) return exit_status::kFailed;
-  if (app.CompressorListShown()) return exit_status::kCompleted;
-  // Without a window there is nothing to start: the usage says how to give a job.
-  const std::string usage = app.LoadAppString(app_strings::kUsage);
-  std::fprintf(stderr, "%s\n", usage.c_str());
-  return exit_status::kNoJob;
+  return exit_status::kCompleted;
 }

@@ -9,6 +9,16 @@
 
 using FARPROC = void (*)();
 
+/// What a module's DllGetVersion fills in; cbSize is set by the caller (20).
+struct DLLVERSIONINFO {
+  DWORD cbSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformID;
+};
+using DLLGETVERSIONPROC = HRESULT (*)(DLLVERSIONINFO* info);
+
 /// Opens a shared module (dlopen, symbols kept local); null when it cannot be opened.
 HMODULE LoadLibraryA(LPCSTR path);
 BOOL FreeLibrary(HMODULE module);

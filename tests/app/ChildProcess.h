@@ -24,7 +24,8 @@ class Child {
   enum class ErrorOutput { kPipe, kClosed };
 
   explicit Child(const std::vector<std::string>& args, ErrorOutput error) : Child(args, {}, error) {}
-  /// environment: "NAME=value" entries that replace or add to the test's own.
+  /// environment: "NAME=value" entries that replace or add to the test's own (which is passed
+  /// on without its display variables).
   explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
                  ErrorOutput error = ErrorOutput::kPipe) {
     int out[2], err[2];
@@ -43,7 +44,10 @@ class Child {
     std::vector<std::string> variables = environment;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
-      bool replaced = false;
+      // A start without a job opens the window where a display is found: the children run
+      // without one unless a test names it.
+      bool replaced = entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+                      entry.rfind("QT_QPA_PLATFORM=", 0) == 0;
       for (const std::string& v : environment)
         if (entry.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0) replaced = true;
       if (!replaced) variables.push_back(entry);

@@ -286,7 +286,7 @@ TEST_F(EndToEnd, TheCompressorListAndTheUsage) {
   EXPECT_TRUE(list.Err().empty()) << list.Err();
   Child none({});
   EXPECT_EQ(2, none.Wait());
-  EXPECT_EQ(0u, none.Err().find("usage: vantaglide -in SOURCE -out DESTINATION.avi"));
+  EXPECT_EQ(0u, none.Err().find("vantaglide: cannot open the window: ")) << none.Err();
   Child onlyIn({"-in", m_dir.path()});
   EXPECT_EQ(1, onlyIn.Wait());
 }

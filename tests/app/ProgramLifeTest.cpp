@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <ctime>
 #include <memory>
@@ -194,6 +198,44 @@ TEST_F(ProgramLife, AStartWithoutAJobWritesTheSettingsAndTheFavouriteBack) {
     EXPECT_TRUE(ReadDwordValue(kFavoriteKey, "keyframe_valid", &value));
     EXPECT_EQ(0u, value);
   }
+}
+
+TEST_F(ProgramLife, WithoutADisplayTheWindowSaysSoInOneLineAndAJobStillRuns) {
+  const std::string source = MakeSmallClip(m_dir, "small.avi");
+  // A Wayland session's socket, without XWayland.
+  const int wayland = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(wayland, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = m_dir.file("wayland-vg");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(0, bind(wayland, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::string reason;
+  } kCases[] = {
+      {{}, {}, "DISPLAY is not set"},
+      {{"-in", source}, {}, "DISPLAY is not set"},
+      {{}, {"DISPLAY=:7391"}, "the X display :7391 is not running"},
+      {{}, {"QT_QPA_PLATFORM=xcb"}, "DISPLAY is not set"},
+      {{}, {"WAYLAND_DISPLAY=wayland-vg", "XDG_RUNTIME_DIR=" + m_dir.path()}, "XWayland"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reason + " " + std::to_string(c.args.size()));
+    Child child(c.args, c.environment);
+    EXPECT_EQ(2, child.Wait());
+    const std::string& err = child.Err();
+    EXPECT_EQ(0u, err.find("vantaglide: cannot open the window: ")) << err;
+    EXPECT_NE(std::string::npos, err.find(c.reason)) << err;
+    EXPECT_NE(std::string::npos, err.find("vantaglide -in SOURCE -out DESTINATION.avi")) << err;
+    EXPECT_EQ(err.size() - 1, err.find('\n')) << err;  // one line
+  }
+  close(wayland);
+  Child job(Job(source, m_dir.file("steady.avi")));
+  EXPECT_EQ(0, job.Wait()) << job.Err();
+  EXPECT_EQ(24u, VideoFrames(m_dir.file("steady.avi")));
 }
 
 TEST_F(ProgramLife, ARunOfAJobLeavesTheStoredSettingsAsTheyWere) {

@@ -1,11 +1,16 @@
-// The application object's services of the start-up: language modules, destination
-// names, the favourite compressor, the settings report and the shut-down.
+// The application object's services of the start-up: language modules and help files,
+// destination names, the favourite compressor, the settings report, the checks before the
+// window opens and the shut-down.
 
 #include <sys/stat.h>
+
+#include <fstream>
 
 #include "AppTestSupport.h"
 #include "CImgStabApp.h"
 #include "CRQRegistry.h"
+#include "HelpCommands.h"
+#include "UiVersion.h"
 
 namespace apptest {
 namespace {
@@ -48,6 +53,116 @@ TEST(StartUp, AMissingLanguageModuleKeepsTheLanguage) {
   EXPECT_EQ(program + "GER.HLP", app.GetHelpFile());  // changed all the same
   EXPECT_EQ("Could not build filter graph!", app.LoadAppString(174));
   EXPECT_EQ(1033, app.GetSettings().language);
+}
+
+TEST(StartUp, TheHelpFileOfEachLanguageOpensTheGuideBesideTheProgram) {
+  TempDir dir;
+  const std::string program = dir.file("vantaglide");
+  const std::string guide = dir.file("vantaglide.html");
+  std::ofstream(guide) << "<html></html>\n";
+  CImgStabApp app;
+  app.SetProgramPath(program);
+  app.FindLanguageModules();
+  ASSERT_EQ(1, app.SetLanguage(1033));
+  EXPECT_EQ(guide, vtui::HelpGuidePath(app.GetHelpFile()));
+  CapturedMessages messages;
+  EXPECT_EQ(0, app.SetLanguage(1031));  // no German module here, but the help file follows
+  EXPECT_EQ(program + "GER.HLP", app.GetHelpFile());
+  EXPECT_EQ(guide, vtui::HelpGuidePath(app.GetHelpFile()));  // no German guide: the English one
+  const std::string german = dir.file("vantaglideGER.html");
+  std::ofstream(german) << "<html></html>\n";
+  EXPECT_EQ(german, vtui::HelpGuidePath(app.GetHelpFile()));
+  unlink(german.c_str());
+  unlink(guide.c_str());
+}
+
+TEST(StartUp, TheBuildPutsTheGuideBesideTheProgram) {
+  std::string folder = VANTAGLIDE_PATH;
+  folder.resize(folder.rfind('/') + 1);
+  EXPECT_EQ(folder + "vantaglide.html", vtui::HelpGuidePath(folder + "vantaglide.HLP"));
+  EXPECT_EQ(folder + "vantaglide.html", vtui::HelpGuidePath(folder + "vantaglideGER.HLP"));
+}
+
+TEST(StartUp, LibraryVersions) {
+  const std::string german = std::string(VT_TEST_LANGUAGE_DIR) + "/VaGerman.dll";
+  const struct {
+    std::string library;
+    bool atLeast470;
+  } kCases[] = {
+      {"/no/such/library.so", false},
+      {"", false},
+      {german, false},  // a module without the export
+      {"comctl32.dll", true},
+      {"COMCTL32.DLL", true},
+      {vtui::LayerModulePath(), true},
+  };
+  for (const auto& c : kCases) {
+    const DWORD version = GetDllVersion(c.library.c_str());
+    if (c.atLeast470) {
+      EXPECT_GE(version, 0x40046u) << c.library;
+    } else {
+      EXPECT_EQ(0u, version) << c.library;
+    }
+  }
+  EXPECT_EQ((vtui::kCommonControlsMajor << 16) | vtui::kCommonControlsMinor, GetDllVersion("comctl32.dll"));
+  EXPECT_EQ(0u, GetDllVersion(nullptr));
+}
+
+TEST(StartUp, DisplayDepths) {
+  const struct {
+    int bits;
+    int starts;
+    bool message;
+  } kCases[] = {{32, 1, false}, {24, 1, false}, {16, 1, true}, {15, 0, true}, {8, 0, true}, {0, 0, true}};
+  CImgStabApp app;
+  for (const auto& c : kCases) {
+    CapturedMessages messages;
+    EXPECT_EQ(c.starts, app.CheckDisplayDepth(c.bits)) << c.bits;
+    ASSERT_EQ(c.message ? 1u : 0u, CapturedMessages::Texts().size()) << c.bits;
+    if (c.message) {
+      EXPECT_EQ(0u, CapturedMessages::Texts()[0].find("The current display mode only uses a " + std::to_string(c.bits) +
+                                                      " bit color depth!\n"));
+    }
+  }
+}
+
+TEST(StartUp, AnInteractiveStartKeepsTheStoredFlagsAndSwitchesABatchRunResets) {
+  TempDir dir;
+  ComScope com;
+  const std::string source = MakeSmallClip(dir, "clip.avi");
+  const struct {
+    std::vector<std::string> args;
+    int batch;
+    int kept;
+  } kCases[] = {
+      {{"vantaglide"}, 0, 1},
+      {{"vantaglide", "-in", source}, 0, 1},
+      {{"vantaglide", "-out", dir.file("out.avi")}, 0, 1},
+      {{"vantaglide", "-in", source, "-out", dir.file("out.avi")}, 1, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.size());
+    CImgStabApp app;
+    CStabilizationJob& job = app.GetJob();
+    job.bitrate_valid = job.quality_valid = job.keyframe_valid = 1;
+    job.zoomMode = job.cropMode = job.useAspectRatio = 1;
+    std::vector<const char*> argv;
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    EXPECT_EQ(c.batch, app.ParseCommandLineOptions(static_cast<int>(argv.size()), argv.data()));
+    for (int value : {job.bitrate_valid, job.quality_valid, job.keyframe_valid, job.zoomMode, job.cropMode,
+                      job.useAspectRatio})
+      EXPECT_EQ(c.kept, value);
+  }
+  // Options given still count in an interactive start; the others keep their stored values.
+  CImgStabApp app;
+  const char* argv[] = {"vantaglide", "-in", source.c_str(), "-zm", "-cqual", "60"};
+  EXPECT_EQ(0, app.ParseCommandLineOptions(6, argv));
+  EXPECT_EQ(1, app.GetJob().zoomMode);
+  EXPECT_EQ(0, app.GetJob().cropMode);
+  EXPECT_EQ(1, app.GetJob().quality_valid);
+  EXPECT_EQ(60, app.GetJob().quality);
+  EXPECT_EQ(0, app.GetJob().bitrate_valid);
+  EXPECT_EQ(source, app.GetJob().source);
 }
 
 TEST(StartUp, DestinationNames) {

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -32,7 +35,10 @@ public:
     MSG m = static_cast<PostedMessageEvent*>(e)->message;
     CWinApp::NoteActivity();
     if (m.message == WM_QUIT) {
-      QCoreApplication::exit(static_cast<int>(m.wParam));
+      // Only a running loop has anything to end. Outside one (a main window destroyed while
+      // events are merely processed) the toolkit would keep the request and end the next
+      // loop at once, a popup menu's or a modal dialog's included.
+      if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(static_cast<int>(m.wParam));
       return true;
     }
     CWnd* window = CWnd::FromHandle(m.hwnd);
@@ -120,6 +126,19 @@ bool OnWindowThread() {
 void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   QCoreApplication::postEvent(TheDispatcher(),
                               new PostedMessageEvent(MSG{window, message, wParam, lParam, 0, {0, 0}}));
+}
+
+void PostWhenReadable(int fd, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (fd < 0 || !QCoreApplication::instance()) return;
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, TheDispatcher());
+  QObject::connect(notifier, &QSocketNotifier::activated, [=] {
+    char bytes[64];
+    if (read(fd, bytes, sizeof bytes) > 0) {
+      PostWindowMessage(window, message, wParam, lParam);
+    } else {
+      notifier->setEnabled(false);  // closed: nothing more comes
+    }
+  });
 }
 
 void PostQuit(int code) {

@@ -11,6 +11,9 @@ namespace vtui {
 /// Queues the message for the window's thread; it arrives after those posted before it, once,
 /// and is dropped when the window is gone by then.
 void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/// Posts message to window whenever fd has bytes to read, which are read and dropped: how a
+/// signal handler, which may only write to a pipe, reaches a window. On the window thread.
+void PostWhenReadable(int fd, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// Queues WM_QUIT: the loop ends with code when it comes to it.
 void PostQuit(int code);
 /// Runs call on the window thread and waits for it (now, when called there).

@@ -1,7 +1,26 @@
 #include "SystemMetrics.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdlib>
 #include <cstdint>
+
+namespace {
+
+// The size of the screen on a real display; the offscreen platform (the tests) and a program
+// without a window system keep a fixed 1920 x 1080, so their layouts do not depend on it.
+bool RealScreenSize(int* width, int* height) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal") return false;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  *width = screen->size().width();
+  *height = screen->size().height();
+  return *width > 0 && *height > 0;
+}
+
+}  // namespace
 
 COLORREF GetSysColor(int index) {
   // The classic desktop's colours.
@@ -38,8 +57,12 @@ COLORREF GetSysColor(int index) {
 
 int GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return 1920;
-    case SM_CYSCREEN: return 1080;
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+      int width = 1920, height = 1080;
+      RealScreenSize(&width, &height);
+      return index == SM_CXSCREEN ? width : height;
+    }
     case SM_CXVSCROLL: case SM_CYHSCROLL: return 16;
     case SM_CYCAPTION: return 19;
     case SM_CXBORDER: case SM_CYBORDER: return 1;

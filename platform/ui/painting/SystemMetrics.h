@@ -5,7 +5,8 @@
 
 /// The colour of a COLOR_* index; 0 for an unknown index.
 COLORREF GetSysColor(int index);
-/// The size of an SM_* index in pixels; 0 for an unknown index.
+/// The size of an SM_* index in pixels; 0 for an unknown index. The screen's size is the real
+/// one on a display, else 1920 x 1080.
 int GetSystemMetrics(int index);
 /// MulDiv: number * numerator / denominator rounded half away from zero, -1 when the
 /// denominator is 0 or the result does not fit 32 bits.

@@ -11,8 +11,9 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -272,9 +273,11 @@ class Frame {
   }
   /// Closes the frame as the window system does (it deletes itself).
   void Destroy() {
+    // The main window's end would post WM_QUIT, which ends every later loop of the test
+    // program (menus, modal dialogs): the frame goes as an ordinary window.
+    winApp.m_pMainWnd = nullptr;
     if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
     frame = nullptr;
-    winApp.m_pMainWnd = nullptr;
   }
   CImgStabAppSettings& Settings() { return app->GetSettings(); }
   CStabilizationJob& Job() { return app->GetJob(); }
@@ -690,6 +693,53 @@ TEST(CMainFrame, ProgressGoesToTheTitleAndTheStatusPane) {
   EXPECT_EQ(25, f.StatusPosition());
 }
 
+/// Passes a run's progress on to the frame at once and holds its end back until released, so
+/// that the test sees the progress the frame showed last.
+class HoldingObserver : public CProcessObserver {
+ public:
+  /// Takes the application's messages until it goes, when the run has ended.
+  explicit HoldingObserver(CImgStabApp& app) : m_app(app), m_next(app.GetSettings().notifyWindow) {
+    app.GetSettings().notifyWindow = this;
+  }
+  ~HoldingObserver() override {
+    m_app.JoinProcessing();
+    m_app.GetSettings().notifyWindow = m_next;
+  }
+  void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (message == WM_PROCESS_DONE) {
+      m_done = true;
+      m_outcome = wparam;
+      m_frames = lparam;
+      return;
+    }
+    m_progress.push_back(wparam);
+    m_next->PostMessage(message, wparam, lparam);
+  }
+  bool Done() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_done;
+  }
+  std::vector<WPARAM> Progress() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_progress;
+  }
+  WPARAM Outcome() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_outcome;
+  }
+  void Release() { m_next->PostMessage(WM_PROCESS_DONE, m_outcome, m_frames); }
+
+ private:
+  CImgStabApp& m_app;
+  CProcessObserver* m_next;
+  std::mutex m_lock;
+  bool m_done = false;
+  WPARAM m_outcome = 0;
+  LPARAM m_frames = 0;
+  std::vector<WPARAM> m_progress;
+};
+
 TEST(CMainFrame, ARunFromTheFrameShowsItsProgressAndWritesAPlayableFile) {
   Frame f;
   const std::string source = f.Clip("run.avi", 160, 120, 48);
@@ -697,22 +747,25 @@ TEST(CMainFrame, ARunFromTheFrameShowsItsProgressAndWritesAPlayableFile) {
   EXPECT_EQ(source, f.Job().source);
   EXPECT_EQ(f.dir + "/run_vantal.avi", f.Job().destination);
   EXPECT_EQ(160, f.Settings().sourceFormat.biWidth);
-  std::vector<std::string> titles;
+  ASSERT_NE(nullptr, f.Settings().notifyWindow) << "the frame receives the run's messages";
+  HoldingObserver holding(*f.app);
   f.Command(kStart);
   ASSERT_EQ(1, f.app->IsProcessing());
   EXPECT_EQ(0, f.Update(kStart).enabled);
   EXPECT_EQ(1, f.Update(kStop).enabled);
-  kittest::DeliverUntil([&] {
-    const std::string title = f.frame->GetWindowText();
-    if (titles.empty() || titles.back() != title) titles.push_back(title);
-    return f.app->IsProcessing() == 0;
-  }, 180.0);
-  ASSERT_EQ(0, f.app->IsProcessing());
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return holding.Done(); }, 180.0));
   kittest::DeliverPosted();
-  bool progressShown = false;
-  for (const std::string& t : titles)
-    if (t.find("% Completed of run.avi - Vantaglide") != std::string::npos) progressShown = true;
-  EXPECT_TRUE(progressShown);
+  const std::vector<WPARAM> progress = holding.Progress();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(0u, holding.Outcome());
+  // The last progress is in the title and the status pane.
+  EXPECT_EQ(CMainFrame::ProgressTitle("%.2f%% Completed of ", progress.back(), source, "Vantaglide"),
+            f.frame->GetWindowText());
+  EXPECT_EQ(CStatusWnd::ProgressPosition(progress.back()), f.StatusPosition());
+  EXPECT_EQ(1, f.app->IsProcessing());
+  holding.Release();
+  ASSERT_TRUE(f.WaitUntilIdle());
+  kittest::DeliverPosted();
   EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
   EXPECT_EQ(100, f.StatusPosition());
   EXPECT_TRUE(f.frame->GetStatusWnd()->GetProgressBar().IsComplete());
@@ -721,21 +774,74 @@ TEST(CMainFrame, ARunFromTheFrameShowsItsProgressAndWritesAPlayableFile) {
   EXPECT_TRUE(f.BoxTexts().empty());
 }
 
+/// Passes a run's messages on to the frame, notes the source of each run that ends (read on
+/// the run's thread as it posts its end, when the job is still that run's), and can hold the
+/// run at its first progress before the end until the test lets it go.
+class GateObserver : public CProcessObserver {
+ public:
+  /// Takes the application's messages until it goes, when the run has been let go and ended.
+  GateObserver(CImgStabApp& app, bool holdFirst)
+      : m_app(app), m_next(app.GetSettings().notifyWindow), m_job(app.GetJob()), m_hold(holdFirst) {
+    app.GetSettings().notifyWindow = this;
+  }
+  ~GateObserver() override {
+    Open();
+    m_app.JoinProcessing();
+    m_app.GetSettings().notifyWindow = m_next;
+  }
+  void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (message == WM_PROCESS_DONE) m_ended.push_back(m_job.source);
+    // Held at a progress before the end, while the graph still runs.
+    if (message == WM_PROCESS_PROGRESS && m_hold && wparam < 10000) {
+      m_hold = false;
+      m_waiting = true;
+      m_open.wait(hold, [&] { return !m_waiting; });
+    }
+    m_next->PostMessage(message, wparam, lparam);
+  }
+  bool Waiting() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_waiting;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_waiting = false;
+    m_open.notify_all();
+  }
+  std::vector<std::string> Ended() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_ended;
+  }
+
+ private:
+  CImgStabApp& m_app;
+  CProcessObserver* m_next;
+  const CStabilizationJob& m_job;
+  bool m_hold;
+  bool m_waiting = false;
+  std::mutex m_lock;
+  std::condition_variable m_open;
+  std::vector<std::string> m_ended;
+};
+
 TEST(CMainFrame, AStopInTheMiddleLeavesNoFile) {
   Frame f;
-  const std::string source = f.Clip("long.avi", 320, 240, 400);
+  const std::string source = f.Clip("long.avi", 320, 240, 300);
   f.frame->SetSourceVideo(source);
   const std::string destination = f.Job().destination;
+  GateObserver gate(*f.app, true);
   f.Command(kStart);
   ASSERT_EQ(1, f.app->IsProcessing());
-  // Stopped once the first frames have been delivered.
-  kittest::DeliverUntil([&] { return f.StatusPosition() > 0 || f.app->IsProcessing() == 0; }, 120.0);
-  ASSERT_EQ(1, f.app->IsProcessing()) << "the run ended before it could be stopped";
+  // The run is held at its first progress while the user stops it.
+  EXPECT_TRUE(kittest::DeliverUntil([&] { return gate.Waiting(); }, 120.0));
   f.Command(kStop);
+  gate.Open();
   ASSERT_TRUE(f.WaitUntilIdle());
   kittest::DeliverPosted();
   EXPECT_FALSE(Exists(destination));
   EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
+  EXPECT_EQ(1, f.Update(kStart).enabled);
 }
 
 TEST(CMainFrame, ABatchRunsTheChosenFilesLastChosenFirstAndEndsWithTheListEmptied) {
@@ -752,16 +858,11 @@ TEST(CMainFrame, ABatchRunsTheChosenFilesLastChosenFirstAndEndsWithTheListEmptie
   f.Command(kOpenSource);
   EXPECT_EQ((std::vector<std::string>{c, b, a}), f.Settings().batchList);
   EXPECT_EQ(c, f.Job().source);
-  std::vector<std::string> sources;
+  GateObserver gate(*f.app, false);
   f.Command(kStart);
-  kittest::DeliverUntil([&] {
-    const std::string& s = f.Job().source;
-    if (!s.empty() && (sources.empty() || sources.back() != s)) sources.push_back(s);
-    return f.Settings().batchList.empty();
-  }, 300.0);
-  ASSERT_TRUE(f.WaitUntilIdle());
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.Settings().batchList.empty() && !f.app->IsProcessing(); }, 300.0));
   kittest::DeliverPosted();
-  EXPECT_EQ((std::vector<std::string>{c, b, a}), sources);
+  EXPECT_EQ((std::vector<std::string>{c, b, a}), gate.Ended());
   for (const char* clip : {"a", "b", "c"})
     EXPECT_GT(PlayableDuration(f.dir + "/" + clip + "_vantal.avi"), 0) << clip;
   EXPECT_TRUE(f.Settings().batchList.empty());
@@ -843,6 +944,7 @@ TEST(CMainFrame, TheButtonBarsMessagesRunTheirCommandsAndExitClosesTheFrame) {
   EXPECT_EQ(1, f.frame->SendMessage(WM_TOOLBAR_BUTTON, kOpenSource, 0));
   EXPECT_TRUE(asked);
   const HWND window = f.frame->GetSafeHwnd();
+  f.winApp.m_pMainWnd = nullptr;  // see Frame::Destroy
   EXPECT_EQ(1, f.frame->SendMessage(WM_TOOLBAR_BUTTON, 57665, 0));
   kittest::DeliverPosted();
   EXPECT_FALSE(IsWindow(window));
@@ -855,6 +957,7 @@ TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
   f.app->SetProcessing(1);
   f.boxAnswer = IDCANCEL;
   const HWND window = f.frame->GetSafeHwnd();
+  f.winApp.m_pMainWnd = nullptr;  // see Frame::Destroy
   f.frame->SendMessage(WM_CLOSE);
   ASSERT_TRUE(IsWindow(window));
   ASSERT_EQ(1u, f.boxes.size());
@@ -869,6 +972,7 @@ TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
   // Without a job the frame closes at once.
   Frame g;
   const HWND other = g.frame->GetSafeHwnd();
+  g.winApp.m_pMainWnd = nullptr;
   g.frame->SendMessage(WM_CLOSE);
   EXPECT_FALSE(IsWindow(other));
   EXPECT_TRUE(g.boxes.empty());

@@ -5,15 +5,20 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
+#include <unistd.h>
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "CClientDC.h"
 #include "CPaintDC.h"
+#include "CWinApp.h"
 #include "CWnd.h"
 #include "Cursors.h"
+#include "MessageQueue.h"
 #include "UiTestSupport.h"
 #include "WindowWidget.h"
 
@@ -129,6 +134,39 @@ TEST(Messages, PostedFromAnotherThreadArriveOnceAndInOrder) {
   ASSERT_EQ(static_cast<size_t>(kPosts), wnd.counted.size());
   for (int i = 0; i < kPosts; ++i) ASSERT_EQ(static_cast<WPARAM>(i), wnd.counted[i]);
   EXPECT_FALSE(wnd.countedOffThread);
+}
+
+TEST(Messages, BytesInAPipeEachPostTheMessageUntilItCloses) {
+  RecordingWnd wnd;
+  ASSERT_TRUE(wnd.Make());
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  vtui::PostWhenReadable(fds[0], wnd.m_hWnd, kCount, 7, 0);
+  uitest::Pump(20);
+  EXPECT_TRUE(wnd.counted.empty());  // nothing written, nothing posted
+  for (size_t expected = 1; expected <= 2; ++expected) {
+    ASSERT_EQ(1, write(fds[1], "x", 1));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return wnd.counted.size() >= expected; }));
+  }
+  close(fds[1]);
+  uitest::Pump(50);
+  EXPECT_EQ((std::vector<WPARAM>{7, 7}), wnd.counted);
+  close(fds[0]);
+}
+
+TEST(Messages, AQuitEndsTheRunningLoopAndNoLaterOne) {
+  // Posted while no loop runs: nothing to end, and the next loop runs as usual.
+  PostQuitMessage(4);
+  uitest::Pump(20);
+  QEventLoop later;
+  QTimer::singleShot(0, &later, [&] { later.exit(7); });
+  EXPECT_EQ(7, later.exec());
+  // Posted while the application's loop runs: that loop ends with the code.
+  QTimer::singleShot(0, [] { PostQuitMessage(3); });
+  EXPECT_EQ(3, QApplication::exec());
+  QEventLoop after;
+  QTimer::singleShot(0, &after, [&] { after.exit(8); });
+  EXPECT_EQ(8, after.exec());
 }
 
 TEST(Messages, PostedToAWindowThatWentAreDroppedAndRefused) {

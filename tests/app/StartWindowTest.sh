@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The program started with its window on a virtual X server: refused without the server's
+# authorisation (one line, status 2), then with a source named on its command line, the main
+# window shown whole on the screen, a snapshot of it for review, then SIGTERM
+# closes it cleanly (exit status 0, nothing on standard error that tells of a crash, the
+# window's placement written back).
+# Usage: StartWindowTest.sh VANTAGLIDE REGSVR REG FILTER_MODULE SNAPSHOT_DIR
+# Exit status 77 (skipped) when xvfb-run is not installed.
+set -u
+program=$1 regsvr=$2 reg=$3 module=$4 snapshots=$5
+
+if ! command -v xvfb-run >/dev/null; then
+  echo "SKIPPED: xvfb-run is not installed (tools/setup_debian.sh installs it)"
+  exit 77
+fi
+for tool in xdotool xwd ffmpeg; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAILED: $tool is not installed (tools/setup_debian.sh installs it)"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vgwindow.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export VT_REGISTRY="$work/registry.sqlite3"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$regsvr" -s "$module" || { echo "FAILED: the filter module was not registered"; exit 1; }
+ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25 -frames:v 25 -c:v mpeg4 "$work/clip.avi" ||
+  { echo "FAILED: no clip"; exit 1; }
+mkdir -p "$snapshots"
+
+# Inside the virtual server: start, wait for the window, capture it, stop.
+cat >"$work/inside.sh" <<'EOF'
+set -u
+program=$1 work=$2
+width=1280 height=1024
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+# A server that refuses this user (no authorisation) is no display either: one line, status 2.
+XAUTHORITY=/nonexistent "$program" >"$work/refused.txt" 2>&1
+code=$?
+if [ "$code" -ne 2 ] || [ "$(wc -l <"$work/refused.txt")" -ne 1 ] ||
+   ! grep -q "^vantaglide: cannot open the window: the X display .* refused the connection" "$work/refused.txt"; then
+  echo "FAILED: a refused X connection gave status $code and:"
+  cat "$work/refused.txt"
+  status=1
+fi
+"$program" -in "$work/clip.avi" >"$work/out.txt" 2>"$work/err.txt" &
+pid=$!
+# Polls (a slow machine under a sanitizer may take long), never a fixed wait.
+window=""
+for _ in $(seq 1 1200); do
+  kill -0 "$pid" 2>/dev/null || { echo "FAILED: the program ended before its window was shown"; cat "$work/err.txt"; exit 1; }
+  window=$(xdotool search --onlyvisible --pid "$pid" --name '^Vantaglide$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "FAILED: no main window was shown"; kill -KILL "$pid"; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "main window $WIDTH x $HEIGHT at $X, $Y"
+if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt $width ] || [ $((Y + HEIGHT)) -gt $height ]; then
+  echo "FAILED: the window does not lie on the $width x $height screen"
+  status=1
+fi
+# The panes paint after the window shows: the screen is captured until two captures agree.
+previous=""
+for _ in $(seq 1 600); do
+  xwd -root -silent -out "$work/screen.xwd"
+  current=$(md5sum <"$work/screen.xwd")
+  [ "$current" = "$previous" ] && break
+  previous=$current
+  sleep 0.2
+done
+# The window's part of the screen (clipped to the screen should it reach beyond).
+cx=$((X < 0 ? 0 : X)) cy=$((Y < 0 ? 0 : Y))
+cw=$((X + WIDTH > width ? width - cx : X + WIDTH - cx)) ch=$((Y + HEIGHT > height ? height - cy : Y + HEIGHT - cy))
+ffmpeg -loglevel error -y -i "$work/screen.xwd" -vf "crop=$cw:$ch:$cx:$cy" -frames:v 1 "$work/main-window.png" ||
+  { echo "FAILED: the capture could not be converted"; status=1; }
+kill -TERM "$pid"
+for _ in $(seq 1 1200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "FAILED: the program did not end after SIGTERM"
+  kill -KILL "$pid"
+fi
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || { echo "FAILED: exit status $code after SIGTERM"; status=1; }
+exit "${status:-0}"
+EOF
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$program" "$work"
+status=$?
+cp "$work/main-window.png" "$snapshots/main-window.png" 2>/dev/null && echo "snapshot: $snapshots/main-window.png"
+if grep -Eq 'Segmentation|Aborted|AddressSanitizer|LeakSanitizer|runtime error|terminate called|core dumped' "$work/err.txt"; then
+  echo "FAILED: crash output:"
+  status=1
+fi
+if [ -s "$work/err.txt" ]; then
+  echo "standard error of the program:"
+  cat "$work/err.txt"
+fi
+# The window's placement was written when it closed.
+"$reg" query 'HKCU\Software\Korvane\Vantaglide Application\Settings' /v winpos >/dev/null ||
+  { echo "FAILED: the window's placement was not written back"; status=1; }
+[ "$status" -eq 0 ] && echo "passed"
+exit "$status"
