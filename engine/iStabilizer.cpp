@@ -105,8 +105,8 @@ void iStabilizer::setThreadCount(long n) {
 long iStabilizer::getThreadCount() const { return m_threads->Threads(); }
 
 void iStabilizer::setLookAhead(long frames) {
-  if (frames != 0 && frames != 1)
-    ErrExit("iStabilizer::setLookAhead", "look-ahead (%ld) must be 0 or 1 frames", frames);
+  if (frames < 0 || frames > kMaxLookAhead)
+    ErrExit("iStabilizer::setLookAhead", "look-ahead (%ld) must be 0 to %ld frames", frames, kMaxLookAhead);
   if (nextImageNumber != 1)
     ErrExit("iStabilizer::setLookAhead", "the look-ahead can only be set before the first frame");
   // Filling reads the pair tables for its neighbours, which the look-ahead would change.
@@ -115,7 +115,7 @@ void iStabilizer::setLookAhead(long frames) {
   // The buffer holds one frame more: the one whose motion is estimated beside the warp.
   inputBuffer.setCapacity(InputCapacity(m_longest, m_fill) + lookAhead);
   m_lookAhead = lookAhead;
-  m_engine->setLookAhead(lookAhead == 1);
+  m_engine->setLookAhead(lookAhead);
 }
 
 uint64_t iStabilizer::estimateMemory(long nv, long nh) const {
