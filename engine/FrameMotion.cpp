@@ -145,9 +145,10 @@ uint8_t iSeqStabilizer::estNextCorr() {
 
 bool iSeqStabilizer::estimatePairsUpTo(long target) {
   while (pairCount < target) {
-    // The look-ahead's pairs come in the same run: they are estimated at once.
+    // As many pairs at once as the look-ahead's (whose frames and luminance stay held), the
+    // last run reaching into the look-ahead.
     bool notBuffered = false;
-    const long read = readNextPairs(target - pairCount + m_lookAhead, notBuffered);
+    const long read = readNextPairs(std::max(m_lookAhead, 1L), notBuffered);
     estimateReadPairs();
     if (pairCount >= target) break;
     if (notBuffered) return false;

@@ -43,6 +43,10 @@ constexpr uint64_t kWorkingBytesPerPixel = 80;
 // road's YUV frames and colour frames with wider words are counted at the wide 8.
 constexpr uint64_t kPackedFrameBytesPerPixel = 3;
 constexpr uint64_t kWideFrameBytesPerPixel = 8;
+// Bytes a pixel of each frame of look-ahead beyond the first: the frame widened and its
+// luminance, and a pair estimator of its own (measured at quality 6, the largest: 65 MB per
+// frame at 1280x720), rounded up.
+constexpr uint64_t kLookAheadBytesPerPixel = 72;
 constexpr uint64_t kMegabyte = 1024 * 1024;
 
 void CloseQuietly(iSequence& seq) noexcept {
@@ -121,7 +125,9 @@ void iStabilizer::setLookAhead(long frames) {
 uint64_t iStabilizer::estimateMemory(long nv, long nh) const {
   if (nv <= 0 || nh <= 0) return 0;
   const uint64_t frameBytes = m_fill == 1 ? kWideFrameBytesPerPixel : kPackedFrameBytesPerPixel;
-  const uint64_t perPixel = kWorkingBytesPerPixel + frameBytes * static_cast<uint64_t>(getInputCapacity());
+  const uint64_t pairsAhead = m_lookAhead > 1 ? static_cast<uint64_t>(m_lookAhead - 1) : 0;
+  const uint64_t perPixel = kWorkingBytesPerPixel + frameBytes * static_cast<uint64_t>(getInputCapacity()) +
+                            kLookAheadBytesPerPixel * pairsAhead;
   // Saturates instead of wrapping: any size that far out is refused anyway.
   const uint64_t rows = static_cast<uint64_t>(nv);
   const uint64_t cols = static_cast<uint64_t>(nh);

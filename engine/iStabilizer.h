@@ -58,8 +58,8 @@ public:
   void getBestVisibilityWindow(VisibilityWindow& w);
 
   /// Bytes that running on frames of nv x nh takes at most, estimated from measured figures:
-  /// the engine's working frames and planes, the buffered frames, and the caller's input and
-  /// output frame.
+  /// the engine's working frames and planes, the buffered frames, the caller's input and
+  /// output frame, and what each frame of look-ahead beyond the first adds.
   uint64_t estimateMemory(long nv, long nh) const;
   /// Refuses (ErrExit) frames of nv x nh whose estimated need exceeds the memory available,
   /// before anything of their size is allocated; putNextImage checks its first frame so.
