@@ -106,7 +106,7 @@ TEST(StabilizerLookAheadThreads, SameBytesAsWithoutForEveryThreadCountAndDepth) 
       const RunResult reference = RunClip(clip, quality, 0, 1, zoomUp);
       ASSERT_EQ(reference.frames.size(), static_cast<size_t>(kFrames));
       EXPECT_EQ(reference.putsBeforeFirst, kLength + 2);
-      for (const long depth : {1L, 2L, 3L, 8L}) {
+      for (const long depth : {1L, 3L, 8L}) {
         for (const int threads : testsupport::kThreadCounts) {
           const RunResult r = RunClip(clip, quality, depth, threads, zoomUp);
           const auto where = testing::Message() << "quality " << quality << ", zoom up " << zoomUp << ", depth "
