@@ -6,7 +6,7 @@
 // The frames come from a synthetic shaky clip played forwards and backwards, so that every
 // frame follows one of its neighbours. The look-ahead cases (BM_StabilizerLookAhead) run the
 // engine with its look-ahead on, which estimates the coming pairs beside the warp, up to
-// `depth` of them at once (1, and the threads up to 8 as stabilize_raw does), on 1 thread and
+// `depth` of them at once (1, and as stabilize_raw takes by default), on 1 thread and
 // on all of the processors, also at 480 x 360. minflt_per_frame counts the minor page faults
 // per frame.
 
@@ -68,14 +68,14 @@ long MinorFaults() {
 }
 
 // Arguments: columns, rows, quality, threads (0: one per processor), and for the look-ahead its
-// depth (0: the threads, at most 8).
+// depth (0: iStabilizer::LookAheadFor the threads).
 void RunStabilizer(benchmark::State& state, long lookAhead) {
   const long cols = state.range(0);
   const long rows = state.range(1);
   const long quality = state.range(2);
   const long threads = state.range(3) > 0 ? state.range(3) : parallel::ProcessorCount();
   if (lookAhead > 0 && state.range(4) >= 0)
-    lookAhead = state.range(4) > 0 ? state.range(4) : std::min(threads, Korvane::iStabilizer::kMaxLookAhead);
+    lookAhead = state.range(4) > 0 ? state.range(4) : Korvane::iStabilizer::LookAheadFor(threads);
   SetParallelThreadCount(static_cast<int>(threads));
   state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
   const std::vector<iXRGB>& frames = Clip(rows, cols);

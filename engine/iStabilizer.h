@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -81,6 +82,9 @@ public:
 
   /// Most frames of look-ahead.
   static constexpr long kMaxLookAhead = 8;
+  /// The look-ahead that keeps threads busy: a pair on each of them but the one that warps
+  /// (at least 1, at most kMaxLookAhead).
+  static long LookAheadFor(long threads) { return threads <= 2 ? 1 : std::min(threads - 1, kMaxLookAhead); }
   /// frames 1 to kMaxLookAhead turns the look-ahead on, 0 (the start) off; only before the
   /// first frame. With it every frame comes out that many puts later (after m + 2 + frames
   /// frames), and the motion of the pairs into the frames put since is estimated on other

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ClipRenderer.h"
@@ -157,6 +158,13 @@ TEST(StabilizerLookAhead, RefusedAfterTheFirstFrameOrOutOfRangeAndOffWhenFilling
   EXPECT_EQ(filling.getLookAhead(), 0);
   EXPECT_EQ(filling.getInputCapacity(), capacity);
   EXPECT_EQ(filling.getPendingImageCount(), kLength + 2);
+}
+
+// A pair on each thread but the one that warps, within 1 and the most.
+TEST(StabilizerLookAhead, DepthForThreadsLeavesOneThreadToTheWarp) {
+  const std::pair<long, long> cases[] = {{1, 1}, {2, 1}, {3, 2}, {8, 7}, {9, 8}, {64, 8}};
+  for (const auto& [threads, depth] : cases)
+    EXPECT_EQ(Korvane::iStabilizer::LookAheadFor(threads), depth) << threads << " threads";
 }
 
 }  // namespace
