@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "CorrectionSmoothing.h"
@@ -237,45 +238,78 @@ void iSeqStabilizer::estimateReadPairs() {
   });
 
   // Scene cuts and black borders follow from the pair before: they are decided in order.
-  for (long p = 0; p < pairs; ++p) {
-    const size_t k = static_cast<size_t>(p);
-    const bool cut = sceneCutDetector->isSceneCut(m_readFrames[k], m_readFrames[k + 1]);
-    m_readCut[k] = cut ? 1 : 0;
-    m_readBorders[k] = nullptr;
-    if (cut) {
-      // Nothing of this pair carries over to the next one.
-      estimator->invalidate();
-      continue;
+  // Without borders the motion does not wait for them: every pair is estimated at the same
+  // time (a pair at a cut for nothing), and a pair's failure counts only when it is no cut.
+  const bool bordersFirst = iEstMovInter::QualityDetectsBorders(estimator->getQualityId());
+  const auto decideInOrder = [&] {
+    for (long p = 0; p < pairs; ++p) {
+      const size_t k = static_cast<size_t>(p);
+      const bool cut = sceneCutDetector->isSceneCut(m_readFrames[k], m_readFrames[k + 1]);
+      m_readCut[k] = cut ? 1 : 0;
+      m_readBorders[k] = nullptr;
+      if (cut) {
+        // Nothing of this pair carries over to the next one.
+        estimator->invalidate();
+        continue;
+      }
+      if (!bordersFirst) continue;
+      const iBorderSize* borders = estimator->trackBorders(*m_frameLum[k], *m_frameLum[k + 1]);
+      if (borders != nullptr) {
+        if (!m_borderStore[k]) m_borderStore[k] = std::make_unique<iBorderSize>(0, 0, 0, 0);
+        *m_borderStore[k] = *borders;
+        m_readBorders[k] = m_borderStore[k].get();
+      }
     }
-    const iBorderSize* borders = estimator->trackBorders(*m_frameLum[k], *m_frameLum[k + 1]);
-    if (borders != nullptr) {
-      if (!m_borderStore[k]) m_borderStore[k] = std::make_unique<iBorderSize>(0, 0, 0, 0);
-      *m_borderStore[k] = *borders;
-      m_readBorders[k] = m_borderStore[k].get();
-    }
-  }
+  };
 
-  // Then the motion: the pairs in runs of consecutive ones, one estimator each, so that the
-  // frame between two pairs of a run is reduced once. A single run keeps its threaded loops;
-  // several run at once, each on one thread.
+  // The motion: the pairs in runs of consecutive ones, one estimator each, so that the frame
+  // between two pairs of a run is reduced once. A single run keeps its threaded loops; several
+  // run at once, each on one thread.
   const long runs = std::min(pairs, static_cast<long>(ParallelThreadCount()));
   while (m_pairEstimators.size() < static_cast<size_t>(runs))
     m_pairEstimators.push_back(std::make_unique<PairEstimator>(estimator->getQualityId()));
+  m_readFailure.assign(static_cast<size_t>(pairs), nullptr);
   const long first = pairCount;
   const auto estimateRun = [&](long g) {
     PairEstimator& est = *m_pairEstimators[static_cast<size_t>(g)];
     for (long p = pairs * g / runs; p < pairs * (g + 1) / runs; ++p) {
       const size_t k = static_cast<size_t>(p);
-      if (m_readCut[k] == 1) continue;
-      est.estimate(first + p, *m_frameLum[k], *m_frameLum[k + 1], m_readBorders[k], m_readParams[k]);
+      if (bordersFirst || runs == 1) {
+        if (m_readCut[k] == 1) continue;
+        est.estimate(first + p, *m_frameLum[k], *m_frameLum[k + 1], m_readBorders[k], m_readParams[k]);
+        continue;
+      }
+      try {
+        est.estimate(first + p, *m_frameLum[k], *m_frameLum[k + 1], nullptr, m_readParams[k]);
+      } catch (...) {
+        m_readFailure[k] = std::current_exception();
+      }
     }
   };
-  if (runs == 1) {
-    estimateRun(0);
+  if (bordersFirst || runs == 1) {
+    decideInOrder();
+    if (runs == 1) {
+      estimateRun(0);
+    } else {
+      ParallelRows(runs, 1, [&](long b, long e) {
+        for (long g = b; g < e; ++g) estimateRun(g);
+      });
+    }
   } else {
-    ParallelRows(runs, 1, [&](long b, long e) {
-      for (long g = b; g < e; ++g) estimateRun(g);
+    // Job 0 decides the cuts, the others estimate; each job runs on one thread.
+    ParallelRows(runs + 1, 1, [&](long b, long e) {
+      for (long g = b; g < e; ++g) {
+        if (g == 0) {
+          decideInOrder();
+        } else {
+          estimateRun(g - 1);
+        }
+      }
     });
+  }
+  for (long p = 0; p < pairs; ++p) {
+    const size_t k = static_cast<size_t>(p);
+    if (m_readFailure[k] && m_readCut[k] != 1) std::rethrow_exception(m_readFailure[k]);
   }
 
   for (long p = 0; p < pairs; ++p) {

@@ -115,7 +115,7 @@ void iEstMovInter::applyQualityMode() {
     case 6:
       useBlurRange = 1;
       useStillArea = qualityId == 6 ? 1 : 0;
-      detectBorders = qualityId == 6 ? 1 : 0;
+      detectBorders = QualityDetectsBorders(qualityId) ? 1 : 0;
       break;
     case 7:
       if (L > 1) levelActive.SetElement(0, 0);

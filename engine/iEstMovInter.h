@@ -37,6 +37,9 @@ public:
   iEstMovInter(const iEstMovInter&) = delete;
   iEstMovInter& operator=(const iEstMovInter&) = delete;
 
+  /// True when quality id detects black borders and crops them (and so must see the pairs in
+  /// order).
+  static bool QualityDetectsBorders(int id) { return id == 6; }
   /// Selects the motion algorithm; only 0 (Horn & Schunck) exists.
   void setAlgorithm(int id);
   /// Selects the quality id 3 to 7: skipped finest levels, blur ranges, still areas, border

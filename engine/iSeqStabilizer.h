@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -190,6 +191,7 @@ protected:
   std::vector<const iBorderSize*> m_readBorders;        ///< per pair: the borders it crops
   std::vector<std::unique_ptr<iBorderSize>> m_borderStore;  ///< their values
   std::vector<iVectorR> m_readParams;                   ///< per pair: its motion
+  std::vector<std::exception_ptr> m_readFailure;        ///< per pair: its estimation's failure
   /// One per pair estimated at once; element 0 holds the last pair estimated.
   std::vector<std::unique_ptr<PairEstimator>> m_pairEstimators;
   long m_readPairs = 0;    ///< pairs read for estimateReadPairs
