@@ -75,7 +75,7 @@ void RunStabilizer(benchmark::State& state, long lookAhead) {
   const long quality = state.range(2);
   const long threads = state.range(3) > 0 ? state.range(3) : parallel::ProcessorCount();
   if (lookAhead > 0 && state.range(4) >= 0)
-    lookAhead = state.range(4) > 0 ? state.range(4) : Korvane::iStabilizer::LookAheadFor(threads);
+    lookAhead = state.range(4) > 0 ? state.range(4) : Korvane::iStabilizer::LookAheadFor(threads, rows, cols);
   SetParallelThreadCount(static_cast<int>(threads));
   state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
   const std::vector<iXRGB>& frames = Clip(rows, cols);

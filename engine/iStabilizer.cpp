@@ -122,6 +122,16 @@ void iStabilizer::setLookAhead(long frames) {
   m_engine->setLookAhead(lookAhead);
 }
 
+long iStabilizer::LookAheadFor(long threads, long nv, long nh) {
+  long depth = std::min(threads - 1, kMaxLookAhead);
+  if (nv > 0 && nh > 0) {
+    // Compared through a division: nv * nh of a huge frame would not fit.
+    const long fitting = nv > kPixelsInFlight / nh ? 1 : kPixelsInFlight / (nv * nh);
+    depth = std::min(depth, fitting);
+  }
+  return std::max(depth, 1L);
+}
+
 uint64_t iStabilizer::estimateMemory(long nv, long nh) const {
   if (nv <= 0 || nh <= 0) return 0;
   const uint64_t frameBytes = m_fill == 1 ? kWideFrameBytesPerPixel : kPackedFrameBytesPerPixel;

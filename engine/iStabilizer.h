@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -82,9 +81,13 @@ public:
 
   /// Most frames of look-ahead.
   static constexpr long kMaxLookAhead = 8;
-  /// The look-ahead that keeps threads busy: a pair on each of them but the one that warps
-  /// (at least 1, at most kMaxLookAhead).
-  static long LookAheadFor(long threads) { return threads <= 2 ? 1 : std::min(threads - 1, kMaxLookAhead); }
+  /// Frame pixels of all the pairs estimated at once that LookAheadFor keeps to.
+  static constexpr long kPixelsInFlight = 3000000;
+  /// The look-ahead that keeps threads busy on frames of nv x nh: a pair on each of them but
+  /// the one that warps, while the pairs' frames stay within kPixelsInFlight (larger frames
+  /// keep fewer pairs, each with threaded loops: more at once crowd the caches and the
+  /// memory); at least 1, at most kMaxLookAhead.
+  static long LookAheadFor(long threads, long nv, long nh);
   /// frames 1 to kMaxLookAhead turns the look-ahead on, 0 (the start) off; only before the
   /// first frame. With it every frame comes out that many puts later (after m + 2 + frames
   /// frames), and the motion of the pairs into the frames put since is estimated on other

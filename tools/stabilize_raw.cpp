@@ -57,7 +57,8 @@ constexpr const char* kUsage =
     "                        whole frame)\n"
     "  --look-ahead N        frames of look-ahead, 0 to 8: the motion of up to N frame pairs\n"
     "                        is estimated at once, beside the warp (default: the threads less\n"
-    "                        one, 1 to 8); the output is the same, N frames later\n"
+    "                        one, 1 to 8, fewer for large frames); the output is the same, N\n"
+    "                        frames later\n"
     "  -q, --quiet           no progress\n"
     "  -h, --help            this text\n"
     "\n"
@@ -247,7 +248,7 @@ int Run(const Options& o) {
     engine.setLookAhead(o.lookAhead);
   } else {
     const uint64_t available = AvailableMemory::FromSystem().Bytes();
-    long depth = Korvane::iStabilizer::LookAheadFor(engine.getThreadCount());
+    long depth = Korvane::iStabilizer::LookAheadFor(engine.getThreadCount(), o.rows, o.cols);
     for (engine.setLookAhead(depth); depth > 1 && engine.estimateMemory(o.rows, o.cols) > available;)
       engine.setLookAhead(--depth);
   }

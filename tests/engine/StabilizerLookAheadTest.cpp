@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "ClipRenderer.h"
@@ -160,11 +159,19 @@ TEST(StabilizerLookAhead, RefusedAfterTheFirstFrameOrOutOfRangeAndOffWhenFilling
   EXPECT_EQ(filling.getPendingImageCount(), kLength + 2);
 }
 
-// A pair on each thread but the one that warps, within 1 and the most.
-TEST(StabilizerLookAhead, DepthForThreadsLeavesOneThreadToTheWarp) {
-  const std::pair<long, long> cases[] = {{1, 1}, {2, 1}, {3, 2}, {8, 7}, {9, 8}, {64, 8}};
-  for (const auto& [threads, depth] : cases)
-    EXPECT_EQ(Korvane::iStabilizer::LookAheadFor(threads), depth) << threads << " threads";
+// A pair on each thread but the one that warps, within 1 and the most, and fewer pairs of
+// large frames.
+TEST(StabilizerLookAhead, DepthForThreadsLeavesOneThreadToTheWarpAndLimitsLargeFrames) {
+  struct Case {
+    long threads, rows, cols, depth;
+  };
+  const Case cases[] = {{1, 360, 480, 1},     {2, 360, 480, 1},    {3, 360, 480, 2},     {8, 360, 480, 7},
+                        {9, 360, 480, 8},     {64, 360, 480, 8},   {8, 720, 1280, 3},    {8, 1080, 1920, 1},
+                        {8, 100000, 100000, 1}, {8, 0, 0, 7}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Korvane::iStabilizer::LookAheadFor(c.threads, c.rows, c.cols), c.depth)
+        << c.threads << " threads, " << c.cols << "x" << c.rows;
+  }
 }
 
 }  // namespace
