@@ -5,8 +5,10 @@
 // column; the CPU column is the processor time of the whole process (every thread) per frame.
 // The frames come from a synthetic shaky clip played forwards and backwards, so that every
 // frame follows one of its neighbours. The look-ahead cases (BM_StabilizerLookAhead) run the
-// engine with its look-ahead on, which estimates the next pair beside the warp, on 1 thread
-// and on all of the processors. minflt_per_frame counts the minor page faults per frame.
+// engine with its look-ahead on, which estimates the coming pairs beside the warp, up to
+// `depth` of them at once (1, and as stabilize_raw takes by default), on 1 thread and
+// on all of the processors, also at 480 x 360. minflt_per_frame counts the minor page faults
+// per frame.
 
 #include <benchmark/benchmark.h>
 
@@ -65,12 +67,15 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-// Arguments: columns, rows, quality, threads (0: one per processor).
+// Arguments: columns, rows, quality, threads (0: one per processor), and for the look-ahead its
+// depth (0: iStabilizer::LookAheadFor the threads).
 void RunStabilizer(benchmark::State& state, long lookAhead) {
   const long cols = state.range(0);
   const long rows = state.range(1);
   const long quality = state.range(2);
   const long threads = state.range(3) > 0 ? state.range(3) : parallel::ProcessorCount();
+  if (lookAhead > 0 && state.range(4) >= 0)
+    lookAhead = state.range(4) > 0 ? state.range(4) : Korvane::iStabilizer::LookAheadFor(threads, rows, cols);
   SetParallelThreadCount(static_cast<int>(threads));
   state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
   const std::vector<iXRGB>& frames = Clip(rows, cols);
@@ -116,12 +121,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"cols", "rows", "quality", "threads"});
 }
 
-// 1 thread and all of them (0).
+// 1 thread and all of them (0), one pair at a time and as many as the threads (0).
 void LookAheadSizes(benchmark::internal::Benchmark* b) {
-  for (const std::pair<long, long>& s : {std::pair<long, long>{640, 360}, std::pair<long, long>{1280, 720}})
+  for (const std::pair<long, long>& s :
+       {std::pair<long, long>{480, 360}, std::pair<long, long>{640, 360}, std::pair<long, long>{1280, 720}})
     for (const long quality : {3L, 7L})
-      for (const long threads : {1L, 0L}) b->Args({s.first, s.second, quality, threads});
-  b->ArgNames({"cols", "rows", "quality", "threads"});
+      for (const long threads : {1L, 0L})
+        for (const long depth : {1L, 0L})
+          if (threads != 1 || depth == 1) b->Args({s.first, s.second, quality, threads, depth});
+  b->ArgNames({"cols", "rows", "quality", "threads", "depth"});
 }
 
 }  // namespace

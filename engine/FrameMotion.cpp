@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "CorrectionSmoothing.h"
 #include "ErrExit.h"
 #include "FrameReading.h"
+#include "PairEstimator.h"
+#include "Parallel.h"
 #include "VisibilityPolygon.h"
 #include "iEstMovInter.h"
+#include "iBorderSize.h"
 #include "iException.h"
 #include "iImage.h"
 #include "iSceneCutDetector.h"
@@ -142,88 +146,196 @@ uint8_t iSeqStabilizer::estNextCorr() {
 
 bool iSeqStabilizer::estimatePairsUpTo(long target) {
   while (pairCount < target) {
-    const PairRead read = readNextPair();
-    if (read == PairRead::NotBuffered) return false;
-    if (read == PairRead::End) break;
-    estimateReadPair();
+    // As many pairs at once as the look-ahead's (whose frames and luminance stay held), the
+    // last run reaching into the look-ahead.
+    bool notBuffered = false;
+    const long read = readNextPairs(std::max(m_lookAhead, 1L), notBuffered);
+    estimateReadPairs();
+    if (pairCount >= target) break;
+    if (notBuffered) return false;
+    if (read == 0) break;  // the end of the input
   }
   return true;
 }
 
-iSeqStabilizer::PairRead iSeqStabilizer::readNextPair() {
+long iSeqStabilizer::readNextPairs(long maxPairs, bool& notBuffered) {
+  notBuffered = false;
+  m_readPairs = 0;
+  if (maxPairs < 1) return 0;
+  const size_t frames = static_cast<size_t>(maxPairs) + 1;
+  if (m_frameHolders.size() < frames) {
+    m_frameHolders.resize(frames);
+    m_readFrames.resize(frames, nullptr);
+  }
   // The next read becomes frame pairCount + 1; every image moved over or read is counted, so
   // that the input goes back to where it stood afterwards.
   long moved = static_cast<long>(pairCount) - currentFrameNumber - 1;
   input->skipImages(moved);
+  long pairs = 0;
   try {
-    const iImage* earlier = nullptr;
     if (m_heldFrame == pairCount + 1) {
       // The later frame of the last pair, still in its holder.
-      earlier = m_pairA.get();
       input->skipImages(1);
     } else {
       m_heldFrame = -1;
-      earlier = NextFrame(*input, m_pairA);
-    }
-    if (earlier == nullptr) {
-      input->skipImages(-moved);
-      return PairRead::End;
-    }
-    ++moved;
-    const iImage* later = NextFrame(*input, m_pairB);
-    if (later == nullptr) {
-      input->skipImages(-moved);
-      return PairRead::End;
+      m_readFrames[0] = NextFrame(*input, m_frameHolders[0]);
+      if (m_readFrames[0] == nullptr) {
+        input->skipImages(-moved);
+        return 0;
+      }
     }
     ++moved;
-    m_readEarlier = earlier;
-    m_readLater = later;
+    for (size_t k = 1; k < frames; ++k) {
+      const iImage* later = NextFrame(*input, m_frameHolders[k]);
+      if (later == nullptr) break;
+      ++moved;
+      m_readFrames[k] = later;
+      ++pairs;
+    }
   } catch (const iException& e) {
     input->skipImages(-moved);
     if (!IsNotBufferedError(e)) throw;
-    return PairRead::NotBuffered;
+    // The pairs read before the missing frame are complete.
+    notBuffered = true;
+    m_readPairs = pairs;
+    return pairs;
   }
   input->skipImages(-moved);
-  if (pairMotion.Getnv() <= pairCount) {
-    pairMotion.ModifyBorders(0, kMotionGrowth, 0, 0);
-    pairContinuous.ModifyBorders(0, kMotionGrowth);
-  }
-  return PairRead::Read;
+  m_readPairs = pairs;
+  return pairs;
 }
 
-void iSeqStabilizer::estimateReadPair() {
-  const iImage* earlier = m_readEarlier;
-  const iImage* later = m_readLater;
-  m_readEarlier = m_readLater = nullptr;
-  // The luminance of frame pairCount + 1 is usually still there from the previous pair,
-  // where that frame was the later one.
-  iImageR* lumEarlier = m_lumInB ? &lumB : &lumA;
-  iImageR* lumLater = m_lumInB ? &lumA : &lumB;
-  m_heldFrame = -1;
-  if (m_lumFrame != pairCount + 1) {
-    m_lumFrame = -1;
-    takeLuminance(*earlier, *lumEarlier);
-    m_lumFrame = pairCount + 1;
+void iSeqStabilizer::estimateReadPairs() {
+  const long pairs = m_readPairs;
+  m_readPairs = 0;
+  if (pairs < 1) return;
+  if (pairMotion.Getnv() < pairCount + pairs) {
+    pairMotion.ModifyBorders(0, pairCount + pairs - pairMotion.Getnv() + kMotionGrowth, 0, 0);
+    pairContinuous.ModifyBorders(0, pairCount + pairs - pairContinuous.GetLength() + kMotionGrowth);
   }
-  takeLuminance(*later, *lumLater);
-  const bool cut = estimatePairMotion(earlier, later, *lumEarlier, *lumLater, m_pairParams);
-  RealDat* row = pairMotion.Rows()[pairCount];
-  for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = m_pairParams.GetElement(i);
-  pairContinuous.SetElement(pairCount, cut ? 0 : 1);
-  ++pairCount;
-  // The later frame is the earlier one of the next pair; its luminance stays where it is,
-  // and so does the frame when it was read into its holder.
-  const bool laterHeld = later == m_pairB.get();
-  std::swap(m_pairA, m_pairB);
+  const size_t frames = static_cast<size_t>(pairs) + 1;
+  while (m_frameLum.size() < frames) m_frameLum.push_back(std::make_unique<iImageR>());
+  if (fields == 1) {
+    while (m_frameLumFull.size() < frames) m_frameLumFull.push_back(std::make_unique<iImageR>());
+  }
+  m_readCut.resize(std::max(m_readCut.size(), static_cast<size_t>(pairs)));
+  m_readBorders.resize(std::max(m_readBorders.size(), static_cast<size_t>(pairs)), nullptr);
+  m_borderStore.resize(std::max(m_borderStore.size(), static_cast<size_t>(pairs)));
+  while (m_readParams.size() < static_cast<size_t>(pairs)) m_readParams.emplace_back(N_GLOBAL_PARAMETERS, iClear::Yes);
+
+  // The luminance of frame pairCount + 1 is usually still there from the last pair, where
+  // that frame was the later one. Each frame's is taken on its own task.
+  const long firstLum = m_lumFrame == pairCount + 1 ? 1 : 0;
+  m_lumFrame = -1;
+  m_heldFrame = -1;
+  const auto luminance = [&](long i) {
+    const size_t k = static_cast<size_t>(i);
+    takeLuminance(*m_readFrames[k], *m_frameLum[k], fields == 1 ? *m_frameLumFull[k] : *m_frameLum[k]);
+  };
+  const long lumCount = pairs + 1 - firstLum;
+  ParallelRows(lumCount, 1, [&](long b, long e) {
+    for (long i = b; i < e; ++i) luminance(firstLum + i);
+  });
+
+  // Scene cuts and black borders follow from the pair before: they are decided in order.
+  // Without borders the motion does not wait for them: every pair is estimated at the same
+  // time (a pair at a cut for nothing), and a pair's failure counts only when it is no cut.
+  const bool bordersFirst = iEstMovInter::QualityDetectsBorders(estimator->getQualityId());
+  const auto decideInOrder = [&] {
+    for (long p = 0; p < pairs; ++p) {
+      const size_t k = static_cast<size_t>(p);
+      const bool cut = sceneCutDetector->isSceneCut(m_readFrames[k], m_readFrames[k + 1]);
+      m_readCut[k] = cut ? 1 : 0;
+      m_readBorders[k] = nullptr;
+      if (cut) {
+        // Nothing of this pair carries over to the next one.
+        estimator->invalidate();
+        continue;
+      }
+      if (!bordersFirst) continue;
+      const iBorderSize* borders = estimator->trackBorders(*m_frameLum[k], *m_frameLum[k + 1]);
+      if (borders != nullptr) {
+        if (!m_borderStore[k]) m_borderStore[k] = std::make_unique<iBorderSize>(0, 0, 0, 0);
+        *m_borderStore[k] = *borders;
+        m_readBorders[k] = m_borderStore[k].get();
+      }
+    }
+  };
+
+  // The motion: the pairs in runs of consecutive ones, one estimator each, so that the frame
+  // between two pairs of a run is reduced once. A single run keeps its threaded loops; several
+  // run at once, each on one thread.
+  const long runs = std::min(pairs, static_cast<long>(ParallelThreadCount()));
+  while (m_pairEstimators.size() < static_cast<size_t>(runs))
+    m_pairEstimators.push_back(std::make_unique<PairEstimator>(estimator->getQualityId()));
+  m_readFailure.assign(static_cast<size_t>(pairs), nullptr);
+  const long first = pairCount;
+  const auto estimateRun = [&](long g) {
+    PairEstimator& est = *m_pairEstimators[static_cast<size_t>(g)];
+    for (long p = pairs * g / runs; p < pairs * (g + 1) / runs; ++p) {
+      const size_t k = static_cast<size_t>(p);
+      if (bordersFirst || runs == 1) {
+        if (m_readCut[k] == 1) continue;
+        est.estimate(first + p, *m_frameLum[k], *m_frameLum[k + 1], m_readBorders[k], m_readParams[k]);
+        continue;
+      }
+      try {
+        est.estimate(first + p, *m_frameLum[k], *m_frameLum[k + 1], nullptr, m_readParams[k]);
+      } catch (...) {
+        m_readFailure[k] = std::current_exception();
+      }
+    }
+  };
+  if (bordersFirst || runs == 1) {
+    decideInOrder();
+    if (runs == 1) {
+      estimateRun(0);
+    } else {
+      ParallelRows(runs, 1, [&](long b, long e) {
+        for (long g = b; g < e; ++g) estimateRun(g);
+      });
+    }
+  } else {
+    // Job 0 decides the cuts, the others estimate; each job runs on one thread.
+    ParallelRows(runs + 1, 1, [&](long b, long e) {
+      for (long g = b; g < e; ++g) {
+        if (g == 0) {
+          decideInOrder();
+        } else {
+          estimateRun(g - 1);
+        }
+      }
+    });
+  }
+  for (long p = 0; p < pairs; ++p) {
+    const size_t k = static_cast<size_t>(p);
+    if (m_readFailure[k] && m_readCut[k] != 1) std::rethrow_exception(m_readFailure[k]);
+  }
+
+  for (long p = 0; p < pairs; ++p) {
+    const size_t k = static_cast<size_t>(p);
+    RealDat* row = pairMotion.Rows()[first + p];
+    for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = m_readCut[k] == 1 ? 0.0f : m_readParams[k].GetElement(i);
+    pairContinuous.SetElement(first + p, m_readCut[k] == 1 ? 0 : 1);
+  }
+  pairCount += static_cast<int32_t>(pairs);
+  // The estimator of the last run goes first, for the next run that starts at its frame.
+  std::swap(m_pairEstimators[0], m_pairEstimators[static_cast<size_t>(runs - 1)]);
+  // The last frame is the earlier one of the next pair; its luminance stays, and so does the
+  // frame when it was read into its holder.
+  const size_t last = static_cast<size_t>(pairs);
+  const bool laterHeld = m_readFrames[last] == m_frameHolders[last].get();
+  std::swap(m_frameHolders[0], m_frameHolders[last]);
+  std::swap(m_frameLum[0], m_frameLum[last]);
+  m_readFrames[0] = m_readFrames[last];
   m_heldFrame = laterHeld ? pairCount + 1 : -1;
-  m_lumInB = lumLater == &lumB;
   m_lumFrame = pairCount + 1;
 }
 
-void iSeqStabilizer::takeLuminance(const iImage& frame, iImageR& lum) {
+void iSeqStabilizer::takeLuminance(const iImage& frame, iImageR& lum, iImageR& full) const {
   if (fields == 1) {
-    frame.GetYReal(m_lumFull);
-    lum.ReduceHorizontalTo(m_lumFull, FieldReductionMask());
+    frame.GetYReal(full);
+    lum.ReduceHorizontalTo(full, FieldReductionMask());
   } else {
     frame.GetYReal(lum);
   }

@@ -301,14 +301,18 @@ bool iSeqStabilizer::writeNextImageTo(iImage& target) {
   if (!output->isOpen()) output->open();
   const uint8_t status = estNextCorr();
   if (status == 0) return false;
-  // The next pair whose frames are buffered is estimated while this frame is warped; it is
-  // read first, since only this thread may move the input, which stands two frames on
-  // after a corrected frame.
-  const bool ahead = m_lookAhead && fill != 1 && status == 1 && readNextPair() == PairRead::Read;
+  // When the pairs known would run out at the next frame, the pairs of the look-ahead whose
+  // frames are buffered are estimated while this frame is warped; they are read first, since
+  // only this thread may move the input, which stands two frames on after a corrected frame.
+  const long n = currentFrameNumber;
+  const long needed = n + 1 + static_cast<long>(filterLengths.GetMax());
+  bool notBuffered = false;
+  const bool ahead = m_lookAhead > 0 && fill != 1 && status == 1 && pairCount < needed &&
+                     readNextPairs(needed - 1 + m_lookAhead - pairCount, notBuffered) > 0;
   bool produced = false;
   ParallelBeside(
       [&] {
-        if (ahead) estimateReadPair();
+        if (ahead) estimateReadPairs();
       },
       [&] {
         iImage* out = produceImage(status);

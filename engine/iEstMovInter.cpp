@@ -115,7 +115,7 @@ void iEstMovInter::applyQualityMode() {
     case 6:
       useBlurRange = 1;
       useStillArea = qualityId == 6 ? 1 : 0;
-      detectBorders = qualityId == 6 ? 1 : 0;
+      detectBorders = QualityDetectsBorders(qualityId) ? 1 : 0;
       break;
     case 7:
       if (L > 1) levelActive.SetElement(0, 0);
@@ -328,6 +328,46 @@ iBorderSize iEstMovInter::detectBorderPair(const iImageR& I1, const iImageR& I2)
   return b2;
 }
 
+bool iEstMovInter::updateBorders(const iImageR& I1, const iImageR& I2) {
+  if (!borders) {
+    borders = std::make_unique<iBorderSize>(detectBorderPair(I1, I2));
+    bordersKnown = 1;
+    return true;
+  }
+  if (bordersKnown) {
+    iBorderSize b(0, 0, 0, 0);
+    b.detBorders(I2, maxBorderIntensity, maxDifferenceOne * recheckFactor, maxDifferenceTwo / (2.0f * recheckFactor),
+                 *borders);
+    return b == *borders;
+  }
+  const iBorderSize b2 = detectBorderPair(I1, I2);
+  if (!(b2 == *borders)) return false;
+  bordersKnown = 1;
+  return true;
+}
+
+const iBorderSize* iEstMovInter::trackBorders(const iImageR& I1, const iImageR& I2) {
+  // The estimation of such a pair refuses it.
+  if (I2.Getnv() != I1.Getnv() || I2.Getnh() != I1.Getnh()) return nullptr;
+  if (paramsSet && (I1.Getnv() != m_paramNv || I1.Getnh() != m_paramNh)) freeAll();
+  // The same steps as an estimation's, which they must stay in line with.
+  for (;;) {
+    if (!paramsSet) setParameter(I1);
+    if (!detectBorders) return nullptr;
+    if (updateBorders(I1, I2)) return borders.get();
+    freeAll();
+  }
+}
+
+void iEstMovInter::useBorders(const iBorderSize* given) {
+  m_givenBorders = true;
+  m_haveGiven = given != nullptr;
+  if (given != nullptr) m_given = *given;
+  const bool same = given == nullptr ? !borders : borders && *given == *borders;
+  // Pyramids and motion images of other borders have other sizes.
+  if (!same) freeAll();
+}
+
 long iEstMovInter::estMotionPre(const iImageR& I1, const iImageR& I2, long ReduceFact) {
   const long nv = I1.Getnv();
   const long nh = I1.Getnh();
@@ -344,32 +384,21 @@ long iEstMovInter::estMotionPre(const iImageR& I1, const iImageR& I2, long Reduc
     r = std::max(static_cast<long>(ReduceFact), 0L);
     if (r != 0) r = std::min({r, levelActive.FirstNonZero(), 2L});
     if (detectBorders) r = 0;
-
-    nvp = nv;
-    nhp = nh;
     if (!detectBorders) break;
-    if (!borders) {
-      borders = std::make_unique<iBorderSize>(detectBorderPair(I1, I2));
-      bordersKnown = 1;
-    } else if (bordersKnown) {
-      iBorderSize b(0, 0, 0, 0);
-      b.detBorders(I2, maxBorderIntensity, maxDifferenceOne * recheckFactor,
-                   maxDifferenceTwo / (2.0f * recheckFactor), *borders);
-      if (!(b == *borders)) {
-        freeAll();
-        continue;
+    if (m_givenBorders) {
+      // Taken again after everything was freed.
+      if (m_haveGiven && !borders) {
+        borders = std::make_unique<iBorderSize>(m_given);
+        bordersKnown = 1;
       }
-    } else {
-      const iBorderSize b2 = detectBorderPair(I1, I2);
-      if (!(b2 == *borders)) {
-        freeAll();
-        continue;
-      }
-      bordersKnown = 1;
+      break;
     }
+    if (updateBorders(I1, I2)) break;
+    freeAll();
+  }
+  if (detectBorders && borders) {
     nvp = nv - borders->up - borders->low;
     nhp = nh - borders->left - borders->right;
-    break;
   }
 
   const bool crop = cropInForce();

@@ -37,6 +37,9 @@ public:
   iEstMovInter(const iEstMovInter&) = delete;
   iEstMovInter& operator=(const iEstMovInter&) = delete;
 
+  /// True when quality id detects black borders and crops them (and so must see the pairs in
+  /// order).
+  static bool QualityDetectsBorders(int id) { return id == 6; }
   /// Selects the motion algorithm; only 0 (Horn & Schunck) exists.
   void setAlgorithm(int id);
   /// Selects the quality id 3 to 7: skipped finest levels, blur ranges, still areas, border
@@ -57,6 +60,15 @@ public:
   /// Frees every pyramid, the level tables and the border sizes; the next estimation starts
   /// from scratch (also for another image size).
   void freeAll();
+  /// Follows the black borders over the pair (I1, I2) exactly as estMotion would, without
+  /// estimating: pairs go in order, with invalidate() at a cut between them. The result is
+  /// the borders that pair's estimation crops; null when this quality detects none (or the
+  /// images differ in size, which the estimation refuses).
+  const iBorderSize* trackBorders(const iImageR& I1, const iImageR& I2);
+  /// From now on the estimations crop given (null: nothing) instead of detecting borders of
+  /// their own, so that pairs may be estimated out of order while another instance follows
+  /// the borders in order (trackBorders). Other borders than before free what was built.
+  void useBorders(const iBorderSize* given);
 
   // ---- Observers ----
   /// Number of pyramid levels (0 before the first estimation).
@@ -123,6 +135,9 @@ private:
   /// Borders of I2 with the first-detection rule: limited by those of I1, which are limited
   /// by a fifth of each side.
   iBorderSize detectBorderPair(const iImageR& I1, const iImageR& I2) const;
+  /// One step of the border rules for the pair (I1, I2): detects them first, then checks
+  /// them; false when they changed (the caller frees everything and steps again).
+  bool updateBorders(const iImageR& I1, const iImageR& I2);
 
   ImagePyramid imgPyr1;
   ImagePyramid imgPyr2;
@@ -149,6 +164,9 @@ private:
   int32_t detectBorders = 0;
   std::unique_ptr<iBorderSize> borders;
   uint8_t bordersKnown = 0;
+  bool m_givenBorders = false;  ///< borders come from useBorders, not from detection
+  bool m_haveGiven = false;     ///< useBorders gave borders (else none)
+  iBorderSize m_given{0, 0, 0, 0};
   RealDat maxDifferenceOne = 12.0f;
   RealDat maxDifferenceTwo = 45.0f;
   RealDat maxBorderIntensity = 30.0f;

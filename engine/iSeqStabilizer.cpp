@@ -9,6 +9,8 @@
 
 #include "CorrectionSmoothing.h"
 #include "ErrExit.h"
+#include "PairEstimator.h"
+#include "iBorderSize.h"
 #include "iEstMovInter.h"
 #include "iHSVSceCutDet.h"
 #include "iImage.h"
@@ -80,6 +82,9 @@ void iSeqStabilizer::initialize(const iVectorUC& lengths, long limitToWindowFlag
     pairCount = 0;
     m_lumFrame = -1;
     m_heldFrame = -1;
+    m_readPairs = 0;
+    // Their pyramids belong to pairs of the last run.
+    m_pairEstimators.clear();
     correctionCount = 0;
     windowSet = 0;
     yuvInput = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,11 @@
 #include "iVectorR.h"
 #include "iVectorUC.h"
 
+class iBorderSize;
 class iEstMovInter;
 class iImage;
 class iSceneCutDetector;
+class PairEstimator;
 
 namespace Korvane {
 
@@ -42,12 +45,14 @@ public:
 
   /// Starts again at frame 1 (iSeqMend::reset) and forgets the luminance kept for the next pair.
   void reset() override;
-  /// With on, every frame produced also estimates the next pair whose frames are buffered,
-  /// at the same time as the warp, so that the next frame's motion is ready; the output is
-  /// the same. The fill road keeps it off (its neighbours read the pair tables).
-  void setLookAhead(bool on) { m_lookAhead = on; }
-  /// True when the look-ahead is on.
-  bool getLookAhead() const { return m_lookAhead; }
+  /// With frames > 0 the motion is estimated up to that many pairs beyond what the current
+  /// frame needs: when the pairs known run out, a frame produced also estimates the pairs
+  /// whose frames are buffered (up to frames of them, several at once) at the same time as
+  /// the warp; the output is the same. The fill road keeps it at 0 (its neighbours read the
+  /// pair tables).
+  void setLookAhead(long frames) { m_lookAhead = frames > 0 ? frames : 0; }
+  /// The look-ahead in frames; 0 when off.
+  long getLookAhead() const { return m_lookAhead; }
 
   /// Checks the lengths (4 of them) and the flag combinations, stores them and creates the
   /// estimator and the scene-cut detector; on failure nothing is left allocated.
@@ -169,8 +174,6 @@ protected:
   std::unique_ptr<iImage> stabilized;
   iImageUC validMask;
   PointList polygon;
-  iImageR lumA;
-  iImageR lumB;
   iImageR motionV;
   iImageR motionH;
   iImageUC fillMask;
@@ -178,18 +181,26 @@ protected:
 
   // Working storage of the per-frame motion and the frame output, kept from frame to frame
   // so that nothing is allocated per frame once the sizes have settled.
-  std::unique_ptr<iImage> m_pairA;  ///< earlier frame of the pair, when read as a copy
-  std::unique_ptr<iImage> m_pairB;  ///< later frame of the pair, when read as a copy
-  /// Frame whose luminance lumB (m_lumInB) or else lumA holds for the next pair; -1: none.
+  // The pairs being estimated: frames pairCount + 1 on, read by readNextPairs. Element 0 of
+  // the frames and of their luminance may still hold the later frame of the last pair.
+  std::vector<std::unique_ptr<iImage>> m_frameHolders;  ///< frames read as copies
+  std::vector<const iImage*> m_readFrames;              ///< the frames, in the holders or the input
+  std::vector<std::unique_ptr<iImageR>> m_frameLum;     ///< their luminance
+  std::vector<std::unique_ptr<iImageR>> m_frameLumFull; ///< full-width luminance in field mode
+  std::vector<unsigned char> m_readCut;                 ///< per pair: 1 at a scene cut
+  std::vector<const iBorderSize*> m_readBorders;        ///< per pair: the borders it crops
+  std::vector<std::unique_ptr<iBorderSize>> m_borderStore;  ///< their values
+  std::vector<iVectorR> m_readParams;                   ///< per pair: its motion
+  std::vector<std::exception_ptr> m_readFailure;        ///< per pair: its estimation's failure
+  /// One per pair estimated at once; element 0 holds the last pair estimated.
+  std::vector<std::unique_ptr<PairEstimator>> m_pairEstimators;
+  long m_readPairs = 0;    ///< pairs read for estimateReadPairs
+  /// Frame whose luminance m_frameLum[0] holds for the next pair; -1: none.
   long m_lumFrame = -1;
-  /// Frame that m_pairA holds as the earlier frame of the next pair; -1: none.
+  /// Frame that m_frameHolders[0] holds as the earlier frame of the next pair; -1: none.
   long m_heldFrame = -1;
-  const iImage* m_readEarlier = nullptr;  ///< frames readNextPair read, for estimateReadPair
-  const iImage* m_readLater = nullptr;
-  iVectorR m_pairParams;                  ///< motion of the pair being estimated
-  bool m_lookAhead = false;               ///< estimate the next pair beside the frame output
-  bool m_lumInB = false;
-  iImageR m_lumFull;                    ///< full-width luminance before the field reduction
+  iVectorR m_pairParams;   ///< motion of the pair being estimated
+  long m_lookAhead = 0;    ///< pairs estimated ahead beside the frame output
   std::unique_ptr<iImage> m_black;      ///< zeros of the stabilized frame's class and size
   std::unique_ptr<iImage> m_written;    ///< the cropped or side-by-side frame written
   std::unique_ptr<iImage> m_fillFrame;  ///< neighbour frame read while filling, when read as a copy
@@ -202,19 +213,22 @@ private:
   /// What reading the frames of the next pair gave.
   enum class PairRead { Read, End, NotBuffered };
 
-  /// Estimates the pairs up to index target - 1 (fewer at the end of the input), leaving the
-  /// input where it was; false when a frame was not buffered yet.
+  /// Estimates the pairs up to index target - 1 (fewer at the end of the input), and up to
+  /// the look-ahead's more when their frames are buffered, leaving the input where it was;
+  /// false when a frame was not buffered yet.
   bool estimatePairsUpTo(long target);
-  /// Reads the two frames of pair pairCount for estimateReadPair, leaving the input where it
-  /// was, and makes room for the pair in the tables.
-  PairRead readNextPair();
-  /// Estimates the pair readNextPair read and stores it; touches neither the input nor
-  /// anything the frame output uses, so it may run beside producing a frame.
-  void estimateReadPair();
+  /// Reads the frames of up to maxPairs pairs from pair pairCount on for estimateReadPairs,
+  /// leaving the input where it was; the pairs read.
+  /// notBuffered tells whether the reading stopped at a frame not buffered yet.
+  long readNextPairs(long maxPairs, bool& notBuffered);
+  /// Estimates the pairs readNextPairs read, several at once, and stores them; scene cuts
+  /// and black borders are followed in order first. Touches neither the input nor anything
+  /// the frame output uses, so it may run beside producing a frame.
+  void estimateReadPairs();
   /// The frame of the current correction, warped or as it is (status of estNextCorr).
   iImage* produceImage(uint8_t status);
-  /// Luminance of frame into lum, reduced to half its columns in field mode.
-  void takeLuminance(const iImage& frame, iImageR& lum);
+  /// Luminance of frame into lum, reduced to half its columns in field mode (through full).
+  void takeLuminance(const iImage& frame, iImageR& lum, iImageR& full) const;
   /// Blackens the pixels of stabilized without a valid source.
   void blackenUncovered();
   /// Fills the pixels of stabilized without a valid source from neighbouring frames; T maps

@@ -43,6 +43,10 @@ constexpr uint64_t kWorkingBytesPerPixel = 80;
 // road's YUV frames and colour frames with wider words are counted at the wide 8.
 constexpr uint64_t kPackedFrameBytesPerPixel = 3;
 constexpr uint64_t kWideFrameBytesPerPixel = 8;
+// Bytes a pixel of each frame of look-ahead beyond the first: the frame widened and its
+// luminance, and a pair estimator of its own (measured at quality 6, the largest: 65 MB per
+// frame at 1280x720), rounded up.
+constexpr uint64_t kLookAheadBytesPerPixel = 72;
 constexpr uint64_t kMegabyte = 1024 * 1024;
 
 void CloseQuietly(iSequence& seq) noexcept {
@@ -105,8 +109,8 @@ void iStabilizer::setThreadCount(long n) {
 long iStabilizer::getThreadCount() const { return m_threads->Threads(); }
 
 void iStabilizer::setLookAhead(long frames) {
-  if (frames != 0 && frames != 1)
-    ErrExit("iStabilizer::setLookAhead", "look-ahead (%ld) must be 0 or 1 frames", frames);
+  if (frames < 0 || frames > kMaxLookAhead)
+    ErrExit("iStabilizer::setLookAhead", "look-ahead (%ld) must be 0 to %ld frames", frames, kMaxLookAhead);
   if (nextImageNumber != 1)
     ErrExit("iStabilizer::setLookAhead", "the look-ahead can only be set before the first frame");
   // Filling reads the pair tables for its neighbours, which the look-ahead would change.
@@ -115,13 +119,25 @@ void iStabilizer::setLookAhead(long frames) {
   // The buffer holds one frame more: the one whose motion is estimated beside the warp.
   inputBuffer.setCapacity(InputCapacity(m_longest, m_fill) + lookAhead);
   m_lookAhead = lookAhead;
-  m_engine->setLookAhead(lookAhead == 1);
+  m_engine->setLookAhead(lookAhead);
+}
+
+long iStabilizer::LookAheadFor(long threads, long nv, long nh) {
+  long depth = std::min(threads - 1, kMaxLookAhead);
+  if (nv > 0 && nh > 0) {
+    // Compared through a division: nv * nh of a huge frame would not fit.
+    const long fitting = nv > kPixelsInFlight / nh ? 1 : kPixelsInFlight / (nv * nh);
+    depth = std::min(depth, fitting);
+  }
+  return std::max(depth, 1L);
 }
 
 uint64_t iStabilizer::estimateMemory(long nv, long nh) const {
   if (nv <= 0 || nh <= 0) return 0;
   const uint64_t frameBytes = m_fill == 1 ? kWideFrameBytesPerPixel : kPackedFrameBytesPerPixel;
-  const uint64_t perPixel = kWorkingBytesPerPixel + frameBytes * static_cast<uint64_t>(getInputCapacity());
+  const uint64_t pairsAhead = m_lookAhead > 1 ? static_cast<uint64_t>(m_lookAhead - 1) : 0;
+  const uint64_t perPixel = kWorkingBytesPerPixel + frameBytes * static_cast<uint64_t>(getInputCapacity()) +
+                            kLookAheadBytesPerPixel * pairsAhead;
   // Saturates instead of wrapping: any size that far out is refused anyway.
   const uint64_t rows = static_cast<uint64_t>(nv);
   const uint64_t cols = static_cast<uint64_t>(nh);

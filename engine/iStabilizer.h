@@ -21,7 +21,7 @@ class iSeqStabilizer;
 ///
 /// The k-th frame out is the stabilized k-th frame in. The first one comes out once m + 2
 /// frames have been put (m the largest filter length), so the output lags the input by m + 1
-/// frames (one more with the look-ahead); frames that are still held when the input ends
+/// frames (more with the look-ahead); frames that are still held when the input ends
 /// come out while draining.
 ///
 /// The engine's parallel work runs on threads of its own arena: setThreadCount caps them, so
@@ -58,8 +58,8 @@ public:
   void getBestVisibilityWindow(VisibilityWindow& w);
 
   /// Bytes that running on frames of nv x nh takes at most, estimated from measured figures:
-  /// the engine's working frames and planes, the buffered frames, and the caller's input and
-  /// output frame.
+  /// the engine's working frames and planes, the buffered frames, the caller's input and
+  /// output frame, and what each frame of look-ahead beyond the first adds.
   uint64_t estimateMemory(long nv, long nh) const;
   /// Refuses (ErrExit) frames of nv x nh whose estimated need exceeds the memory available,
   /// before anything of their size is allocated; putNextImage checks its first frame so.
@@ -68,8 +68,8 @@ public:
   /// figure (MemAvailable, lowered by a cgroup limit) at every check.
   void setAvailableMemory(uint64_t bytes) { m_availableMemory = bytes; }
 
-  /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3 (one more with the
-  /// look-ahead).
+  /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3 (and one more per
+  /// frame of look-ahead).
   long getInputCapacity() const { return inputBuffer.getCapacity(); }
 
   /// Caps the threads of this engine's work at n, the calling thread included, from the next
@@ -79,12 +79,22 @@ public:
   /// The threads the engine's work uses now.
   long getThreadCount() const;
 
-  /// frames 1 turns the look-ahead on, 0 (the start) off; only before the first frame. With
-  /// it every frame comes out one put later (after m + 3 frames), and while it is warped the
-  /// motion into the frame just put is estimated on other threads, so that the estimation
-  /// and the warp overlap; the frames are the same. With filling it stays off.
+  /// Most frames of look-ahead.
+  static constexpr long kMaxLookAhead = 8;
+  /// Frame pixels of all the pairs estimated at once that LookAheadFor keeps to.
+  static constexpr long kPixelsInFlight = 3000000;
+  /// The look-ahead that keeps threads busy on frames of nv x nh: a pair on each of them but
+  /// the one that warps, while the pairs' frames stay within kPixelsInFlight (larger frames
+  /// keep fewer pairs, each with threaded loops: more at once crowd the caches and the
+  /// memory); at least 1, at most kMaxLookAhead.
+  static long LookAheadFor(long threads, long nv, long nh);
+  /// frames 1 to kMaxLookAhead turns the look-ahead on, 0 (the start) off; only before the
+  /// first frame. With it every frame comes out that many puts later (after m + 2 + frames
+  /// frames), and the motion of the pairs into the frames put since is estimated on other
+  /// threads while a frame is warped, up to that many pairs at once, each on its own thread
+  /// when there are several; the frames are the same. With filling it stays off.
   void setLookAhead(long frames);
-  /// 1 when the look-ahead is on.
+  /// The look-ahead in frames; 0 when off.
   long getLookAhead() const { return m_lookAhead; }
 
 private:

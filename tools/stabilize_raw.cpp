@@ -10,12 +10,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "AvailableMemory.h"
 #include "RawFrames.h"
 #include "RawInput.h"
 #include "RawOutput.h"
@@ -52,6 +55,10 @@ constexpr const char* kUsage =
     "  --limit 0|1           override: limit every correction so that the target window stays\n"
     "                        covered (default: 1, except when filling or when cropping to the\n"
     "                        whole frame)\n"
+    "  --look-ahead N        frames of look-ahead, 0 to 8: the motion of up to N frame pairs\n"
+    "                        is estimated at once, beside the warp (default: the threads less\n"
+    "                        one, 1 to 8, fewer for large frames); the output is the same, N\n"
+    "                        frames later\n"
     "  -q, --quiet           no progress\n"
     "  -h, --help            this text\n"
     "\n"
@@ -60,11 +67,11 @@ constexpr const char* kUsage =
     "or FIFO such as /dev/null is written in place, and a file whose permissions forbid writing\n"
     "is refused.\n"
     "\n"
-    "The output lags the input by the longest filter length + 1 frames; every frame comes out,\n"
-    "once and in order. Raw frames carry no size: a --size that does not match the input but\n"
-    "divides its length goes unnoticed, except that no window may stay visible at the end (a\n"
-    "warning then says so). Exit status: 0 done, 1 failure while stabilizing, 2 bad options or\n"
-    "input.\n"
+    "The output lags the input by the longest filter length + 1 + the look-ahead frames; every\n"
+    "frame comes out, once and in order. Raw frames carry no size: a --size that does not match\n"
+    "the input but divides its length goes unnoticed, except that no window may stay visible\n"
+    "at the end (a warning then says so). Exit status: 0 done, 1 failure while stabilizing,\n"
+    "2 bad options or input.\n"
     "\n";
 
 struct Options {
@@ -84,6 +91,7 @@ struct Options {
   bool fields = false;
   long crop = -1;   // -1: derived
   long limit = -1;  // -1: derived
+  long lookAhead = -1;  // -1: derived from the threads
   bool quiet = false;
 };
 
@@ -140,6 +148,8 @@ Options Parse(int argc, char** argv) {
       o.crop = rawvideo::ParseLong(value, 0, 1, "--crop");
     } else if (arg == "--limit") {
       o.limit = rawvideo::ParseLong(value, 0, 1, "--limit");
+    } else if (arg == "--look-ahead") {
+      o.lookAhead = rawvideo::ParseLong(value, 0, Korvane::iStabilizer::kMaxLookAhead, "--look-ahead");
     } else {
       throw rawvideo::UsageError("unknown option '" + arg + "' (see --help)");
     }
@@ -230,9 +240,18 @@ int Run(const Options& o) {
   for (long i = 0; i < 4; ++i) lengths.SetElement(i, static_cast<unsigned char>(o.lengths[static_cast<size_t>(i)]));
   Korvane::iStabilizer engine(lengths, o.limit, o.crop, o.fill ? 1 : 0, 0, 0, o.zoomUp ? 1 : 0, 0, o.fields ? 1 : 0,
                               o.quality);
-  // The pipe takes every frame at the end anyway, so the one frame more of lag costs
-  // nothing, and the motion estimation runs beside the warp.
-  engine.setLookAhead(1);
+  // The pipe takes every frame at the end anyway, so the frames more of lag cost nothing, and
+  // the motion estimation runs beside the warp, a pair on each thread.
+  // Each frame of it beyond the first takes a pair estimator: the default keeps to the memory
+  // available, as the first frame's check will.
+  if (o.lookAhead >= 0) {
+    engine.setLookAhead(o.lookAhead);
+  } else {
+    const uint64_t available = AvailableMemory::FromSystem().Bytes();
+    long depth = Korvane::iStabilizer::LookAheadFor(engine.getThreadCount(), o.rows, o.cols);
+    for (engine.setLookAhead(depth); depth > 1 && engine.estimateMemory(o.rows, o.cols) > available;)
+      engine.setLookAhead(--depth);
+  }
   VisibilityWindow target;
   target.left = static_cast<int32_t>(o.winX);
   target.right = static_cast<int32_t>(o.cols - (o.winX + o.winW));

@@ -58,6 +58,18 @@ TEST(StabilizerMemory, EstimateGrowsWithThePixelsAndTheBufferedFrames) {
   EXPECT_EQ(UINT64_MAX, longEngine.estimateMemory(LONG_MAX, LONG_MAX));
 }
 
+// Each frame of look-ahead holds a frame more, and beyond the first a pair estimator of its own.
+TEST(StabilizerMemory, EstimateGrowsWithTheLookAhead) {
+  Korvane::iStabilizer engine(iVectorUC(4, static_cast<unsigned char>(20)), 0, 1, 0, 0, 0, 0, 0, 0, 3);
+  const uint64_t without = engine.estimateMemory(720, 1280);
+  engine.setLookAhead(1);
+  const uint64_t one = engine.estimateMemory(720, 1280);
+  engine.setLookAhead(8);
+  const uint64_t eight = engine.estimateMemory(720, 1280);
+  EXPECT_EQ(without + 3 * 720 * 1280, one);
+  EXPECT_GE(eight - one, 7u * (3 + 60) * 720 * 1280);
+}
+
 TEST(StabilizerMemory, AHugeFrameSizeIsRefusedClearlyAndANormalOnePasses) {
   Korvane::iStabilizer engine(iVectorUC(4, static_cast<unsigned char>(20)), 0, 1, 0, 0, 0, 0, 0, 0, 3);
   engine.setAvailableMemory(512 * kMB);

@@ -1,6 +1,7 @@
-// The engine's look-ahead: the motion into the newest frame is estimated beside the warp of
-// an older one. It delays the output by one frame and must not change a single byte, for
-// any thread count, across scene cuts and with black borders (quality 6 detects them).
+// The engine's look-ahead: the motion of the pairs into the newest frames is estimated beside
+// the warp of an older one, several pairs at once. It delays the output by its frames and must
+// not change a single byte, for any thread count and depth, across scene cuts and with black
+// borders (quality 6 detects them).
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr long kCols = 96;
 constexpr long kRows = 72;
-constexpr long kFrames = 16;
+constexpr long kFrames = 24;
 constexpr long kLength = 4;
 
 /// Output of one run: every frame's BGR bytes, the puts before the first frame came out,
@@ -96,28 +97,32 @@ void ExpectSameWindow(const VisibilityWindow& a, const VisibilityWindow& b) {
 }
 
 // Every quality's own road (6 detects the black borders and crops them), cropped and zoomed
-// up, at every thread count: the same frames as one thread without the look-ahead.
-TEST(StabilizerLookAheadThreads, SameBytesAsWithoutForEveryThreadCount) {
+// up, at every thread count and look-ahead depth (pairs in flight at once, the deepest
+// reaching over the cut): the same frames as one thread without the look-ahead.
+TEST(StabilizerLookAheadThreads, SameBytesAsWithoutForEveryThreadCountAndDepth) {
   const std::vector<std::vector<unsigned char>> clip = CutClipWithBlackBorders();
   for (const long quality : {3L, 6L, 7L}) {
     for (const long zoomUp : {0L, 1L}) {
       const RunResult reference = RunClip(clip, quality, 0, 1, zoomUp);
       ASSERT_EQ(reference.frames.size(), static_cast<size_t>(kFrames));
       EXPECT_EQ(reference.putsBeforeFirst, kLength + 2);
-      for (const int threads : testsupport::kThreadCounts) {
-        const RunResult r = RunClip(clip, quality, 1, threads, zoomUp);
-        const auto where = testing::Message() << "quality " << quality << ", zoom up " << zoomUp << ", "
-                                              << threads << " threads";
-        EXPECT_EQ(r.putsBeforeFirst, kLength + 3) << where;
-        ASSERT_EQ(r.frames.size(), reference.frames.size()) << where;
-        for (size_t k = 0; k < r.frames.size(); ++k) EXPECT_TRUE(r.frames[k] == reference.frames[k]) << where << ", frame " << k;
-        ExpectSameWindow(r.best, reference.best);
+      for (const long depth : {1L, 3L, 8L}) {
+        for (const int threads : testsupport::kThreadCounts) {
+          const RunResult r = RunClip(clip, quality, depth, threads, zoomUp);
+          const auto where = testing::Message() << "quality " << quality << ", zoom up " << zoomUp << ", depth "
+                                                << depth << ", " << threads << " threads";
+          EXPECT_EQ(r.putsBeforeFirst, kLength + 2 + depth) << where;
+          ASSERT_EQ(r.frames.size(), reference.frames.size()) << where;
+          for (size_t k = 0; k < r.frames.size(); ++k)
+            EXPECT_TRUE(r.frames[k] == reference.frames[k]) << where << ", frame " << k;
+          ExpectSameWindow(r.best, reference.best);
+        }
       }
     }
   }
 }
 
-TEST(StabilizerLookAhead, PendingCountAndCapacityGrowByOneFrame) {
+TEST(StabilizerLookAhead, PendingCountAndCapacityGrowByTheLookAheadFrames) {
   iVectorUC lengths(4, static_cast<unsigned char>(kLength));
   Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, 3);
   const long capacity = engine.getInputCapacity();
@@ -126,6 +131,9 @@ TEST(StabilizerLookAhead, PendingCountAndCapacityGrowByOneFrame) {
   EXPECT_EQ(engine.getLookAhead(), 1);
   EXPECT_EQ(engine.getPendingImageCount(), kLength + 3);
   EXPECT_EQ(engine.getInputCapacity(), capacity + 1);
+  engine.setLookAhead(Korvane::iStabilizer::kMaxLookAhead);
+  EXPECT_EQ(engine.getPendingImageCount(), kLength + 2 + Korvane::iStabilizer::kMaxLookAhead);
+  EXPECT_EQ(engine.getInputCapacity(), capacity + Korvane::iStabilizer::kMaxLookAhead);
   engine.setLookAhead(0);
   EXPECT_EQ(engine.getPendingImageCount(), kLength + 2);
   EXPECT_EQ(engine.getInputCapacity(), capacity);
@@ -134,10 +142,10 @@ TEST(StabilizerLookAhead, PendingCountAndCapacityGrowByOneFrame) {
 TEST(StabilizerLookAhead, RefusedAfterTheFirstFrameOrOutOfRangeAndOffWhenFilling) {
   iVectorUC lengths(4, static_cast<unsigned char>(kLength));
   Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, 3);
-  EXPECT_EQ(testsupport::ThrownText([&] { engine.setLookAhead(2); }),
-            testsupport::Err("iStabilizer::setLookAhead", "look-ahead (2) must be 0 or 1 frames"));
+  EXPECT_EQ(testsupport::ThrownText([&] { engine.setLookAhead(9); }),
+            testsupport::Err("iStabilizer::setLookAhead", "look-ahead (9) must be 0 to 8 frames"));
   EXPECT_EQ(testsupport::ThrownText([&] { engine.setLookAhead(-1); }),
-            testsupport::Err("iStabilizer::setLookAhead", "look-ahead (-1) must be 0 or 1 frames"));
+            testsupport::Err("iStabilizer::setLookAhead", "look-ahead (-1) must be 0 to 8 frames"));
   engine.putNextImage(iXRGB(kRows, kCols, iClear::Yes));
   EXPECT_EQ(testsupport::ThrownText([&] { engine.setLookAhead(1); }),
             testsupport::Err("iStabilizer::setLookAhead", "the look-ahead can only be set before the first frame"));
@@ -149,6 +157,21 @@ TEST(StabilizerLookAhead, RefusedAfterTheFirstFrameOrOutOfRangeAndOffWhenFilling
   EXPECT_EQ(filling.getLookAhead(), 0);
   EXPECT_EQ(filling.getInputCapacity(), capacity);
   EXPECT_EQ(filling.getPendingImageCount(), kLength + 2);
+}
+
+// A pair on each thread but the one that warps, within 1 and the most, and fewer pairs of
+// large frames.
+TEST(StabilizerLookAhead, DepthForThreadsLeavesOneThreadToTheWarpAndLimitsLargeFrames) {
+  struct Case {
+    long threads, rows, cols, depth;
+  };
+  const Case cases[] = {{1, 360, 480, 1},     {2, 360, 480, 1},    {3, 360, 480, 2},     {8, 360, 480, 7},
+                        {9, 360, 480, 8},     {64, 360, 480, 8},   {8, 720, 1280, 3},    {8, 1080, 1920, 1},
+                        {8, 100000, 100000, 1}, {8, 0, 0, 7}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Korvane::iStabilizer::LookAheadFor(c.threads, c.rows, c.cols), c.depth)
+        << c.threads << " threads, " << c.cols << "x" << c.rows;
+  }
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ VG_KERNELS=scalar "$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --len
   2>/dev/null
 check "scalar path gives the same bytes" 0 "$(cmp -s "$work/out.bgr" "$work/scalar.bgr"; echo $?)"
 
+# Every look-ahead depth and thread count gives the same bytes; a depth beyond 8 is refused.
+for run in "0 1" "1 8" "3 2" "8 3" "8 8"; do
+  set -- $run
+  VG_THREADS=$2 "$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 10 --look-ahead "$1" \
+    -o "$work/ahead.bgr" 2>/dev/null
+  check "look-ahead $1 on $2 threads gives the same bytes" 0 "$(cmp -s "$work/out.bgr" "$work/ahead.bgr"; echo $?)"
+done
+"$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --look-ahead 9 -o "$work/never.bgr" 2>"$work/err"
+check "look-ahead 9 status" 2 $?
+contains "look-ahead 9 message" "$work/err" "--look-ahead"
+
 # A read-only output is refused and kept; the message names the path as given.
 printf 'keep' >"$work/kept.bgr"
 chmod 0444 "$work/kept.bgr"
