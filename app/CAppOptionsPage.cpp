@@ -1,7 +1,9 @@
 #include "CAppOptionsPage.h"
 
 #include "CImgStabApp.h"
+#include "CMainFrame.h"
 #include "CSBDestination.h"
+#include "CWinApp.h"
 #include "DataExchange.h"
 
 namespace {
@@ -84,4 +86,6 @@ void CAppOptionsPage::OnOK() {
     m_settings->job.interlaced = m_interlaced;
   }
   CPropertyPage::OnOK();
+  // The panes show the job as the confirmed options left it.
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->RefreshSettingsPanes();
 }
