@@ -30,6 +30,7 @@
 #include "CMainToolbarWnd.h"
 #include "CMediaViewWnd.h"
 #include "CMenu.h"
+#include "CPropertySheet.h"
 #include "CRQRegistry.h"
 #include "CSettingsFormView.h"
 #include "CSettingsView.h"
@@ -978,6 +979,91 @@ TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
   EXPECT_TRUE(g.boxes.empty());
   g.frame = nullptr;
   g.winApp.m_pMainWnd = nullptr;
+}
+
+/// The property sheet that runs modally now; null when none.
+CPropertySheet* RunningSheet() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* widget : widgets)
+      if (auto* window = dynamic_cast<vtui::WindowWidget*>(widget))
+        if (auto* sheet = dynamic_cast<CPropertySheet*>(window->Owner()))
+          if (sheet->m_hWnd != nullptr && sheet->IsWindowVisible()) return sheet;
+  }
+  return nullptr;
+}
+
+TEST(CMainFrame, TheSettingsCommandsOpenTheirWindows) {
+  Frame f;
+  // Options: the sheet "Vantaglide DV" with the general, DV and AVI pages.
+  int pages = 0;
+  std::string title;
+  QTimer::singleShot(0, [&] {
+    CPropertySheet* sheet = RunningSheet();
+    if (!sheet) {
+      // Not found: the test fails, but does not wait for a person.
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
+    pages = sheet->GetPageCount();
+    title = sheet->GetWindowText();
+    sheet->EndDialog(IDCANCEL);
+  });
+  f.Command(32809);
+  EXPECT_EQ(3, pages);
+  EXPECT_EQ("Vantaglide DV", title);
+
+  // The maker's page: the regional one for region 2.
+  std::vector<std::string> opened;
+  vtui::SetShellOpenHook([&](const std::string& target) {
+    opened.push_back(target);
+    return 42;
+  });
+  f.Settings().region = 1;
+  f.Command(32805);
+  f.Settings().region = 2;
+  f.Command(32805);
+  vtui::SetShellOpenHook(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"https://www.korvane.example/vantaglide",
+                                      "https://www.korvane.example/de/vantaglide"}),
+            opened);
+
+  // The working folder: chosen with the folder browser, kept with its separator, in use.
+  std::string browserTitle;
+  UINT flags = 0;
+  vtui::SetFolderDialogHook([&](const BROWSEINFO& info, std::string* chosen) {
+    browserTitle = info.lpszTitle ? info.lpszTitle : "";
+    flags = info.ulFlags;
+    *chosen = f.dir;
+    return true;
+  });
+  f.Settings().workDir.clear();
+  f.Settings().useWorkDir = 0;
+  f.Command(32798);
+  vtui::SetFolderDialogHook(nullptr);
+  EXPECT_EQ("Please select a directory...", browserTitle);
+  EXPECT_EQ(5u, flags);
+  EXPECT_EQ(f.dir + "/", f.Settings().workDir);
+  EXPECT_EQ(1, f.Settings().useWorkDir);
+
+  // The settings report is a box of the application's.
+  f.Command(32790);
+  EXPECT_EQ(1u, f.BoxTexts().size());
+}
+
+TEST(CMainFrame, SwitchingBatchModeShowsTheEmptiedJob) {
+  Frame f;
+  const std::string clip = f.Clip("batch.avi");
+  f.frame->SetSourceVideo(clip);
+  CSettingsFormView* form = f.frame->GetSettingsView()->GetForm();
+  ASSERT_NE(nullptr, form);
+  ASSERT_EQ(clip, form->GetDlgItem(CSettingsFormView::kSourceEdit)->GetWindowText());
+  ASSERT_NE(CToolBarButtonInfo::kDisabled, f.frame->GetButtonBar()->FindButton(kStart)->m_state);
+  f.Settings().SetBatchMode(1);
+  EXPECT_EQ("", form->GetDlgItem(CSettingsFormView::kSourceEdit)->GetWindowText());
+  EXPECT_EQ("", form->GetDlgItem(CSettingsFormView::kDestinationEdit)->GetWindowText());
+  EXPECT_EQ(CToolBarButtonInfo::kDisabled, f.frame->GetButtonBar()->FindButton(kStart)->m_state);
 }
 
 std::string MenuText(CMenu* menu, UINT position) {
