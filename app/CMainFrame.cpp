@@ -30,11 +30,8 @@
 #include "CTimeLineFrameWnd.h"
 #include "CWinApp.h"
 #include "Cursors.h"
-#include "DialogManager.h"
 #include "FillRectSolid.h"
-#if __has_include("HelpCommands.h")
 #include "HelpCommands.h"
-#endif
 #include "MessageBoxes.h"
 #include "ModuleResources.h"
 #include "ResourceTextFormat.h"
@@ -112,25 +109,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// Dialog procedure of the invisible measuring dialog: nothing to do.
-INT_PTR MeasureProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-// The size of a dialog template's window in pixels, made and destroyed again unseen. A form's
-// template is a child's, so it is made in a hidden window of its own.
-bool MeasureDialog(UINT id, int* width, int* height) {
-  CWnd holder;
-  if (!holder.CreateEx(0, nullptr, "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr)) return false;
-  HWND dialog = CreateDialogParam(AfxGetResourceHandle(), MAKEINTRESOURCE(id), holder.m_hWnd, MeasureProc, 0);
-  if (dialog == nullptr) return false;
-  CWnd* window = CWnd::FromHandle(dialog);
-  CRect rect;
-  window->GetWindowRect(&rect);
-  *width = rect.Width();
-  *height = rect.Height();
-  window->DestroyWindow();
-  return true;
 }
 
 template <class Pane>
@@ -216,7 +194,8 @@ CMainFrame::CMainFrame() {
   }
   int width = 0;
   int height = 0;
-  if (MeasureDialog(kFileSettingsDialog, &width, &height)) {
+  const CImgStabApp* app = GetImgStabApp();
+  if (app && app->MeasureDialogTemplate(kFileSettingsDialog, nullptr, 0, &width, &height)) {
     m_columnWidth = width + 30;
     m_fileHeight = height + 30;
   }
@@ -784,12 +763,7 @@ void CMainFrame::ProcessObserver::PostMessage(UINT message, WPARAM wparam, LPARA
 void CMainFrame::OnHelp() {
   const CImgStabApp* app = GetImgStabApp();
   if (!app || app->GetHelpFile().empty()) return;
-#if __has_include("HelpCommands.h")
   WinHelp(m_hWnd, app->GetHelpFile().c_str(), HELP_FINDER, 0);
-#else
-  // A window layer without the help stand-in: the file opens with the desktop's handler.
-  ShellExecute(m_hWnd, "open", app->GetHelpFile().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-#endif
 }
 
 void CMainFrame::SwitchLanguage(int id) {
@@ -1021,8 +995,6 @@ void CMainFrame::OnDestroy() {
     if (app->GetSettings().notifyWindow == &m_observer) app->GetSettings().notifyWindow = nullptr;
   }
   m_observer.m_window = nullptr;
-#if __has_include("HelpCommands.h")
   if (const CImgStabApp* app = GetImgStabApp()) WinHelp(m_hWnd, app->GetHelpFile().c_str(), HELP_QUIT, 0);
-#endif
   CMediaFrameBaseWnd::OnDestroy();
 }
