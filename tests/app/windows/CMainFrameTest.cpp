@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "Automation.h"
-#include "CCmdUI.h"
 #include "CCompressorDlg.h"
 #include "CImgStabApp.h"
 #include "CInfoFiltergraph.h"
@@ -40,8 +39,9 @@
 #include "DialogTestHooks.h"
 #include "KitControlsTestSupport.h"
 #include "KitTestLoop.h"
-#include "PlayerTestSupport.h"
 #include "Module.h"
+#include "PlayerTestSupport.h"
+#include "RecordingCmdUI.h"
 #include "RectPrinting.h"
 #include "SystemMetrics.h"
 #include "WindowPlacementText.h"
@@ -65,9 +65,11 @@ constexpr UINT kCompressorSame = 32792;
 constexpr UINT kCompressorFavorite = 32793;
 constexpr UINT kToggleWorkDir = 32797;
 
-const char* const kSizesDiffer = "Sizes of the Videos are not equal! Aborting. Please select only videos with same image size!";
+const char* const kSizesDiffer =
+    "Sizes of the Videos are not equal! Aborting. Please select only videos with same image size!";
 const char* const kCropWithDv =
-    "Cropping the borders of a video changes the video size.\nThis can lead to strange results in combination "
+    "Cropping the borders of a video changes the video size.\nThis can lead to strange results in "
+    "combination "
     "with\ninterlaced DV material.";
 const char* const kSameFile = "The destination is the source file itself. Please choose another destination.";
 
@@ -101,25 +103,94 @@ struct LayoutCase {
 
 // A client area of 1000 x 700, a column 300 wide, a file settings pane 250 high.
 const LayoutCase kLayoutCases[] = {
-    {"all shown", 31, false, {0, 0, 1000, 68}, {0, 68, 296, 318}, {0, 322, 296, 660}, {300, 68, 1000, 660},
-     {0, 660, 1000, 700}, {296, 68, 300, 660}, {0, 318, 296, 322}, {0, 68, 0, 68}},
-    {"file settings hidden: the stabilization settings take the column", 31 & ~2u, false, {0, 0, 1000, 68},
-     {0, 68, 300, 68}, {0, 68, 300, 660}, {300, 68, 1000, 660}, {0, 660, 1000, 700}, {300, 68, 300, 660},
-     {0, 68, 300, 68}, {0, 68, 0, 68}},
-    {"both settings hidden: the media pane takes the width", 1 | 8 | 16, false, {0, 0, 1000, 68}, {0, 68, 0, 68},
-     {0, 68, 0, 68}, {0, 68, 1000, 660}, {0, 660, 1000, 700}, {0, 68, 0, 660}, {0, 68, 0, 68}, {0, 68, 0, 68}},
-    {"media hidden: the column takes the width, no vertical strip", 31 & ~8u, false, {0, 0, 1000, 68},
-     {0, 68, 1000, 318}, {0, 322, 1000, 660}, {1000, 68, 1000, 660}, {0, 660, 1000, 700}, {1000, 68, 1000, 660},
-     {0, 318, 1000, 322}, {0, 68, 0, 68}},
-    {"stabilization settings hidden: the file settings take the column", 31 & ~4u, false, {0, 0, 1000, 68},
-     {0, 68, 296, 660}, {0, 660, 296, 660}, {300, 68, 1000, 660}, {0, 660, 1000, 700}, {296, 68, 300, 660},
-     {0, 660, 296, 660}, {0, 68, 0, 68}},
-    {"bar and status hidden", 2 | 4 | 8, false, {0, 0, 0, 0}, {0, 0, 296, 250}, {0, 254, 296, 700},
-     {300, 0, 1000, 700}, {0, 700, 1000, 700}, {296, 0, 300, 700}, {0, 250, 296, 254}, {0, 0, 0, 0}},
-    {"nothing shown", 0, false, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 700}, {0, 700, 1000, 700},
-     {0, 0, 0, 700}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-    {"timeline shown (no command shows it)", 31, true, {0, 0, 1000, 68}, {0, 196, 296, 446}, {0, 450, 296, 660},
-     {300, 196, 1000, 660}, {0, 660, 1000, 700}, {296, 196, 300, 660}, {0, 446, 296, 450}, {0, 68, 1000, 196}},
+    {"all shown",
+     31,
+     false,
+     {0, 0, 1000, 68},
+     {0, 68, 296, 318},
+     {0, 322, 296, 660},
+     {300, 68, 1000, 660},
+     {0, 660, 1000, 700},
+     {296, 68, 300, 660},
+     {0, 318, 296, 322},
+     {0, 68, 0, 68}},
+    {"file settings hidden: the stabilization settings take the column",
+     31 & ~2u,
+     false,
+     {0, 0, 1000, 68},
+     {0, 68, 300, 68},
+     {0, 68, 300, 660},
+     {300, 68, 1000, 660},
+     {0, 660, 1000, 700},
+     {300, 68, 300, 660},
+     {0, 68, 300, 68},
+     {0, 68, 0, 68}},
+    {"both settings hidden: the media pane takes the width",
+     1 | 8 | 16,
+     false,
+     {0, 0, 1000, 68},
+     {0, 68, 0, 68},
+     {0, 68, 0, 68},
+     {0, 68, 1000, 660},
+     {0, 660, 1000, 700},
+     {0, 68, 0, 660},
+     {0, 68, 0, 68},
+     {0, 68, 0, 68}},
+    {"media hidden: the column takes the width, no vertical strip",
+     31 & ~8u,
+     false,
+     {0, 0, 1000, 68},
+     {0, 68, 1000, 318},
+     {0, 322, 1000, 660},
+     {1000, 68, 1000, 660},
+     {0, 660, 1000, 700},
+     {1000, 68, 1000, 660},
+     {0, 318, 1000, 322},
+     {0, 68, 0, 68}},
+    {"stabilization settings hidden: the file settings take the column",
+     31 & ~4u,
+     false,
+     {0, 0, 1000, 68},
+     {0, 68, 296, 660},
+     {0, 660, 296, 660},
+     {300, 68, 1000, 660},
+     {0, 660, 1000, 700},
+     {296, 68, 300, 660},
+     {0, 660, 296, 660},
+     {0, 68, 0, 68}},
+    {"bar and status hidden",
+     2 | 4 | 8,
+     false,
+     {0, 0, 0, 0},
+     {0, 0, 296, 250},
+     {0, 254, 296, 700},
+     {300, 0, 1000, 700},
+     {0, 700, 1000, 700},
+     {296, 0, 300, 700},
+     {0, 250, 296, 254},
+     {0, 0, 0, 0}},
+    {"nothing shown",
+     0,
+     false,
+     {0, 0, 0, 0},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0},
+     {0, 0, 0, 700},
+     {0, 700, 1000, 700},
+     {0, 0, 0, 700},
+     {0, 0, 0, 0},
+     {0, 0, 0, 0}},
+    {"timeline shown (no command shows it)",
+     31,
+     true,
+     {0, 0, 1000, 68},
+     {0, 196, 296, 446},
+     {0, 450, 296, 660},
+     {300, 196, 1000, 660},
+     {0, 660, 1000, 700},
+     {296, 196, 300, 660},
+     {0, 446, 296, 450},
+     {0, 68, 1000, 196}},
 };
 
 TEST(CMainFrameLayout, KeyCombinationsGiveTheseRectangles) {
@@ -175,7 +246,8 @@ TEST(CMainFrameLayout, EveryCombinationKeepsHiddenPanesEmptyAndShownPanesApartIn
 
 TEST(CMainFrameLayout, AnyOtherCodeGivesAnEmptyRectangle) {
   const Layout l = MakeLayout(31);
-  for (UINT code : {0u, 3u, 31u, 256u, 0xFFFFFFFFu}) EXPECT_EQ(CRect(0, 0, 0, 0), CMainFrame::PaneRect(code, l)) << code;
+  for (UINT code : {0u, 3u, 31u, 256u, 0xFFFFFFFFu})
+    EXPECT_EQ(CRect(0, 0, 0, 0), CMainFrame::PaneRect(code, l)) << code;
 }
 
 TEST(CMainFrameTexts, TheProgressTitleShowsHundredthsOfAPercent) {
@@ -188,7 +260,8 @@ TEST(CMainFrameTexts, TheProgressTitleShowsHundredthsOfAPercent) {
                {5000, "50.00% Completed of clip.avi - Vantaglide"},
                {10000, "100.00% Completed of clip.avi - Vantaglide"}};
   for (const auto& c : cases)
-    EXPECT_EQ(c.title, CMainFrame::ProgressTitle("%.2f%% Completed of ", c.hundredths, "/videos/clip.avi", "Vantaglide"));
+    EXPECT_EQ(c.title, CMainFrame::ProgressTitle("%.2f%% Completed of ", c.hundredths, "/videos/clip.avi",
+                                                 "Vantaglide"));
   // A format without a number, as a language module might carry, is written as it stands.
   EXPECT_EQ("Done: clip - X", CMainFrame::ProgressTitle("Done: ", 5000, "clip", "X"));
 }
@@ -203,15 +276,6 @@ TEST(CMainFrameTexts, AFailedMultiFileDialogSaysWhatWentWrong) {
 
 // ---------------------------------------------------------------------------------------
 // The real frame
-
-/// Records a command's update.
-class RecordingCmdUI : public CCmdUI {
- public:
-  int enabled = -1;
-  int checked = -1;
-  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
-  void SetCheck(int check) override { checked = check; }
-};
 
 struct Box {
   std::string text;
@@ -232,7 +296,7 @@ void RegisterFilterModule() {
 /// jobs written as AVI like the source, message boxes recorded and answered, and the main
 /// frame made and shown as the start-up makes it.
 class Frame {
- public:
+public:
   explicit Frame(bool create = true, const std::string& winpos = "") : winApp("vantaglide") {
     char pattern[] = "/tmp/vgframeXXXXXX";
     dir = mkdtemp(pattern) ? pattern : "/tmp";
@@ -495,8 +559,8 @@ TEST(CMainFrame, TheCommandsFollowTheProcessingStateAndTheBatchMode) {
     bool source;
     int open, destination, start, stop, languages;
   } cases[] = {
-      {false, false, true, 1, 1, 1, 0, 1},  {false, false, false, 1, 1, 0, 0, 1},
-      {true, false, true, 0, 0, 0, 1, 0},   {false, true, true, 1, 0, 1, 0, 1},
+      {false, false, true, 1, 1, 1, 0, 1}, {false, false, false, 1, 1, 0, 0, 1},
+      {true, false, true, 0, 0, 0, 1, 0},  {false, true, true, 1, 0, 1, 0, 1},
       {true, true, true, 0, 0, 0, 1, 0},
   };
   for (const auto& c : cases) {
@@ -551,7 +615,7 @@ struct StartCase {
   int compressorMode;
   int dialogAnswer;  // the compressor dialog's button (0: no dialog expected)
   int cropMode;
-  bool pal;          // a DV-sized source
+  bool pal;  // a DV-sized source
   int overwrite;
   bool destinationExists;
   int boxAnswer;
@@ -697,7 +761,7 @@ TEST(CMainFrame, ProgressGoesToTheTitleAndTheStatusPane) {
 /// Passes a run's progress on to the frame at once and holds its end back until released, so
 /// that the test sees the progress the frame showed last.
 class HoldingObserver : public CProcessObserver {
- public:
+public:
   /// Takes the application's messages until it goes, when the run has ended.
   explicit HoldingObserver(CImgStabApp& app) : m_app(app), m_next(app.GetSettings().notifyWindow) {
     app.GetSettings().notifyWindow = this;
@@ -731,7 +795,7 @@ class HoldingObserver : public CProcessObserver {
   }
   void Release() { m_next->PostMessage(WM_PROCESS_DONE, m_outcome, m_frames); }
 
- private:
+private:
   CImgStabApp& m_app;
   CProcessObserver* m_next;
   std::mutex m_lock;
@@ -779,7 +843,7 @@ TEST(CMainFrame, ARunFromTheFrameShowsItsProgressAndWritesAPlayableFile) {
 /// the run's thread as it posts its end, when the job is still that run's), and can hold the
 /// run at its first progress before the end until the test lets it go.
 class GateObserver : public CProcessObserver {
- public:
+public:
   /// Takes the application's messages until it goes, when the run has been let go and ended.
   GateObserver(CImgStabApp& app, bool holdFirst)
       : m_app(app), m_next(app.GetSettings().notifyWindow), m_job(app.GetJob()), m_hold(holdFirst) {
@@ -815,7 +879,7 @@ class GateObserver : public CProcessObserver {
     return m_ended;
   }
 
- private:
+private:
   CImgStabApp& m_app;
   CProcessObserver* m_next;
   const CStabilizationJob& m_job;
@@ -861,7 +925,8 @@ TEST(CMainFrame, ABatchRunsTheChosenFilesLastChosenFirstAndEndsWithTheListEmptie
   EXPECT_EQ(c, f.Job().source);
   GateObserver gate(*f.app, false);
   f.Command(kStart);
-  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.Settings().batchList.empty() && !f.app->IsProcessing(); }, 300.0));
+  ASSERT_TRUE(
+      kittest::DeliverUntil([&] { return f.Settings().batchList.empty() && !f.app->IsProcessing(); }, 300.0));
   kittest::DeliverPosted();
   EXPECT_EQ((std::vector<std::string>{c, b, a}), gate.Ended());
   for (const char* clip : {"a", "b", "c"})

@@ -4,21 +4,20 @@
 // command update rules, and a snapshot of both videos for review.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "CCmdUI.h"
-#include "ClipMaker.h"
 #include "CImgStabApp.h"
 #include "CMediaViewWnd.h"
+#include "ClipMaker.h"
 #include "DialogTestHooks.h"
-#include "MessageBoxes.h"
 #include "KitTestLoop.h"
+#include "MessageBoxes.h"
 #include "PlayerTestSupport.h"
+#include "RecordingCmdUI.h"
 #include "RectPrinting.h"
 #include "SurfaceSnapshot.h"
 
@@ -69,20 +68,11 @@ const PaneClips& Clips() {
   return files.clips;
 }
 
-/// Records a command's update.
-class RecordingCmdUI : public CCmdUI {
- public:
-  int enabled = -1;
-  int checked = -1;
-  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
-  void SetCheck(int check) override { checked = check; }
-};
-
 /// A media pane in a shown top-level window, with the application's job.
 struct MediaPane {
   explicit MediaPane(const CRect& rect = CRect(0, 0, 640, 400)) {
-    EXPECT_TRUE(parent.CreateEx(0, nullptr, "Main", WS_OVERLAPPEDWINDOW, 0, 0, rect.Width() + 20, rect.Height() + 40,
-                                nullptr, nullptr));
+    EXPECT_TRUE(parent.CreateEx(0, nullptr, "Main", WS_OVERLAPPEDWINDOW, 0, 0, rect.Width() + 20,
+                                rect.Height() + 40, nullptr, nullptr));
     parent.ShowWindow(SW_SHOW);
     pane = new CMediaViewWnd;
     EXPECT_TRUE(pane->CreateEx(0, nullptr, "Media", WS_CHILD | WS_VISIBLE, rect, &parent, 1));
@@ -163,7 +153,8 @@ TEST(CMediaViewWnd, BoxesStayInsideTheContentAboveTheSliderAtEverySize) {
       const CRect content = w.pane->GetContentRect();
       for (int index = 0; index < 2; ++index) {
         const CRect box = w.pane->GetDisplayRect(index);
-        const std::string where = std::to_string(width) + "x" + std::to_string(height) + " box " + std::to_string(index);
+        const std::string where =
+            std::to_string(width) + "x" + std::to_string(height) + " box " + std::to_string(index);
         EXPECT_GE(box.left, content.left) << where;
         EXPECT_GE(box.top, content.top) << where;
         EXPECT_LE(box.right, content.right) << where;
@@ -448,7 +439,8 @@ void PaintChild(vtui::Surface* picture, CWnd* pane, CWnd* child) {
     for (int x = 0; x < surface->width; ++x) {
       const int px = rect.left + x;
       const int py = rect.top + y;
-      if (px >= 0 && py >= 0 && px < picture->width && py < picture->height) picture->Row(py)[px] = surface->Row(y)[x];
+      if (px >= 0 && py >= 0 && px < picture->width && py < picture->height)
+        picture->Row(py)[px] = surface->Row(y)[x];
     }
   }
 }
