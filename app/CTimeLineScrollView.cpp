@@ -1,7 +1,5 @@
 #include "CTimeLineScrollView.h"
 
-#include <algorithm>
-
 #include "CClientDC.h"
 #include "CPaintDC.h"
 #include "ControlMessages.h"
