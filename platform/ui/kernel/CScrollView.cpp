@@ -27,6 +27,13 @@ UINT CodeOfAction(int action) {
     default: return SB_THUMBTRACK;
   }
 }
+
+/// Moves the bar's thumb to where the window's handler put the position, quietly: the move
+/// must not come back as another scroll message.
+void ShowPosition(QScrollBar* bar, int position) {
+  const QSignalBlocker quiet(bar);
+  bar->setSliderPosition(position);
+}
 }  // namespace
 
 /// The toolkit's scroll bars over the window's widget; made when first needed.
@@ -130,13 +137,16 @@ void CScrollView::UpdateBars() {
       // the window's handler put the position.
       QObject::connect(made, &QAbstractSlider::actionTriggered, made, [this, made, side, message](int action) {
         if (action == QAbstractSlider::SliderNoAction) return;
-        SendMessage(message, MAKEWPARAM(CodeOfAction(action), made->sliderPosition()), 0);
-        made->setSliderPosition(GetScrollPos(side));
+        const UINT code = CodeOfAction(action);
+        SendMessage(message, MAKEWPARAM(code, made->sliderPosition()), 0);
+        // A click on an arrow or the trough is over at once; a dragged thumb ends on release.
+        if (code != SB_THUMBTRACK) SendMessage(message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+        ShowPosition(made, GetScrollPos(side));
       });
       QObject::connect(made, &QAbstractSlider::sliderReleased, made, [this, made, side, message] {
         SendMessage(message, MAKEWPARAM(SB_THUMBPOSITION, made->sliderPosition()), 0);
         SendMessage(message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
-        made->setSliderPosition(GetScrollPos(side));
+        ShowPosition(made, GetScrollPos(side));
       });
     }
     const bool both = need[SB_HORZ] && need[SB_VERT];

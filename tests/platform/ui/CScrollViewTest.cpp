@@ -6,6 +6,7 @@
 
 #include <QScrollBar>
 #include <climits>
+#include <vector>
 
 #include "CClientDC.h"
 #include "CScrollView.h"
@@ -23,8 +24,20 @@ class MarkView : public CScrollView {
   BOOL Make(int width = 100, int height = 50) {
     return CreateEx(0, nullptr, "view", WS_POPUP, CRect(0, 0, width, height), nullptr, 0);
   }
+  std::vector<UINT> codes;
   void OnDraw(CDC* dc) override { dc->FillSolidRect(&mark, kMark); }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  void OnHScroll(UINT code, UINT position, CWnd* scrollBar) {
+    codes.push_back(code);
+    CScrollView::OnHScroll(code, position, scrollBar);
+  }
 };
+
+BEGIN_MESSAGE_MAP(MarkView, CScrollView)
+  ON_WM_HSCROLL()
+END_MESSAGE_MAP()
 
 QScrollBar* Bar(CWnd& view, Qt::Orientation orientation) {
   for (QScrollBar* bar : view.Widget()->findChildren<QScrollBar*>())
@@ -115,6 +128,9 @@ TEST(ScrollView, BarsShowOnlyWhileTheTotalPassesTheClientAndSendScrollMessages) 
   sideways->triggerAction(QAbstractSlider::SliderPageStepAdd);
   EXPECT_EQ(CPoint(110, 0), view.GetScrollPosition());
   EXPECT_EQ(110, sideways->value());
+  sideways->setSliderPosition(500);
+  EXPECT_EQ(CPoint(500, 0), view.GetScrollPosition());
+  EXPECT_EQ((std::vector<UINT>{SB_LINERIGHT, SB_ENDSCROLL, SB_PAGERIGHT, SB_ENDSCROLL, SB_THUMBTRACK}), view.codes);
 
   view.SetScrollSizes(MM_TEXT, CSize(1000, 500));
   EXPECT_EQ(static_cast<DWORD>(WS_HSCROLL | WS_VSCROLL), view.GetStyle() & (WS_HSCROLL | WS_VSCROLL));
