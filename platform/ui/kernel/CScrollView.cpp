@@ -18,13 +18,20 @@ constexpr int kWheelLines = 3;
 /// The scroll code a user's action on a bar stands for.
 UINT CodeOfAction(int action) {
   switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return SB_LINELEFT;
-    case QAbstractSlider::SliderSingleStepAdd: return SB_LINERIGHT;
-    case QAbstractSlider::SliderPageStepSub: return SB_PAGELEFT;
-    case QAbstractSlider::SliderPageStepAdd: return SB_PAGERIGHT;
-    case QAbstractSlider::SliderToMinimum: return SB_TOP;
-    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
-    default: return SB_THUMBTRACK;
+    case QAbstractSlider::SliderSingleStepSub:
+      return SB_LINELEFT;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return SB_LINERIGHT;
+    case QAbstractSlider::SliderPageStepSub:
+      return SB_PAGELEFT;
+    case QAbstractSlider::SliderPageStepAdd:
+      return SB_PAGERIGHT;
+    case QAbstractSlider::SliderToMinimum:
+      return SB_TOP;
+    case QAbstractSlider::SliderToMaximum:
+      return SB_BOTTOM;
+    default:
+      return SB_THUMBTRACK;
   }
 }
 
@@ -44,11 +51,11 @@ struct CScrollView::Bars {
 const SIZE CScrollView::sizeDefault = {0, 0};
 
 BEGIN_MESSAGE_MAP(CScrollView, CWnd)
-  ON_WM_PAINT()
-  ON_WM_SIZE()
-  ON_WM_HSCROLL()
-  ON_WM_VSCROLL()
-  ON_WM_MOUSEWHEEL()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 CScrollView::CScrollView() : m_bars(std::make_unique<Bars>()) {}
@@ -97,7 +104,9 @@ void CScrollView::ScrollToPosition(POINT position) {
   if (m_hWnd) Invalidate();
 }
 
-int CScrollView::GetScrollPos(int bar) const { return bar == SB_VERT ? m_position.y : m_position.x; }
+int CScrollView::GetScrollPos(int bar) const {
+  return bar == SB_VERT ? m_position.y : m_position.x;
+}
 
 int CScrollView::SetScrollPos(int bar, int position, BOOL redraw) {
   const int before = GetScrollPos(bar);
@@ -135,14 +144,16 @@ void CScrollView::UpdateBars() {
       const UINT message = side == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
       // The user's action goes to the window as the scroll message; the bar then shows where
       // the window's handler put the position.
-      QObject::connect(made, &QAbstractSlider::actionTriggered, made, [this, made, side, message](int action) {
-        if (action == QAbstractSlider::SliderNoAction) return;
-        const UINT code = CodeOfAction(action);
-        SendMessage(message, MAKEWPARAM(code, made->sliderPosition()), 0);
-        // A click on an arrow or the trough is over at once; a dragged thumb ends on release.
-        if (code != SB_THUMBTRACK) SendMessage(message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
-        ShowPosition(made, GetScrollPos(side));
-      });
+      QObject::connect(made, &QAbstractSlider::actionTriggered, made,
+                       [this, made, side, message](int action) {
+                         if (action == QAbstractSlider::SliderNoAction) return;
+                         const UINT code = CodeOfAction(action);
+                         SendMessage(message, MAKEWPARAM(code, made->sliderPosition()), 0);
+                         // A click on an arrow or the trough is over at once; a dragged thumb ends on
+                         // release.
+                         if (code != SB_THUMBTRACK) SendMessage(message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+                         ShowPosition(made, GetScrollPos(side));
+                       });
       QObject::connect(made, &QAbstractSlider::sliderReleased, made, [this, made, side, message] {
         SendMessage(message, MAKEWPARAM(SB_THUMBPOSITION, made->sliderPosition()), 0);
         SendMessage(message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
@@ -151,9 +162,11 @@ void CScrollView::UpdateBars() {
     }
     const bool both = need[SB_HORZ] && need[SB_VERT];
     if (side == SB_HORZ)
-      bar->setGeometry(0, client.cy - thickness[side], client.cx - (both ? thickness[SB_VERT] : 0), thickness[side]);
+      bar->setGeometry(0, client.cy - thickness[side], client.cx - (both ? thickness[SB_VERT] : 0),
+                       thickness[side]);
     else
-      bar->setGeometry(client.cx - thickness[side], 0, thickness[side], client.cy - (both ? thickness[SB_HORZ] : 0));
+      bar->setGeometry(client.cx - thickness[side], 0, thickness[side],
+                       client.cy - (both ? thickness[SB_HORZ] : 0));
     const QSignalBlocker quiet(bar.data());
     bar->setRange(0, GetScrollLimit(side));
     bar->setSingleStep(side == SB_HORZ ? m_line.cx : m_line.cy);
@@ -163,7 +176,9 @@ void CScrollView::UpdateBars() {
   }
 }
 
-void CScrollView::OnPrepareDC(CDC* dc) { dc->SetViewportOrg(-m_position.x, -m_position.y); }
+void CScrollView::OnPrepareDC(CDC* dc) {
+  dc->SetViewportOrg(-m_position.x, -m_position.y);
+}
 
 void CScrollView::OnPaint() {
   CPaintDC dc(this);
@@ -181,15 +196,23 @@ int CScrollView::ScrolledTo(int bar, UINT code, UINT position) const {
   const int line = bar == SB_VERT ? m_line.cy : m_line.cx;
   const int page = bar == SB_VERT ? m_page.cy : m_page.cx;
   switch (code) {
-    case SB_LINELEFT: return at - line;
-    case SB_LINERIGHT: return at + line;
-    case SB_PAGELEFT: return at - page;
-    case SB_PAGERIGHT: return at + page;
+    case SB_LINELEFT:
+      return at - line;
+    case SB_LINERIGHT:
+      return at + line;
+    case SB_PAGELEFT:
+      return at - page;
+    case SB_PAGERIGHT:
+      return at + page;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: return static_cast<int>(position);
-    case SB_TOP: return 0;
-    case SB_BOTTOM: return INT_MAX;
-    default: return at;
+    case SB_THUMBPOSITION:
+      return static_cast<int>(position);
+    case SB_TOP:
+      return 0;
+    case SB_BOTTOM:
+      return INT_MAX;
+    default:
+      return at;
   }
 }
 

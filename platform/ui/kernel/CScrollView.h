@@ -15,7 +15,7 @@ constexpr int SB_VERT = 1;
 constexpr int SB_BOTH = 3;
 
 class CScrollView : public CWnd {
- public:
+public:
   /// Page and line steps taken from the total size: a page is a tenth of it, a line a tenth
   /// of a page.
   static const SIZE sizeDefault;
@@ -25,7 +25,8 @@ class CScrollView : public CWnd {
 
   /// The scrolled area, a page's and a line's step (MM_TEXT only: other modes are refused
   /// and change nothing); the position is kept inside the new area.
-  void SetScrollSizes(int mapMode, SIZE total, const SIZE& page = sizeDefault, const SIZE& line = sizeDefault);
+  void SetScrollSizes(int mapMode, SIZE total, const SIZE& page = sizeDefault,
+                      const SIZE& line = sizeDefault);
   CSize GetTotalSize() const { return m_total; }
   /// The scroll position in logical units (the same as device units in MM_TEXT).
   CPoint GetScrollPosition() const { return m_position; }
@@ -46,7 +47,7 @@ class CScrollView : public CWnd {
   /// Draws the content in logical coordinates.
   virtual void OnDraw(CDC* dc) = 0;
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
 
   void OnPaint();
@@ -56,7 +57,7 @@ class CScrollView : public CWnd {
   /// Three lines a notch: down the vertical bar, or sideways when there is only a horizontal one.
   BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
 
- private:
+private:
   struct Bars;
   /// The step a scroll code asks for on one side; the position it leads to.
   int ScrolledTo(int bar, UINT code, UINT position) const;

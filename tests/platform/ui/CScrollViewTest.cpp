@@ -19,7 +19,7 @@ constexpr COLORREF kMark = RGB(200, 0, 0);
 
 /// A view that draws one rectangle at a fixed logical place.
 class MarkView : public CScrollView {
- public:
+public:
   CRect mark{300, 10, 320, 20};
   BOOL Make(int width = 100, int height = 50) {
     return CreateEx(0, nullptr, "view", WS_POPUP, CRect(0, 0, width, height), nullptr, 0);
@@ -27,7 +27,7 @@ class MarkView : public CScrollView {
   std::vector<UINT> codes;
   void OnDraw(CDC* dc) override { dc->FillSolidRect(&mark, kMark); }
 
- protected:
+protected:
   DECLARE_MESSAGE_MAP()
   void OnHScroll(UINT code, UINT position, CWnd* scrollBar) {
     codes.push_back(code);
@@ -36,7 +36,7 @@ class MarkView : public CScrollView {
 };
 
 BEGIN_MESSAGE_MAP(MarkView, CScrollView)
-  ON_WM_HSCROLL()
+ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
 QScrollBar* Bar(CWnd& view, Qt::Orientation orientation) {
@@ -79,8 +79,8 @@ TEST(ScrollView, ScrollCodesStepByLinesAndPagesAndStayInsideTheTotal) {
     view.ScrollToPosition(step.from);
     ASSERT_EQ(step.from, view.GetScrollPosition());
     view.SendMessage(step.message, MAKEWPARAM(step.code, step.position), 0);
-    EXPECT_EQ(step.expected, view.GetScrollPosition()) << "code " << step.code << " from " << step.from.x << ","
-                                                       << step.from.y;
+    EXPECT_EQ(step.expected, view.GetScrollPosition())
+        << "code " << step.code << " from " << step.from.x << "," << step.from.y;
   }
   view.ScrollToPosition(CPoint(-40, INT_MAX));
   EXPECT_EQ(CPoint(0, 450), view.GetScrollPosition());
@@ -130,7 +130,8 @@ TEST(ScrollView, BarsShowOnlyWhileTheTotalPassesTheClientAndSendScrollMessages) 
   EXPECT_EQ(110, sideways->value());
   sideways->setSliderPosition(500);
   EXPECT_EQ(CPoint(500, 0), view.GetScrollPosition());
-  EXPECT_EQ((std::vector<UINT>{SB_LINERIGHT, SB_ENDSCROLL, SB_PAGERIGHT, SB_ENDSCROLL, SB_THUMBTRACK}), view.codes);
+  EXPECT_EQ((std::vector<UINT>{SB_LINERIGHT, SB_ENDSCROLL, SB_PAGERIGHT, SB_ENDSCROLL, SB_THUMBTRACK}),
+            view.codes);
 
   view.SetScrollSizes(MM_TEXT, CSize(1000, 500));
   EXPECT_EQ(static_cast<DWORD>(WS_HSCROLL | WS_VSCROLL), view.GetStyle() & (WS_HSCROLL | WS_VSCROLL));
