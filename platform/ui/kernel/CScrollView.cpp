@@ -61,7 +61,7 @@ END_MESSAGE_MAP()
 CScrollView::CScrollView() : m_bars(std::make_unique<Bars>()) {}
 
 CScrollView::~CScrollView() {
-  // The bars are the widget's children; one still there goes with the window.
+  // The bars call back into this object: they go with it, even while the window stays.
   for (QPointer<QScrollBar>& bar : m_bars->bar) delete bar.data();
 }
 
