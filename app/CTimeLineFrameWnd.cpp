@@ -60,7 +60,7 @@ void CTimeLineFrameWnd::OnZoomIn() {
   const int width = total.cx * 2;
   if (width > kMaxWidth) return;
   m_view->GetTrack().SetSize(width, total.cy);
-  m_view->SetScrollSizes(CSize(width, total.cy));
+  m_view->SetScrollSizes(MM_TEXT, CSize(width, total.cy));
   m_view->SetZoomFactor(m_view->GetZoomFactor() * 2);
   CTimeLineTrackItemArray& items = m_view->GetTrack().GetItems();
   for (int i = 0; i < items.GetSize(); ++i) {
@@ -75,7 +75,7 @@ void CTimeLineFrameWnd::OnZoomOut() {
   m_view->SetZoomFactor(m_view->GetZoomFactor() / 2);
   const CSize total = m_view->GetTotalSize();
   m_view->GetTrack().SetSize(total.cx / 2, total.cy);
-  m_view->SetScrollSizes(CSize(total.cx / 2, total.cy));
+  m_view->SetScrollSizes(MM_TEXT, CSize(total.cx / 2, total.cy));
   CTimeLineTrackItemArray& items = m_view->GetTrack().GetItems();
   for (int i = 0; i < items.GetSize(); ++i) {
     items[i].left /= 2;

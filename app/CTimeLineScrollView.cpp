@@ -1,7 +1,5 @@
 #include "CTimeLineScrollView.h"
 
-#include <algorithm>
-
 #include "CClientDC.h"
 #include "CPaintDC.h"
 #include "ControlMessages.h"
@@ -9,13 +7,11 @@
 namespace {
 constexpr int kInitialWidth = 800;
 constexpr int kInitialHeight = 64;
-constexpr int kWheelDelta = 120;
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CTimeLineScrollView, CWnd)
+BEGIN_MESSAGE_MAP(CTimeLineScrollView, CScrollView)
   ON_WM_CREATE()
   ON_WM_ERASEBKGND()
-  ON_WM_PAINT()
   ON_WM_LBUTTONDOWN()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
@@ -30,42 +26,25 @@ CTimeLineScrollView::CTimeLineScrollView()
 
 LRESULT CTimeLineScrollView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (CTimeLineTrackItem::FilterDragMessage(this, message, wParam, lParam)) return 0;
-  return CWnd::WindowProc(message, wParam, lParam);
+  return CScrollView::WindowProc(message, wParam, lParam);
 }
 
 int CTimeLineScrollView::OnCreate(LPCREATESTRUCT cs) {
-  if (CWnd::OnCreate(cs) == -1) return -1;
-  if (m_totalSize.cx == 0 && m_totalSize.cy == 0) OnInitialUpdate();
+  if (CScrollView::OnCreate(cs) == -1) return -1;
+  if (GetTotalSize() == CSize(0, 0)) OnInitialUpdate();
   return 0;
 }
 
 void CTimeLineScrollView::OnInitialUpdate() {
-  SetScrollSizes(CSize(kInitialWidth, kInitialHeight));
+  CScrollView::OnInitialUpdate();
+  SetScrollSizes(MM_TEXT, CSize(kInitialWidth, kInitialHeight));
   m_track.SetSize(kInitialWidth, kInitialHeight);
 }
 
-void CTimeLineScrollView::SetScrollSizes(CSize total) {
-  m_totalSize = total;
-  ScrollToPosition(m_scroll);
-}
-
-void CTimeLineScrollView::ScrollToPosition(CPoint position) {
-  CRect client;
-  if (m_hWnd) GetClientRect(&client);
-  const int maxX = std::max(0, m_totalSize.cx - client.Width());
-  const int maxY = std::max(0, m_totalSize.cy - client.Height());
-  const CPoint clamped(std::clamp(static_cast<int>(position.x), 0, maxX),
-                       std::clamp(static_cast<int>(position.y), 0, maxY));
-  if (clamped == m_scroll) return;
-  m_scroll = clamped;
-  if (m_hWnd) Invalidate();
-}
-
 CPoint CTimeLineScrollView::ClientToLogical(CPoint point) const {
-  return CPoint(point.x + m_scroll.x, point.y + m_scroll.y);
+  const CPoint scroll = GetScrollPosition();
+  return CPoint(point.x + scroll.x, point.y + scroll.y);
 }
-
-void CTimeLineScrollView::OnPrepareDC(CDC* dc) { dc->SetViewportOrg(-m_scroll.x, -m_scroll.y); }
 
 BOOL CTimeLineScrollView::OnEraseBkgnd(CDC* dc) {
   CRect client;
@@ -78,12 +57,6 @@ BOOL CTimeLineScrollView::OnEraseBkgnd(CDC* dc) {
   if (client.Height() % 2 != 0)
     dc->FillSolidRect(client.left, client.top + 2 * half, client.Width(), 1, kEdgeColour);
   return TRUE;
-}
-
-void CTimeLineScrollView::OnPaint() {
-  CPaintDC dc(this);
-  OnPrepareDC(&dc);
-  OnDraw(&dc);
 }
 
 void CTimeLineScrollView::OnDraw(CDC* dc) {
@@ -111,7 +84,7 @@ void CTimeLineScrollView::OnLButtonDown(UINT flags, CPoint point) {
       SetCapture();
     }
   }
-  CWnd::OnLButtonDown(flags, point);
+  CScrollView::OnLButtonDown(flags, point);
 }
 
 void CTimeLineScrollView::OnMouseMove(UINT flags, CPoint point) {
@@ -119,7 +92,7 @@ void CTimeLineScrollView::OnMouseMove(UINT flags, CPoint point) {
     m_dragPoint = ClientToLogical(point);
     Invalidate();
   }
-  CWnd::OnMouseMove(flags, point);
+  CScrollView::OnMouseMove(flags, point);
 }
 
 void CTimeLineScrollView::OnLButtonUp(UINT flags, CPoint point) {
@@ -138,7 +111,7 @@ void CTimeLineScrollView::OnLButtonUp(UINT flags, CPoint point) {
     m_dragPoint = CPoint(0, 0);
     Invalidate();
   }
-  CWnd::OnLButtonUp(flags, point);
+  CScrollView::OnLButtonUp(flags, point);
 }
 
 BOOL CTimeLineScrollView::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {
@@ -151,49 +124,27 @@ BOOL CTimeLineScrollView::OnSetCursor(CWnd* window, UINT hitTest, UINT message) 
     for (int i = 0; i < items.GetSize(); ++i)
       if (items[i].SetCursor(this, hitTest, logical.x, logical.y)) return TRUE;
   }
-  return CWnd::OnSetCursor(window, hitTest, message);
+  return CScrollView::OnSetCursor(window, hitTest, message);
 }
 
 void CTimeLineScrollView::InvalidateWhenScrolling() {
   CRect client;
   GetClientRect(&client);
-  if (m_totalSize.cx >= client.Width() || m_totalSize.cy >= client.Height()) Invalidate();
+  const CSize total = GetTotalSize();
+  if (total.cx >= client.Width() || total.cy >= client.Height()) Invalidate();
 }
 
 void CTimeLineScrollView::OnHScroll(UINT code, UINT position, CWnd* scrollBar) {
   InvalidateWhenScrolling();
-  CRect client;
-  GetClientRect(&client);
-  // The framework's steps: a page is a tenth of the area, a line a tenth of a page.
-  const int page = std::max(1, m_totalSize.cx / 10);
-  const int line = std::max(1, page / 10);
-  CPoint to = m_scroll;
-  switch (code) {
-    case SB_LINELEFT: to.x -= line; break;
-    case SB_LINERIGHT: to.x += line; break;
-    case SB_PAGEUP: to.x -= page; break;
-    case SB_PAGEDOWN: to.x += page; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: to.x = static_cast<int>(position); break;
-    case SB_TOP: to.x = 0; break;
-    case SB_BOTTOM: to.x = m_totalSize.cx; break;
-    default: break;
-  }
-  ScrollToPosition(to);
-  CWnd::OnHScroll(code, position, scrollBar);
+  CScrollView::OnHScroll(code, position, scrollBar);
 }
 
 void CTimeLineScrollView::OnVScroll(UINT code, UINT position, CWnd* scrollBar) {
   InvalidateWhenScrolling();
-  CWnd::OnVScroll(code, position, scrollBar);
+  CScrollView::OnVScroll(code, position, scrollBar);
 }
 
 BOOL CTimeLineScrollView::OnMouseWheel(UINT flags, short delta, CPoint point) {
   InvalidateWhenScrolling();
-  // The track only scrolls sideways: the wheel moves it a line per notch.
-  const int line = std::max(1, m_totalSize.cx / 100);
-  ScrollToPosition(CPoint(m_scroll.x - delta / kWheelDelta * line, m_scroll.y));
-  (void)flags;
-  (void)point;
-  return TRUE;
+  return CScrollView::OnMouseWheel(flags, delta, point);
 }

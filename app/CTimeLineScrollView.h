@@ -1,14 +1,14 @@
 #pragma once
 // The timeline pane's view: the track on a two-part gradient, scrolled sideways. The user
 // draws a new range by dragging over free track, drags an item's edges or body, and every
-// edit ends with the track cleaned up. The window layer has no scroll view, so this one keeps
-// its own scroll position, moved by WM_HSCROLL and the mouse wheel.
+// edit ends with the track cleaned up. Zooming widens the scrolled area, which the scroll bar,
+// WM_HSCROLL and the mouse wheel move along.
 
 #include "CQXQShade.h"
 #include "CTimeLineTrack.h"
-#include "CWnd.h"
+#include "CScrollView.h"
 
-class CTimeLineScrollView : public CWnd {
+class CTimeLineScrollView : public CScrollView {
  public:
   static constexpr COLORREF kEdgeColour = 0xB4A0A0;
   static constexpr COLORREF kRangeColour = 0x0000FF;
@@ -22,19 +22,12 @@ class CTimeLineScrollView : public CWnd {
   ~CTimeLineScrollView() override = default;
 
   /// The track's and the scrolled area's size at the start: 800 x 64.
-  virtual void OnInitialUpdate();
+  void OnInitialUpdate() override;
   /// The track, then the range being drawn; dc is prepared for logical coordinates.
-  virtual void OnDraw(CDC* dc);
-  /// Moves the origin by the scroll position.
-  virtual void OnPrepareDC(CDC* dc);
+  void OnDraw(CDC* dc) override;
   /// Hands the window's messages to an item's drag first.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  /// The scrolled area (one logical unit per pixel); the position is kept inside it.
-  void SetScrollSizes(CSize total);
-  CSize GetTotalSize() const { return m_totalSize; }
-  CPoint GetScrollPosition() const { return m_scroll; }
-  void ScrollToPosition(CPoint position);
   /// A client point in logical coordinates.
   CPoint ClientToLogical(CPoint point) const;
 
@@ -49,7 +42,6 @@ class CTimeLineScrollView : public CWnd {
 
   int OnCreate(LPCREATESTRUCT cs);
   BOOL OnEraseBkgnd(CDC* dc);
-  void OnPaint();
   void OnLButtonDown(UINT flags, CPoint point);
   void OnMouseMove(UINT flags, CPoint point);
   void OnLButtonUp(UINT flags, CPoint point);
@@ -66,8 +58,4 @@ class CTimeLineScrollView : public CWnd {
   CQXQShade m_upperShade;
   CQXQShade m_lowerShade;
   CTimeLineTrack m_track;
-
- private:
-  CSize m_totalSize;
-  CPoint m_scroll;
 };

@@ -1,7 +1,7 @@
 #include "CTimeLineTrackItem.h"
 
 #include "CDC.h"
-#include "CTimeLineScrollView.h"
+#include "CScrollView.h"
 #include "CWnd.h"
 #include "Cursors.h"
 
@@ -95,7 +95,8 @@ BOOL CTimeLineTrackItem::FilterDragMessage(CWnd* window, UINT message, WPARAM wP
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: {
       CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-      if (auto* view = dynamic_cast<CTimeLineScrollView*>(window)) point = view->ClientToLogical(point);
+      // A scroll view's items lie in logical coordinates: the scroll position is added.
+      if (auto* view = dynamic_cast<CScrollView*>(window)) point += view->GetScrollPosition();
       CTimeLineTrackItem& item = *drag->item;
       switch (drag->mode) {
         case DragMode::kLeftEdge:

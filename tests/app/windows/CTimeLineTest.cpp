@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdlib>
@@ -376,6 +377,90 @@ TEST(CTimeLineScrollView, MovingAnItemOverAnotherCutsTheOverlapAndJoinsWhatTouch
   Drag(w, {150, 40}, {{300, 40}});
   EXPECT_EQ("[250,400]", Describe(w.Track().GetItems()));
   EXPECT_EQ(-1, w.Track().GetDraggedItem());
+}
+
+/// The view's sideways scroll bar when it is shown, else null.
+QScrollBar* SidewaysBar(CWnd& view) {
+  for (QScrollBar* bar : view.Widget()->findChildren<QScrollBar*>())
+    if (bar->orientation() == Qt::Horizontal && bar->isVisible()) return bar;
+  return nullptr;
+}
+
+TEST(CTimeLineScrollView, AfterZoomingInTheBarScrollsAndRangesLandAtTheLogicalX) {
+  TimeLine w;
+  w.Command(CTimeLineFrameWnd::kZoomInCommand);
+  ASSERT_EQ(CSize(1600, 64), w.view->GetTotalSize());
+  EXPECT_TRUE(w.view->GetStyle() & WS_HSCROLL);
+  QScrollBar* bar = SidewaysBar(*w.view);
+  ASSERT_NE(nullptr, bar);
+  // A page is a tenth of the total width: the bar's page step moves 160 pixels.
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(CPoint(160, 0), w.view->GetScrollPosition());
+  EXPECT_EQ(160, bar->value());
+  // A range drawn at client x 100 to 200 starts at logical x 260.
+  w.view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, TimeLine::At(100, 30));
+  w.view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, TimeLine::At(200, 30));
+  EXPECT_EQ(CPoint(360, 30), w.view->GetDragPoint());
+  w.view->UpdateWindow();
+  const uint32_t red = kittest::Pixel(0x0000FF);
+  EXPECT_EQ(red, w.view->BackingSurface()->Row(30)[100]);
+  EXPECT_EQ(red, w.view->BackingSurface()->Row(30)[199]);
+  EXPECT_NE(red, w.view->BackingSurface()->Row(30)[200]);
+  w.view->SendMessage(WM_LBUTTONUP, 0, TimeLine::At(200, 30));
+  ASSERT_EQ(1, w.Track().GetItems().GetSize());
+  EXPECT_EQ(CRect(260, 16, 360, 78), static_cast<CRect>(w.Track().GetItems()[0]));
+  // Painted where the scroll puts it: the outline at client x 100, the ruler's tick of
+  // logical x 270 at client x 110.
+  w.view->Invalidate();
+  w.view->UpdateWindow();
+  const vtui::Surface& s = *w.view->BackingSurface();
+  const uint32_t black = kittest::Pixel(0x000000);
+  EXPECT_EQ(black, s.Row(40)[100]);
+  EXPECT_EQ(kittest::Pixel(0x0096FF), s.Row(40)[150]);
+  EXPECT_EQ(black, s.Row(5)[110]);
+  EXPECT_NE(black, s.Row(5)[105]);
+  // Dragging its right edge follows the mouse in logical coordinates too.
+  Drag(w, {197, 40}, {{250, 40}});
+  EXPECT_EQ("[260,410]", Describe(w.Track().GetItems()));
+  // For review: the scrolled view as the window system shows it, scroll bar included.
+  w.view->Invalidate();
+  w.view->UpdateWindow();
+  EXPECT_TRUE(w.view->Widget()->grab().toImage().save(
+      QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/timeline_scrolled.png")));
+  // Back out, the scroll position stays inside the narrower track.
+  w.view->ScrollToPosition(CPoint(1600, 0));
+  w.Command(CTimeLineFrameWnd::kZoomOutCommand);
+  CRect client;
+  w.view->GetClientRect(&client);
+  EXPECT_EQ(CPoint(800 - client.Width(), 0), w.view->GetScrollPosition());
+}
+
+TEST(CTimeLineScrollView, AScrollRepaintsTheWholeViewWhenTheTotalReachesTheClient) {
+  const struct {
+    int width, height;
+    UINT message;
+    WPARAM wParam;
+    bool repainted;
+  } cases[] = {
+      {500, 100, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), true},
+      {800, 100, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), true},
+      {500, 40, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), true},
+      {900, 100, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), false},
+      {900, 100, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), false},
+  };
+  for (const auto& c : cases) {
+    TimeLine w;
+    w.pane->MoveWindow(0, 0, c.width + CTimeLineFrameWnd::kButtonSize + 40, 200);
+    w.view->MoveWindow(0, 0, c.width, c.height);
+    w.view->UpdateWindow();
+    CRect waiting;
+    ASSERT_FALSE(w.view->GetUpdateRect(&waiting)) << c.width;
+    w.view->SendMessage(c.message, c.wParam, 0);
+    EXPECT_EQ(c.repainted, w.view->GetUpdateRect(&waiting) != FALSE) << c.width << " " << c.message;
+    if (c.repainted) {
+      EXPECT_EQ(CRect(0, 0, c.width, c.height), waiting) << c.width;
+    }
+  }
 }
 
 TEST(CTimeLineFrameWnd, SnapshotForReview) {
