@@ -419,18 +419,16 @@ void CImgStabApp::JoinProcessing() {
   if (m_Thread.joinable()) m_Thread.join();
 }
 
-// ---------------------------------------------------------------------------------------
-// The processing run
-
-namespace {
-
-// True when destination names the file that source names (the same device and inode, so
-// also through links).
-bool SameFile(const std::string& source, const std::string& destination) {
+bool CImgStabApp::SameFile(const std::string& source, const std::string& destination) {
   struct stat a, b;
   if (stat(source.c_str(), &a) != 0 || stat(destination.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// ---------------------------------------------------------------------------------------
+// The processing run
+
+namespace {
 
 void Post(CProcessObserver* window, UINT message, WPARAM wparam) {
   if (window) window->PostMessage(message, wparam, 0);

@@ -107,6 +107,9 @@ class CImgStabApp {
 
   /// The message of a build failure by the code's family.
   static UINT BuildFailureMessage(HRESULT code);
+  /// Whether both paths name one file: the same device and inode, so also through a symbolic
+  /// or hard link; a missing file is no file of the other.
+  static bool SameFile(const std::string& source, const std::string& destination);
   /// Text 179 filled in: the text, then the code in hexadecimal.
   static std::string FormatWithCode(const std::string& format, const std::string& text, HRESULT code);
   /// A correction range in frames: ms / T * 10000 + 0.5, truncated, where T is the frame

@@ -1,7 +1,5 @@
 #include "CMainFrame.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -33,7 +31,6 @@
 #include "FillRectSolid.h"
 #include "HelpCommands.h"
 #include "MessageBoxes.h"
-#include "ModuleResources.h"
 #include "ResourceTextFormat.h"
 #include "ShellCommands.h"
 #include "SystemMetrics.h"
@@ -102,14 +99,6 @@ std::string FileNameOf(const std::string& path) {
   return name + extension;
 }
 
-// True when both paths name one file: the same device and inode, so also through a symbolic
-// or hard link. A missing file is no file of the other.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  if (a.empty() || b.empty()) return false;
-  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 template <class Pane>
 Pane* MakePane(Pane*& slot, CWnd* parent) {
@@ -484,11 +473,8 @@ bool CMainFrame::Processing() const {
 }
 
 std::string CMainFrame::LoadResourceString(UINT id) {
-  std::string text;
-  if (vt::LoadModuleString(AfxGetResourceHandle(), id, &text)) return text;
-  // A language module without the text: the program's own.
-  if (AfxGetResourceHandle() && vt::LoadModuleString(nullptr, id, &text)) return text;
-  return {};
+  const CImgStabApp* app = GetImgStabApp();
+  return app ? app->LoadAppString(id) : std::string();
 }
 
 int CMainFrame::ShowBox(const std::string& text, UINT type) const {
@@ -699,7 +685,7 @@ void CMainFrame::OnStart() {
   }
 
   // Writing over the source would delete it before the run reads it.
-  if (ok && SameFile(job.source, job.destination)) {
+  if (ok && CImgStabApp::SameFile(job.source, job.destination)) {
     ok = false;
     ShowBox(app->LoadAppString(app_strings::kSameFile), MB_OK | MB_ICONERROR);
   }
