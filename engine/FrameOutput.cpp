@@ -151,7 +151,8 @@ iImage* iSeqStabilizer::produceImage(uint8_t status) {
       if (zoomUp == 0) {
         if (fill == 1) {
           fillUncovered(T);
-        } else if (fill == 0) {
+        } else if (fill == 0 && iImageAs<iXRGB>(stabilized.get()) == nullptr) {
+          // Colour frames are blackened in the clipping pass below.
           blackenUncovered();
         }
       }
@@ -172,9 +173,14 @@ iImage* iSeqStabilizer::produceImage(uint8_t status) {
       iGlobalTrafo T(iTrafoType::kSimilarity);
       applyCorrection(T);
       out = stabilized.get();
-    } else if (status == 1 && iImageAs<iXRGB>(stabilized.get()) != nullptr) {
-      // The bicubic warp may overshoot the source's range.
-      stabilized->Clip();
+    } else if (auto* colour = status == 1 ? iImageAs<iXRGB>(stabilized.get()) : nullptr) {
+      // The bicubic warp may overshoot the source's range; the uncovered pixels go black in
+      // the same pass.
+      if (zoomUp == 0 && fill == 0) {
+        colour->ClearInvalidAndClip(validMask);
+      } else {
+        colour->Clip();
+      }
     }
     ++currentFrameNumber;
   }
@@ -183,22 +189,15 @@ iImage* iSeqStabilizer::produceImage(uint8_t status) {
 
 void iSeqStabilizer::blackenUncovered() {
   if (validMask.isFull()) return;
-  // A colour frame is cleared in place; other classes copy zeros of their own class and size
-  // (in field mode: full columns).
-  auto* colour = iImageAs<iXRGB>(stabilized.get());
-  if (colour == nullptr) {
-    const long nv = stabilized->Getnv();
-    const long nh = stabilized->Getnh();
-    EnsureImageLike(m_black, *stabilized);
-    if (m_black->Getnv() != nv || m_black->Getnh() != nh) m_black->ResizeAndClear(nv, nh);
-  }
+  // Zeros of the frame's own class and size are copied in (in field mode: full columns);
+  // colour frames do not come here, they are cleared in produceImage's clipping pass.
+  const long nv = stabilized->Getnv();
+  const long nh = stabilized->Getnh();
+  EnsureImageLike(m_black, *stabilized);
+  if (m_black->Getnv() != nv || m_black->Getnh() != nh) m_black->ResizeAndClear(nv, nh);
   validMask.Not();
   try {
-    if (colour != nullptr) {
-      colour->ClearWhere(validMask);
-    } else {
-      stabilized->SetEqual(m_black.get(), validMask);
-    }
+    stabilized->SetEqual(m_black.get(), validMask);
   } catch (...) {
     validMask.Not();
     throw;

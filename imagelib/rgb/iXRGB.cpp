@@ -238,6 +238,15 @@ void iXRGB::ClearWhere(const iUcharField& S) {
   });
 }
 
+void iXRGB::ClearInvalidAndClip(const iUcharField& valid) {
+  if (valid.Getnv() != nv || valid.Getnh() != nh)
+    ErrExit("iXRGB::ClearInvalidAndClip", "Dimensions of fields differ");
+  if (RunBytes() == 0) return;
+  const unsigned char* s = valid.Data();
+  XRGBPixel* a = Data();
+  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::ClearInvalidAndClip(a + first, s + first, n); });
+}
+
 // ==== Operations of the image interface ====
 
 iXRGB& iXRGB::operator=(RealDat value) {

@@ -66,6 +66,9 @@ class iXRGB : public iImage {
   /// Sets every word of the pixels whose S entry is not 0 to 0 (S of the image's size): the
   /// masked copy of a black image, without the black image.
   void ClearWhere(const iUcharField& S);
+  /// Sets every word of the pixels whose valid entry is 0 to 0 and clips the others as Clip
+  /// does (valid of the image's size): ClearWhere on the inverted mask and Clip in one pass.
+  void ClearInvalidAndClip(const iUcharField& valid);
 
   // ---- Operations of the image interface, in its order ----
   iXRGB& operator=(RealDat value) override;
