@@ -94,6 +94,18 @@ constexpr long kMaxFillNeighbours = 100;
 // Dilation passes that fill what no neighbour covers.
 constexpr long kFillDilatePasses = 50;
 
+// Exchanges the pixels of own and target when composed is own and both are colour frames
+// of one size; false, with nothing changed, otherwise.
+bool SwapIntoTarget(const iImage& composed, std::unique_ptr<iImage>& own, iImage& target) {
+  if (!own || own.get() != &composed || typeid(*own) != typeid(iXRGB) || typeid(target) != typeid(iXRGB))
+    return false;
+  auto& mine = static_cast<iXRGB&>(*own);
+  auto& theirs = static_cast<iXRGB&>(target);
+  if (&mine == &theirs || mine.Getnv() != theirs.Getnv() || mine.Getnh() != theirs.Getnh()) return false;
+  mine.SwapPixels(theirs);
+  return true;
+}
+
 }  // namespace
 
 void iSeqStabilizer::applyCorrection(iGlobalTrafo& T) {
@@ -316,7 +328,11 @@ bool iSeqStabilizer::writeNextImageTo(iImage& target) {
       [&] {
         iImage* out = produceImage(status);
         if (out == nullptr) return;
-        target.SetEqual(&composeOutput(*out));
+        const iImage& composed = composeOutput(*out);
+        // The engine's own frame of the caller's class and size is handed over instead of
+        // copied: what it held is written again in full before it is read.
+        if (!SwapIntoTarget(composed, stabilized, target) && !SwapIntoTarget(composed, m_written, target))
+          target.SetEqual(&composed);
         produced = true;
       });
   return produced;

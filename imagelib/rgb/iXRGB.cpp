@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "CpuFeatures.h"
@@ -207,6 +208,14 @@ void iXRGB::SetEqual(const iXRGB& other) {
   if (&other == this) return;
   if (other.nv != nv || other.nh != nh) Resize(other.nv, other.nh);
   if (RunBytes() > 0) CopyPixelRun(Data(), other.Data(), nv, nh);
+}
+
+void iXRGB::SwapPixels(iXRGB& other) noexcept {
+  std::swap(m_rowTable, other.m_rowTable);
+  std::swap(m_block, other.m_block);
+  std::swap(rows, other.rows);
+  std::swap(nv, other.nv);
+  std::swap(nh, other.nh);
 }
 
 bool iXRGB::PackBGR(unsigned char* out) const {

@@ -184,6 +184,27 @@ TEST(XRGBStorage, CopiesKeepEveryWord) {
   EXPECT_FALSE(src.isSameType(nullptr));
 }
 
+TEST(XRGBStorage, SwapPixelsExchangesSizesAndBlocks) {
+  const iXRGB first = RandomXRGB(4, 9, 5, 65536);
+  const iXRGB second = RandomXRGB(7, 3, 6, 65536);
+  iXRGB a(first);
+  iXRGB b(second);
+  const XRGBPixel* blockA = a.Data();
+  const XRGBPixel* blockB = b.Data();
+  a.SwapPixels(b);
+  EXPECT_TRUE(SameWords(a, second));
+  EXPECT_TRUE(SameWords(b, first));
+  EXPECT_EQ(blockB, a.Data());
+  EXPECT_EQ(blockA, b.Data());
+  EXPECT_EQ(a.Data() + 3, a.Rows()[1]);  // the row table went along with its block
+  iXRGB empty;
+  a.SwapPixels(empty);
+  EXPECT_EQ(0, a.Getnv());
+  EXPECT_TRUE(SameWords(empty, second));
+  a.Resize(2, 2);  // a swapped-in empty image still takes a size
+  EXPECT_EQ(2, a.Getnh());
+}
+
 TEST(XRGBStorage, ResizeKeepsAndClearClears) {
   iXRGB img = RandomXRGB(3, 4, 9, 65536);
   const XRGBPixel* before = img.Data();
