@@ -79,7 +79,7 @@ bool NeedsFloatRoad(const iGlobalTrafo& T, long srcNv, long srcNh) {
 // ==== Storage ====
 
 void iXRGB::BlockFree::operator()(unsigned char* p) const {
-  ::operator delete[](p, std::align_val_t(kBlockAlign));
+  FreeBlock(p);
 }
 
 void iXRGB::Reallocate(long newNv, long newNh, iClear clear) {
@@ -90,10 +90,9 @@ void iXRGB::Reallocate(long newNv, long newNh, iClear clear) {
   if (!table) ErrExit(where, "Allocation error");
   size_t bytes = count * sizeof(XRGBPixel);
   if (bytes < kBlockAlign) bytes = kBlockAlign;
-  Block block(
-      static_cast<unsigned char*>(::operator new[](bytes, std::align_val_t(kBlockAlign), std::nothrow)));
+  // Frames of 4 MB and more get huge pages (see AllocBlock).
+  Block block(static_cast<unsigned char*>(AllocBlock(bytes, kBlockAlign, clear)));
   if (!block) ErrExit(where, "Allocation error");
-  if (clear == iClear::Yes) std::memset(block.get(), 0, bytes);
   XRGBPixel* first = reinterpret_cast<XRGBPixel*>(block.get());
   const size_t stride = newNh > 0 ? static_cast<size_t>(newNh) : 0;
   for (size_t v = 0; v < nRows; ++v) table[v] = first + v * stride;

@@ -18,6 +18,7 @@
 
 #include "CpuDispatch.h"
 #include "CpuFeatures.h"
+#include "FieldAlloc.h"
 #include "FixedPoint.h"
 #include "Parallel.h"
 #include "RealWarps.h"
@@ -203,6 +204,17 @@ TEST(XRGBStorage, SwapPixelsExchangesSizesAndBlocks) {
   EXPECT_TRUE(SameWords(empty, second));
   a.Resize(2, 2);  // a swapped-in empty image still takes a size
   EXPECT_EQ(2, a.Getnh());
+}
+
+// A frame of 4 MB or more starts on a huge page; smaller ones keep their 32-byte alignment.
+TEST(XRGBStorage, LargeFramesStartOnAHugePage) {
+  for (const auto& size : {std::pair<long, long>{720, 1280}, {3, 5}, {512, 1023}}) {
+    const iXRGB img(size.first, size.second, iClear::Yes);
+    const size_t bytes = static_cast<size_t>(size.first * size.second) * sizeof(XRGBPixel);
+    const size_t align = bytes >= kHugeBlockBytes ? kHugePageBytes : 32;
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(img.Data()) % align) << size.first << "x" << size.second;
+    EXPECT_EQ(0, img.Rows()[size.first - 1][size.second - 1].X);
+  }
 }
 
 TEST(XRGBStorage, ResizeKeepsAndClearClears) {
