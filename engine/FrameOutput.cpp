@@ -95,12 +95,15 @@ constexpr long kMaxFillNeighbours = 100;
 constexpr long kFillDilatePasses = 50;
 
 // Exchanges the pixels of own and target when composed is own and both are colour frames
-// of one size; false, with nothing changed, otherwise.
+// of one class and size; false, with nothing changed, otherwise. (The classes derived from
+// iXRGB add no state of their own to the pixels.)
 bool SwapIntoTarget(const iImage& composed, std::unique_ptr<iImage>& own, iImage& target) {
-  if (!own || own.get() != &composed || typeid(*own) != typeid(iXRGB) || typeid(target) != typeid(iXRGB))
-    return false;
-  auto& mine = static_cast<iXRGB&>(*own);
-  auto& theirs = static_cast<iXRGB&>(target);
+  if (!own || own.get() != &composed || typeid(*own) != typeid(target)) return false;
+  auto* mineColour = dynamic_cast<iXRGB*>(own.get());
+  auto* theirsColour = dynamic_cast<iXRGB*>(&target);
+  if (mineColour == nullptr || theirsColour == nullptr) return false;
+  iXRGB& mine = *mineColour;
+  iXRGB& theirs = *theirsColour;
   if (&mine == &theirs || mine.Getnv() != theirs.Getnv() || mine.Getnh() != theirs.Getnh()) return false;
   mine.SwapPixels(theirs);
   return true;
