@@ -1,12 +1,12 @@
 #include "FieldAlloc.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
-
-#include <sys/mman.h>
 
 #include "ErrExit.h"
 
@@ -24,7 +24,8 @@ void* AllocBlock(size_t bytes, size_t align, iClear clear, size_t hugeFrom) {
   if (bytes == 0) bytes = 1;
   const bool huge = bytes >= std::max(hugeFrom, kHugePageBytes);
   if (huge) align = std::max(align, kHugePageBytes);
-  if (align <= alignof(std::max_align_t)) return clear == iClear::Yes ? std::calloc(bytes, 1) : std::malloc(bytes);
+  if (align <= alignof(std::max_align_t))
+    return clear == iClear::Yes ? std::calloc(bytes, 1) : std::malloc(bytes);
   // posix_memalign's blocks go back through free like malloc's, so one release serves both.
   void* block = nullptr;
   if (posix_memalign(&block, std::max(align, sizeof(void*)), bytes) != 0) return nullptr;

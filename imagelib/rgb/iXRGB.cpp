@@ -252,7 +252,8 @@ void iXRGB::ClearInvalidAndClip(const iUcharField& valid) {
   if (RunBytes() == 0) return;
   const unsigned char* s = valid.Data();
   XRGBPixel* a = Data();
-  ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::ClearInvalidAndClip(a + first, s + first, n); });
+  ForPixelRows(nv, nh,
+               [&](size_t first, size_t n) { xrgbops::ClearInvalidAndClip(a + first, s + first, n); });
 }
 
 // ==== Operations of the image interface ====

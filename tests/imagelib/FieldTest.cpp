@@ -87,7 +87,9 @@ TEST(FieldAllocTest, IntegerRowsAreContiguousAndCleared) {
   FreeField<int32_t>(nullptr);
 }
 
-bool AlignedTo(const void* p, size_t align) { return reinterpret_cast<uintptr_t>(p) % align == 0; }
+bool AlignedTo(const void* p, size_t align) {
+  return reinterpret_cast<uintptr_t>(p) % align == 0;
+}
 
 // Blocks below 4 MB keep the alignment asked for; from 4 MB on they start on a huge page.
 // Every block is writable to its last byte, cleared when asked, and released by FreeBlock
@@ -105,8 +107,8 @@ TEST(FieldAllocTest, BlocksAroundTheHugeSizeAreAlignedWritableAndCleared) {
   for (const size_t bytes : sizes) {
     for (const size_t align : {size_t{1}, size_t{4}, size_t{32}, size_t{4096}}) {
       for (const iClear clear : {iClear::Yes, iClear::No}) {
-        SCOPED_TRACE(testing::Message() << bytes << " bytes, alignment " << align
-                                        << (clear == iClear::Yes ? ", cleared" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << bytes << " bytes, alignment " << align << (clear == iClear::Yes ? ", cleared" : ""));
         auto* block = static_cast<unsigned char*>(AllocBlock(bytes, align, clear));
         ASSERT_NE(nullptr, block);
         EXPECT_TRUE(AlignedTo(block, bytes >= kHugeBlockBytes ? kHugePageBytes : align));

@@ -398,13 +398,16 @@ TEST(XRGBPixelOps, ClearInvalidAndClipEqualsTheSeparatePasses) {
       {"none valid", 19, 33, [](long, long) { return static_cast<unsigned char>(0); }},
       {"row stripes", 40, 17, [](long v, long) { return static_cast<unsigned char>(v % 3 != 0); }},
       {"column stripes", 21, 31, [](long, long h) { return static_cast<unsigned char>(h % 2); }},
-      {"single invalid pixel", 9, 11, [](long v, long h) { return static_cast<unsigned char>(v != 4 || h != 7); }},
-      {"single valid pixel", 9, 11, [](long v, long h) { return static_cast<unsigned char>(v == 8 && h == 10); }},
+      {"single invalid pixel", 9, 11,
+       [](long v, long h) { return static_cast<unsigned char>(v != 4 || h != 7); }},
+      {"single valid pixel", 9, 11,
+       [](long v, long h) { return static_cast<unsigned char>(v == 8 && h == 10); }},
       {"uncovered border", 64, 97,
        [](long v, long h) { return static_cast<unsigned char>(v > 2 && v < 60 && h > 5 && h < 90); }},
       {"one column", 37, 1, [](long v, long) { return static_cast<unsigned char>(v % 2); }},
       {"one row odd width", 1, 13, [](long, long h) { return static_cast<unsigned char>(h < 6); }},
-      {"random", 77, 129, [](long v, long h) { return static_cast<unsigned char>((v * 7919 + h * 104729) % 5 != 0); }},
+      {"random", 77, 129,
+       [](long v, long h) { return static_cast<unsigned char>((v * 7919 + h * 104729) % 5 != 0); }},
   };
   for (const MaskCase& c : cases) {
     iUcharField mask(c.nv, c.nh, iClear::Yes);
@@ -420,8 +423,8 @@ TEST(XRGBPixelOps, ClearInvalidAndClipEqualsTheSeparatePasses) {
     expected.Clip();
     for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
       for (const int threads : testsupport::kThreadCounts) {
-        SCOPED_TRACE(testing::Message() << c.name << " on " << KernelPathName(path) << ", " << threads
-                                        << " threads");
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " on " << KernelPathName(path) << ", " << threads << " threads");
         SwitchGuard guard;
         SetKernelPath(path);
         SetParallelThreadCount(threads);
