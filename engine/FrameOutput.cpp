@@ -94,6 +94,21 @@ constexpr long kMaxFillNeighbours = 100;
 // Dilation passes that fill what no neighbour covers.
 constexpr long kFillDilatePasses = 50;
 
+// Exchanges the pixels of own and target when composed is own and both are colour frames
+// of one class and size; false, with nothing changed, otherwise. (The classes derived from
+// iXRGB add no state of their own to the pixels.)
+bool SwapIntoTarget(const iImage& composed, std::unique_ptr<iImage>& own, iImage& target) {
+  if (!own || own.get() != &composed || typeid(*own) != typeid(target)) return false;
+  auto* mineColour = dynamic_cast<iXRGB*>(own.get());
+  auto* theirsColour = dynamic_cast<iXRGB*>(&target);
+  if (mineColour == nullptr || theirsColour == nullptr) return false;
+  iXRGB& mine = *mineColour;
+  iXRGB& theirs = *theirsColour;
+  if (&mine == &theirs || mine.Getnv() != theirs.Getnv() || mine.Getnh() != theirs.Getnh()) return false;
+  mine.SwapPixels(theirs);
+  return true;
+}
+
 }  // namespace
 
 void iSeqStabilizer::applyCorrection(iGlobalTrafo& T) {
@@ -151,7 +166,8 @@ iImage* iSeqStabilizer::produceImage(uint8_t status) {
       if (zoomUp == 0) {
         if (fill == 1) {
           fillUncovered(T);
-        } else if (fill == 0) {
+        } else if (fill == 0 && iImageAs<iXRGB>(stabilized.get()) == nullptr) {
+          // Colour frames are blackened in the clipping pass below.
           blackenUncovered();
         }
       }
@@ -172,9 +188,14 @@ iImage* iSeqStabilizer::produceImage(uint8_t status) {
       iGlobalTrafo T(iTrafoType::kSimilarity);
       applyCorrection(T);
       out = stabilized.get();
-    } else if (status == 1 && iImageAs<iXRGB>(stabilized.get()) != nullptr) {
-      // The bicubic warp may overshoot the source's range.
-      stabilized->Clip();
+    } else if (auto* colour = status == 1 ? iImageAs<iXRGB>(stabilized.get()) : nullptr) {
+      // The bicubic warp may overshoot the source's range; the uncovered pixels go black in
+      // the same pass.
+      if (zoomUp == 0 && fill == 0) {
+        colour->ClearInvalidAndClip(validMask);
+      } else {
+        colour->Clip();
+      }
     }
     ++currentFrameNumber;
   }
@@ -183,22 +204,15 @@ iImage* iSeqStabilizer::produceImage(uint8_t status) {
 
 void iSeqStabilizer::blackenUncovered() {
   if (validMask.isFull()) return;
-  // A colour frame is cleared in place; other classes copy zeros of their own class and size
-  // (in field mode: full columns).
-  auto* colour = iImageAs<iXRGB>(stabilized.get());
-  if (colour == nullptr) {
-    const long nv = stabilized->Getnv();
-    const long nh = stabilized->Getnh();
-    EnsureImageLike(m_black, *stabilized);
-    if (m_black->Getnv() != nv || m_black->Getnh() != nh) m_black->ResizeAndClear(nv, nh);
-  }
+  // Zeros of the frame's own class and size are copied in (in field mode: full columns);
+  // colour frames do not come here, they are cleared in produceImage's clipping pass.
+  const long nv = stabilized->Getnv();
+  const long nh = stabilized->Getnh();
+  EnsureImageLike(m_black, *stabilized);
+  if (m_black->Getnv() != nv || m_black->Getnh() != nh) m_black->ResizeAndClear(nv, nh);
   validMask.Not();
   try {
-    if (colour != nullptr) {
-      colour->ClearWhere(validMask);
-    } else {
-      stabilized->SetEqual(m_black.get(), validMask);
-    }
+    stabilized->SetEqual(m_black.get(), validMask);
   } catch (...) {
     validMask.Not();
     throw;
@@ -317,7 +331,11 @@ bool iSeqStabilizer::writeNextImageTo(iImage& target) {
       [&] {
         iImage* out = produceImage(status);
         if (out == nullptr) return;
-        target.SetEqual(&composeOutput(*out));
+        const iImage& composed = composeOutput(*out);
+        // The engine's own frame of the caller's class and size is handed over instead of
+        // copied: what it held is written again in full before it is read.
+        if (!SwapIntoTarget(composed, stabilized, target) && !SwapIntoTarget(composed, m_written, target))
+          target.SetEqual(&composed);
         produced = true;
       });
   return produced;

@@ -187,8 +187,9 @@ iImage* iSeqImageBuffer::wideImage(long slot) {
   if (packed.held) {
     // Only colour frames are packed, so the slot's object is one.
     static_cast<iXRGB*>(held)->UnpackBGR(packed.bytes.data(), packed.rows, packed.cols);
+    // The bytes' storage stays (and is counted by getPixelBytes): the slot's next packed
+    // frame goes into it without allocating and faulting in fresh pages.
     packed.held = false;
-    Bytes().swap(packed.bytes);
   }
   return held;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "FieldAlloc.h"
 #include "iSequence.h"
 
 class iImgPtrArr;
@@ -97,7 +101,9 @@ private:
   iImage* wideImage(long slot);
 
   /// Leaves new elements uninitialised: every packed byte is written before it is read, and
-  /// zeroing a slot's fresh pages first cost as much as packing the frame into them.
+  /// zeroing a slot's fresh pages first cost as much as packing the frame into them. Storage
+  /// comes from AllocBlock, with huge pages from one huge page on: a slot is written whole
+  /// and kept for the next frames, so even a 720p frame's 2.8 MB is worth its huge page.
   template <class T>
   struct NoInitAllocator : std::allocator<T> {
     template <class U>
@@ -111,6 +117,13 @@ private:
     void construct(U* p) noexcept {
       ::new (static_cast<void*>(p)) U;
     }
+    T* allocate(size_t n) {
+      if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+      void* block = AllocBlock(n * sizeof(T), alignof(T), iClear::No, kHugePageBytes);
+      if (block == nullptr) throw std::bad_alloc();
+      return static_cast<T*>(block);
+    }
+    void deallocate(T* p, size_t) noexcept { FreeBlock(p); }
   };
   using Bytes = std::vector<unsigned char, NoInitAllocator<unsigned char>>;
 

@@ -1,5 +1,7 @@
 #include "FieldAlloc.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,13 +20,35 @@ size_t CheckedElementCount(long nv, long nh, size_t elementSize, const char* whe
   return v * h;
 }
 
+void* AllocBlock(size_t bytes, size_t align, iClear clear, size_t hugeFrom) {
+  if (bytes == 0) bytes = 1;
+  const bool huge = bytes >= std::max(hugeFrom, kHugePageBytes);
+  if (huge) align = std::max(align, kHugePageBytes);
+  if (align <= alignof(std::max_align_t))
+    return clear == iClear::Yes ? std::calloc(bytes, 1) : std::malloc(bytes);
+  // posix_memalign's blocks go back through free like malloc's, so one release serves both.
+  void* block = nullptr;
+  if (posix_memalign(&block, std::max(align, sizeof(void*)), bytes) != 0) return nullptr;
+  if (huge) {
+    // Only whole huge pages inside the block are advised, so no page beyond it is faulted in;
+    // without huge pages (or with them off) the block works the same with small ones.
+    const size_t whole = bytes / kHugePageBytes * kHugePageBytes;
+    (void)madvise(block, whole, MADV_HUGEPAGE);
+  }
+  if (clear == iClear::Yes) std::memset(block, 0, bytes);
+  return block;
+}
+
+void FreeBlock(void* block) {
+  std::free(block);
+}
+
 RealDat** AllocRealField(long nv, long nh, iClear clear) {
   const size_t count = CheckedElementCount(nv, nh, sizeof(RealDat), "AllocRealField");
   const size_t nRows = static_cast<size_t>(nv > 1 ? nv : 1);
   RealDat** table = static_cast<RealDat**>(std::malloc((nRows + 1) * sizeof(RealDat*)));
   if (!table) ErrExit("AllocRealField", "Allocation error");
-  RealDat* block = static_cast<RealDat*>(
-      clear == iClear::Yes ? std::calloc(count + 1, sizeof(RealDat)) : std::malloc((count + 1) * sizeof(RealDat)));
+  RealDat* block = static_cast<RealDat*>(AllocBlock((count + 1) * sizeof(RealDat), alignof(RealDat), clear));
   if (!block) {
     std::free(table);
     ErrExit("AllocRealField", "Allocation error");
@@ -37,7 +61,7 @@ RealDat** AllocRealField(long nv, long nh, iClear clear) {
 
 void FreeRealField(RealDat** rows) {
   if (!rows) return;
-  if (rows[0]) std::free(rows[0] - 1);
+  if (rows[0]) FreeBlock(rows[0] - 1);
   std::free(rows - 1);
 }
 
@@ -50,7 +74,7 @@ T** AllocField(long nv, long nh, iClear clear) {
   if (blockBytes < 4) blockBytes = 4;
   T** rows = static_cast<T**>(std::malloc(tableBytes < sizeof(T*) ? sizeof(T*) : tableBytes));
   if (!rows) ErrExit("AllocField", "Allocation error");
-  T* block = static_cast<T*>(clear == iClear::Yes ? std::calloc(blockBytes, 1) : std::malloc(blockBytes));
+  T* block = static_cast<T*>(AllocBlock(blockBytes, alignof(T), clear));
   if (!block) {
     std::free(rows);
     ErrExit("AllocField", "Allocation error");
@@ -64,7 +88,7 @@ T** AllocField(long nv, long nh, iClear clear) {
 template <class T>
 void FreeField(T** rows) {
   if (!rows) return;
-  if (rows[0]) std::free(rows[0]);
+  if (rows[0]) FreeBlock(rows[0]);
   std::free(rows);
 }
 
@@ -88,8 +112,7 @@ int32_t*** AllocIntCube(long nPlanes, long nRows, long nCols, iClear clear) {
     ErrExit(kPlace, "Allocation error");
   }
   const size_t blockCount = std::max<size_t>(count, 1);
-  int32_t* block = static_cast<int32_t*>(clear == iClear::Yes ? std::calloc(blockCount, sizeof(int32_t))
-                                                              : std::malloc(blockCount * sizeof(int32_t)));
+  int32_t* block = static_cast<int32_t*>(AllocBlock(blockCount * sizeof(int32_t), alignof(int32_t), clear));
   if (!block) {
     std::free(rows);
     std::free(planes);
@@ -106,7 +129,7 @@ int32_t*** AllocIntCube(long nPlanes, long nRows, long nCols, iClear clear) {
 void FreeIntCube(int32_t***& cube) {
   if (!cube) return;
   if (cube[0]) {
-    std::free(cube[0][0]);
+    FreeBlock(cube[0][0]);
     std::free(cube[0]);
   }
   std::free(cube);

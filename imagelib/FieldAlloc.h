@@ -7,6 +7,20 @@
 
 #include "iTypes.h"
 
+/// Blocks of this many bytes or more start on a 2 MB boundary and are offered transparent
+/// huge pages: their first touch then faults 2 MB at a time instead of 4 KB.
+constexpr size_t kHugeBlockBytes = size_t{4} << 20;
+/// Alignment of the blocks of kHugeBlockBytes or more: one huge page.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+/// bytes (0 counts as 1) aligned to align (a power of two; at least that of malloc is always
+/// given), zeroed for iClear::Yes; null when memory runs out. From hugeFrom bytes on (never
+/// below one huge page) the block starts on a huge page and its whole huge pages are offered
+/// transparent huge pages. Every block, large or small, is released by FreeBlock (std::free).
+void* AllocBlock(size_t bytes, size_t align, iClear clear, size_t hugeFrom = kHugeBlockBytes);
+/// Releases a block of AllocBlock; null is ignored.
+void FreeBlock(void* block);
+
 /// nv x nh RealDat rows; table and block each start one spare element early.
 RealDat** AllocRealField(long nv, long nh, iClear clear);
 /// Releases storage from AllocRealField; a null table is ignored.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "CpuDispatch.h"
 
@@ -157,6 +158,40 @@ void Clip(XRGBPixel* p, size_t n) {
     _mm_storeu_si128(q, _mm_sub_epi16(v, _mm_subs_epu16(v, limit)));
   }
   ClipScalar(p + i, n - i);
+}
+
+void ClearInvalidAndClipScalar(XRGBPixel* p, const unsigned char* valid, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (valid[i] == 0) {
+      p[i] = XRGBPixel{0, 0, 0, 0};
+    } else {
+      if (p[i].B > kMaxSample) p[i].B = kMaxSample;
+      if (p[i].G > kMaxSample) p[i].G = kMaxSample;
+      if (p[i].R > kMaxSample) p[i].R = kMaxSample;
+    }
+  }
+}
+
+void ClearInvalidAndClip(XRGBPixel* p, const unsigned char* valid, size_t n) {
+  if (UseScalarPaths()) return ClearInvalidAndClipScalar(p, valid, n);
+  // As Clip, then the words of a pixel whose mask byte is 0 are and-ed with 0.
+  const __m128i limit = _mm_set_epi16(-1, 255, 255, 255, -1, 255, 255, 255);
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128i* q = reinterpret_cast<__m128i*>(p + i);
+    const __m128i v = _mm_loadu_si128(q);
+    const __m128i clipped = _mm_sub_epi16(v, _mm_subs_epu16(v, limit));
+    // Each mask byte spread over its pixel's eight bytes; a 0 there clears the pixel.
+    uint16_t two;
+    std::memcpy(&two, valid + i, sizeof(two));
+    __m128i spread = _mm_cvtsi32_si128(two);
+    spread = _mm_unpacklo_epi8(spread, spread);
+    spread = _mm_unpacklo_epi16(spread, spread);
+    spread = _mm_unpacklo_epi32(spread, spread);
+    _mm_storeu_si128(q, _mm_andnot_si128(_mm_cmpeq_epi8(spread, zero), clipped));
+  }
+  ClearInvalidAndClipScalar(p + i, valid + i, n - i);
 }
 
 namespace {

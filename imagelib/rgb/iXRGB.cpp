@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "CpuFeatures.h"
@@ -78,7 +79,7 @@ bool NeedsFloatRoad(const iGlobalTrafo& T, long srcNv, long srcNh) {
 // ==== Storage ====
 
 void iXRGB::BlockFree::operator()(unsigned char* p) const {
-  ::operator delete[](p, std::align_val_t(kBlockAlign));
+  FreeBlock(p);
 }
 
 void iXRGB::Reallocate(long newNv, long newNh, iClear clear) {
@@ -89,10 +90,9 @@ void iXRGB::Reallocate(long newNv, long newNh, iClear clear) {
   if (!table) ErrExit(where, "Allocation error");
   size_t bytes = count * sizeof(XRGBPixel);
   if (bytes < kBlockAlign) bytes = kBlockAlign;
-  Block block(
-      static_cast<unsigned char*>(::operator new[](bytes, std::align_val_t(kBlockAlign), std::nothrow)));
+  // Frames of 4 MB and more get huge pages (see AllocBlock).
+  Block block(static_cast<unsigned char*>(AllocBlock(bytes, kBlockAlign, clear)));
   if (!block) ErrExit(where, "Allocation error");
-  if (clear == iClear::Yes) std::memset(block.get(), 0, bytes);
   XRGBPixel* first = reinterpret_cast<XRGBPixel*>(block.get());
   const size_t stride = newNh > 0 ? static_cast<size_t>(newNh) : 0;
   for (size_t v = 0; v < nRows; ++v) table[v] = first + v * stride;
@@ -209,6 +209,14 @@ void iXRGB::SetEqual(const iXRGB& other) {
   if (RunBytes() > 0) CopyPixelRun(Data(), other.Data(), nv, nh);
 }
 
+void iXRGB::SwapPixels(iXRGB& other) noexcept {
+  std::swap(m_rowTable, other.m_rowTable);
+  std::swap(m_block, other.m_block);
+  std::swap(rows, other.rows);
+  std::swap(nv, other.nv);
+  std::swap(nh, other.nh);
+}
+
 bool iXRGB::PackBGR(unsigned char* out) const {
   if (RunBytes() == 0) return true;
   const XRGBPixel* p = Data();
@@ -236,6 +244,16 @@ void iXRGB::ClearWhere(const iUcharField& S) {
     for (size_t i = first; i < first + n; ++i)
       if (s[i] != 0) a[i] = XRGBPixel{0, 0, 0, 0};
   });
+}
+
+void iXRGB::ClearInvalidAndClip(const iUcharField& valid) {
+  if (valid.Getnv() != nv || valid.Getnh() != nh)
+    ErrExit("iXRGB::ClearInvalidAndClip", "Dimensions of fields differ");
+  if (RunBytes() == 0) return;
+  const unsigned char* s = valid.Data();
+  XRGBPixel* a = Data();
+  ForPixelRows(nv, nh,
+               [&](size_t first, size_t n) { xrgbops::ClearInvalidAndClip(a + first, s + first, n); });
 }
 
 // ==== Operations of the image interface ====

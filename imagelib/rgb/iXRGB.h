@@ -57,6 +57,8 @@ class iXRGB : public iImage {
   bool PutBlock(const iXRGB& block, long v, long h);
   /// Copy of other, taking its size.
   void SetEqual(const iXRGB& other);
+  /// Exchanges size and pixel storage with other: a hand-over without copying a pixel.
+  void SwapPixels(iXRGB& other) noexcept;
   /// Writes B, G, R of every pixel as one byte each (nv * nh * 3 bytes, row by row) and
   /// answers true when that loses nothing: every B, G, R at most 255 and every X 0. On false
   /// the bytes are unspecified and the image should be kept as it is.
@@ -66,6 +68,9 @@ class iXRGB : public iImage {
   /// Sets every word of the pixels whose S entry is not 0 to 0 (S of the image's size): the
   /// masked copy of a black image, without the black image.
   void ClearWhere(const iUcharField& S);
+  /// Sets every word of the pixels whose valid entry is 0 to 0 and clips the others as Clip
+  /// does (valid of the image's size): ClearWhere on the inverted mask and Clip in one pass.
+  void ClearInvalidAndClip(const iUcharField& valid);
 
   // ---- Operations of the image interface, in its order ----
   iXRGB& operator=(RealDat value) override;

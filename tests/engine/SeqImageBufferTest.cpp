@@ -673,6 +673,42 @@ TEST(SeqImageBufferPackingTest, BgrFramesReadBackAsTheirColourImages) {
   }
 }
 
+// A slot widened in place keeps its packed storage, counted by getPixelBytes, and the next
+// packed frames go into it: frames of its size or smaller without a new allocation (the
+// count stays that of the storage), a larger frame in a larger one; each reads back as put.
+TEST(SeqImageBufferPackingTest, AWidenedSlotKeepsItsPackedStorageForTheNextFrames) {
+  struct Step {
+    long nv, nh;
+    size_t packedBytes;  ///< the slot's packed storage after the put
+  };
+  const Step steps[] = {{5, 7, 105}, {5, 7, 105}, {2, 3, 105}, {6, 9, 162}, {6, 9, 162}};
+  iSeqImageBuffer buf(1, 'r', 0);
+  buf.setPacking(true);
+  buf.open();
+  long imgNo = 1;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "frame " << imgNo << ", " << s.nv << "x" << s.nh);
+    const iXRGB frame = ColourFrame(s.nv, s.nh, static_cast<int>(imgNo));
+    std::vector<unsigned char> bytes(static_cast<size_t>(s.nv * s.nh * 3));
+    ASSERT_TRUE(frame.PackBGR(bytes.data()));
+    if (imgNo % 2 == 0) {
+      buf.putImageToBuffer(frame, 0, imgNo);  // the colour image's road packs the same way
+    } else {
+      buf.putBGRToBuffer(bytes.data(), s.nv, s.nh, 0, imgNo);
+    }
+    EXPECT_EQ(s.packedBytes, buf.getPixelBytes());
+    iImage* held = nullptr;
+    unsigned char last = 0;
+    ASSERT_TRUE(buf.getImage(held, last, imgNo));  // widens the slot in place
+    ASSERT_NE(nullptr, iImageAs<iXRGB>(held));
+    EXPECT_TRUE(SamePixels(frame, *iImageAs<iXRGB>(held)));
+    const size_t wideBytes = static_cast<size_t>(s.nv * s.nh) * sizeof(XRGBPixel);
+    EXPECT_EQ(s.packedBytes + wideBytes, buf.getPixelBytes());
+    ASSERT_TRUE(buf.removeImage(imgNo));
+    ++imgNo;
+  }
+}
+
 TEST(SeqImageBufferPackingTest, BgrFramesOfNoSizeOrWithoutBytesAreRefused) {
   iSeqImageBuffer buf(1, 'r', 0);
   buf.setPacking(true);

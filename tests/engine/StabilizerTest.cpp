@@ -346,6 +346,56 @@ TEST(StabilizerDeterminism, SameFramesForAnyThreadCountAndKernelPath) {
   }
 }
 
+// A caller that keeps one frame for every get receives the engine's storage instead of a
+// copy: its frame changes blocks between corrected frames, only two blocks take turns (no
+// allocation per frame), and the bytes are those of a caller with a fresh frame for each get,
+// which is always copied into. Cropping hands over the cropped frame the same way.
+TEST(StabilizerOutput, KeptCallerFrameTakesTheEngineStorageAndTheSameBytes) {
+  const Clip clip = DeterminismClip();
+  for (const int32_t border : {0, 6}) {
+    SCOPED_TRACE("window border " + std::to_string(border));
+    auto run = [&](bool keep, std::vector<const XRGBPixel*>* blocks) {
+      Korvane::iStabilizer engine(Lengths(3, 3, 3, 3), 1, 1, 0, 0, 0, 0, 0, 0, 3);
+      VisibilityWindow window;
+      window.width = static_cast<int32_t>(clip.shaky.front().Getnh());
+      window.height = static_cast<int32_t>(clip.shaky.front().Getnv());
+      window.left = window.right = window.up = window.down = border;
+      engine.setVisibilityWindow(window);
+      std::vector<iXRGB> frames;
+      iXRGB kept;
+      auto get = [&] {
+        iXRGB fresh;
+        iXRGB& out = keep ? kept : fresh;
+        if (engine.getNextImage(out) != 1) return false;
+        frames.push_back(out);
+        if (blocks != nullptr) blocks->push_back(out.Data());
+        return true;
+      };
+      for (const iXRGB& frame : clip.shaky) {
+        engine.putNextImage(frame);
+        get();
+      }
+      engine.setLastImage();
+      while (get()) {
+      }
+      return frames;
+    };
+    std::vector<const XRGBPixel*> blocks;
+    const std::vector<iXRGB> kept = run(true, &blocks);
+    const std::vector<iXRGB> fresh = run(false, nullptr);
+    ASSERT_EQ(clip.shaky.size(), kept.size());
+    ASSERT_EQ(fresh.size(), kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(SameBytes(fresh[k], kept[k])) << "frame " << k + 1;
+    // Frames 2 to the last but one are corrected: each comes in the other block.
+    for (size_t k = 2; k + 1 < blocks.size(); ++k) {
+      EXPECT_NE(blocks[k - 1], blocks[k]) << "frame " << k + 1;
+      if (k >= 3) {
+        EXPECT_EQ(blocks[k - 2], blocks[k]) << "frame " << k + 1;
+      }
+    }
+  }
+}
+
 // Engines on several threads at once, each with its own cap (and one following the process
 // default), all give the frames of one engine alone.
 TEST(StabilizerDeterminism, EnginesOnSeveralThreadsAtOnceGiveTheSameFrames) {

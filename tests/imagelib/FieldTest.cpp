@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -83,6 +85,78 @@ TEST(FieldAllocTest, IntegerRowsAreContiguousAndCleared) {
   std::memset(e[0], 0, 4);
   FreeField(e);
   FreeField<int32_t>(nullptr);
+}
+
+bool AlignedTo(const void* p, size_t align) {
+  return reinterpret_cast<uintptr_t>(p) % align == 0;
+}
+
+// Blocks below 4 MB keep the alignment asked for; from 4 MB on they start on a huge page.
+// Every block is writable to its last byte, cleared when asked, and released by FreeBlock
+// (the sanitizer build checks that free matches each kind of allocation).
+TEST(FieldAllocTest, BlocksAroundTheHugeSizeAreAlignedWritableAndCleared) {
+  const size_t sizes[] = {0,
+                          1,
+                          3,
+                          31,
+                          kHugeBlockBytes - 1,
+                          kHugeBlockBytes,
+                          kHugeBlockBytes + 1,
+                          kHugeBlockBytes + 4097,
+                          size_t{1280} * 720 * 8};
+  for (const size_t bytes : sizes) {
+    for (const size_t align : {size_t{1}, size_t{4}, size_t{32}, size_t{4096}}) {
+      for (const iClear clear : {iClear::Yes, iClear::No}) {
+        SCOPED_TRACE(testing::Message()
+                     << bytes << " bytes, alignment " << align << (clear == iClear::Yes ? ", cleared" : ""));
+        auto* block = static_cast<unsigned char*>(AllocBlock(bytes, align, clear));
+        ASSERT_NE(nullptr, block);
+        EXPECT_TRUE(AlignedTo(block, bytes >= kHugeBlockBytes ? kHugePageBytes : align));
+        const size_t usable = bytes == 0 ? 1 : bytes;
+        if (clear == iClear::Yes) {
+          EXPECT_EQ(usable, static_cast<size_t>(std::count(block, block + usable, 0)));
+        }
+        block[0] = 1;
+        block[usable - 1] = 2;
+        FreeBlock(block);
+      }
+    }
+  }
+  FreeBlock(nullptr);
+  // A lower threshold gives huge pages from one huge page on, never below it.
+  for (const size_t bytes : {kHugePageBytes - 1, kHugePageBytes, kHugePageBytes * 3 / 2}) {
+    SCOPED_TRACE(testing::Message() << bytes << " bytes from one huge page on");
+    void* block = AllocBlock(bytes, 1, iClear::No, 0);
+    ASSERT_NE(nullptr, block);
+    if (bytes >= kHugePageBytes) {
+      EXPECT_TRUE(AlignedTo(block, kHugePageBytes));
+    }
+    static_cast<unsigned char*>(block)[bytes - 1] = 1;
+    FreeBlock(block);
+  }
+}
+
+// Fields of 4 MB and more take the huge-page blocks on every allocator and free path.
+TEST(FieldAllocTest, LargeFieldsTakeHugePageBlocks) {
+  RealDat** real = AllocRealField(1030, 1031, iClear::Yes);
+  EXPECT_TRUE(AlignedTo(real[0] - 1, kHugePageBytes));  // the block with its spare element
+  EXPECT_EQ(real[1029], real[0] + 1029 * 1031);
+  EXPECT_EQ(0.0f, real[1029][1030]);
+  real[1029][1030] = 1.0f;
+  FreeRealField(real);
+  uint8_t** bytes = AllocField<uint8_t>(2050, 2049, iClear::Yes);
+  EXPECT_TRUE(AlignedTo(bytes[0], kHugePageBytes));
+  EXPECT_EQ(0, bytes[2049][2048]);
+  FreeField(bytes);
+  int32_t** words = AllocField<int32_t>(1030, 1030, iClear::No);
+  EXPECT_TRUE(AlignedTo(words[0], kHugePageBytes));
+  words[1029][1029] = 7;
+  FreeField(words);
+  int32_t*** cube = AllocIntCube(2, 1030, 520, iClear::Yes);
+  EXPECT_TRUE(AlignedTo(cube[0][0], kHugePageBytes));
+  EXPECT_EQ(0, cube[1][1029][519]);
+  FreeIntCube(cube);
+  EXPECT_EQ(nullptr, cube);
 }
 
 TEST(FieldAllocTest, ImpossibleSizesFailWithAllocatorName) {

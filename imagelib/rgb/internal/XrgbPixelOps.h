@@ -66,6 +66,11 @@ bool PackBGRAVX2(unsigned char* out, const XRGBPixel* src, size_t n);
 void Clip(XRGBPixel* p, size_t n);
 void ClipScalar(XRGBPixel* p, size_t n);
 
+/// Where valid[i] is 0 every word of p[i] (X too) becomes 0; elsewhere B, G and R above 255
+/// become 255 and X stays: the clearing of uncovered pixels and Clip in one pass.
+void ClearInvalidAndClip(XRGBPixel* p, const unsigned char* valid, size_t n);
+void ClearInvalidAndClipScalar(XRGBPixel* p, const unsigned char* valid, size_t n);
+
 /// Packed rule: every word (X included) becomes |a - b| on signed 16-bit values, the
 /// difference saturated to -32768..32767 and the absolute value to 32767.
 void SubPacked(XRGBPixel* a, const XRGBPixel* b, size_t n);

@@ -18,6 +18,7 @@
 
 #include "CpuDispatch.h"
 #include "CpuFeatures.h"
+#include "FieldAlloc.h"
 #include "FixedPoint.h"
 #include "Parallel.h"
 #include "RealWarps.h"
@@ -182,6 +183,38 @@ TEST(XRGBStorage, CopiesKeepEveryWord) {
   const iImageR real(2, 2, iClear::Yes);
   EXPECT_FALSE(src.isSameType(&real));
   EXPECT_FALSE(src.isSameType(nullptr));
+}
+
+TEST(XRGBStorage, SwapPixelsExchangesSizesAndBlocks) {
+  const iXRGB first = RandomXRGB(4, 9, 5, 65536);
+  const iXRGB second = RandomXRGB(7, 3, 6, 65536);
+  iXRGB a(first);
+  iXRGB b(second);
+  const XRGBPixel* blockA = a.Data();
+  const XRGBPixel* blockB = b.Data();
+  a.SwapPixels(b);
+  EXPECT_TRUE(SameWords(a, second));
+  EXPECT_TRUE(SameWords(b, first));
+  EXPECT_EQ(blockB, a.Data());
+  EXPECT_EQ(blockA, b.Data());
+  EXPECT_EQ(a.Data() + 3, a.Rows()[1]);  // the row table went along with its block
+  iXRGB empty;
+  a.SwapPixels(empty);
+  EXPECT_EQ(0, a.Getnv());
+  EXPECT_TRUE(SameWords(empty, second));
+  a.Resize(2, 2);  // a swapped-in empty image still takes a size
+  EXPECT_EQ(2, a.Getnh());
+}
+
+// A frame of 4 MB or more starts on a huge page; smaller ones keep their 32-byte alignment.
+TEST(XRGBStorage, LargeFramesStartOnAHugePage) {
+  for (const auto& size : {std::pair<long, long>{720, 1280}, {3, 5}, {512, 1023}}) {
+    const iXRGB img(size.first, size.second, iClear::Yes);
+    const size_t bytes = static_cast<size_t>(size.first * size.second) * sizeof(XRGBPixel);
+    const size_t align = bytes >= kHugeBlockBytes ? kHugePageBytes : 32;
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(img.Data()) % align) << size.first << "x" << size.second;
+    EXPECT_EQ(0, img.Rows()[size.first - 1][size.second - 1].X);
+  }
 }
 
 TEST(XRGBStorage, ResizeKeepsAndClearClears) {
@@ -350,6 +383,61 @@ TEST(XRGBPixelOps, ClipLimitsTheColourWordsOnly) {
   EXPECT_TRUE(SamePixel(img.Data()[0], Px(255, 255, 255, 4000)));
   EXPECT_TRUE(SamePixel(img.Data()[1], Px(0, 255, 254, 65535)));
   EXPECT_TRUE(SamePixel(img.Data()[2], Px(255, 1, 2, 3)));
+}
+
+// The blackening of uncovered pixels with the clipping in one pass gives the words of the
+// passes it replaces (invert the mask, ClearWhere, invert back, Clip), and leaves the mask.
+TEST(XRGBPixelOps, ClearInvalidAndClipEqualsTheSeparatePasses) {
+  struct MaskCase {
+    const char* name;
+    long nv, nh;
+    std::function<unsigned char(long, long)> valid;
+  };
+  const MaskCase cases[] = {
+      {"all valid", 19, 33, [](long, long) { return static_cast<unsigned char>(1); }},
+      {"none valid", 19, 33, [](long, long) { return static_cast<unsigned char>(0); }},
+      {"row stripes", 40, 17, [](long v, long) { return static_cast<unsigned char>(v % 3 != 0); }},
+      {"column stripes", 21, 31, [](long, long h) { return static_cast<unsigned char>(h % 2); }},
+      {"single invalid pixel", 9, 11,
+       [](long v, long h) { return static_cast<unsigned char>(v != 4 || h != 7); }},
+      {"single valid pixel", 9, 11,
+       [](long v, long h) { return static_cast<unsigned char>(v == 8 && h == 10); }},
+      {"uncovered border", 64, 97,
+       [](long v, long h) { return static_cast<unsigned char>(v > 2 && v < 60 && h > 5 && h < 90); }},
+      {"one column", 37, 1, [](long v, long) { return static_cast<unsigned char>(v % 2); }},
+      {"one row odd width", 1, 13, [](long, long h) { return static_cast<unsigned char>(h < 6); }},
+      {"random", 77, 129,
+       [](long v, long h) { return static_cast<unsigned char>((v * 7919 + h * 104729) % 5 != 0); }},
+  };
+  for (const MaskCase& c : cases) {
+    iUcharField mask(c.nv, c.nh, iClear::Yes);
+    for (long v = 0; v < c.nv; ++v)
+      for (long h = 0; h < c.nh; ++h) mask.SetElement(v, h, c.valid(v, h));
+    const iUcharField maskBefore(mask);
+    // Words above the samples' range, as the bicubic warp's overshoot gives them.
+    const iXRGB warped = RandomXRGB(c.nv, c.nh, static_cast<uint32_t>(c.nv * 31 + c.nh), 65536);
+    iXRGB expected(warped);
+    mask.Not();
+    expected.ClearWhere(mask);
+    mask.Not();
+    expected.Clip();
+    for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
+      for (const int threads : testsupport::kThreadCounts) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " on " << KernelPathName(path) << ", " << threads << " threads");
+        SwitchGuard guard;
+        SetKernelPath(path);
+        SetParallelThreadCount(threads);
+        iXRGB fused(warped);
+        fused.ClearInvalidAndClip(mask);
+        EXPECT_TRUE(SameWords(expected, fused));
+        EXPECT_TRUE(SameBytes(maskBefore, mask));
+      }
+    }
+  }
+  iXRGB img(2, 3, iClear::Yes);
+  const iUcharField wrongSize(3, 2, iClear::Yes);
+  EXPECT_THROW(img.ClearInvalidAndClip(wrongSize), iException);
 }
 
 TEST(XRGBPixelOps, PackedKernelsMatchScalarOverSizes) {
