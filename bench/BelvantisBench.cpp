@@ -184,6 +184,8 @@ void BM_EngineAlone(benchmark::State& state) {
   for (auto _ : state) {
     iVectorUC lengths(4, static_cast<unsigned char>(20));
     Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, 7);
+    // The filter's look-ahead (its memory check passes at these sizes).
+    engine.setLookAhead(Korvane::iStabilizer::LookAheadFor(engine.getThreadCount(), height, width));
     VisibilityWindow window;
     window.width = width;
     window.height = height;

@@ -339,6 +339,8 @@ void BM_EngineAlone(benchmark::State& state) {
   for (auto _ : state) {
     iVectorUC lengths(4, static_cast<unsigned char>(20));
     Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, quality);
+    // The filter's look-ahead (its memory check passes at this size).
+    engine.setLookAhead(Korvane::iStabilizer::LookAheadFor(engine.getThreadCount(), kHeight, kWidth));
     VisibilityWindow window;
     window.width = kWidth;
     window.height = kHeight;

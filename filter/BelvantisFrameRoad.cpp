@@ -14,6 +14,7 @@
 #include "CXRGBFrameRoad.h"
 #include "CYUVFrameRoad.h"
 #include "ErrExit.h"
+#include "iException.h"
 #include "iStabilizer.h"
 #include "iVectorUC.h"
 
@@ -103,6 +104,23 @@ Korvane::iStabilizer* CBelvantisFilter::NewStabilizer(const iVectorUC& lengths, 
   return new Korvane::iStabilizer(lengths, limitToWindow, crop, fill, 0, 0, zoomUp, 0, fields, quality);
 }
 
+void CBelvantisFilter::ChooseLookAhead(Korvane::iStabilizer& engine, long nv, long nh) {
+  // Each frame of look-ahead beyond the first takes a pair estimator of its own, so the depth
+  // keeps to the memory that the engine's own check compares with.
+  for (long depth = Korvane::iStabilizer::LookAheadFor(engine.getThreadCount(), nv, nh); depth > 0; --depth) {
+    engine.setLookAhead(depth);
+    if (engine.getLookAhead() == 0) return;  // filling
+    try {
+      engine.checkMemoryFor(nv, nh);
+      return;
+    } catch (const iException&) {
+      // Too much: one frame fewer.
+    }
+  }
+  // Without it the input buffer holds one frame less: a size that fits only so still runs.
+  engine.setLookAhead(0);
+}
+
 int CBelvantisFilter::CreateStabilizer() {
   m_pStabilizer.reset();
   m_CreationFailure = S_OK;
@@ -146,6 +164,9 @@ int CBelvantisFilter::CreateStabilizer() {
     borders.width = m_FrameWidth;
     borders.height = m_FrameHeight;
     engine->setVisibilityWindow(borders);
+    // The frames come out that many frames later, and the motion of the pairs ahead is
+    // estimated on other threads while a frame is warped.
+    ChooseLookAhead(*engine, m_FrameHeight, m_FrameWidth);
     // A frame size the memory cannot hold is refused now, before the road or the engine
     // allocates anything of that size.
     memoryRefused = true;

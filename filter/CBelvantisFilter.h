@@ -121,6 +121,10 @@ protected:
   /// Builds the engine of a run; the one place the filter constructs it.
   virtual Korvane::iStabilizer* NewStabilizer(const iVectorUC& lengths, long limitToWindow, long crop,
                                               long fill, long zoomUp, long fields, long quality);
+  /// Sets the look-ahead of a new engine for frames of nv x nh: a frame for each of its threads
+  /// but the one that warps (iStabilizer::LookAheadFor), fewer while the memory cannot hold
+  /// them, none when not even one fits; filling keeps it off. The frames are the same.
+  virtual void ChooseLookAhead(Korvane::iStabilizer& engine, long nv, long nh);
 
 private:
   // Frame road

@@ -11,11 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "AvailableMemory.h"
@@ -205,12 +212,212 @@ private:
   std::chrono::steady_clock::time_point m_next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
 };
 
-/// Writes every stabilized frame, all of one size.
+/// Frames read ahead at most: one being read, one waiting, one the engine takes in (few and
+/// small: packed bytes).
+constexpr size_t kReadSlots = 3;
+/// Stabilized frames waiting at most: one being written while the engine makes the next (each
+/// a wide image: more would only take memory).
+constexpr size_t kWriteSlots = 2;
+
+/// What ReadAhead::Next throws once the run is ending for a failure elsewhere.
+struct ReadingStopped : std::runtime_error {
+  ReadingStopped() : std::runtime_error("reading stopped") {}
+};
+
+/// Reads the input on a thread of its own into a small ring of frame buffers, so that the
+/// thread running the engine finds each frame read. Every frame read comes out, in order,
+/// before the end of the input or a failure to read, which reaches the caller as it would
+/// have from RawInput::Read.
+class ReadAhead {
+public:
+  ReadAhead(std::unique_ptr<rawvideo::RawInput> input, size_t frameBytes)
+      : m_state(std::make_shared<State>(std::move(input), frameBytes)) {
+    m_thread = std::thread([state = m_state] { state->Run(); });
+  }
+  /// Waits for a reader that has finished; one still inside a read (of a pipe that nothing
+  /// writes) is told to stop and left to end by itself, owning what it uses: a failing run
+  /// must not wait for its input.
+  ~ReadAhead() {
+    bool ended = false;
+    {
+      std::lock_guard<std::mutex> lock(m_state->mutex);
+      m_state->quit = true;
+      ended = m_state->ended;
+    }
+    m_state->changed.notify_all();
+    if (ended)
+      m_thread.join();
+    else
+      m_thread.detach();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  /// The next frame (valid until the next call), or nullptr at the clean end of the input;
+  /// throws the failure that ended the reading once the frames before it are taken.
+  const unsigned char* Next() {
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    if (m_taken) {
+      // The engine has copied the frame handed out last: its slot takes the next read.
+      m_state->head = (m_state->head + 1) % kReadSlots;
+      --m_state->count;
+      m_taken = false;
+      m_state->changed.notify_all();
+    }
+    m_state->changed.wait(lock, [&] { return m_state->count > 0 || m_state->ended || m_state->stopped; });
+    if (m_state->stopped) throw ReadingStopped();
+    if (m_state->count == 0) {
+      if (m_state->failure) std::rethrow_exception(m_state->failure);
+      return nullptr;
+    }
+    m_taken = true;
+    ++m_frames;
+    return m_state->slots[m_state->head].data();
+  }
+  /// Frames handed out so far.
+  long Frames() const { return m_frames; }
+  /// Makes a Next that waits for a frame, and every later one, throw ReadingStopped: the run
+  /// has failed elsewhere and must not wait for an input that may be idle. Any thread.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_state->mutex);
+      m_state->stopped = true;
+    }
+    m_state->changed.notify_all();
+  }
+
+private:
+  /// Everything the reading thread touches, kept alive by it for as long as it runs.
+  struct State {
+    State(std::unique_ptr<rawvideo::RawInput> in, size_t frameBytes) : input(std::move(in)) {
+      for (auto& slot : slots) slot.resize(frameBytes);
+    }
+    void Run() {
+      std::unique_lock<std::mutex> lock(mutex);
+      for (;;) {
+        changed.wait(lock, [&] { return count < kReadSlots || quit; });
+        if (quit) break;
+        // The slot behind the waiting frames is the reader's alone until it is counted.
+        unsigned char* frame = slots[(head + count) % kReadSlots].data();
+        lock.unlock();
+        bool read = false;
+        std::exception_ptr error;
+        try {
+          read = input->Read(frame);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        lock.lock();
+        if (!read) {
+          failure = error;
+          break;
+        }
+        ++count;
+        changed.notify_all();
+      }
+      ended = true;
+      changed.notify_all();
+    }
+
+    std::unique_ptr<rawvideo::RawInput> input;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<unsigned char> slots[kReadSlots];
+    size_t head = 0;   ///< the oldest frame read
+    size_t count = 0;  ///< frames read and not yet given back
+    bool ended = false;
+    bool quit = false;     ///< the reading thread is to end
+    bool stopped = false;  ///< Next is to throw ReadingStopped
+    std::exception_ptr failure;
+  };
+
+  std::shared_ptr<State> m_state;
+  std::thread m_thread;
+  bool m_taken = false;  ///< the caller holds the head slot
+  long m_frames = 0;
+};
+
+/// Writes every stabilized frame, all of one size, on a thread of its own: the frames wait in
+/// a small ring of images, so that the thread running the engine goes on with the next frame
+/// while one is converted to bytes and written. A failure to write (a full disk, a closed
+/// pipe) stops the writing and reaches the caller at its next hand-over or at Finish; the
+/// input's reading stops then too, since the caller may be waiting for a frame.
 class FrameWriter {
 public:
-  explicit FrameWriter(rawvideo::RawOutput& out) : m_out(out) {}
-  void Write(const iXRGB& img) {
-    if (m_frames == 0) {
+  FrameWriter(rawvideo::RawOutput& out, ReadAhead& input) : m_out(out), m_input(input) {
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~FrameWriter() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_finishing = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  FrameWriter(const FrameWriter&) = delete;
+  FrameWriter& operator=(const FrameWriter&) = delete;
+
+  /// An image for the next stabilized frame, once one is free; throws the failure that
+  /// stopped the writing.
+  iXRGB& Free() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_count < kWriteSlots || m_failure; });
+    if (m_failure) std::rethrow_exception(m_failure);
+    return m_slots[(m_head + m_count) % kWriteSlots];
+  }
+  /// Hands over the image Free gave, filled with the next frame.
+  void Write() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_count;
+    }
+    m_changed.notify_all();
+  }
+  /// Waits until every frame handed over is written; throws the failure that stopped the
+  /// writing (also one of an earlier frame than a failure the caller is ending with).
+  void Finish() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_count == 0 || m_failure; });
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+  /// Frames written so far.
+  long Frames() const { return m_frames.load(std::memory_order_relaxed); }
+  /// The output size, once a frame was written (read after Finish).
+  long Cols() const { return m_cols; }
+  long Rows() const { return m_rows; }
+
+private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [&] { return m_count > 0 || m_finishing; });
+      if (m_count == 0) return;
+      // The head image is the writer's alone until it is given back.
+      const iXRGB& img = m_slots[m_head];
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        WriteBytes(img);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      if (error) {
+        m_failure = error;
+        lock.unlock();
+        m_changed.notify_all();
+        m_input.Stop();
+        return;
+      }
+      m_head = (m_head + 1) % kWriteSlots;
+      --m_count;
+      m_changed.notify_all();
+    }
+  }
+  void WriteBytes(const iXRGB& img) {
+    const long frames = m_frames.load(std::memory_order_relaxed);
+    if (frames == 0) {
       m_rows = img.Getnv();
       m_cols = img.Getnh();
       m_bytes.resize(rawvideo::FrameBytes(m_cols, m_rows));
@@ -221,18 +428,24 @@ public:
     }
     synth::XrgbToBgr(img, m_bytes.data());
     m_out.Write(m_bytes.data(), m_bytes.size());
-    ++m_frames;
+    m_frames.store(frames + 1, std::memory_order_relaxed);
   }
-  long Frames() const { return m_frames; }
-  long Cols() const { return m_cols; }
-  long Rows() const { return m_rows; }
 
-private:
   rawvideo::RawOutput& m_out;
+  ReadAhead& m_input;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  iXRGB m_slots[kWriteSlots];
+  size_t m_head = 0;   ///< the oldest frame handed over
+  size_t m_count = 0;  ///< frames handed over and not yet written
+  bool m_finishing = false;
+  std::exception_ptr m_failure;
+  // The writing thread's own.
   std::vector<unsigned char> m_bytes;
-  long m_frames = 0;
   long m_rows = 0;
   long m_cols = 0;
+  std::atomic<long> m_frames{0};
+  std::thread m_thread;
 };
 
 int Run(const Options& o) {
@@ -261,24 +474,32 @@ int Run(const Options& o) {
   target.height = static_cast<int32_t>(o.rows);
   engine.setVisibilityWindow(target);
 
-  rawvideo::RawInput input(o.input, rawvideo::FrameBytes(o.cols, o.rows));
+  auto file = std::make_unique<rawvideo::RawInput>(o.input, rawvideo::FrameBytes(o.cols, o.rows));
   rawvideo::RawOutput output(o.output);
-  FrameWriter writer(output);
+  // Reading and writing run on threads of their own, so this thread only runs the engine.
+  ReadAhead input(std::move(file), rawvideo::FrameBytes(o.cols, o.rows));
+  FrameWriter writer(output, input);
   Progress progress(o.quiet);
-  std::vector<unsigned char> bytes(rawvideo::FrameBytes(o.cols, o.rows));
-  iXRGB stabilized;
   const auto start = std::chrono::steady_clock::now();
 
-  while (input.Read(bytes.data())) {
-    // The engine keeps its frames as these bytes: they go in without a conversion.
-    engine.putNextBGR(bytes.data(), o.rows, o.cols);
-    if (engine.getNextImage(stabilized) == 1) writer.Write(stabilized);
-    progress.Update(input.Frames(), writer.Frames());
-  }
-  engine.setLastImage();
-  while (engine.getNextImage(stabilized) == 1) {
-    writer.Write(stabilized);
-    progress.Update(input.Frames(), writer.Frames());
+  try {
+    while (const unsigned char* frame = input.Next()) {
+      // The engine keeps its frames as these bytes: they go in without a conversion.
+      engine.putNextBGR(frame, o.rows, o.cols);
+      if (engine.getNextImage(writer.Free()) == 1) writer.Write();
+      progress.Update(input.Frames(), writer.Frames());
+    }
+    engine.setLastImage();
+    while (engine.getNextImage(writer.Free()) == 1) {
+      writer.Write();
+      progress.Update(input.Frames(), writer.Frames());
+    }
+    writer.Finish();
+  } catch (...) {
+    // The frames handed over go out first, as they would have one by one, and a failure to
+    // write one of them is what the run reports: it came before this one.
+    writer.Finish();
+    throw;
   }
   progress.Done();
   if (writer.Frames() != input.Frames()) {

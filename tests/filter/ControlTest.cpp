@@ -211,9 +211,10 @@ TEST_F(Control, SettersAreRefusedWhileImagesAreProcessed) {
   g.Create();
   Feeder feed;
   feed.Start(g, 24, 16);
+  const LONG lookAhead = ModuleLookAhead(24, 16);
   ASSERT_EQ(S_OK, feed.Push(0));
   EXPECT_EQ(kReadingImages, g.filter.State());
-  for (LONG n = 1; n <= 4; ++n) {
+  for (LONG n = 1; n <= 4 + lookAhead; ++n) {
     ASSERT_EQ(S_OK, feed.Push(n));
   }
   EXPECT_EQ(kReadWritingImages, g.filter.State());
@@ -225,14 +226,14 @@ TEST_F(Control, SettersAreRefusedWhileImagesAreProcessed) {
   EXPECT_EQ(E_NOTIMPL, g.filter.params->SetFillMode(1));
   EXPECT_EQ("Stabilization Engine attribute can not be set in current processing mode", ErrorText(g.filter));
   EXPECT_EQ((Lengths{2, 2, 2, 2}), GetLengths(g.filter));
-  EXPECT_EQ(5, g.filter.Received());
+  EXPECT_EQ(5 + lookAhead, g.filter.Received());
   EXPECT_EQ(2, g.filter.Delivered());
 
   // After the end of stream parameters may change again: a change returns the filter to
   // state 2 with cleared counters, warning and error. The output size stays fixed.
   ASSERT_EQ(S_OK, feed.EndOfStream());
   EXPECT_EQ(kProcessingComplete, g.filter.State());
-  EXPECT_EQ(5, g.filter.Delivered());
+  EXPECT_EQ(5 + lookAhead, g.filter.Delivered());
   EXPECT_EQ(E_INVALIDARG, g.filter.params->SetTargetWindow(0, 0, 10, 10));
   EXPECT_EQ(85, g.filter.Error());
   EXPECT_EQ(kProcessingComplete, g.filter.State());

@@ -14,7 +14,9 @@
 #include "BelvantisInterfaces.h"
 #include "CMediaType.h"
 #include "CMemAllocator.h"
+#include "Parallel.h"
 #include "PlatformTestSupport.h"
+#include "iStabilizer.h"
 
 namespace filtertest {
 
@@ -22,6 +24,14 @@ using platformtest::ComPtr;
 using platformtest::Pin;
 
 constexpr REFERENCE_TIME kFrameTime = 400000;
+
+/// Frames of look-ahead the module's filter gives its engine for frames of width x height:
+/// one for each processor but the one that warps (the module's engines follow the processors
+/// of the affinity mask). Every frame leaves that many samples later than the filter lengths
+/// alone make it.
+inline LONG ModuleLookAhead(LONG width, LONG height) {
+  return Korvane::iStabilizer::LookAheadFor(parallel::ProcessorCount(), height, width);
+}
 
 /// The text of a BSTR, which is freed.
 inline std::string TakeText(BSTR text) {

@@ -136,7 +136,8 @@ TEST_F(FrameRoad, StopWhileFramesAreHeldThrowsThemAwayAndTheNextRunStartsClean) 
   // frame and the engine holds the frames behind it.
   ASSERT_EQ(S_OK, g.sinkRecord->SetHoldSamples(TRUE));
   ASSERT_EQ(S_OK, g.control->Run());
-  ASSERT_TRUE(WaitUntil([&] { return g.filter.Delivered() == 1 && g.filter.Received() == 5; }));
+  const LONG lookAhead = ModuleLookAhead(32, 24);
+  ASSERT_TRUE(WaitUntil([&] { return g.filter.Delivered() == 1 && g.filter.Received() == 5 + lookAhead; }));
   EXPECT_EQ(kReadWritingImages, g.filter.State());
   REFERENCE_TIME start = -1, stop = -1;
   ASSERT_EQ(S_OK, g.filter.processing->GetOutputFrameTime(&start, &stop));
@@ -407,20 +408,24 @@ TEST_F(FrameRoad, FedSamplesLeaveOneAtATimeWithTheirOwnTimesOrNone) {
   g.Create();
   Feeder feed;
   feed.Start(g, 24, 16);
-  // Lengths 2: the first frame leaves with the fourth sample, then one per sample.
-  for (LONG n = 0; n < 8; ++n) {
+  // Lengths 2: the first frame leaves with the fourth sample (later by the look-ahead), then
+  // one per sample.
+  const LONG lookAhead = ModuleLookAhead(24, 16);
+  const LONG fed = 8 + lookAhead;
+  const LONG firstOut = 3 + lookAhead;
+  for (LONG n = 0; n < fed; ++n) {
     ASSERT_EQ(S_OK, feed.Push(n, n % 3 != 1));
-    EXPECT_EQ(n < 3 ? 0 : n - 2, g.Records()) << n;
-    EXPECT_EQ(n < 3 ? kReadingImages : kReadWritingImages, g.filter.State());
+    EXPECT_EQ(n < firstOut ? 0 : n - firstOut + 1, g.Records()) << n;
+    EXPECT_EQ(n < firstOut ? kReadingImages : kReadWritingImages, g.filter.State());
   }
   REFERENCE_TIME start = -1, stop = -1;
   // Frames 0 to 4 have left; frame 5 (a timed one) heads the queue.
   ASSERT_EQ(S_OK, g.filter.processing->GetOutputFrameTime(&start, &stop));
   EXPECT_EQ(5 * kFrameTime, start);
   ASSERT_EQ(S_OK, feed.EndOfStream());
-  ASSERT_EQ(8, g.Records());
+  ASSERT_EQ(fed, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
-  for (LONG k = 0; k < 8; ++k) {
+  for (LONG k = 0; k < fed; ++k) {
     const TestSampleRecord r = g.Record(k);
     EXPECT_EQ(k % 3 != 1, r.timeValid != FALSE) << k;
     if (r.timeValid) {
@@ -431,10 +436,10 @@ TEST_F(FrameRoad, FedSamplesLeaveOneAtATimeWithTheirOwnTimesOrNone) {
     EXPECT_TRUE(r.sync) << k;
   }
   // After the end of stream nothing more is taken in this run.
-  EXPECT_EQ(S_FALSE, feed.Push(8));
+  EXPECT_EQ(S_FALSE, feed.Push(fed));
   EXPECT_EQ(S_OK, feed.EndOfStream());
   EXPECT_EQ(1, g.EndsOfStream());
-  EXPECT_EQ(8, g.filter.Received());
+  EXPECT_EQ(fed, g.filter.Received());
 }
 
 TEST_F(FrameRoad, SampleWithANewMediaTypeIsRefusedAndTheHeldFramesStillLeave) {
@@ -502,11 +507,12 @@ TEST_F(FrameRoad, FailingDeliveryGivesWarning101WithTheSystemText) {
   g.Create();
   Feeder feed;
   feed.Start(g, 24, 16);
-  for (LONG n = 0; n < 3; ++n) ASSERT_EQ(S_OK, feed.Push(n));
-  // A stopped sink refuses the frame that the fourth sample releases (its allocator, which
-  // stopping decommits, is committed again so that the filter gets its buffer).
+  const LONG lookAhead = ModuleLookAhead(24, 16);
+  for (LONG n = 0; n < 3 + lookAhead; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  // A stopped sink refuses the first frame, which the next sample releases (its allocator,
+  // which stopping decommits, is committed again so that the filter gets its buffer).
   ASSERT_NO_FATAL_FAILURE(g.StopSinkKeepingItsBuffers());
-  const HRESULT hr = feed.Push(3);
+  const HRESULT hr = feed.Push(3 + lookAhead);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ(101, g.filter.Warning());
   char text[240] = {};

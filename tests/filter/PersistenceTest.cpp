@@ -425,7 +425,8 @@ TEST_F(Persistence, PagesFollowTheSwitchesAndTheState) {
     Feeder feed;
     feed.Start(g, 24, 16);
     EXPECT_EQ((std::vector<GUID>{motion, results}), Pages(g.filter));
-    for (LONG n = 0; n < 4; ++n) {
+    const LONG lookAhead = ModuleLookAhead(24, 16);
+    for (LONG n = 0; n < 4 + lookAhead; ++n) {
       ASSERT_EQ(S_OK, feed.Push(n));
     }
     EXPECT_EQ(kReadWritingImages, g.filter.State());

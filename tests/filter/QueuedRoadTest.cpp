@@ -89,16 +89,17 @@ TEST_F(QueuedRoadThreads, ARefusalDownstreamReachesTheFilterWithItsNextFrame) {
   g.Create();
   Feeder feed;
   feed.Start(g, 24, 16);
-  for (LONG n = 0; n < 3; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  const LONG lookAhead = ModuleLookAhead(24, 16);
+  for (LONG n = 0; n < 3 + lookAhead; ++n) ASSERT_EQ(S_OK, feed.Push(n));
   // A stopped sink refuses every frame (its allocator is committed again, so that the filter
   // gets its buffers). The queue answers the refusal to a later delivery: at the latest when
   // the filter needs a buffer back that the refused frame held.
   ASSERT_NO_FATAL_FAILURE(g.StopSinkKeepingItsBuffers());
   HRESULT hr = S_OK;
-  LONG n = 3;
-  for (; n < 12 && hr == S_OK; ++n) hr = feed.Push(n);
+  LONG n = 3 + lookAhead;
+  for (; n < 12 + lookAhead && hr == S_OK; ++n) hr = feed.Push(n);
   EXPECT_TRUE(FAILED(hr));
-  EXPECT_LE(n, 3 + CBelvantisFilter::kOutputQueueDepth + 2);
+  EXPECT_LE(n, 3 + lookAhead + CBelvantisFilter::kOutputQueueDepth + 2);
   EXPECT_EQ(101, g.filter.Warning());
   char text[240] = {};
   AMGetErrorTextA(hr, text, sizeof text);

@@ -63,6 +63,46 @@ done
 check "look-ahead 9 status" 2 $?
 contains "look-ahead 9 message" "$work/err" "--look-ahead"
 
+# Reading and writing run beside the engine: a failure of either ends the run as it always did.
+# An input cut inside frame 21: status 2, the reason, no output file; on standard output the
+# frames made before the cut (20 read, lengths 4 and no look-ahead: 15), as the whole run made them.
+frame=$((64 * 48 * 3))
+"$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 4 --look-ahead 0 -o "$work/whole.bgr" 2>/dev/null
+head -c $((20 * frame + 1000)) "$work/wild.bgr" >"$work/cut.bgr"
+"$bin/stabilize_raw" -q --size 64x48 -i "$work/cut.bgr" --lengths 4 -o "$work/cut-out.bgr" 2>"$work/err"
+check "cut input status" 2 $?
+contains "cut input message" "$work/err" \
+  "cut.bgr ends inside frame 21 (1000 of $frame bytes): the frame size given does not match the input"
+check "cut input leaves no output" "no" "$([ -e "$work/cut-out.bgr" ] && echo yes || echo no)"
+"$bin/stabilize_raw" -q --size 64x48 --lengths 4 --look-ahead 0 <"$work/cut.bgr" >"$work/cut-stdout.bgr" 2>"$work/err"
+check "cut standard input status" 2 $?
+contains "cut standard input message" "$work/err" "standard input ends inside frame 21"
+head -c $((15 * frame)) "$work/whole.bgr" >"$work/whole-15.bgr"
+check "cut input: the frames before the cut" 0 "$(cmp -s "$work/whole-15.bgr" "$work/cut-stdout.bgr"; echo $?)"
+# A full disk: status 2 and the reason, and the run does not wait for more input (a FIFO that
+# this script keeps open for writing, which after 6 frames, enough for the first frame out,
+# stays idle).
+if [ -c /dev/full ]; then
+  mkfifo "$work/idle"
+  exec 3<>"$work/idle"
+  head -c $((6 * frame)) "$work/wild.bgr" >"$work/idle" &
+  feeder=$!
+  timeout 20 "$bin/stabilize_raw" -q --size 64x48 --lengths 4 --look-ahead 0 -i "$work/idle" -o /dev/full \
+    2>"$work/err"
+  check "full disk status" 2 $?
+  contains "full disk message" "$work/err" "writing '/dev/full' failed: No space left on device"
+  kill "$feeder" 2>/dev/null
+  exec 3>&-
+fi
+# A pipe closed by its reader: with SIGPIPE ignored, status 2 and the reason; else the signal
+# ends the run.
+(trap '' PIPE; "$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 4 2>"$work/err" | head -c 100 \
+  >/dev/null; exit "${PIPESTATUS[0]}")
+check "closed pipe status" 2 $?
+contains "closed pipe message" "$work/err" "writing standard output failed: Broken pipe"
+"$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 4 2>/dev/null | head -c 100 >/dev/null
+check "closed pipe signal" 141 "${PIPESTATUS[0]}"
+
 # A read-only output is refused and kept; the message names the path as given.
 printf 'keep' >"$work/kept.bgr"
 chmod 0444 "$work/kept.bgr"

@@ -104,7 +104,7 @@ TEST_F(SmoothingPage, ARefusedApplyShowsTheFiltersTextAndKeepsThePageDirty) {
   ASSERT_TRUE(page.Dirty());
   filtertest::Feeder feed;
   feed.Start(g, 24, 16);
-  for (LONG n = 0; n < 5; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  for (LONG n = 0; n < 5 + filtertest::ModuleLookAhead(24, 16); ++n) ASSERT_EQ(S_OK, feed.Push(n));
   ASSERT_EQ(kReadWritingImages, g.filter.State());
   BoxRecorder boxes;
   EXPECT_EQ(E_POINTER, page.page->Apply());

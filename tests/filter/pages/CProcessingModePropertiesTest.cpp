@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "BelvantisInterfaces.h"
 #include "PagesTestSupport.h"
@@ -44,7 +45,9 @@ TEST_F(ModesPage, WhileImagesAreProcessedItShowsTheCountsAndTheNextFramesTimes) 
   g.Create();
   filtertest::Feeder feed;
   feed.Start(g, 24, 16);
-  for (LONG n = 0; n < 5; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  // Lengths 2: the first frame leaves with the fourth sample, later by the look-ahead.
+  const LONG received = 5 + filtertest::ModuleLookAhead(24, 16);
+  for (LONG n = 0; n < received; ++n) ASSERT_EQ(S_OK, feed.Push(n));
   ASSERT_EQ(kReadWritingImages, g.filter.State());
   // A refused setter leaves its error for the page.
   ASSERT_EQ(E_POINTER, g.filter.params->SetInterpolationMode(3));
@@ -52,8 +55,8 @@ TEST_F(ModesPage, WhileImagesAreProcessedItShowsTheCountsAndTheNextFramesTimes) 
   ASSERT_EQ(S_OK, g.filter.processing->GetOutputFrameTime(&start, &stop));
   ASSERT_GT(stop, start);
   char counts[96];
-  std::snprintf(counts, sizeof counts, "5-2, Output Frame Time: %u-%u", static_cast<unsigned>(start / 10000),
-                static_cast<unsigned>(stop / 10000));
+  std::snprintf(counts, sizeof counts, "%ld-2, Output Frame Time: %u-%u", static_cast<long>(received),
+                static_cast<unsigned>(start / 10000), static_cast<unsigned>(stop / 10000));
   {
     ShownPage page(CLSID_BelvantisModesPage, g.filter.base.get());
     ASSERT_NE(nullptr, page.Show());
@@ -77,7 +80,7 @@ TEST_F(ModesPage, WhileImagesAreProcessedItShowsTheCountsAndTheNextFramesTimes) 
   ASSERT_NE(nullptr, page.Show());
   EXPECT_EQ("7", page.Text(kStateField));
   EXPECT_EQ("Processing Complete", page.Text(kDescriptionField));
-  EXPECT_EQ("5-5", page.Text(kCountsField));
+  EXPECT_EQ(std::to_string(received) + "-" + std::to_string(received), page.Text(kCountsField));
   EXPECT_EQ(visible, page.Text(kVisibilityField));
   feed.Stop();
 }

@@ -171,7 +171,7 @@ TEST_F(PropertyFrame, WhileImagesAreProcessedOnlyTheModesPageIsOffered) {
   g.Create();
   filtertest::Feeder feed;
   feed.Start(g, 24, 16);
-  for (LONG n = 0; n < 5; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  for (LONG n = 0; n < 5 + filtertest::ModuleLookAhead(24, 16); ++n) ASSERT_EQ(S_OK, feed.Push(n));
   ASSERT_EQ(kReadWritingImages, g.filter.State());
   std::vector<std::string> titles;
   std::string state;
@@ -273,7 +273,7 @@ TEST_F(PropertyFrame, OkStaysOpenOnTheRefusingPageWhichStaysDirty) {
   filtertest::Feeder feed;
   feed.Start(g, 24, 16);
   ASSERT_EQ(S_OK, feed.Push(0));
-  for (LONG n = 1; n < 5; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+  for (LONG n = 1; n < 5 + filtertest::ModuleLookAhead(24, 16); ++n) ASSERT_EQ(S_OK, feed.Push(n));
   ASSERT_EQ(S_OK, feed.EndOfStream());
   ASSERT_EQ(kProcessingComplete, g.filter.State());
   BoxRecorder boxes;
@@ -294,7 +294,7 @@ TEST_F(PropertyFrame, OkStaysOpenOnTheRefusingPageWhichStaysDirty) {
     ASSERT_EQ(S_OK, g.filter.base->Stop());
     ASSERT_EQ(S_OK, g.sink->Run(0));
     ASSERT_EQ(S_OK, g.filter.base->Run(0));
-    for (LONG n = 0; n < 5; ++n) ASSERT_EQ(S_OK, feed.Push(n));
+    for (LONG n = 0; n < 5 + filtertest::ModuleLookAhead(24, 16); ++n) ASSERT_EQ(S_OK, feed.Push(n));
     ASSERT_EQ(kReadWritingImages, g.filter.State());
     frame.PressOk();
     stayed = frame.Window() != nullptr && frame.ActivePageWindow() != nullptr;
