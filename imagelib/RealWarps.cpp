@@ -697,7 +697,9 @@ void WarpGlobalBorderXrgb(const XRGBPixel* src, XRGBPixel* dst, unsigned char* m
   packed = cubic && kernel != KernelPath::Scalar && nv < kMaxPackedSize && nh < kMaxPackedSize;
 #endif
   if (packed) {
-    job.m_cubicQuads = kernel == KernelPath::AVX2 ? &xrgbfloat::CubicQuadsAVX2 : &xrgbfloat::CubicQuadsSSE2;
+    job.m_cubicQuads = kernel == KernelPath::AVX512 ? &xrgbfloat::CubicQuadsAVX512
+                       : kernel == KernelPath::AVX2 ? &xrgbfloat::CubicQuadsAVX2
+                                                    : &xrgbfloat::CubicQuadsSSE2;
     job.m_row = PickRow<PixelIo, true, true, true>(map.m_kind);
   } else if (cubic) {
     job.m_row = PickRow<PixelIo, true, true, false>(map.m_kind);
