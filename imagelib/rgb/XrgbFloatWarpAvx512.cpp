@@ -184,38 +184,76 @@ struct IntTerms {
   return _mm256_cvttpd_epi32(x);
 }
 
+// The row pass of one quad: bg[k] holds B and G of block row k, r01 and r23 R of rows 0, 1
+// and 2, 3.
+struct Rows {
+  __m512d m_bg[4];
+  __m512d m_r01, m_r23;
+};
+
+[[VG_AVX512, gnu::always_inline]] inline Rows RowPass(const XRGBPixel* src, ptrdiff_t stride, const CubicQuad& q) {
+  // The column fractions of the four pixels in both halves.
+  const __m512d tc = Widen(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.m_fc)));
+  Rows x;
+  if (q.m_adjacent) {
+    const XRGBPixel* s = src + q.m_at[0];
+    AdjacentRows(s, stride, tc, x.m_bg, x.m_r01);
+    AdjacentRows(s + 2 * stride, stride, tc, x.m_bg + 2, x.m_r23);
+  } else {
+    GatherRows(src, q.m_at, 0, stride, tc, x.m_bg, x.m_r01);
+    GatherRows(src, q.m_at, 2 * stride, stride, tc, x.m_bg + 2, x.m_r23);
+  }
+  return x;
+}
+
+// B and G of the quad's four pixels as words in 32-bit lanes (B0..B3 G0..G3).
+[[VG_AVX512]] inline __m256i BlueGreenWords(const Rows& x, const CubicQuad& q) {
+  const __m512d tr = Widen(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.m_fr)));
+  return RoundToWords(Narrow(Cubic8(x.m_bg[0], x.m_bg[1], x.m_bg[2], x.m_bg[3], tr)));
+}
+
+// The quad's pixels from the words of B and G (bg: B0..B3 G0..G3) and of R (lanes r .. r + 3
+// of rs), each in the low half of a 32-bit lane: B, G and R words only, so that the X words
+// keep what the output held.
+template <int kR>
+[[VG_AVX512]] inline void StorePixels(XRGBPixel* out, __m256i bg, __m256i rs) {
+  // Word indices into bg (0..15) and rs (16..31); the X words are not stored.
+  const __m256i order = _mm256_setr_epi16(0, 8, 16 + 2 * kR, 0, 2, 10, 18 + 2 * kR, 0, 4, 12, 20 + 2 * kR, 0, 6,
+                                          14, 22 + 2 * kR, 0);
+  _mm256_mask_storeu_epi16(out, 0x7777, _mm256_permutex2var_epi16(bg, order, rs));
+}
+
 }  // namespace
 
 [[VG_AVX512]] void CubicQuadsAVX512(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst,
                                     const CubicQuad* quads, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  // Two quads at a time: their chains are independent, and R's column pass of both fills
+  // eight lanes.
+  for (; i + 2 <= n; i += 2) {
+    const CubicQuad& a = quads[i];
+    const CubicQuad& b = quads[i + 1];
+    const Rows xa = RowPass(src, stride, a);
+    const Rows xb = RowPass(src, stride, b);
+    const __m256i bgA = BlueGreenWords(xa, a);
+    const __m256i bgB = BlueGreenWords(xb, b);
+    // R of block row k of quad a in the low half, of quad b in the high half.
+    const __m512d r0 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r01, xb.m_r01, 0x44);
+    const __m512d r1 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r01, xb.m_r01, 0xEE);
+    const __m512d r2 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r23, xb.m_r23, 0x44);
+    const __m512d r3 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r23, xb.m_r23, 0xEE);
+    const __m512d tr = Widen(_mm256_loadu2_m128(b.m_fr, a.m_fr));
+    const __m256i rWords = RoundToWords(Narrow(Cubic8(r0, r1, r2, r3, tr)));
+    StorePixels<0>(dst + a.m_out, bgA, rWords);
+    StorePixels<4>(dst + b.m_out, bgB, rWords);
+  }
+  if (i < n) {
     const CubicQuad& q = quads[i];
-    // The fractions of the four pixels in both halves.
-    const __m512d tc = Widen(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.m_fc)));
-    const __m512d tr = Widen(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.m_fr)));
-    // bg[k]: B and G of block row k; r01, r23: R of rows 0, 1 and 2, 3.
-    __m512d bg[4], r01, r23;
-    if (q.m_adjacent) {
-      const XRGBPixel* s = src + q.m_at[0];
-      AdjacentRows(s, stride, tc, bg, r01);
-      AdjacentRows(s + 2 * stride, stride, tc, bg + 2, r23);
-    } else {
-      GatherRows(src, q.m_at, 0, stride, tc, bg, r01);
-      GatherRows(src, q.m_at, 2 * stride, stride, tc, bg + 2, r23);
-    }
-    const __m256i bgWords = RoundToWords(Narrow(Cubic8(bg[0], bg[1], bg[2], bg[3], tr)));
+    const Rows x = RowPass(src, stride, q);
     // R's column pass has four lanes.
-    const __m128i rWords = RoundToWords4(
-        _mm256_cvtpd_ps(Cubic4(Half<0>(r01), Half<1>(r01), Half<0>(r23), Half<1>(r23), Half<0>(tr))));
-    // Rounded words 0..65535 pack exactly.
-    const __m128i bgw = _mm_packus_epi32(_mm256_castsi256_si128(bgWords), _mm256_extracti128_si256(bgWords, 1));
-    const __m128i rr = _mm_packus_epi32(rWords, _mm_setzero_si128());            // R0..R3 0..
-    const __m128i bgPairs = _mm_unpacklo_epi16(bgw, _mm_unpackhi_epi64(bgw, bgw));  // B0 G0 B1 G1 ...
-    const __m128i rPairs = _mm_unpacklo_epi16(rr, _mm_setzero_si128());             // R0 0 R1 0 ...
-    const __m256i pixels =
-        _mm256_setr_m128i(_mm_unpacklo_epi32(bgPairs, rPairs), _mm_unpackhi_epi32(bgPairs, rPairs));
-    // B, G and R words only: the X words keep what the output held.
-    _mm256_mask_storeu_epi16(dst + q.m_out, 0x7777, pixels);
+    const __m128i rWords = RoundToWords4(_mm256_cvtpd_ps(Cubic4(Half<0>(x.m_r01), Half<1>(x.m_r01), Half<0>(x.m_r23),
+                                                                Half<1>(x.m_r23), _mm256_cvtps_pd(_mm_loadu_ps(q.m_fr)))));
+    StorePixels<0>(dst + q.m_out, BlueGreenWords(x, q), _mm256_castsi128_si256(rWords));
   }
 }
 
