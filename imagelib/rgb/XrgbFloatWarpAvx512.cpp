@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "XrgbFloatWarp.h"
 
 #define VG_AVX512 gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
@@ -227,33 +229,42 @@ template <int kR>
 
 [[VG_AVX512]] void CubicQuadsAVX512(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst,
                                     const CubicQuad* quads, size_t n) {
-  size_t i = 0;
-  // Two quads at a time: their chains are independent, and R's column pass of both fills
-  // eight lanes.
-  for (; i + 2 <= n; i += 2) {
-    const CubicQuad& a = quads[i];
-    const CubicQuad& b = quads[i + 1];
-    const Rows xa = RowPass(src, stride, a);
-    const Rows xb = RowPass(src, stride, b);
-    const __m256i bgA = BlueGreenWords(xa, a);
-    const __m256i bgB = BlueGreenWords(xb, b);
-    // R of block row k of quad a in the low half, of quad b in the high half.
-    const __m512d r0 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r01, xb.m_r01, 0x44);
-    const __m512d r1 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r01, xb.m_r01, 0xEE);
-    const __m512d r2 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r23, xb.m_r23, 0x44);
-    const __m512d r3 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r23, xb.m_r23, 0xEE);
-    const __m512d tr = Widen(_mm256_loadu2_m128(b.m_fr, a.m_fr));
-    const __m256i rWords = RoundToWords(Narrow(Cubic8(r0, r1, r2, r3, tr)));
-    StorePixels<0>(dst + a.m_out, bgA, rWords);
-    StorePixels<4>(dst + b.m_out, bgB, rWords);
-  }
-  if (i < n) {
-    const CubicQuad& q = quads[i];
-    const Rows x = RowPass(src, stride, q);
-    // R's column pass has four lanes.
-    const __m128i rWords = RoundToWords4(_mm256_cvtpd_ps(Cubic4(Half<0>(x.m_r01), Half<1>(x.m_r01), Half<0>(x.m_r23),
-                                                                Half<1>(x.m_r23), _mm256_cvtps_pd(_mm_loadu_ps(q.m_fr)))));
-    StorePixels<0>(dst + q.m_out, BlueGreenWords(x, q), _mm256_castsi128_si256(rWords));
+  // The row passes of a run of quads first, then their column passes: each loop's steps are
+  // independent, so the processor overlaps them.
+  constexpr size_t kRun = 16;
+  Rows rows[kRun];
+  for (size_t first = 0; first < n; first += kRun) {
+    const size_t count = std::min(kRun, n - first);
+    const CubicQuad* run = quads + first;
+    for (size_t k = 0; k < count; ++k) rows[k] = RowPass(src, stride, run[k]);
+    size_t i = 0;
+    // Two quads at a time: R's column pass of both fills eight lanes.
+    for (; i + 2 <= count; i += 2) {
+      const CubicQuad& a = run[i];
+      const CubicQuad& b = run[i + 1];
+      const Rows& xa = rows[i];
+      const Rows& xb = rows[i + 1];
+      const __m256i bgA = BlueGreenWords(xa, a);
+      const __m256i bgB = BlueGreenWords(xb, b);
+      // R of block row k of quad a in the low half, of quad b in the high half.
+      const __m512d r0 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r01, xb.m_r01, 0x44);
+      const __m512d r1 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r01, xb.m_r01, 0xEE);
+      const __m512d r2 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r23, xb.m_r23, 0x44);
+      const __m512d r3 = _mm512_maskz_shuffle_f64x2(0xFF, xa.m_r23, xb.m_r23, 0xEE);
+      const __m512d tr = Widen(_mm256_loadu2_m128(b.m_fr, a.m_fr));
+      const __m256i rWords = RoundToWords(Narrow(Cubic8(r0, r1, r2, r3, tr)));
+      StorePixels<0>(dst + a.m_out, bgA, rWords);
+      StorePixels<4>(dst + b.m_out, bgB, rWords);
+    }
+    if (i < count) {
+      const CubicQuad& q = run[i];
+      const Rows& x = rows[i];
+      // R's column pass has four lanes.
+      const __m128i rWords =
+          RoundToWords4(_mm256_cvtpd_ps(Cubic4(Half<0>(x.m_r01), Half<1>(x.m_r01), Half<0>(x.m_r23),
+                                               Half<1>(x.m_r23), _mm256_cvtps_pd(_mm_loadu_ps(q.m_fr)))));
+      StorePixels<0>(dst + q.m_out, BlueGreenWords(x, q), _mm256_castsi128_si256(rWords));
+    }
   }
 }
 
