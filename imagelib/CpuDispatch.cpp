@@ -19,7 +19,8 @@ KernelPath Probe() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2"))
+      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx2"))
     return KernelPath::AVX512;
   if (__builtin_cpu_supports("avx2")) return KernelPath::AVX2;
   if (__builtin_cpu_supports("sse2")) return KernelPath::SSE2;
@@ -55,8 +56,8 @@ KernelPath ActiveKernelPath() {
   }
   if (cap == kBadSetting) {
     const char* text = std::getenv(kernelpath::kEnvironmentVariable);
-    ErrExit("ActiveKernelPath", "%s must be scalar, sse2, avx2 or avx512, not '%s'", kernelpath::kEnvironmentVariable,
-            text ? text : "");
+    ErrExit("ActiveKernelPath", "%s must be scalar, sse2, avx2 or avx512, not '%s'",
+            kernelpath::kEnvironmentVariable, text ? text : "");
   }
   return Narrower(ProcessorKernelPath(), cap);
 }

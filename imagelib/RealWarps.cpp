@@ -564,7 +564,8 @@ template <MapKind K>
   alignas(64) float fcs[16];
   alignas(64) int32_t ats[16];
   for (; j + 16 <= colEnd; j += 16) {
-    const __m512 fj = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(j)), lanes));
+    const __m512 fj =
+        _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(j)), lanes));
     __m512 row;
     __m512 col;
     if constexpr (K == MapKind::Translation) {
@@ -591,8 +592,10 @@ template <MapKind K>
     const __m512i c = _mm512_maskz_cvttps_epi32(0xFFFF, col);
     const unsigned inside = fits & _mm512_cmpgt_epi32_mask(r, upper) & _mm512_cmplt_epi32_mask(r, lastRow) &
                             _mm512_cmpgt_epi32_mask(c, left) & _mm512_cmplt_epi32_mask(c, lastCol);
-    const unsigned adjacent = _mm512_cmpeq_epi32_mask(r, _mm512_maskz_shuffle_epi32(0xFFFF, r, _MM_PERM_AAAA)) &
-                              _mm512_cmpeq_epi32_mask(_mm512_sub_epi32(c, inQuad), _mm512_maskz_shuffle_epi32(0xFFFF, c, _MM_PERM_AAAA));
+    const unsigned adjacent =
+        _mm512_cmpeq_epi32_mask(r, _mm512_maskz_shuffle_epi32(0xFFFF, r, _MM_PERM_AAAA)) &
+        _mm512_cmpeq_epi32_mask(_mm512_sub_epi32(c, inQuad),
+                                _mm512_maskz_shuffle_epi32(0xFFFF, c, _MM_PERM_AAAA));
     _mm512_store_ps(frs, _mm512_sub_ps(row, _mm512_maskz_cvtepi32_ps(0xFFFF, r)));
     _mm512_store_ps(fcs, _mm512_sub_ps(col, _mm512_maskz_cvtepi32_ps(0xFFFF, c)));
     _mm512_store_si512(ats, _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(r, one), strides),
@@ -605,8 +608,9 @@ template <MapKind K>
       }
       xrgbfloat::CubicQuad& q = batch[n];
       // Inside the area the indices are not negative: zero-extended to 64 bits.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.m_at),
-                          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(ats + 4 * k))));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(q.m_at),
+          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(ats + 4 * k))));
       _mm_storeu_ps(q.m_fr, _mm_load_ps(frs + 4 * k));
       _mm_storeu_ps(q.m_fc, _mm_load_ps(fcs + 4 * k));
       q.m_out = rowOut + jq;

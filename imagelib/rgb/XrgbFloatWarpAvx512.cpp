@@ -118,8 +118,8 @@ struct IntTerms {
 // Row k of any four blocks (offset at row k): B and G as AdjacentRows lays them, and the words
 // of R's p0, p1 (r01) and p2, p3 (r23) of the four pixels.
 [[VG_AVX512, gnu::always_inline]] inline void GatherRow(const XRGBPixel* src, const ptrdiff_t at[4],
-                                                        ptrdiff_t offset, __m512d t, __m512d& bg, __m128i& r01,
-                                                        __m128i& r23) {
+                                                        ptrdiff_t offset, __m512d t, __m512d& bg,
+                                                        __m128i& r01, __m128i& r23) {
   __m128i bg0, rx0, bg1, rx1, bg2, rx2, bg3, rx3;
   Planar4(src + at[0] + offset, bg0, rx0);
   Planar4(src + at[1] + offset, bg1, rx1);
@@ -193,7 +193,8 @@ struct Rows {
   __m512d m_r01, m_r23;
 };
 
-[[VG_AVX512, gnu::always_inline]] inline Rows RowPass(const XRGBPixel* src, ptrdiff_t stride, const CubicQuad& q) {
+[[VG_AVX512, gnu::always_inline]] inline Rows RowPass(const XRGBPixel* src, ptrdiff_t stride,
+                                                      const CubicQuad& q) {
   // The column fractions of the four pixels in both halves.
   const __m512d tc = Widen(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.m_fc)));
   Rows x;
@@ -220,8 +221,8 @@ struct Rows {
 template <int kR>
 [[VG_AVX512]] inline void StorePixels(XRGBPixel* out, __m256i bg, __m256i rs) {
   // Word indices into bg (0..15) and rs (16..31); the X words are not stored.
-  const __m256i order = _mm256_setr_epi16(0, 8, 16 + 2 * kR, 0, 2, 10, 18 + 2 * kR, 0, 4, 12, 20 + 2 * kR, 0, 6,
-                                          14, 22 + 2 * kR, 0);
+  const __m256i order = _mm256_setr_epi16(0, 8, 16 + 2 * kR, 0, 2, 10, 18 + 2 * kR, 0, 4, 12, 20 + 2 * kR, 0,
+                                          6, 14, 22 + 2 * kR, 0);
   _mm256_mask_storeu_epi16(out, 0x7777, _mm256_permutex2var_epi16(bg, order, rs));
 }
 

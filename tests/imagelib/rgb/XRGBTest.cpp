@@ -1538,7 +1538,8 @@ TEST(XRGBWarpKernels, FloatRoadQuadKernelsGiveTheScalarWordsInBatches) {
       EXPECT_TRUE(SameWords(out, expect));
     }
   }
-  if (ProcessorKernelPath() < KernelPath::AVX512) GTEST_SKIP() << "the AVX-512 kernel was not run: the processor lacks it";
+  if (ProcessorKernelPath() < KernelPath::AVX512)
+    GTEST_SKIP() << "the AVX-512 kernel was not run: the processor lacks it";
 }
 
 TEST(XRGBWarp, FloatRoadPathsAgreeOnNarrowFramesLargeMotionsAndExtremeWords) {
@@ -1553,7 +1554,8 @@ TEST(XRGBWarp, FloatRoadPathsAgreeOnNarrowFramesLargeMotionsAndExtremeWords) {
     const double dv = (rng.Uniform() - 0.5) * 8, dh = (rng.Uniform() - 0.5) * 8;
     if (k % 3 == 2) {
       const double c = zoom * std::cos(angle), s = zoom * std::sin(angle);
-      transforms.push_back(Trafo(c, -s, dv, s, c, dh, (rng.Uniform() - 0.5) * 0.01, (rng.Uniform() - 0.5) * 0.01));
+      transforms.push_back(
+          Trafo(c, -s, dv, s, c, dh, (rng.Uniform() - 0.5) * 0.01, (rng.Uniform() - 0.5) * 0.01));
     } else {
       transforms.push_back(Similarity(zoom, angle, dv, dh));
     }
@@ -1566,18 +1568,20 @@ TEST(XRGBWarp, FloatRoadPathsAgreeOnNarrowFramesLargeMotionsAndExtremeWords) {
     const long nv = size.first, nh = size.second;
     const iXRGB src = ExtremeXRGB(nv, nh, static_cast<uint32_t>(nv * 100 + nh));
     for (size_t t = 0; t < transforms.size(); ++t) {
-      const long upper = nv > 4 ? static_cast<long>(t % 2) : 0, left = nh > 4 ? static_cast<long>(t % 3 == 1) : 0;
+      const long upper = nv > 4 ? static_cast<long>(t % 2) : 0;
+      const long left = nh > 4 ? static_cast<long>(t % 3 == 1) : 0;
       const realwarps::GlobalMap map = realwarps::BorderMap(transforms[t], nv, nh, upper, 0, left, 0);
       iXRGB expect = RandomXRGB(nv, nh, 5, 65536);
       iImageUC expectMask(nv, nh, iClear::Yes);
-      realwarps::WarpGlobalBorderXrgb(src.Data(), expect.Data(), expectMask.Data(), nv, nh, map, upper, 0, left, 0,
-                                      true, KernelPath::Scalar);
+      realwarps::WarpGlobalBorderXrgb(src.Data(), expect.Data(), expectMask.Data(), nv, nh, map, upper, 0,
+                                      left, 0, true, KernelPath::Scalar);
       for (const KernelPath path : {KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
-        SCOPED_TRACE(testing::Message() << nv << "x" << nh << " transform " << t << " " << KernelPathName(path));
+        SCOPED_TRACE(testing::Message()
+                     << nv << "x" << nh << " transform " << t << " " << KernelPathName(path));
         iXRGB out = RandomXRGB(nv, nh, 5, 65536);
         iImageUC mask(nv, nh, iClear::Yes);
-        realwarps::WarpGlobalBorderXrgb(src.Data(), out.Data(), mask.Data(), nv, nh, map, upper, 0, left, 0, true,
-                                        path);
+        realwarps::WarpGlobalBorderXrgb(src.Data(), out.Data(), mask.Data(), nv, nh, map, upper, 0, left, 0,
+                                        true, path);
         EXPECT_TRUE(SameWords(out, expect));
         EXPECT_TRUE(SameBytes(mask, expectMask));
       }
