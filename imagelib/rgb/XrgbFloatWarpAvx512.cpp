@@ -10,12 +10,21 @@
 #include <algorithm>
 
 #include "XrgbFloatWarp.h"
+#include "XrgbFloatWarpAvx2.h"
 
 #define VG_AVX512 gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
 
 namespace xrgbfloat {
 
 namespace {
+
+using avx2::AdjacentWords;
+using avx2::Cubic4;
+using avx2::Gather;
+using avx2::IntTerms;
+using avx2::MakeIntTerms;
+using avx2::Planar4;
+using avx2::WindowTerms;
 
 // Zero-masked forms with every lane kept stand in for the unmasked intrinsics here: those start
 // from an undefined register, which GCC 12 reports as used uninitialized.
@@ -37,33 +46,6 @@ template <int kHalf>
   return _mm512_maskz_extractf64x4_pd(0xF, x, kHalf);
 }
 
-// Words of pixels s[0..3] by kind: B0 B1 B2 B3 G0 G1 G2 G3 and R0 R1 R2 R3 X0 X1 X2 X3.
-[[VG_AVX512]] inline void Planar4(const XRGBPixel* s, __m128i& bg, __m128i& rx) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2));
-  const __m128i t0 = _mm_unpacklo_epi16(a, b);  // B0 B2 G0 G2 R0 R2 X0 X2
-  const __m128i t1 = _mm_unpackhi_epi16(a, b);  // B1 B3 G1 G3 R1 R3 X1 X3
-  bg = _mm_unpacklo_epi16(t0, t1);
-  rx = _mm_unpackhi_epi16(t0, t1);
-}
-
-// The cubic through p0..p3 written as p1 + t (c1 + t (c2 + t c3)): with d = p1 - p0,
-// c1 = p2 - p0, c2 = (p2 - p3) - (d + d) and c3 = (d + p3) - p2. For samples that are words
-// these are exact integers, the same in 32-bit lanes as in double.
-struct IntTerms {
-  __m256i m_p1, m_c1, m_c2, m_c3;
-};
-
-[[VG_AVX512]] inline IntTerms MakeIntTerms(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
-  const __m256i d = _mm256_sub_epi32(p1, p0);
-  IntTerms t;
-  t.m_p1 = p1;
-  t.m_c1 = _mm256_sub_epi32(p2, p0);
-  t.m_c2 = _mm256_sub_epi32(_mm256_sub_epi32(p2, p3), _mm256_add_epi32(d, d));
-  t.m_c3 = _mm256_sub_epi32(_mm256_add_epi32(d, p3), p2);
-  return t;
-}
-
 // The eight lanes' values at fractions t, stored as RealDat and read back: the double
 // operations of the scalar twin after its exact differences.
 [[VG_AVX512]] inline __m512d RowValue(const IntTerms& x, __m512d t) {
@@ -71,27 +53,6 @@ struct IntTerms {
   v = _mm512_add_pd(ToDoubles(x.m_c1), _mm512_mul_pd(t, v));
   v = _mm512_add_pd(ToDoubles(x.m_p1), _mm512_mul_pd(t, v));
   return Widen(Narrow(v));
-}
-
-// The 7 source pixels s[0..6] of a row of blocks side by side (pixel l reads s[l .. l + 3]):
-// their words as B0..B3 G0..G3 and R0..R3 X0..X3 (pixels 0..3), and the same of pixels 4..6
-// (a zero word in place of pixel 7).
-[[VG_AVX512]] inline void AdjacentWords(const XRGBPixel* s, __m128i& bg03, __m128i& rx03, __m128i& bg47,
-                                        __m128i& rx47) {
-  Planar4(s, bg03, rx03);
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
-  const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 6));
-  const __m128i t2 = _mm_unpacklo_epi16(c, d);  // B4 B6 G4 G6 R4 R6 X4 X6
-  const __m128i t3 = _mm_unpackhi_epi16(c, d);  // B5 0 G5 0 R5 0 X5 0
-  bg47 = _mm_unpacklo_epi16(t2, t3);
-  rx47 = _mm_unpackhi_epi16(t2, t3);
-}
-
-// Integer terms of the windows j .. j + 3 (j = 0..3) of eight 32-bit lanes, each 128-bit half
-// holding samples 0..3 in lo and 4..7 in hi: p_j are the samples shifted out of the two.
-[[VG_AVX512]] inline IntTerms WindowTerms(__m256i lo, __m256i hi) {
-  return MakeIntTerms(lo, _mm256_alignr_epi8(hi, lo, 4), _mm256_alignr_epi8(hi, lo, 8),
-                      _mm256_alignr_epi8(hi, lo, 12));
 }
 
 // Rows k and k + 1 of blocks side by side (s at row k): B and G of each row in one register
@@ -106,13 +67,6 @@ struct IntTerms {
   r = RowValue(WindowTerms(_mm256_cvtepu16_epi32(_mm_unpacklo_epi64(rx03a, rx03b)),
                            _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(rx47a, rx47b))),
                t);
-}
-
-// x01 holds p0..p3 of pixels 0 and 1 interleaved, x23 of pixels 2 and 3: the words of p0 and
-// p1 of the four pixels, then those of p2 and p3.
-[[VG_AVX512]] inline void Gather(__m128i x01, __m128i x23, __m128i& p01, __m128i& p23) {
-  p01 = _mm_unpacklo_epi32(x01, x23);
-  p23 = _mm_unpackhi_epi32(x01, x23);
 }
 
 // Row k of any four blocks (offset at row k): B and G as AdjacentRows lays them, and the words
@@ -170,22 +124,6 @@ struct IntTerms {
   return Truncate(x);
 }
 
-// The same on four lanes.
-[[VG_AVX512]] inline __m256d Cubic4(__m256d p0, __m256d p1, __m256d p2, __m256d p3, __m256d t) {
-  const __m256d d = _mm256_sub_pd(p1, p0);
-  const __m256d c1 = _mm256_sub_pd(p2, p0);
-  const __m256d c2 = _mm256_sub_pd(_mm256_sub_pd(p2, p3), _mm256_add_pd(d, d));
-  const __m256d c3 = _mm256_sub_pd(_mm256_add_pd(d, p3), p2);
-  return _mm256_add_pd(
-      p1, _mm256_mul_pd(t, _mm256_add_pd(c1, _mm256_mul_pd(t, _mm256_add_pd(c2, _mm256_mul_pd(t, c3))))));
-}
-[[VG_AVX512]] inline __m128i RoundToWords4(__m128 v) {
-  __m256d x = _mm256_add_pd(_mm256_cvtps_pd(v), _mm256_set1_pd(0.5));
-  x = _mm256_max_pd(x, _mm256_setzero_pd());
-  x = _mm256_min_pd(x, _mm256_set1_pd(65535.0));
-  return _mm256_cvttpd_epi32(x);
-}
-
 // The row pass of one quad: bg[k] holds B and G of block row k, r01 and r23 R of rows 0, 1
 // and 2, 3.
 struct Rows {
@@ -215,7 +153,7 @@ struct Rows {
   return RoundToWords(Narrow(Cubic8(x.m_bg[0], x.m_bg[1], x.m_bg[2], x.m_bg[3], tr)));
 }
 
-// The quad's pixels from the words of B and G (bg: B0..B3 G0..G3) and of R (lanes r .. r + 3
+// The quad's pixels from the words of B and G (bg: B0..B3 G0..G3) and of R (lanes kR .. kR + 3
 // of rs), each in the low half of a 32-bit lane: B, G and R words only, so that the X words
 // keep what the output held.
 template <int kR>
@@ -261,9 +199,9 @@ template <int kR>
       const CubicQuad& q = run[i];
       const Rows& x = rows[i];
       // R's column pass has four lanes.
-      const __m128i rWords =
-          RoundToWords4(_mm256_cvtpd_ps(Cubic4(Half<0>(x.m_r01), Half<1>(x.m_r01), Half<0>(x.m_r23),
-                                               Half<1>(x.m_r23), _mm256_cvtps_pd(_mm_loadu_ps(q.m_fr)))));
+      const __m128i rWords = avx2::RoundToWords(
+          _mm256_cvtpd_ps(Cubic4(Half<0>(x.m_r01), Half<1>(x.m_r01), Half<0>(x.m_r23), Half<1>(x.m_r23),
+                                 _mm256_cvtps_pd(_mm_loadu_ps(q.m_fr)))));
       StorePixels<0>(dst + q.m_out, BlueGreenWords(x, q), _mm256_castsi128_si256(rWords));
     }
   }
