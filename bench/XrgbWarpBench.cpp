@@ -31,10 +31,11 @@ iXRGB Frame(long nv, long nh) {
   return img;
 }
 
-// range(0): 0 the widest kernel path, 1 scalar, 2 SSE2; range(1): threads (0 = default).
+// range(0): 0 the widest kernel path, 1 scalar, 2 SSE2, 3 AVX2; range(1): threads (0 = default).
 void WarpCubic(benchmark::State& state, long nv, long nh) {
   bench::UseKernelPaths(state.range(0) == 1, state.range(1));
   if (state.range(0) == 2) SetKernelPath(KernelPath::SSE2);
+  if (state.range(0) == 3) SetKernelPath(KernelPath::AVX2);
   state.SetLabel(KernelPathName(ActiveKernelPath()));
   const iXRGB src = Frame(nv, nh);
   iXRGB out(nv, nh, iClear::Yes);
@@ -59,7 +60,7 @@ void BM_XrgbCubic1920x1080(benchmark::State& state) {
   WarpCubic(state, 1080, 1920);
 }
 
-// range(0): the kernel path (0 scalar, 1 SSE2, 2 AVX2); range(1): 1 blocks side by side, as
+// range(0): the kernel path (0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512); range(1): 1 blocks side by side, as
 // near the identity, 0 blocks gathered from four places. The quads cover one 1280 x 720
 // output frame with fractions of a small rotation.
 void BM_XrgbCubicQuads(benchmark::State& state) {
@@ -96,9 +97,9 @@ void BM_XrgbCubicQuads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(quads.size()) * 4);
 }
 
-// Widest path with threads, then on one thread the widest path, SSE2 and scalar.
+// Widest path with threads, then on one thread the widest path, AVX2, SSE2 and scalar.
 void PathArgs(benchmark::internal::Benchmark* b) {
-  b->Args({0, 0})->Args({0, 1})->Args({2, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+  b->Args({0, 0})->Args({0, 1})->Args({3, 1})->Args({2, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -107,6 +108,6 @@ BENCHMARK(BM_XrgbCubic720x576)->Apply(PathArgs);
 BENCHMARK(BM_XrgbCubic1280x720)->Apply(PathArgs);
 BENCHMARK(BM_XrgbCubic1920x1080)->Apply(PathArgs);
 BENCHMARK(BM_XrgbCubicQuads)
-    ->ArgsProduct({{2, 1, 0}, {1, 0}})
+    ->ArgsProduct({{3, 2, 1, 0}, {1, 0}})
     ->ArgNames({"path", "adjacent"})
     ->Unit(benchmark::kMillisecond);

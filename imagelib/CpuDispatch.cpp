@@ -18,6 +18,10 @@ std::atomic<int> g_override{-1};
 KernelPath Probe() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx2"))
+    return KernelPath::AVX512;
   if (__builtin_cpu_supports("avx2")) return KernelPath::AVX2;
   if (__builtin_cpu_supports("sse2")) return KernelPath::SSE2;
 #endif
@@ -26,7 +30,7 @@ KernelPath Probe() {
 
 int ReadEnvironment() {
   const char* text = std::getenv(kernelpath::kEnvironmentVariable);
-  if (text == nullptr || *text == '\0') return static_cast<int>(KernelPath::AVX2);
+  if (text == nullptr || *text == '\0') return static_cast<int>(KernelPath::AVX512);
   KernelPath path;
   return ParseKernelPath(text, path) ? static_cast<int>(path) : kBadSetting;
 }
@@ -52,8 +56,8 @@ KernelPath ActiveKernelPath() {
   }
   if (cap == kBadSetting) {
     const char* text = std::getenv(kernelpath::kEnvironmentVariable);
-    ErrExit("ActiveKernelPath", "%s must be scalar, sse2 or avx2, not '%s'", kernelpath::kEnvironmentVariable,
-            text ? text : "");
+    ErrExit("ActiveKernelPath", "%s must be scalar, sse2, avx2 or avx512, not '%s'",
+            kernelpath::kEnvironmentVariable, text ? text : "");
   }
   return Narrower(ProcessorKernelPath(), cap);
 }
@@ -68,7 +72,7 @@ void ResetKernelPath() {
 }
 
 bool ParseKernelPath(const std::string& text, KernelPath& path) {
-  for (const KernelPath p : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
+  for (const KernelPath p : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
     if (text == KernelPathName(p)) {
       path = p;
       return true;
@@ -84,9 +88,11 @@ const char* KernelPathName(KernelPath path) {
     case KernelPath::SSE2:
       return "sse2";
     case KernelPath::AVX2:
+      return "avx2";
+    case KernelPath::AVX512:
       break;
   }
-  return "avx2";
+  return "avx512";
 }
 
 std::string KernelPathEnvironmentError() {
@@ -94,5 +100,5 @@ std::string KernelPathEnvironmentError() {
   KernelPath path;
   if (text == nullptr || *text == '\0' || ParseKernelPath(text, path)) return "";
   return std::string(kernelpath::kEnvironmentVariable) +
-         " must be scalar, sse2 or avx2 (the widest kernel path " + "allowed), not '" + text + "'";
+         " must be scalar, sse2, avx2 or avx512 (the widest kernel path allowed), not '" + text + "'";
 }

@@ -11,6 +11,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "CpuDispatch.h"
@@ -71,6 +72,8 @@ struct Job {
   const XRGBPixel* m_pixelSrc = nullptr;
   XRGBPixel* m_pixelDst = nullptr;
   CubicQuadsFn m_cubicQuads = nullptr;
+  // Rows set up sixteen (AVX-512) or eight (AVX2) columns at a time, or 0: four.
+  int m_wideColumns = 0;
   Area m_area;
   GlobalMap m_map;
   float m_originV = 0;  // offV + vc, added after the projective division
@@ -523,12 +526,217 @@ long PixelRowQuads(const Job& job, const RowTerms& t, long i, long j) {
   return j;
 }
 
+#define VG_AVX512 gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
+
+// PixelRowQuads for the AVX-512 kernel while sixteen whole columns remain: the positions,
+// limits, fractions and block indices of four quads at once, with the float operations of
+// PackedRow and QuadLimits lane for lane. Only for block indices below 2^31. Returns the
+// first column not done. (Zero-masked forms with every lane kept stand in for the unmasked
+// intrinsics, which GCC 12 reports as reading an uninitialized register.)
+template <MapKind K>
+[[VG_AVX512]] long PixelRowQuadsWide(const Job& job, const RowTerms& t, long i, long j) {
+  const Area& area = job.m_area;
+  const ptrdiff_t stride = area.m_stride;
+  const long colEnd = job.m_colEnd;
+  const ptrdiff_t rowOut = i * job.m_dstStride;
+  unsigned char* const mask = job.m_mask;
+  const XRGBPixel* const src = job.m_pixelSrc;
+  XRGBPixel* const dst = job.m_pixelDst;
+  const CubicQuadsFn kernel = job.m_cubicQuads;
+  const GlobalMap& m = job.m_map;
+  const __m512 tRow = _mm512_set1_ps(t.m_row), tCol = _mm512_set1_ps(t.m_col), tDen = _mm512_set1_ps(t.m_den);
+  const __m512 hc = _mm512_set1_ps(m.m_hc), a01 = _mm512_set1_ps(m.m_a01), a11 = _mm512_set1_ps(m.m_a11);
+  const __m512 a21 = _mm512_set1_ps(m.m_a21);
+  const __m512 originV = _mm512_set1_ps(job.m_originV), originH = _mm512_set1_ps(job.m_originH);
+  const __m512 lowLimit = _mm512_set1_ps(kInt32Low), highLimit = _mm512_set1_ps(kInt32High);
+  const __m512i upper = _mm512_set1_epi32(static_cast<int32_t>(area.m_upper));
+  const __m512i lastRow = _mm512_set1_epi32(static_cast<int32_t>(area.m_eV - 2));
+  const __m512i left = _mm512_set1_epi32(static_cast<int32_t>(area.m_left));
+  const __m512i lastCol = _mm512_set1_epi32(static_cast<int32_t>(area.m_eH - 2));
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i strides = _mm512_set1_epi32(static_cast<int32_t>(stride));
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i inQuad = _mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+  const uint32_t ones = 0x01010101u;
+  xrgbfloat::CubicQuad batch[kQuadBatch];
+  size_t n = 0;
+  alignas(64) float frs[16];
+  alignas(64) float fcs[16];
+  alignas(64) int32_t ats[16];
+  for (; j + 16 <= colEnd; j += 16) {
+    const __m512 fj =
+        _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(j)), lanes));
+    __m512 row;
+    __m512 col;
+    if constexpr (K == MapKind::Translation) {
+      row = tRow;
+      col = _mm512_add_ps(fj, tCol);
+    } else {
+      const __m512 dj = _mm512_sub_ps(fj, hc);
+      if constexpr (K == MapKind::Linear) {
+        row = _mm512_add_ps(tRow, _mm512_mul_ps(a01, dj));
+        col = _mm512_add_ps(tCol, _mm512_mul_ps(a11, dj));
+      } else {
+        const __m512 d = _mm512_add_ps(tDen, _mm512_mul_ps(a21, dj));
+        const __mmask16 away = _mm512_cmp_ps_mask(d, _mm512_set1_ps(kMinDenominator), _CMP_GT_OQ) |
+                               _mm512_cmp_ps_mask(d, _mm512_set1_ps(-kMinDenominator), _CMP_LT_OQ);
+        const __m512 q = _mm512_mask_div_ps(_mm512_set1_ps(kFarScale), away, _mm512_set1_ps(1.0f), d);
+        row = _mm512_add_ps(originV, _mm512_mul_ps(q, _mm512_add_ps(tRow, _mm512_mul_ps(a01, dj))));
+        col = _mm512_add_ps(originH, _mm512_mul_ps(q, _mm512_add_ps(tCol, _mm512_mul_ps(a11, dj))));
+      }
+    }
+    const __mmask16 fits =
+        _mm512_cmp_ps_mask(row, lowLimit, _CMP_GE_OQ) & _mm512_cmp_ps_mask(row, highLimit, _CMP_LT_OQ) &
+        _mm512_cmp_ps_mask(col, lowLimit, _CMP_GE_OQ) & _mm512_cmp_ps_mask(col, highLimit, _CMP_LT_OQ);
+    const __m512i r = _mm512_maskz_cvttps_epi32(0xFFFF, row);
+    const __m512i c = _mm512_maskz_cvttps_epi32(0xFFFF, col);
+    const unsigned inside = fits & _mm512_cmpgt_epi32_mask(r, upper) & _mm512_cmplt_epi32_mask(r, lastRow) &
+                            _mm512_cmpgt_epi32_mask(c, left) & _mm512_cmplt_epi32_mask(c, lastCol);
+    const unsigned adjacent =
+        _mm512_cmpeq_epi32_mask(r, _mm512_maskz_shuffle_epi32(0xFFFF, r, _MM_PERM_AAAA)) &
+        _mm512_cmpeq_epi32_mask(_mm512_sub_epi32(c, inQuad),
+                                _mm512_maskz_shuffle_epi32(0xFFFF, c, _MM_PERM_AAAA));
+    _mm512_store_ps(frs, _mm512_sub_ps(row, _mm512_maskz_cvtepi32_ps(0xFFFF, r)));
+    _mm512_store_ps(fcs, _mm512_sub_ps(col, _mm512_maskz_cvtepi32_ps(0xFFFF, c)));
+    _mm512_store_si512(ats, _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(r, one), strides),
+                                             _mm512_sub_epi32(c, one)));
+    for (int k = 0; k < 4; ++k) {
+      const long jq = j + 4 * k;
+      if (((inside >> (4 * k)) & 0xF) != 0xF) {
+        for (long l = 0; l < 4; ++l) PixelAt<PixelIo, K, true, true>(job, t, i, jq + l);
+        continue;
+      }
+      xrgbfloat::CubicQuad& q = batch[n];
+      // Inside the area the indices are not negative: zero-extended to 64 bits.
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(q.m_at),
+          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(ats + 4 * k))));
+      _mm_storeu_ps(q.m_fr, _mm_load_ps(frs + 4 * k));
+      _mm_storeu_ps(q.m_fc, _mm_load_ps(fcs + 4 * k));
+      q.m_out = rowOut + jq;
+      q.m_adjacent = ((adjacent >> (4 * k)) & 0xF) == 0xF;
+      std::memcpy(mask + q.m_out, &ones, sizeof ones);
+      if (++n == kQuadBatch) {
+        kernel(src, stride, dst, batch, n);
+        n = 0;
+      }
+    }
+  }
+  if (n > 0) kernel(src, stride, dst, batch, n);
+  return j;
+}
+
+#undef VG_AVX512
+
+// PixelRowQuadsWide on the AVX2 path: eight columns, two quads, at a time.
+template <MapKind K>
+[[gnu::target("avx2")]] long PixelRowQuadsAvx2(const Job& job, const RowTerms& t, long i, long j) {
+  const Area& area = job.m_area;
+  const ptrdiff_t stride = area.m_stride;
+  const long colEnd = job.m_colEnd;
+  const ptrdiff_t rowOut = i * job.m_dstStride;
+  unsigned char* const mask = job.m_mask;
+  const XRGBPixel* const src = job.m_pixelSrc;
+  XRGBPixel* const dst = job.m_pixelDst;
+  const CubicQuadsFn kernel = job.m_cubicQuads;
+  const GlobalMap& m = job.m_map;
+  const __m256 tRow = _mm256_set1_ps(t.m_row), tCol = _mm256_set1_ps(t.m_col), tDen = _mm256_set1_ps(t.m_den);
+  const __m256 hc = _mm256_set1_ps(m.m_hc), a01 = _mm256_set1_ps(m.m_a01), a11 = _mm256_set1_ps(m.m_a11);
+  const __m256 a21 = _mm256_set1_ps(m.m_a21);
+  const __m256 originV = _mm256_set1_ps(job.m_originV), originH = _mm256_set1_ps(job.m_originH);
+  const __m256 lowLimit = _mm256_set1_ps(kInt32Low), highLimit = _mm256_set1_ps(kInt32High);
+  const __m256i upper = _mm256_set1_epi32(static_cast<int32_t>(area.m_upper));
+  const __m256i lastRow = _mm256_set1_epi32(static_cast<int32_t>(area.m_eV - 2));
+  const __m256i left = _mm256_set1_epi32(static_cast<int32_t>(area.m_left));
+  const __m256i lastCol = _mm256_set1_epi32(static_cast<int32_t>(area.m_eH - 2));
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i strides = _mm256_set1_epi32(static_cast<int32_t>(stride));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i inQuad = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  const uint32_t ones = 0x01010101u;
+  xrgbfloat::CubicQuad batch[kQuadBatch];
+  size_t n = 0;
+  alignas(32) float frs[8];
+  alignas(32) float fcs[8];
+  alignas(32) int32_t ats[8];
+  for (; j + 8 <= colEnd; j += 8) {
+    const __m256 fj = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(j)), lanes));
+    __m256 row;
+    __m256 col;
+    if constexpr (K == MapKind::Translation) {
+      row = tRow;
+      col = _mm256_add_ps(fj, tCol);
+    } else {
+      const __m256 dj = _mm256_sub_ps(fj, hc);
+      if constexpr (K == MapKind::Linear) {
+        row = _mm256_add_ps(tRow, _mm256_mul_ps(a01, dj));
+        col = _mm256_add_ps(tCol, _mm256_mul_ps(a11, dj));
+      } else {
+        const __m256 d = _mm256_add_ps(tDen, _mm256_mul_ps(a21, dj));
+        const __m256 away = _mm256_or_ps(_mm256_cmp_ps(d, _mm256_set1_ps(kMinDenominator), _CMP_GT_OQ),
+                                         _mm256_cmp_ps(d, _mm256_set1_ps(-kMinDenominator), _CMP_LT_OQ));
+        const __m256 q =
+            _mm256_blendv_ps(_mm256_set1_ps(kFarScale), _mm256_div_ps(_mm256_set1_ps(1.0f), d), away);
+        row = _mm256_add_ps(originV, _mm256_mul_ps(q, _mm256_add_ps(tRow, _mm256_mul_ps(a01, dj))));
+        col = _mm256_add_ps(originH, _mm256_mul_ps(q, _mm256_add_ps(tCol, _mm256_mul_ps(a11, dj))));
+      }
+    }
+    const __m256 fits = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(row, lowLimit, _CMP_GE_OQ), _mm256_cmp_ps(row, highLimit, _CMP_LT_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(col, lowLimit, _CMP_GE_OQ), _mm256_cmp_ps(col, highLimit, _CMP_LT_OQ)));
+    const __m256i r = _mm256_cvttps_epi32(row);
+    const __m256i c = _mm256_cvttps_epi32(col);
+    __m256i in = _mm256_and_si256(_mm256_castps_si256(fits), _mm256_cmpgt_epi32(r, upper));
+    in = _mm256_and_si256(in, _mm256_cmpgt_epi32(lastRow, r));
+    in = _mm256_and_si256(in, _mm256_cmpgt_epi32(c, left));
+    in = _mm256_and_si256(in, _mm256_cmpgt_epi32(lastCol, c));
+    const unsigned inside = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
+    const __m256i side =
+        _mm256_and_si256(_mm256_cmpeq_epi32(r, _mm256_shuffle_epi32(r, 0)),
+                         _mm256_cmpeq_epi32(_mm256_sub_epi32(c, inQuad), _mm256_shuffle_epi32(c, 0)));
+    const unsigned adjacent = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(side)));
+    _mm256_store_ps(frs, _mm256_sub_ps(row, _mm256_cvtepi32_ps(r)));
+    _mm256_store_ps(fcs, _mm256_sub_ps(col, _mm256_cvtepi32_ps(c)));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(ats),
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(r, one), strides), _mm256_sub_epi32(c, one)));
+    for (int k = 0; k < 2; ++k) {
+      const long jq = j + 4 * k;
+      if (((inside >> (4 * k)) & 0xF) != 0xF) {
+        for (long l = 0; l < 4; ++l) PixelAt<PixelIo, K, true, true>(job, t, i, jq + l);
+        continue;
+      }
+      xrgbfloat::CubicQuad& q = batch[n];
+      // Inside the area the indices are not negative: zero-extended to 64 bits.
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(q.m_at),
+          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(ats + 4 * k))));
+      _mm_storeu_ps(q.m_fr, _mm_load_ps(frs + 4 * k));
+      _mm_storeu_ps(q.m_fc, _mm_load_ps(fcs + 4 * k));
+      q.m_out = rowOut + jq;
+      q.m_adjacent = ((adjacent >> (4 * k)) & 0xF) == 0xF;
+      std::memcpy(mask + q.m_out, &ones, sizeof ones);
+      if (++n == kQuadBatch) {
+        kernel(src, stride, dst, batch, n);
+        n = 0;
+      }
+    }
+  }
+  if (n > 0) kernel(src, stride, dst, batch, n);
+  return j;
+}
+
 template <class Io, MapKind K, bool kCubic, bool kMask, bool kPacked>
 void WarpRow(const Job& job, long i) {
   const RowTerms t = MakeRowTerms(job.m_map, i);
   long j = job.m_colBegin;
 #if defined(__SSE2__)
   if constexpr (kPacked && std::is_same_v<Io, PixelIo>) {
+    if (job.m_wideColumns == 16) {
+      j = PixelRowQuadsWide<K>(job, t, i, j);
+    } else if (job.m_wideColumns == 8) {
+      j = PixelRowQuadsAvx2<K>(job, t, i, j);
+    }
     j = PixelRowQuads<K>(job, t, i, j);
   } else if constexpr (kPacked) {
     j = CubicRowPacked<K>(job, t, i, j);
@@ -697,7 +905,12 @@ void WarpGlobalBorderXrgb(const XRGBPixel* src, XRGBPixel* dst, unsigned char* m
   packed = cubic && kernel != KernelPath::Scalar && nv < kMaxPackedSize && nh < kMaxPackedSize;
 #endif
   if (packed) {
-    job.m_cubicQuads = kernel == KernelPath::AVX2 ? &xrgbfloat::CubicQuadsAVX2 : &xrgbfloat::CubicQuadsSSE2;
+    // Block indices lie below eV * stride: the wide rows form them in 32-bit lanes.
+    if (eV * nh <= INT32_MAX)
+      job.m_wideColumns = kernel == KernelPath::AVX512 ? 16 : kernel == KernelPath::AVX2 ? 8 : 0;
+    job.m_cubicQuads = kernel == KernelPath::AVX512 ? &xrgbfloat::CubicQuadsAVX512
+                       : kernel == KernelPath::AVX2 ? &xrgbfloat::CubicQuadsAVX2
+                                                    : &xrgbfloat::CubicQuadsSSE2;
     job.m_row = PickRow<PixelIo, true, true, true>(map.m_kind);
   } else if (cubic) {
     job.m_row = PickRow<PixelIo, true, true, false>(map.m_kind);

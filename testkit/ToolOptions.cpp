@@ -64,7 +64,7 @@ size_t FrameBytes(long cols, long rows) {
 
 const char* const kEnvironmentHelp =
     "Environment:\n"
-    "  VG_KERNELS=scalar|sse2|avx2\n"
+    "  VG_KERNELS=scalar|sse2|avx2|avx512\n"
     "                        the widest kernel path the engine may take (default: the widest\n"
     "                        this processor runs); every path gives the same bytes, scalar is\n"
     "                        the reference. Any other value is an error.\n"

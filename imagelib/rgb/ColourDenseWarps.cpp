@@ -104,7 +104,7 @@ void WarpFixed(const XRGBPixel* src, long srcNv, long srcNh, XRGBPixel* dst, uns
       xrgbwarp::WarpFrame rowFrame = f;
       rowFrame.m_dst = out;
       rowFrame.m_mask = m;
-      if (path == KernelPath::AVX2 && nh == srcNh) {
+      if (path >= KernelPath::AVX2 && nh == srcNh) {
         xrgbwarp::SampleRow(rowFrame, 0, qv, qh, KernelPath::AVX2);
       } else if (path != KernelPath::Scalar) {
         xrgbwarp::SampleSpanSSE2(rowFrame, 0, 0, nh, qv, qh);

@@ -166,9 +166,11 @@ void CubicQuads(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst, const Cu
     case KernelPath::SSE2:
       return CubicQuadsSSE2(src, stride, dst, quads, n);
     case KernelPath::AVX2:
+      return CubicQuadsAVX2(src, stride, dst, quads, n);
+    case KernelPath::AVX512:
       break;
   }
-  CubicQuadsAVX2(src, stride, dst, quads, n);
+  CubicQuadsAVX512(src, stride, dst, quads, n);
 }
 
 }  // namespace xrgbfloat

@@ -118,7 +118,7 @@ void UnpackBGRScalar(XRGBPixel* dst, const unsigned char* bgr, size_t n) {
 }
 
 void UnpackBGR(XRGBPixel* dst, const unsigned char* bgr, size_t n) {
-  if (ActiveKernelPath() == KernelPath::AVX2) return UnpackBGRAVX2(dst, bgr, n);
+  if (ActiveKernelPath() >= KernelPath::AVX2) return UnpackBGRAVX2(dst, bgr, n);
   UnpackBGRScalar(dst, bgr, n);
 }
 
@@ -135,7 +135,7 @@ bool PackBGRScalar(unsigned char* out, const XRGBPixel* src, size_t n) {
 }
 
 bool PackBGR(unsigned char* out, const XRGBPixel* src, size_t n) {
-  if (ActiveKernelPath() == KernelPath::AVX2) return PackBGRAVX2(out, src, n);
+  if (ActiveKernelPath() >= KernelPath::AVX2) return PackBGRAVX2(out, src, n);
   return PackBGRScalar(out, src, n);
 }
 

@@ -374,6 +374,7 @@ void SampleRow(const WarpFrame& f, long i, const int32_t* qv, const int32_t* qh,
     case KernelPath::SSE2:
       return SampleSpanSSE2(f, i, f.m_left, f.m_eH, qv, qh);
     case KernelPath::AVX2:
+    case KernelPath::AVX512:
       return SampleRowAVX2(f, i, qv, qh);
   }
 }

@@ -256,7 +256,7 @@ Plane PlaneOf(const iImageUC& p, long top, long bot, long lft, long rgt) {
 
 void yuvfixed::SampleRun(const Plane& P, const int64_t* pv, const int64_t* ph, long n, bool cubic,
                          unsigned char* out, unsigned char* valid, KernelPath path) {
-  if (path == KernelPath::AVX2 && ProcessorKernelPath() == KernelPath::AVX2) {
+  if (path >= KernelPath::AVX2 && ProcessorKernelPath() >= KernelPath::AVX2) {
     SampleRunAVX2(P, pv, ph, n, cubic, out, valid);
     return;
   }

@@ -42,13 +42,13 @@ private:
 };
 
 TEST(CpuDispatch, NamesParseBothWays) {
-  for (const KernelPath p : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
+  for (const KernelPath p : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
     KernelPath parsed = KernelPath::Scalar;
     ASSERT_TRUE(ParseKernelPath(KernelPathName(p), parsed));
     EXPECT_EQ(p, parsed);
   }
   KernelPath parsed = KernelPath::AVX2;
-  for (const char* bad : {"", "1", "SSE2", "avx", "scalar ", "avx512"}) {
+  for (const char* bad : {"", "1", "SSE2", "avx", "scalar ", "avx-512", "AVX512", "avx512f"}) {
     EXPECT_FALSE(ParseKernelPath(bad, parsed)) << "'" << bad << "'";
     EXPECT_EQ(KernelPath::AVX2, parsed);
   }
@@ -75,17 +75,24 @@ TEST(CpuDispatch, TheVariableAndTheOverrideCapTheProcessorsPath) {
     // The override wins over the variable, and never goes above the processor.
     SetKernelPath(KernelPath::Scalar);
     EXPECT_EQ(KernelPath::Scalar, ActiveKernelPath());
-    SetKernelPath(KernelPath::AVX2);
+    SetKernelPath(KernelPath::AVX512);
     EXPECT_EQ(ProcessorKernelPath(), ActiveKernelPath());
+    SetKernelPath(KernelPath::AVX2);
+    EXPECT_EQ(std::min(KernelPath::AVX2, ProcessorKernelPath()), ActiveKernelPath());
+  }
+  {
+    // avx2 keeps a processor that runs AVX-512 on the AVX2 kernels.
+    KernelsVariable avx2("avx2");
+    EXPECT_EQ(std::min(KernelPath::AVX2, ProcessorKernelPath()), ActiveKernelPath());
   }
 }
 
 TEST(CpuDispatch, AVariableNamingNoPathIsAnError) {
   KernelDefaultsGuard guard;
   KernelsVariable bad("fast");
-  EXPECT_EQ("VG_KERNELS must be scalar, sse2 or avx2 (the widest kernel path allowed), not 'fast'",
+  EXPECT_EQ("VG_KERNELS must be scalar, sse2, avx2 or avx512 (the widest kernel path allowed), not 'fast'",
             KernelPathEnvironmentError());
-  EXPECT_EQ(Err("ActiveKernelPath", "VG_KERNELS must be scalar, sse2 or avx2, not 'fast'"),
+  EXPECT_EQ(Err("ActiveKernelPath", "VG_KERNELS must be scalar, sse2, avx2 or avx512, not 'fast'"),
             ThrownText([] { ActiveKernelPath(); }));
   // A test's override needs no variable.
   SetKernelPath(KernelPath::Scalar);

@@ -46,11 +46,16 @@ fi
 # A bad kernel path setting is refused before any work.
 VG_KERNELS=fast "$bin/stabilize_raw" --size 64x48 -i "$work/wild.bgr" -o "$work/never.bgr" 2>"$work/err"
 check "bad VG_KERNELS status" 2 $?
-contains "bad VG_KERNELS message" "$work/err" "VG_KERNELS must be scalar, sse2 or avx2"
+contains "bad VG_KERNELS message" "$work/err" "VG_KERNELS must be scalar, sse2, avx2 or avx512"
 check "bad VG_KERNELS output" "no" "$([ -e "$work/never.bgr" ] && echo yes || echo no)"
 VG_KERNELS=scalar "$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 10 -o "$work/scalar.bgr" \
   2>/dev/null
 check "scalar path gives the same bytes" 0 "$(cmp -s "$work/out.bgr" "$work/scalar.bgr"; echo $?)"
+for path in avx2 avx512; do
+  VG_KERNELS=$path "$bin/stabilize_raw" -q --size 64x48 -i "$work/wild.bgr" --lengths 10 -o "$work/$path.bgr" \
+    2>/dev/null
+  check "$path path gives the same bytes" 0 "$(cmp -s "$work/out.bgr" "$work/$path.bgr"; echo $?)"
+done
 
 # Every look-ahead depth and thread count gives the same bytes; a depth beyond 8 is refused.
 for run in "0 1" "1 8" "3 2" "8 3" "8 8"; do

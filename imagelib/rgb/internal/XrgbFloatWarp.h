@@ -5,8 +5,8 @@
 // exactly the float and double arithmetic of the three-plane warp followed by the rounding
 // to words, so the frame needs no conversion to planes and back. Groups of four output pixels
 // whose 4x4 blocks lie inside the area are handed over in batches; the packed kernels (SSE2
-// with two double lanes, AVX2 with four, one lane per output pixel) give the words of the
-// scalar twin.
+// with two double lanes, AVX2 with four, one lane per output pixel; AVX-512 with eight, two
+// channels or two block rows side by side) give the words of the scalar twin.
 
 #include <cstddef>
 
@@ -54,6 +54,10 @@ void CubicQuadsScalar(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst, co
 void CubicQuadsSSE2(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst, const CubicQuad* quads, size_t n);
 /// The same with four pixels per four double lanes; only on a processor that runs AVX2.
 void CubicQuadsAVX2(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst, const CubicQuad* quads, size_t n);
+/// The same with B and G of a block row (or R of two rows) in eight double lanes; only on a
+/// processor that runs AVX-512 (F, BW, DQ and VL).
+void CubicQuadsAVX512(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst, const CubicQuad* quads,
+                      size_t n);
 /// The kernel of the given path (one the processor does not run falls back to the widest it does).
 void CubicQuads(const XRGBPixel* src, ptrdiff_t stride, XRGBPixel* dst, const CubicQuad* quads, size_t n,
                 KernelPath kernel);

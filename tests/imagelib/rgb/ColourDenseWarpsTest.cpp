@@ -326,7 +326,7 @@ TEST(ColourDenseWarpPaths, PackedCubicMatchesTheScalarTwinOverSizes) {
       const iXRGB x = motiontest::RandomXRGB(src.first, src.second, 3);
       const iRGB r = motiontest::RandomRGB(src.first, src.second, 4);
       const Motion m = RandomMotion(fs.first, fs.second, 2.5, 5);
-      for (KernelPath path : {KernelPath::SSE2, KernelPath::AVX2}) {
+      for (KernelPath path : {KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
         iXRGB xa, xb;
         iRGB ra, rb;
         iImageUC Sa, Sb;

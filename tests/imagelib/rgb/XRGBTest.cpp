@@ -464,7 +464,7 @@ TEST(XRGBPixelOps, PackedKernelsMatchScalarOverSizes) {
 }
 
 TEST(XRGBPixelOps, ByteConversionKernelsMatchScalarOverSizes) {
-  if (ProcessorKernelPath() != KernelPath::AVX2) GTEST_SKIP() << "the processor runs no AVX2";
+  if (ProcessorKernelPath() < KernelPath::AVX2) GTEST_SKIP() << "the processor runs no AVX2";
   for (long n : {0L, 1L, 3L, 7L, 8L, 9L, 10L, 11L, 17L, 18L, 33L, 1001L}) {
     SCOPED_TRACE(n);
     Lcg rng{static_cast<uint32_t>(n) * 7 + 3};
@@ -501,7 +501,7 @@ TEST(XRGBPixelOps, ByteConversionKernelsMatchScalarOverSizes) {
 }
 
 TEST(XRGBPixelOps, PackedBytesRoundTripOnEveryPath) {
-  for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
+  for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
     SCOPED_TRACE(KernelPathName(path));
     SetKernelPath(path);
     for (const auto& size : {std::pair<long, long>{1, 1}, {2, 3}, {5, 17}, {1, 33}, {37, 61}}) {
@@ -1032,7 +1032,7 @@ TEST(XRGBWarpKernels, RowKernelsGiveTheSameWordsOverSizes) {
                                      Trafo(0.8, 0.3, 1.0, -0.25, 1.3, -2.0),
                                      Trafo(1.0, 0.02, 0.4, 0.01, 0.97, 0.3, 0.003, -0.002)};
   std::vector<KernelPath> kernels = {KernelPath::Scalar, KernelPath::SSE2};
-  if (ProcessorKernelPath() == KernelPath::AVX2) kernels.push_back(KernelPath::AVX2);
+  if (ProcessorKernelPath() >= KernelPath::AVX2) kernels.push_back(KernelPath::AVX2);
   for (const Case& c : cases) {
     for (uint32_t limit : {256u, 65536u}) {
       const iXRGB src = RandomXRGB(c.nv, c.nh, static_cast<uint32_t>(c.nv + 7 * c.nh), limit);
@@ -1505,7 +1505,8 @@ TEST(XRGBWarp, FloatRoadGivesTheRGBWarpsWordsOnEveryPathAndThreadCount) {
           warped.MoveBackGlobalBorderCubic(expectMask, &planes, T, b.upper, b.lower, b.left, b.right);
           iXRGB expect = RandomXRGB(s.nv, s.nh, 99, 65536);
           expect.FromRGB(warped);
-          for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
+          for (const KernelPath path :
+               {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
             for (const int threads : testsupport::kThreadCounts) {
               SCOPED_TRACE(testing::Message() << KernelPathName(path) << ", " << threads << " threads");
               SwitchGuard guard;
@@ -1558,11 +1559,120 @@ TEST(XRGBWarpKernels, FloatRoadQuadKernelsGiveTheScalarWords) {
   for (size_t k = 0; k < quads.size(); ++k) {
     SCOPED_TRACE(testing::Message() << "quad " << k);
     xrgbfloat::CubicQuadsScalar(src.Data(), kNh, expect.Data(), &quads[k], 1);
-    for (const KernelPath path : {KernelPath::SSE2, KernelPath::AVX2}) {
+    for (const KernelPath path : {KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
       iXRGB out = RandomXRGB(1, 40, 3, 65536);
       xrgbfloat::CubicQuadsScalar(src.Data(), kNh, out.Data(), quads.data(), k);
       xrgbfloat::CubicQuads(src.Data(), kNh, out.Data(), &quads[k], 1, path);
       EXPECT_TRUE(SameWords(out, expect)) << KernelPathName(path);
+    }
+  }
+}
+
+// Words at the limits 0 and 65535 mixed with any words: bicubic overshoots then clamp at
+// both ends.
+iXRGB ExtremeXRGB(long nv, long nh, uint32_t seed) {
+  iXRGB img = RandomXRGB(nv, nh, seed, 65536);
+  Lcg rng{seed * 3 + 1};
+  for (long v = 0; v < nv; ++v)
+    for (long h = 0; h < nh; ++h) {
+      XRGBPixel& p = img.Rows()[v][h];
+      for (uint16_t* w : {&p.B, &p.G, &p.R}) {
+        const uint32_t pick = rng.Next() % 4;
+        if (pick < 3) *w = pick == 0 ? 0 : 65535;
+      }
+    }
+  return img;
+}
+
+TEST(XRGBWarpKernels, FloatRoadQuadKernelsGiveTheScalarWordsInBatches) {
+  // Every packed kernel on batches of 1 .. 19 quads, side by side and scattered mixed, from a
+  // source with an odd row stride and words at the limits; the X words of the output stay.
+  struct Kernel {
+    const char* name;
+    KernelPath needs;
+    void (*run)(const XRGBPixel*, ptrdiff_t, XRGBPixel*, const xrgbfloat::CubicQuad*, size_t);
+  };
+  const Kernel kernels[] = {{"sse2", KernelPath::SSE2, &xrgbfloat::CubicQuadsSSE2},
+                            {"avx2", KernelPath::AVX2, &xrgbfloat::CubicQuadsAVX2},
+                            {"avx512", KernelPath::AVX512, &xrgbfloat::CubicQuadsAVX512}};
+  constexpr long kNv = 13, kNh = 37, kOutNh = 83;
+  const iXRGB src = ExtremeXRGB(kNv, kNh, 41);
+  Lcg rng{17};
+  for (size_t n = 1; n <= 19; ++n) {
+    std::vector<xrgbfloat::CubicQuad> quads(n);
+    for (size_t k = 0; k < n; ++k) {
+      xrgbfloat::CubicQuad& q = quads[k];
+      q.m_adjacent = rng.Next() % 3 != 0;
+      const long r0 = static_cast<long>(rng.Next() % (kNv - 3));
+      const long c0 = static_cast<long>(rng.Next() % (kNh - 7));
+      for (int l = 0; l < 4; ++l) {
+        const long r = q.m_adjacent ? r0 : static_cast<long>(rng.Next() % (kNv - 3));
+        const long c = q.m_adjacent ? c0 + l : static_cast<long>(rng.Next() % (kNh - 3));
+        q.m_at[l] = r * kNh + c;
+        q.m_fr[l] = static_cast<float>(rng.Next() % 65536) / 65536.0f;
+        q.m_fc[l] = static_cast<float>(rng.Next() % 65536) / 65536.0f;
+      }
+      // Quads land anywhere in the output row, also on odd pixels.
+      q.m_out = static_cast<ptrdiff_t>(rng.Next() % (kOutNh - 3));
+    }
+    iXRGB expect = RandomXRGB(1, kOutNh, static_cast<uint32_t>(n), 65536);
+    const iXRGB start(expect);
+    xrgbfloat::CubicQuadsScalar(src.Data(), kNh, expect.Data(), quads.data(), n);
+    for (const Kernel& kernel : kernels) {
+      if (ProcessorKernelPath() < kernel.needs) continue;
+      SCOPED_TRACE(testing::Message() << kernel.name << ", " << n << " quads");
+      iXRGB out(start);
+      kernel.run(src.Data(), kNh, out.Data(), quads.data(), n);
+      EXPECT_TRUE(SameWords(out, expect));
+    }
+  }
+  if (ProcessorKernelPath() < KernelPath::AVX512)
+    GTEST_SKIP() << "the AVX-512 kernel was not run: the processor lacks it";
+}
+
+TEST(XRGBWarp, FloatRoadPathsAgreeOnNarrowFramesLargeMotionsAndExtremeWords) {
+  // Random rotations of any angle, zooms from 0.3 to 3, shifts and slight perspective, on
+  // frames of 1 to 9 columns and a few wider odd ones: every path gives the scalar words and
+  // mask, spare words kept.
+  Lcg rng{2024};
+  std::vector<iGlobalTrafo> transforms;
+  for (int k = 0; k < 10; ++k) {
+    const double zoom = 0.3 + 2.7 * rng.Uniform();
+    const double angle = (rng.Uniform() - 0.5) * 6.4;
+    const double dv = (rng.Uniform() - 0.5) * 8, dh = (rng.Uniform() - 0.5) * 8;
+    if (k % 3 == 2) {
+      const double c = zoom * std::cos(angle), s = zoom * std::sin(angle);
+      transforms.push_back(
+          Trafo(c, -s, dv, s, c, dh, (rng.Uniform() - 0.5) * 0.01, (rng.Uniform() - 0.5) * 0.01));
+    } else {
+      transforms.push_back(Similarity(zoom, angle, dv, dh));
+    }
+  }
+  transforms.push_back(Similarity(1.001, 0.002, 0.3, -0.4));
+  std::vector<std::pair<long, long>> sizes;
+  for (long nh = 1; nh <= 9; ++nh) sizes.push_back({3 + 2 * nh, nh});
+  for (const auto& size : {std::pair<long, long>{9, 23}, {31, 37}, {16, 61}}) sizes.push_back(size);
+  for (const auto& size : sizes) {
+    const long nv = size.first, nh = size.second;
+    const iXRGB src = ExtremeXRGB(nv, nh, static_cast<uint32_t>(nv * 100 + nh));
+    for (size_t t = 0; t < transforms.size(); ++t) {
+      const long upper = nv > 4 ? static_cast<long>(t % 2) : 0;
+      const long left = nh > 4 ? static_cast<long>(t % 3 == 1) : 0;
+      const realwarps::GlobalMap map = realwarps::BorderMap(transforms[t], nv, nh, upper, 0, left, 0);
+      iXRGB expect = RandomXRGB(nv, nh, 5, 65536);
+      iImageUC expectMask(nv, nh, iClear::Yes);
+      realwarps::WarpGlobalBorderXrgb(src.Data(), expect.Data(), expectMask.Data(), nv, nh, map, upper, 0,
+                                      left, 0, true, KernelPath::Scalar);
+      for (const KernelPath path : {KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
+        SCOPED_TRACE(testing::Message()
+                     << nv << "x" << nh << " transform " << t << " " << KernelPathName(path));
+        iXRGB out = RandomXRGB(nv, nh, 5, 65536);
+        iImageUC mask(nv, nh, iClear::Yes);
+        realwarps::WarpGlobalBorderXrgb(src.Data(), out.Data(), mask.Data(), nv, nh, map, upper, 0, left, 0,
+                                        true, path);
+        EXPECT_TRUE(SameWords(out, expect));
+        EXPECT_TRUE(SameBytes(mask, expectMask));
+      }
     }
   }
 }
