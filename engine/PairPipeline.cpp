@@ -128,9 +128,12 @@ void PairPipeline::takeLuminance(long frame) {
       ready[count++] = r;
     }
   }
+  // The estimation keeps per-thread scratch across its parallel loops: with several pairs
+  // in flight each runs on one thread, as a task that never waits (and so never runs
+  // another pair's estimation in the middle of its own).
   for (int i = 0; i < count; ++i) {
     const long r = ready[i];
-    slotOf(r).group.Start([this, r] { estimate(r); });
+    slotOf(r).group.Start([this, r] { estimate(r); }, m_depth > 1);
   }
 }
 

@@ -17,6 +17,7 @@ struct GroupTask {
   std::function<void()> body;
   ParallelArena* arena;
   int threads;
+  bool alone;
 };
 
 }  // namespace
@@ -44,7 +45,7 @@ struct ParallelGroup::Impl {
     const bool outerInParallel = t_inParallel;
     t_arena = task->arena;
     t_arenaThreads = task->threads;
-    t_inParallel = false;
+    t_inParallel = task->alone;
     try {
       task->body();
     } catch (...) {
@@ -69,7 +70,7 @@ ParallelGroup::~ParallelGroup() {
   }
 }
 
-void ParallelGroup::Start(std::function<void()> body) {
+void ParallelGroup::Start(std::function<void()> body, bool alone) {
   if (t_inParallel || t_arena == nullptr || t_arenaThreads <= 1) {
     try {
       body();
@@ -78,7 +79,7 @@ void ParallelGroup::Start(std::function<void()> body) {
     }
     return;
   }
-  auto* task = new GroupTask{std::move(body), t_arena, t_arenaThreads};
+  auto* task = new GroupTask{std::move(body), t_arena, t_arenaThreads, alone};
   task->arena->TaskStarted();
   Impl* impl = m_impl.get();
   SchedulerCall call(impl->sync);

@@ -22,8 +22,11 @@ public:
   ParallelGroup(const ParallelGroup&) = delete;
   ParallelGroup& operator=(const ParallelGroup&) = delete;
 
-  /// Starts body on a task of this group (see above).
-  void Start(std::function<void()> body);
+  /// Starts body on a task of this group (see above). alone: the task's parallel jobs run
+  /// inline on its own thread, so that it never waits and never runs another task in the
+  /// middle of its own; work that keeps per-thread scratch across its jobs needs that when
+  /// several such tasks may run at once.
+  void Start(std::function<void()> body, bool alone = false);
   /// Waits for every task started so far; then the first failure of a task since the last
   /// Wait, if any, reaches the caller.
   void Wait();
