@@ -2,6 +2,9 @@
 // What the row helper's sources share: the thread sanitizer's hand-overs around the
 // scheduler, and the calling thread's place (arena, thread count, inside a chunk or task).
 
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
+
 #include "Parallel.h"
 
 namespace parallel_internal {
