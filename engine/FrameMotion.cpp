@@ -167,7 +167,8 @@ void iSeqStabilizer::setPairSource(iSeqImageBuffer* buffer) {
 }
 
 bool iSeqStabilizer::pairsOnTasks() const {
-  return m_pairSource != nullptr && estimator && !iEstMovInter::QualityDetectsBorders(estimator->getQualityId());
+  return m_pairSource != nullptr && estimator &&
+         !iEstMovInter::QualityDetectsBorders(estimator->getQualityId());
 }
 
 void iSeqStabilizer::startPairs() {
@@ -175,7 +176,8 @@ void iSeqStabilizer::startPairs() {
   const long depth = std::max(m_lookAhead, 1L);
   // A pipeline out of step with the pairs known (after a failure, or a new depth) starts
   // over from the next pair.
-  if (m_pipeline && (m_pipeline->firstPair() != pairCount || m_pipeline->depth() != depth)) m_pipeline.reset();
+  if (m_pipeline && (m_pipeline->firstPair() != pairCount || m_pipeline->depth() != depth))
+    m_pipeline.reset();
   if (!m_pipeline)
     m_pipeline = std::make_unique<PairPipeline>(estimator->getQualityId(), depth, fields == 1, pairCount);
   while (m_pipeline->hasRoom()) {

@@ -136,8 +136,8 @@ TEST(StabilizerLookAheadThreads, SameBytesAsWithoutForEveryThreadCountAndDepth) 
           for (const int threads : testsupport::kThreadCounts) {
             const RunResult r = RunClip(clip, quality, depth, threads, zoomUp, schedule);
             const auto where = testing::Message()
-                               << "quality " << quality << ", zoom up " << zoomUp << ", depth " << depth << ", "
-                               << threads << " threads, schedule " << static_cast<int>(schedule);
+                               << "quality " << quality << ", zoom up " << zoomUp << ", depth " << depth
+                               << ", " << threads << " threads, schedule " << static_cast<int>(schedule);
             EXPECT_EQ(r.putsBeforeFirst, kLength + 2 + depth) << where;
             ASSERT_EQ(r.frames.size(), reference.frames.size()) << where;
             for (size_t k = 0; k < r.frames.size(); ++k)

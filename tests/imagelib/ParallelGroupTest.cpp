@@ -89,7 +89,8 @@ TEST(ParallelGroupThreads, FailureReachesWaitOnceAndTheGroupStaysUsable) {
       });
       group.Start([&] { ++ran; });
     });
-    EXPECT_EQ(testsupport::ThrownText([&] { arena.Run([&] { group.Wait(); }); }), testsupport::Err("task", "boom"))
+    EXPECT_EQ(testsupport::ThrownText([&] { arena.Run([&] { group.Wait(); }); }),
+              testsupport::Err("task", "boom"))
         << cap;
     EXPECT_EQ(ran.load(), 2) << cap;
     EXPECT_NO_THROW(arena.Run([&] { group.Wait(); })) << cap;

@@ -1505,8 +1505,8 @@ TEST(XRGBLuminanceOfBGR, SameBitsAsGetYRealOfTheWidenedFrame) {
   struct Size {
     long rows, cols;
   };
-  const Size sizes[] = {{1, 1}, {1, 37}, {29, 1}, {3, 7}, {5, 9}, {2, 15}, {4, 16}, {6, 17}, {17, 33}, {40, 101},
-                        {300, 257}};
+  const Size sizes[] = {{1, 1},  {1, 37}, {29, 1},  {3, 7},    {5, 9},   {2, 15},
+                        {4, 16}, {6, 17}, {17, 33}, {40, 101}, {300, 257}};
   for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
     if (path > ProcessorKernelPath()) continue;
     SetKernelPath(path);
