@@ -10,11 +10,13 @@
 #include "ErrExit.h"
 #include "FrameReading.h"
 #include "PairEstimator.h"
+#include "PairPipeline.h"
 #include "Parallel.h"
 #include "VisibilityPolygon.h"
 #include "iEstMovInter.h"
 #include "iBorderSize.h"
 #include "iException.h"
+#include "iSeqImageBuffer.h"
 #include "iImage.h"
 #include "iSceneCutDetector.h"
 #include "iSeqStabilizer.h"
@@ -145,6 +147,7 @@ uint8_t iSeqStabilizer::estNextCorr() {
 }
 
 bool iSeqStabilizer::estimatePairsUpTo(long target) {
+  if (pairsOnTasks()) return finishPairsUpTo(target);
   while (pairCount < target) {
     // As many pairs at once as the look-ahead's (whose frames and luminance stay held), the
     // last run reaching into the look-ahead.
@@ -155,6 +158,88 @@ bool iSeqStabilizer::estimatePairsUpTo(long target) {
     if (notBuffered) return false;
     if (read == 0) break;  // the end of the input
   }
+  return true;
+}
+
+void iSeqStabilizer::setPairSource(iSeqImageBuffer* buffer) {
+  m_pipeline.reset();
+  m_pairSource = buffer;
+}
+
+bool iSeqStabilizer::pairsOnTasks() const {
+  return m_pairSource != nullptr && estimator &&
+         !iEstMovInter::QualityDetectsBorders(estimator->getQualityId());
+}
+
+void iSeqStabilizer::startPairs() {
+  if (!pairsOnTasks()) return;
+  const long depth = std::max(m_lookAhead, 1L);
+  // A pipeline out of step with the pairs known (after a failure, or a new depth) starts
+  // over from the next pair.
+  if (m_pipeline && (m_pipeline->firstPair() != pairCount || m_pipeline->depth() != depth))
+    m_pipeline.reset();
+  if (!m_pipeline)
+    m_pipeline = std::make_unique<PairPipeline>(estimator->getQualityId(), depth, fields == 1, pairCount);
+  while (m_pipeline->hasRoom()) {
+    const long r = m_pipeline->nextPair();
+    iSeqImageBuffer::FrameView earlier;
+    iSeqImageBuffer::FrameView later;
+    if (m_pipeline->needsEarlier() && !m_pairSource->viewFrame(r + 1, earlier)) break;
+    if (!m_pairSource->viewFrame(r + 2, later)) break;
+    m_pipeline->start(earlier, later);
+  }
+}
+
+void iSeqStabilizer::waitForFrame(long frame) {
+  if (m_pipeline) m_pipeline->waitForFrame(frame);
+}
+
+void iSeqStabilizer::waitForPairs() {
+  if (m_pipeline) m_pipeline->waitAll();
+}
+
+void iSeqStabilizer::stopPairs() { m_pipeline.reset(); }
+
+bool iSeqStabilizer::finishPairsUpTo(long target) {
+  if (m_readParams.empty()) m_readParams.emplace_back(N_GLOBAL_PARAMETERS, iClear::Yes);
+  while (pairCount < target) {
+    startPairs();
+    if (m_pipeline->nextPair() <= pairCount) {
+      // A frame of the pair is missing: the end of the input, or not buffered yet.
+      if (m_pairSource->isLastImageFlagged()) break;
+      return false;
+    }
+    // The frames for the cut come first: a pair whose frame went missing meanwhile stays.
+    bool notBuffered = false;
+    if (readNextPairs(1, notBuffered) < 1) {
+      if (notBuffered) return false;
+      break;
+    }
+    std::exception_ptr lumFailure;
+    std::exception_ptr failure;
+    m_pipeline->finish(m_readParams[0], lumFailure, failure);
+    if (lumFailure) std::rethrow_exception(lumFailure);
+    // Scene cuts follow from the pairs before: decided in order. A pair at a cut was
+    // estimated for nothing; its failure does not count.
+    const bool cut = sceneCutDetector->isSceneCut(m_readFrames[0], m_readFrames[1]);
+    if (cut) estimator->invalidate();
+    if (!cut && failure) std::rethrow_exception(failure);
+    if (pairMotion.Getnv() < pairCount + 1) {
+      pairMotion.ModifyBorders(0, pairCount + 1 - pairMotion.Getnv() + kMotionGrowth, 0, 0);
+      pairContinuous.ModifyBorders(0, pairCount + 1 - pairContinuous.GetLength() + kMotionGrowth);
+    }
+    RealDat* row = pairMotion.Rows()[pairCount];
+    for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = cut ? 0.0f : m_readParams[0].GetElement(i);
+    pairContinuous.SetElement(pairCount, cut ? 0 : 1);
+    ++pairCount;
+    // The later frame is the earlier one of the next pair; it stays when it was read into
+    // its holder.
+    const bool laterHeld = m_readFrames[1] == m_frameHolders[1].get();
+    std::swap(m_frameHolders[0], m_frameHolders[1]);
+    m_readFrames[0] = m_readFrames[1];
+    m_heldFrame = laterHeld ? pairCount + 1 : -1;
+  }
+  startPairs();
   return true;
 }
 

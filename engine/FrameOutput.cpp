@@ -321,9 +321,16 @@ bool iSeqStabilizer::writeNextImageTo(iImage& target) {
   const long n = currentFrameNumber;
   const long needed = n + 1 + static_cast<long>(filterLengths.GetMax());
   bool notBuffered = false;
-  const bool ahead = m_lookAhead > 0 && fill != 1 && status == 1 && pairCount < needed &&
+  // Pairs on tasks are under way already.
+  const bool ahead = m_lookAhead > 0 && fill != 1 && status == 1 && pairCount < needed && !pairsOnTasks() &&
                      readNextPairs(needed - 1 + m_lookAhead - pairCount, notBuffered) > 0;
   bool produced = false;
+  if (!ahead) {
+    iImage* out = produceImage(status);
+    if (out == nullptr) return false;
+    target.SetEqual(&composeOutput(*out));
+    return true;
+  }
   ParallelBeside(
       [&] {
         if (ahead) estimateReadPairs();

@@ -194,6 +194,21 @@ iImage* iSeqImageBuffer::wideImage(long slot) {
   return held;
 }
 
+bool iSeqImageBuffer::viewFrame(long imgNo, FrameView& view) const {
+  const long slot = findSlot(imgNo);
+  if (slot < 0) return false;
+  const PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
+  view = FrameView();
+  if (packed.held) {
+    view.bgr = packed.bytes.data();
+    view.rows = packed.rows;
+    view.cols = packed.cols;
+  } else {
+    view.image = (*images)(slot);
+  }
+  return view.bgr != nullptr || view.image != nullptr || packed.held;
+}
+
 size_t iSeqImageBuffer::getPixelBytes() const {
   size_t total = 0;
   for (long i = 0; i < capacity; ++i) {

@@ -70,6 +70,20 @@ public:
   /// into a colour image first. The frame reads back as a colour image with X 0.
   void putBGRToBuffer(const unsigned char* bgr, long rows, long cols, unsigned char lastFlag, long imgNo);
 
+  /// Frame imgNo as another thread may read it while this one goes on using the buffer:
+  /// packed B, G, R bytes (bgr) or else the buffered image itself (image). Nothing is
+  /// widened or moved; the view holds until that frame is removed or its slot is put to.
+  struct FrameView {
+    const unsigned char* bgr = nullptr;
+    long rows = 0;
+    long cols = 0;
+    const iImage* image = nullptr;
+  };
+  /// The view of frame imgNo; false when it is not buffered.
+  bool viewFrame(long imgNo, FrameView& view) const;
+  /// True when frame imgNo is buffered.
+  bool holds(long imgNo) const { return findSlot(imgNo) >= 0; }
+
   /// Packs the colour frames put from now on (see above); frames already held stay as they are.
   void setPacking(bool on) { m_packing = on; }
   /// True when colour frames are packed.

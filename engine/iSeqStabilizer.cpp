@@ -10,6 +10,7 @@
 #include "CorrectionSmoothing.h"
 #include "ErrExit.h"
 #include "PairEstimator.h"
+#include "PairPipeline.h"
 #include "iBorderSize.h"
 #include "iEstMovInter.h"
 #include "iHSVSceCutDet.h"
@@ -47,6 +48,8 @@ iSeqStabilizer::iSeqStabilizer(const iVectorUC& filterLengths, long limitToWindo
 }
 
 iSeqStabilizer::~iSeqStabilizer() {
+  // The tasks read the estimator's settings and the input's frames.
+  m_pipeline.reset();
   stabilized.reset();
   estimator.reset();
   sceneCutDetector.reset();
@@ -56,6 +59,7 @@ void iSeqStabilizer::initialize(const iVectorUC& lengths, long limitToWindowFlag
                                 long zeroRotationFlag, long integerPanFlag, long zoomUpFlag, long keepAspectFlag,
                                 long fieldsFlag, long sideBySideFlag, long quality) {
   // Whatever fails below leaves no estimator or detector behind.
+  m_pipeline.reset();
   estimator.reset();
   sceneCutDetector.reset();
   try {
@@ -122,6 +126,7 @@ void iSeqStabilizer::initialize(const iVectorUC& lengths, long limitToWindowFlag
 }
 
 void iSeqStabilizer::reset() {
+  m_pipeline.reset();
   m_lumFrame = -1;
   m_heldFrame = -1;
   iSeqMend::reset();

@@ -20,7 +20,9 @@ class iBorderSize;
 class iEstMovInter;
 class iImage;
 class iSceneCutDetector;
+class iSeqImageBuffer;
 class PairEstimator;
+class PairPipeline;
 
 namespace Korvane {
 
@@ -43,7 +45,8 @@ public:
   /// Deletes the stabilized image, the estimator and the detector; never throws.
   ~iSeqStabilizer() override;
 
-  /// Starts again at frame 1 (iSeqMend::reset) and forgets the luminance kept for the next pair.
+  /// Starts again at frame 1 (iSeqMend::reset) and forgets the luminance kept for the next pair
+  /// and the pairs in flight.
   void reset() override;
   /// With frames > 0 the motion is estimated up to that many pairs beyond what the current
   /// frame needs: when the pairs known run out, a frame produced also estimates the pairs
@@ -53,6 +56,23 @@ public:
   void setLookAhead(long frames) { m_lookAhead = frames > 0 ? frames : 0; }
   /// The look-ahead in frames; 0 when off.
   long getLookAhead() const { return m_lookAhead; }
+
+  /// With buffer (the input, in read mode) the motion of each pair is estimated on tasks of
+  /// the calling arena from the moment its frames are buffered (startPairs), up to
+  /// max(look-ahead, 1) pairs in flight, and the frame that needs a pair waits for it alone;
+  /// the scene cuts are still decided in order, and quality 6, whose black borders are
+  /// followed in order before its pairs are estimated, keeps estimating when a frame needs
+  /// the pairs. Null: off (the start). The output is the same.
+  void setPairSource(iSeqImageBuffer* buffer);
+  /// Starts the pairs whose frames are buffered, as far as the depth allows; after every
+  /// frame put, inside the arena of the engine's calls.
+  void startPairs();
+  /// Waits until no task reads frame `frame` of the pair source: before the buffer lets it go.
+  void waitForFrame(long frame);
+  /// Waits for every running task; the pairs stay in flight.
+  void waitForPairs();
+  /// Waits for every running task and forgets the pairs in flight.
+  void stopPairs();
 
   /// Checks the lengths (4 of them) and the flag combinations, stores them and creates the
   /// estimator and the scene-cut detector; on failure nothing is left allocated.
@@ -201,6 +221,8 @@ protected:
   long m_heldFrame = -1;
   iVectorR m_pairParams;   ///< motion of the pair being estimated
   long m_lookAhead = 0;    ///< pairs estimated ahead beside the frame output
+  iSeqImageBuffer* m_pairSource = nullptr;  ///< the input whose pairs run on tasks; null: off
+  std::unique_ptr<PairPipeline> m_pipeline;  ///< the pairs in flight on tasks
   std::unique_ptr<iImage> m_black;      ///< zeros of the stabilized frame's class and size
   std::unique_ptr<iImage> m_written;    ///< the cropped or side-by-side frame written
   std::unique_ptr<iImage> m_fillFrame;  ///< neighbour frame read while filling, when read as a copy
@@ -221,6 +243,10 @@ private:
   /// leaving the input where it was; the pairs read.
   /// notBuffered tells whether the reading stopped at a frame not buffered yet.
   long readNextPairs(long maxPairs, bool& notBuffered);
+  /// True when the pairs run on tasks (see setPairSource).
+  bool pairsOnTasks() const;
+  /// estimatePairsUpTo with the pairs on tasks: each pair is waited for and decided in order.
+  bool finishPairsUpTo(long target);
   /// Estimates the pairs readNextPairs read, several at once, and stores them; scene cuts
   /// and black borders are followed in order first. Touches neither the input nor anything
   /// the frame output uses, so it may run beside producing a frame.

@@ -76,6 +76,7 @@ iStabilizer::iStabilizer(const iVectorUC& filterLengths, long limitToWindow, lon
   try {
     m_engine->connectToInput(&inputBuffer);
     m_engine->connectToOutput(&outputBuffer);
+    m_engine->setPairSource(&inputBuffer);
   } catch (...) {
     // The members go in reverse order; the engine must not outlive the buffers it points to.
     CloseQuietly(inputBuffer);
@@ -86,6 +87,12 @@ iStabilizer::iStabilizer(const iVectorUC& filterLengths, long limitToWindow, lon
 }
 
 iStabilizer::~iStabilizer() {
+  // No task may outlive the frames it reads; the tasks are waited for in their arena.
+  try {
+    m_threads->Run([&] { m_engine->stopPairs(); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
   CloseQuietly(inputBuffer);
   CloseQuietly(outputBuffer);
   m_engine.reset();
@@ -103,6 +110,8 @@ long iStabilizer::getNextImage(iImage& out) {
 
 void iStabilizer::setThreadCount(long n) {
   if (n < 0) ErrExit("iStabilizer::setThreadCount", "thread count (%ld) must be 0 or more", n);
+  // The running tasks end in the arena as it is; the next call builds it for the new cap.
+  m_threads->Run([&] { m_engine->waitForPairs(); });
   m_threads->SetThreads(static_cast<int>(std::min<long>(n, parallel::kMaxThreads)));
 }
 
@@ -165,6 +174,7 @@ void iStabilizer::makeRoomFor(long nv, long nh) {
   if (nextImageNumber == 1) checkMemoryFor(nv, nh);
   if (inputBuffer.isFull()) {
     const long oldest = nextImageNumber - inputBuffer.getCapacity();
+    if (oldest >= 0) m_engine->waitForFrame(oldest);
     if (oldest < 0 || !inputBuffer.removeImage(oldest)) {
       ErrExit("iSeqStabilizer::putNextImage", "Couldn't remove image %ld from buffer", oldest);
     }
@@ -176,6 +186,7 @@ void iStabilizer::putNextImageHere(const iImage& img) {
   inputBuffer.putImageToBuffer(img, 0, nextImageNumber);
   ++nextImageNumber;
   newImagePending = 1;
+  m_engine->startPairs();
 }
 
 void iStabilizer::putNextBGRHere(const unsigned char* bgr, long nv, long nh) {
@@ -183,6 +194,7 @@ void iStabilizer::putNextBGRHere(const unsigned char* bgr, long nv, long nh) {
   inputBuffer.putBGRToBuffer(bgr, nv, nh, 0, nextImageNumber);
   ++nextImageNumber;
   newImagePending = 1;
+  m_engine->startPairs();
 }
 
 long iStabilizer::getNextImageHere(iImage& out) {

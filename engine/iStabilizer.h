@@ -39,7 +39,9 @@ public:
   iStabilizer(const iStabilizer&) = delete;
   iStabilizer& operator=(const iStabilizer&) = delete;
 
-  /// Stores a copy of the next incoming frame, dropping the oldest one when the buffer is full.
+  /// Stores a copy of the next incoming frame, dropping the oldest one when the buffer is full
+  /// (once no task reads it), and starts the motion of the pair it completes on the engine's
+  /// threads; that work goes on after the call returns.
   void putNextImage(const iImage& img);
   /// putNextImage of a colour frame given as nv x nh pixels of B, G, R bytes, row by row (24-bit
   /// BGR, top row first): the buffer keeps the bytes as they are, so the caller's conversion to
@@ -73,8 +75,9 @@ public:
   long getInputCapacity() const { return inputBuffer.getCapacity(); }
 
   /// Caps the threads of this engine's work at n, the calling thread included, from the next
-  /// call on; 0 (the start) follows the process default (SetParallelThreadCount, else the
-  /// processors of the affinity mask). Counts above 64 are taken as 64.
+  /// call on (the pair tasks running now end first); 0 (the start) follows the process default
+  /// (SetParallelThreadCount, else the processors of the affinity mask). Counts above 64 are
+  /// taken as 64.
   void setThreadCount(long n);
   /// The threads the engine's work uses now.
   long getThreadCount() const;
@@ -90,8 +93,8 @@ public:
   static long LookAheadFor(long threads, long nv, long nh);
   /// frames 1 to kMaxLookAhead turns the look-ahead on, 0 (the start) off; only before the
   /// first frame. With it every frame comes out that many puts later (after m + 2 + frames
-  /// frames), and the motion of the pairs into the frames put since is estimated on other
-  /// threads while a frame is warped, up to that many pairs at once, each on its own thread
+  /// frames), and the motion of up to that many pairs into the frames put since is estimated
+  /// on other threads between the calls and while a frame is warped, each on its own thread
   /// when there are several; the frames are the same. With filling it stays off.
   void setLookAhead(long frames);
   /// The look-ahead in frames; 0 when off.

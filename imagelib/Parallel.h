@@ -64,7 +64,12 @@ public:
   }
 
 private:
+  friend class ParallelGroup;
   void RunCall(void (*call)(void*), void* object);
+  /// Tasks of groups started in this arena and not finished: while there are any, the
+  /// arena is kept as it was built (a new cap waits for them to end).
+  void TaskStarted();
+  void TaskEnded();
 
   struct Impl;
   std::unique_ptr<Impl> m_impl;

@@ -152,6 +152,22 @@ void iXRGB::GetYReal(iImageR& Y, bool studio) const {
   ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::Luminance(y + first, in + first, n, studio); });
 }
 
+void iXRGB::GetYRealOfBGR(const unsigned char* bgr, long newNv, long newNh, iImageR& Y) {
+  if (Y.Getnv() != newNv || Y.Getnh() != newNh) Y.Resize(newNv, newNh);
+  if (newNv <= 0 || newNh <= 0) return;
+  RealDat* y = Y.Data();
+  const size_t cols = static_cast<size_t>(newNh);
+  // The same kernels as UnpackBGR and GetYReal, one row at a time.
+  ParallelRowsIfWorth(newNv, kMinChunkRows, newNh / 8, [&](long begin, long end) {
+    std::vector<XRGBPixel> row(cols);
+    for (long v = begin; v < end; ++v) {
+      const size_t first = static_cast<size_t>(v) * cols;
+      xrgbops::UnpackBGR(row.data(), bgr + first * 3, cols);
+      xrgbops::Luminance(y + first, row.data(), cols, false);
+    }
+  });
+}
+
 bool iXRGB::CopyBlock(const iXRGB& src, long fromV, long fromH, long nvBlock, long nhBlock, long toV,
                       long toH) {
   const char* where = "iXRGB::CopyBlock";

@@ -48,6 +48,9 @@ class iXRGB : public iImage {
   void FromRGB(const iRGB& rgb);
   /// Luminance (R 0.299 + G 0.587) + B 0.114, optionally mapped to studio range.
   void GetYReal(iImageR& Y, bool studio) const;
+  /// Y receives what GetYReal(Y) gives for the frame UnpackBGR(bgr, nv, nh) would make, to the
+  /// bit, without making it: each row is widened alone into a small buffer.
+  static void GetYRealOfBGR(const unsigned char* bgr, long nv, long nh, iImageR& Y);
   /// Copies an nv x nh block of whole pixels from src (fromV, fromH) to (toV, toH), cut to fit;
   /// true when nothing was cut.
   bool CopyBlock(const iXRGB& src, long fromV, long fromH, long nv, long nh, long toV, long toH);

@@ -1,11 +1,13 @@
-// The engine's look-ahead: the motion of the pairs into the newest frames is estimated beside
-// the warp of an older one, several pairs at once. It delays the output by its frames and must
-// not change a single byte, for any thread count and depth, across scene cuts and with black
-// borders (quality 6 detects them).
+// The engine's look-ahead: the motion of the pairs into the newest frames is estimated on tasks
+// that keep running between the calls, several pairs at once. It delays the output by its
+// frames and must not change a single byte, for any thread count and depth, however the frames
+// are put and fetched, across scene cuts and with black borders (quality 6 detects them).
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ClipRenderer.h"
@@ -54,8 +56,19 @@ std::vector<std::vector<unsigned char>> CutClipWithBlackBorders() {
   return clip;
 }
 
+/// How a run puts and fetches the frames.
+enum class Schedule {
+  /// A colour image put, then a frame asked for, frame by frame.
+  Alternate,
+  /// BGR bytes put; no frame asked for until the engine says none is pending any more
+  /// (the pairs pile up, those beyond the depth waiting to start), then one request per put,
+  /// every third put followed by a second one that finds no frame and a change of the
+  /// thread cap (the running tasks end in the arena they started in).
+  Irregular,
+};
+
 RunResult RunClip(const std::vector<std::vector<unsigned char>>& clip, long quality, long lookAhead, long threads,
-              long zoomUp) {
+                  long zoomUp, Schedule schedule = Schedule::Alternate) {
   iVectorUC lengths(4, static_cast<unsigned char>(kLength));
   Korvane::iStabilizer engine(lengths, zoomUp, zoomUp == 1 ? 0 : 1, 0, 0, 0, zoomUp, 0, 0, quality);
   engine.setThreadCount(threads);
@@ -75,12 +88,21 @@ RunResult RunClip(const std::vector<std::vector<unsigned char>>& clip, long qual
   };
   long puts = 0;
   for (const std::vector<unsigned char>& bytes : clip) {
-    synth::BgrToXrgb(bytes.data(), kRows, kCols, frame);
-    engine.putNextImage(frame);
+    if (schedule == Schedule::Alternate) {
+      synth::BgrToXrgb(bytes.data(), kRows, kCols, frame);
+      engine.putNextImage(frame);
+    } else {
+      engine.putNextBGR(bytes.data(), kRows, kCols);
+    }
     ++puts;
+    if (schedule == Schedule::Irregular && engine.getPendingImageCount() > 0) continue;
     if (engine.getNextImage(out) == 1) {
       if (r.putsBeforeFirst < 0) r.putsBeforeFirst = puts;
       take();
+    }
+    if (schedule == Schedule::Irregular && puts % 3 == 0) {
+      EXPECT_EQ(engine.getNextImage(out), 0) << "put " << puts;
+      engine.setThreadCount(puts % 2 == 0 ? threads : 1 + threads / 2);
     }
   }
   engine.setLastImage();
@@ -98,7 +120,8 @@ void ExpectSameWindow(const VisibilityWindow& a, const VisibilityWindow& b) {
 
 // Every quality's own road (6 detects the black borders and crops them), cropped and zoomed
 // up, at every thread count and look-ahead depth (pairs in flight at once, the deepest
-// reaching over the cut): the same frames as one thread without the look-ahead.
+// reaching over the cut), frames put and fetched one by one or irregularly: the same frames
+// as one thread without the look-ahead.
 TEST(StabilizerLookAheadThreads, SameBytesAsWithoutForEveryThreadCountAndDepth) {
   const std::vector<std::vector<unsigned char>> clip = CutClipWithBlackBorders();
   for (const long quality : {3L, 6L, 7L}) {
@@ -106,17 +129,88 @@ TEST(StabilizerLookAheadThreads, SameBytesAsWithoutForEveryThreadCountAndDepth) 
       const RunResult reference = RunClip(clip, quality, 0, 1, zoomUp);
       ASSERT_EQ(reference.frames.size(), static_cast<size_t>(kFrames));
       EXPECT_EQ(reference.putsBeforeFirst, kLength + 2);
-      for (const long depth : {1L, 3L, 8L}) {
-        for (const int threads : testsupport::kThreadCounts) {
-          const RunResult r = RunClip(clip, quality, depth, threads, zoomUp);
-          const auto where = testing::Message() << "quality " << quality << ", zoom up " << zoomUp << ", depth "
-                                                << depth << ", " << threads << " threads";
-          EXPECT_EQ(r.putsBeforeFirst, kLength + 2 + depth) << where;
-          ASSERT_EQ(r.frames.size(), reference.frames.size()) << where;
-          for (size_t k = 0; k < r.frames.size(); ++k)
-            EXPECT_TRUE(r.frames[k] == reference.frames[k]) << where << ", frame " << k;
-          ExpectSameWindow(r.best, reference.best);
+      for (const Schedule schedule : {Schedule::Alternate, Schedule::Irregular}) {
+        for (const long depth : {0L, 1L, 3L, 8L}) {
+          // Without look-ahead and one at a time: the reference itself.
+          if (depth == 0 && schedule == Schedule::Alternate) continue;
+          for (const int threads : testsupport::kThreadCounts) {
+            const RunResult r = RunClip(clip, quality, depth, threads, zoomUp, schedule);
+            const auto where = testing::Message()
+                               << "quality " << quality << ", zoom up " << zoomUp << ", depth " << depth
+                               << ", " << threads << " threads, schedule " << static_cast<int>(schedule);
+            EXPECT_EQ(r.putsBeforeFirst, kLength + 2 + depth) << where;
+            ASSERT_EQ(r.frames.size(), reference.frames.size()) << where;
+            for (size_t k = 0; k < r.frames.size(); ++k)
+              EXPECT_TRUE(r.frames[k] == reference.frames[k]) << where << ", frame " << k;
+            ExpectSameWindow(r.best, reference.best);
+          }
         }
+      }
+    }
+  }
+}
+
+// A frame of another size than the one before it (same scene, so no cut) makes the estimation
+// of its pairs fail on a task. The failure reaches the request that needs the first of those
+// pairs, as it is, and again at the next request; the puts before never see it.
+TEST(StabilizerLookAheadThreads, PairFailureReachesTheRequestThatNeedsThePair) {
+  constexpr long kOdd = 2;  // 0-based: the third frame, in pairs 1 and 2
+  const std::vector<std::vector<unsigned char>> clip = CutClipWithBlackBorders();
+  synth::ClipSettings s;
+  s.cols = kCols + 8;
+  s.rows = kRows;
+  s.frames = kFrames;
+  s.shakeSeed = 9;
+  s.cutFrame = 7;
+  std::vector<unsigned char> odd(static_cast<size_t>((kCols + 8) * kRows * 3));
+  synth::ClipRenderer(s).RenderBGR(kOdd, true, odd.data());
+  const std::string expected = testsupport::Err("iEstMovInter::estMotionPre", "Images must have same size");
+  for (const long depth : {0L, 1L, 3L, 8L}) {
+    for (const int threads : testsupport::kThreadCounts) {
+      const auto where = testing::Message() << "depth " << depth << ", " << threads << " threads";
+      iVectorUC lengths(4, static_cast<unsigned char>(1));
+      Korvane::iStabilizer engine(lengths, 0, 1, 0, 0, 0, 0, 0, 0, 7);
+      engine.setThreadCount(threads);
+      engine.setLookAhead(depth);
+      iXRGB out;
+      long failedAt = -1;
+      std::string text;
+      for (long k = 0; k < kFrames && failedAt < 0; ++k) {
+        if (k == kOdd) {
+          engine.putNextBGR(odd.data(), kRows, kCols + 8);
+        } else {
+          engine.putNextBGR(clip[static_cast<size_t>(k)].data(), kRows, kCols);
+        }
+        text = testsupport::ThrownText([&] { engine.getNextImage(out); });
+        if (text != testsupport::kNoThrow) failedAt = k + 1;
+      }
+      // The second frame's correction needs the pairs up to frames 3 and 4 (length 1).
+      EXPECT_EQ(failedAt, 4 + depth) << where;
+      EXPECT_EQ(text, expected) << where;
+      EXPECT_EQ(testsupport::ThrownText([&] { engine.getNextImage(out); }), expected) << where;
+    }
+  }
+}
+
+// Engines destroyed, and capped anew, while the pairs of the frames put last are still being
+// estimated: every task ends before what it reads goes.
+TEST(StabilizerLookAheadThreads, DestroyedOrRecappedWithPairsInFlight) {
+  const std::vector<std::vector<unsigned char>> clip = CutClipWithBlackBorders();
+  for (const long depth : {1L, 3L, 8L}) {
+    for (const int threads : testsupport::kThreadCounts) {
+      for (const long puts : {2L, 3L, 9L, 17L}) {
+        iVectorUC lengths(4, static_cast<unsigned char>(kLength));
+        auto engine = std::make_unique<Korvane::iStabilizer>(lengths, 0, 1, 0, 0, 0, 0, 0, 0, 3);
+        engine->setThreadCount(threads);
+        engine->setLookAhead(depth);
+        iXRGB out;
+        for (long k = 0; k < puts; ++k) {
+          engine->putNextBGR(clip[static_cast<size_t>(k)].data(), kRows, kCols);
+          engine->getNextImage(out);
+        }
+        engine->setThreadCount(threads == 1 ? 8 : 1);
+        engine->putNextBGR(clip[static_cast<size_t>(puts)].data(), kRows, kCols);
+        EXPECT_NO_THROW(engine.reset()) << depth << ", " << threads << ", " << puts;
       }
     }
   }

@@ -87,8 +87,11 @@ struct YuvRun {
   VisibilityWindow best;
 };
 
-YuvRun Stabilize(const std::vector<iYUV420>& frames) {
-  Korvane::iStabilizer engine(Lengths(kLength), 0, 1, 0, 0, 0, 0, 0, 0, 7);
+YuvRun Stabilize(const std::vector<iYUV420>& frames, long threads = 0, long lookAhead = 0,
+                long length = kLength) {
+  Korvane::iStabilizer engine(Lengths(length), 0, 1, 0, 0, 0, 0, 0, 0, 7);
+  engine.setThreadCount(threads);
+  engine.setLookAhead(lookAhead);
   VisibilityWindow whole;
   whole.width = kCols;
   whole.height = kRows;
@@ -111,6 +114,26 @@ double RmsCorners(synth::PathDistance& measure, const std::vector<iXRGB>& frames
   for (long k = from; k < to; ++k)
     rms.Add(measure.Measure(smooth[static_cast<size_t>(k)], frames[static_cast<size_t>(k)]));
   return rms.Corners();
+}
+
+// YUV frames are buffered as they are, and the pair tasks take their luminance from the
+// buffered frames while the calling thread reads them too: the same frames for every thread
+// count and look-ahead.
+TEST(StabilizerYuvThreads, SameFramesForEveryThreadCountAndLookAhead) {
+  constexpr long kShortLength = 4;
+  const YuvClip clip = Render();
+  const std::vector<iYUV420> frames(clip.shaky.begin(), clip.shaky.begin() + 20);
+  const YuvRun reference = Stabilize(frames, 1, 0, kShortLength);
+  ASSERT_EQ(reference.out.size(), frames.size());
+  for (const long depth : {0L, 1L, 3L, 8L}) {
+    for (const int threads : testsupport::kThreadCounts) {
+      const YuvRun run = Stabilize(frames, threads, depth, kShortLength);
+      ASSERT_EQ(run.out.size(), reference.out.size()) << depth << ", " << threads;
+      for (size_t k = 0; k < run.out.size(); ++k)
+        EXPECT_TRUE(SameYuv(run.out[k], reference.out[k]))
+            << "depth " << depth << ", " << threads << " threads, frame " << k;
+    }
+  }
 }
 
 TEST(StabilizerYuv, StabilizedClipLiesCloserToTheSmoothPath) {

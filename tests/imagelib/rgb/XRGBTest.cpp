@@ -1695,4 +1695,41 @@ TEST(XRGBWarp, MoveBackGlobalGoesThroughTheRGBWarp) {
   EXPECT_EQ(out.Getnv(), 0);
 }
 
+// The luminance of packed bytes, one row widened at a time, is GetYReal's of the widened frame
+// to the bit: single rows and columns, widths around the vector widths, frames large enough
+// for threaded rows, on every kernel path and thread count.
+TEST(XRGBLuminanceOfBGR, SameBitsAsGetYRealOfTheWidenedFrame) {
+  testsupport::KernelDefaultsGuard defaults;
+  struct Size {
+    long rows, cols;
+  };
+  const Size sizes[] = {{1, 1},  {1, 37}, {29, 1},  {3, 7},    {5, 9},   {2, 15},
+                        {4, 16}, {6, 17}, {17, 33}, {40, 101}, {300, 257}};
+  for (const KernelPath path : {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2}) {
+    if (path > ProcessorKernelPath()) continue;
+    SetKernelPath(path);
+    for (const int threads : testsupport::kThreadCounts) {
+      SetParallelThreadCount(threads);
+      for (const Size& size : sizes) {
+        const auto where = testing::Message() << KernelPathName(path) << ", " << threads << " threads, "
+                                              << size.rows << "x" << size.cols;
+        Lcg rng{static_cast<uint32_t>(size.rows * 131 + size.cols)};
+        std::vector<unsigned char> bgr(static_cast<size_t>(size.rows * size.cols * 3));
+        for (unsigned char& c : bgr) c = static_cast<unsigned char>(rng.Next());
+        iXRGB wide;
+        wide.UnpackBGR(bgr.data(), size.rows, size.cols);
+        iImageR expected;
+        wide.GetYReal(expected);
+        iImageR y(2, 3, iClear::Yes);  // another size first: it is resized
+        iXRGB::GetYRealOfBGR(bgr.data(), size.rows, size.cols, y);
+        ASSERT_EQ(y.Getnv(), size.rows) << where;
+        ASSERT_EQ(y.Getnh(), size.cols) << where;
+        EXPECT_EQ(0, std::memcmp(y.Data(), expected.Data(), static_cast<size_t>(size.rows * size.cols) *
+                                                                 sizeof(RealDat)))
+            << where;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+/// Tasks that keep running on the threads of the current arena after the call that started
+/// them has returned, such as work on a frame that the next call needs. Wait, from inside
+/// the same arena (ParallelArena::Run), waits for every task of the group started so far,
+/// the waiting thread running tasks meanwhile. A task may start tasks of any group of the
+/// same arena, but must never wait for one (a waiting task could hold up the task it waits
+/// for beneath it on its own thread).
+///
+/// Outside every arena, with one thread, or inside a chunk or task of a parallel loop, a
+/// task runs at once on the calling thread. A task's parallel loops use the arena's threads
+/// as the starting call's would.
+class ParallelGroup {
+public:
+  ParallelGroup();
+  /// Waits for the tasks still running; their failures are dropped.
+  ~ParallelGroup();
+  ParallelGroup(const ParallelGroup&) = delete;
+  ParallelGroup& operator=(const ParallelGroup&) = delete;
+
+  /// Starts body on a task of this group (see above). alone: the task's parallel jobs run
+  /// inline on its own thread, so that it never waits and never runs another task in the
+  /// middle of its own; work that keeps per-thread scratch across its jobs needs that when
+  /// several such tasks may run at once.
+  void Start(std::function<void()> body, bool alone = false);
+  /// Waits for every task started so far; then the first failure of a task since the last
+  /// Wait, if any, reaches the caller.
+  void Wait();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};

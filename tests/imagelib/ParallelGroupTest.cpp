@@ -1,0 +1,126 @@
+// Tasks that run on after the call that started them: every task runs once, its parallel
+// loops use the arena's threads (none with `alone`), failures reach Wait, and nothing
+// outlives the group or stops a new thread cap.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "ErrExit.h"
+#include "Parallel.h"
+#include "ParallelGroup.h"
+#include "TestSupport.h"
+
+namespace {
+
+constexpr long kRows = 4000;
+
+/// Rows counted by the tasks of one round, and the thread counts their loops saw.
+struct Round {
+  std::vector<std::atomic<int>> rows = std::vector<std::atomic<int>>(kRows);
+  std::atomic<int> tasks{0};
+  std::atomic<int> widest{0};
+};
+
+/// A task: one parallel loop over the rows, counting each, noting its thread count.
+void CountRows(Round& round) {
+  const int threads = ParallelThreadCount();
+  int seen = round.widest.load();
+  while (threads > seen && !round.widest.compare_exchange_weak(seen, threads)) {
+  }
+  ParallelRows(kRows, 7, [&](long b, long e) {
+    for (long i = b; i < e; ++i) round.rows[static_cast<size_t>(i)].fetch_add(1);
+  });
+  round.tasks.fetch_add(1);
+}
+
+TEST(ParallelGroupThreads, TasksStartedInOneCallAreAllDoneAfterWaitInTheNext) {
+  for (const int cap : testsupport::kThreadCounts) {
+    for (const bool alone : {false, true}) {
+      ParallelArena arena(cap);
+      ParallelGroup group;
+      Round round;
+      constexpr int kTasks = 6;
+      arena.Run([&] {
+        for (int t = 0; t < kTasks; ++t) group.Start([&] { CountRows(round); }, alone);
+      });
+      arena.Run([&] { group.Wait(); });
+      EXPECT_EQ(round.tasks.load(), kTasks) << cap;
+      for (long i = 0; i < kRows; ++i) ASSERT_EQ(round.rows[static_cast<size_t>(i)].load(), kTasks) << cap;
+      EXPECT_EQ(round.widest.load(), alone ? 1 : cap) << cap << (alone ? ", alone" : "");
+    }
+  }
+}
+
+// A chain of tasks, each starting the next on another group, as a pair's stages do: waiting
+// for the groups in the order of the chain finds every task done.
+TEST(ParallelGroupThreads, TasksStartTasksOfOtherGroupsAndWaitsInOrderSeeThemAll) {
+  for (const int cap : testsupport::kThreadCounts) {
+    ParallelArena arena(cap);
+    constexpr int kGroups = 5;
+    std::vector<std::unique_ptr<ParallelGroup>> groups;
+    for (int g = 0; g < kGroups; ++g) groups.push_back(std::make_unique<ParallelGroup>());
+    std::vector<int> done(kGroups, 0);
+    std::function<void(int)> step = [&](int g) {
+      ParallelRows(256, 1, [](long, long) {});
+      done[static_cast<size_t>(g)] = 1;
+      if (g + 1 < kGroups) groups[static_cast<size_t>(g + 1)]->Start([&step, g] { step(g + 1); });
+    };
+    arena.Run([&] { groups[0]->Start([&] { step(0); }); });
+    arena.Run([&] {
+      for (auto& g : groups) g->Wait();
+    });
+    for (int g = 0; g < kGroups; ++g) EXPECT_EQ(done[static_cast<size_t>(g)], 1) << cap << ", group " << g;
+  }
+}
+
+TEST(ParallelGroupThreads, FailureReachesWaitOnceAndTheGroupStaysUsable) {
+  for (const int cap : {1, 3}) {
+    ParallelArena arena(cap);
+    ParallelGroup group;
+    std::atomic<int> ran{0};
+    arena.Run([&] {
+      group.Start([&] {
+        ++ran;
+        ErrExit("task", "boom");
+      });
+      group.Start([&] { ++ran; });
+    });
+    EXPECT_EQ(testsupport::ThrownText([&] { arena.Run([&] { group.Wait(); }); }),
+              testsupport::Err("task", "boom"))
+        << cap;
+    EXPECT_EQ(ran.load(), 2) << cap;
+    EXPECT_NO_THROW(arena.Run([&] { group.Wait(); })) << cap;
+    arena.Run([&] { group.Start([&] { ++ran; }); });
+    EXPECT_NO_THROW(arena.Run([&] { group.Wait(); })) << cap;
+    EXPECT_EQ(ran.load(), 3) << cap;
+  }
+}
+
+// A new cap while tasks run: they end on the arena they started in, and the jobs after them
+// take the new cap.
+TEST(ParallelGroupThreads, NewCapWaitsForTheRunningTasksAndDestructorWaitsToo) {
+  ParallelArena arena(3);
+  Round round;
+  {
+    ParallelGroup group;
+    arena.Run([&] {
+      for (int t = 0; t < 4; ++t) group.Start([&] { CountRows(round); });
+    });
+    arena.SetThreads(2);
+    int inside = 0;
+    arena.Run([&] { inside = ParallelThreadCount(); });
+    EXPECT_TRUE(inside == 2 || inside == 3) << inside;
+  }
+  // The group's destructor waited.
+  EXPECT_EQ(round.tasks.load(), 4);
+  for (long i = 0; i < kRows; ++i) ASSERT_EQ(round.rows[static_cast<size_t>(i)].load(), 4);
+  int after = 0;
+  arena.Run([&] { after = ParallelThreadCount(); });
+  EXPECT_EQ(after, 2);
+}
+
+}  // namespace
