@@ -325,26 +325,21 @@ bool iSeqStabilizer::writeNextImageTo(iImage& target) {
   const bool ahead = m_lookAhead > 0 && fill != 1 && status == 1 && pairCount < needed && !pairsOnTasks() &&
                      readNextPairs(needed - 1 + m_lookAhead - pairCount, notBuffered) > 0;
   bool produced = false;
-  if (!ahead) {
+  const auto produce = [&] {
     iImage* out = produceImage(status);
-    if (out == nullptr) return false;
-    target.SetEqual(&composeOutput(*out));
-    return true;
+    if (out == nullptr) return;
+    const iImage& composed = composeOutput(*out);
+    // The engine's own frame of the caller's class and size is handed over instead of
+    // copied: what it held is written again in full before it is read.
+    if (!SwapIntoTarget(composed, stabilized, target) && !SwapIntoTarget(composed, m_written, target))
+      target.SetEqual(&composed);
+    produced = true;
+  };
+  if (!ahead) {
+    produce();
+    return produced;
   }
-  ParallelBeside(
-      [&] {
-        if (ahead) estimateReadPairs();
-      },
-      [&] {
-        iImage* out = produceImage(status);
-        if (out == nullptr) return;
-        const iImage& composed = composeOutput(*out);
-        // The engine's own frame of the caller's class and size is handed over instead of
-        // copied: what it held is written again in full before it is read.
-        if (!SwapIntoTarget(composed, stabilized, target) && !SwapIntoTarget(composed, m_written, target))
-          target.SetEqual(&composed);
-        produced = true;
-      });
+  ParallelBeside([&] { estimateReadPairs(); }, produce);
   return produced;
 }
 
