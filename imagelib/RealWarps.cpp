@@ -526,6 +526,38 @@ long PixelRowQuads(const Job& job, const RowTerms& t, long i, long j) {
   return j;
 }
 
+// Hands the quads of columns j .. j + 4 groups - 1 to the batch, their block indices and
+// fractions set up in ats, frs and fcs and four bits each in inside and adjacent; a quad not
+// wholly inside is sampled pixel by pixel, and a full batch goes to the kernel.
+template <MapKind K>
+[[gnu::target("avx2")]] inline void QueueQuads(const Job& job, const RowTerms& t, long i, long j, int groups,
+                                               unsigned inside, unsigned adjacent, const int32_t* ats,
+                                               const float* frs, const float* fcs, xrgbfloat::CubicQuad* batch,
+                                               size_t& n) {
+  const ptrdiff_t rowOut = i * job.m_dstStride;
+  const uint32_t ones = 0x01010101u;
+  for (int k = 0; k < groups; ++k) {
+    const long jq = j + 4 * k;
+    if (((inside >> (4 * k)) & 0xF) != 0xF) {
+      for (long l = 0; l < 4; ++l) PixelAt<PixelIo, K, true, true>(job, t, i, jq + l);
+      continue;
+    }
+    xrgbfloat::CubicQuad& q = batch[n];
+    // Inside the area the indices are not negative: zero-extended to 64 bits.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.m_at),
+                        _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(ats + 4 * k))));
+    _mm_storeu_ps(q.m_fr, _mm_load_ps(frs + 4 * k));
+    _mm_storeu_ps(q.m_fc, _mm_load_ps(fcs + 4 * k));
+    q.m_out = rowOut + jq;
+    q.m_adjacent = ((adjacent >> (4 * k)) & 0xF) == 0xF;
+    std::memcpy(job.m_mask + q.m_out, &ones, sizeof ones);
+    if (++n == kQuadBatch) {
+      job.m_cubicQuads(job.m_pixelSrc, job.m_area.m_stride, job.m_pixelDst, batch, n);
+      n = 0;
+    }
+  }
+}
+
 #define VG_AVX512 gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
 
 // PixelRowQuads for the AVX-512 kernel while sixteen whole columns remain: the positions,
@@ -538,8 +570,6 @@ template <MapKind K>
   const Area& area = job.m_area;
   const ptrdiff_t stride = area.m_stride;
   const long colEnd = job.m_colEnd;
-  const ptrdiff_t rowOut = i * job.m_dstStride;
-  unsigned char* const mask = job.m_mask;
   const XRGBPixel* const src = job.m_pixelSrc;
   XRGBPixel* const dst = job.m_pixelDst;
   const CubicQuadsFn kernel = job.m_cubicQuads;
@@ -557,7 +587,6 @@ template <MapKind K>
   const __m512i strides = _mm512_set1_epi32(static_cast<int32_t>(stride));
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i inQuad = _mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
-  const uint32_t ones = 0x01010101u;
   xrgbfloat::CubicQuad batch[kQuadBatch];
   size_t n = 0;
   alignas(64) float frs[16];
@@ -600,27 +629,7 @@ template <MapKind K>
     _mm512_store_ps(fcs, _mm512_sub_ps(col, _mm512_maskz_cvtepi32_ps(0xFFFF, c)));
     _mm512_store_si512(ats, _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(r, one), strides),
                                              _mm512_sub_epi32(c, one)));
-    for (int k = 0; k < 4; ++k) {
-      const long jq = j + 4 * k;
-      if (((inside >> (4 * k)) & 0xF) != 0xF) {
-        for (long l = 0; l < 4; ++l) PixelAt<PixelIo, K, true, true>(job, t, i, jq + l);
-        continue;
-      }
-      xrgbfloat::CubicQuad& q = batch[n];
-      // Inside the area the indices are not negative: zero-extended to 64 bits.
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i*>(q.m_at),
-          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(ats + 4 * k))));
-      _mm_storeu_ps(q.m_fr, _mm_load_ps(frs + 4 * k));
-      _mm_storeu_ps(q.m_fc, _mm_load_ps(fcs + 4 * k));
-      q.m_out = rowOut + jq;
-      q.m_adjacent = ((adjacent >> (4 * k)) & 0xF) == 0xF;
-      std::memcpy(mask + q.m_out, &ones, sizeof ones);
-      if (++n == kQuadBatch) {
-        kernel(src, stride, dst, batch, n);
-        n = 0;
-      }
-    }
+    QueueQuads<K>(job, t, i, j, 4, inside, adjacent, ats, frs, fcs, batch, n);
   }
   if (n > 0) kernel(src, stride, dst, batch, n);
   return j;
@@ -634,8 +643,6 @@ template <MapKind K>
   const Area& area = job.m_area;
   const ptrdiff_t stride = area.m_stride;
   const long colEnd = job.m_colEnd;
-  const ptrdiff_t rowOut = i * job.m_dstStride;
-  unsigned char* const mask = job.m_mask;
   const XRGBPixel* const src = job.m_pixelSrc;
   XRGBPixel* const dst = job.m_pixelDst;
   const CubicQuadsFn kernel = job.m_cubicQuads;
@@ -653,7 +660,6 @@ template <MapKind K>
   const __m256i strides = _mm256_set1_epi32(static_cast<int32_t>(stride));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i inQuad = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
-  const uint32_t ones = 0x01010101u;
   xrgbfloat::CubicQuad batch[kQuadBatch];
   size_t n = 0;
   alignas(32) float frs[8];
@@ -700,27 +706,7 @@ template <MapKind K>
     _mm256_store_si256(
         reinterpret_cast<__m256i*>(ats),
         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(r, one), strides), _mm256_sub_epi32(c, one)));
-    for (int k = 0; k < 2; ++k) {
-      const long jq = j + 4 * k;
-      if (((inside >> (4 * k)) & 0xF) != 0xF) {
-        for (long l = 0; l < 4; ++l) PixelAt<PixelIo, K, true, true>(job, t, i, jq + l);
-        continue;
-      }
-      xrgbfloat::CubicQuad& q = batch[n];
-      // Inside the area the indices are not negative: zero-extended to 64 bits.
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i*>(q.m_at),
-          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(ats + 4 * k))));
-      _mm_storeu_ps(q.m_fr, _mm_load_ps(frs + 4 * k));
-      _mm_storeu_ps(q.m_fc, _mm_load_ps(fcs + 4 * k));
-      q.m_out = rowOut + jq;
-      q.m_adjacent = ((adjacent >> (4 * k)) & 0xF) == 0xF;
-      std::memcpy(mask + q.m_out, &ones, sizeof ones);
-      if (++n == kQuadBatch) {
-        kernel(src, stride, dst, batch, n);
-        n = 0;
-      }
-    }
+    QueueQuads<K>(job, t, i, j, 2, inside, adjacent, ats, frs, fcs, batch, n);
   }
   if (n > 0) kernel(src, stride, dst, batch, n);
   return j;
