@@ -41,16 +41,18 @@ const iVectorR& FieldReductionMask() {
   return mask;
 }
 
-// The packed bytes of pair's two frames in source, for a detector that judges them without
-// widening; null when the detector cannot or a frame is not packed (or not buffered).
-iHSVSceCutDet* PackedFramesForCut(iSceneCutDetector* detector, const iSeqImageBuffer& source, long pair,
-                                  iHSVSceCutDet::PackedFrame* frames) {
+// The packed bytes of pair's two frames in source, with the histograms the pipeline took of
+// them, for a detector that judges them without widening; null when the detector cannot or a
+// frame is not packed (or not buffered).
+iHSVSceCutDet* PackedFramesForCut(iSceneCutDetector* detector, const iSeqImageBuffer& source,
+                                  PairPipeline& pipeline, long pair, iHSVSceCutDet::PackedFrame* frames) {
   auto* hsv = dynamic_cast<iHSVSceCutDet*>(detector);
   if (hsv == nullptr) return nullptr;
   for (long k = 0; k < 2; ++k) {
     iSeqImageBuffer::FrameView view;
     if (!source.viewFrame(pair + 1 + k, view) || view.image != nullptr || view.bgr == nullptr) return nullptr;
     frames[k] = iHSVSceCutDet::PackedFrame{view.bgr, view.rows, view.cols};
+    frames[k].hist = pipeline.histogramOf(pair + 1 + k, frames[k].histStep);
   }
   return hsv;
 }
@@ -193,8 +195,11 @@ void iSeqStabilizer::startPairs() {
   // over from the next pair.
   if (m_pipeline && (m_pipeline->firstPair() != pairCount || m_pipeline->depth() != depth))
     m_pipeline.reset();
-  if (!m_pipeline)
-    m_pipeline = std::make_unique<PairPipeline>(estimator->getQualityId(), depth, fields == 1, pairCount);
+  if (!m_pipeline) {
+    const auto* hsv = dynamic_cast<const iHSVSceCutDet*>(sceneCutDetector.get());
+    m_pipeline = std::make_unique<PairPipeline>(estimator->getQualityId(), depth, fields == 1, pairCount,
+                                                hsv != nullptr ? hsv->GetNToBeUsed() : 0);
+  }
   while (m_pipeline->hasRoom()) {
     const long r = m_pipeline->nextPair();
     iSeqImageBuffer::FrameView earlier;
@@ -228,7 +233,7 @@ bool iSeqStabilizer::finishPairsUpTo(long target) {
     // Packed frames are judged from their bytes, without widening them.
     iHSVSceCutDet::PackedFrame packed[2];
     iHSVSceCutDet* const bytesDetector =
-        PackedFramesForCut(sceneCutDetector.get(), *m_pairSource, pairCount, packed);
+        PackedFramesForCut(sceneCutDetector.get(), *m_pairSource, *m_pipeline, pairCount, packed);
     const bool fromBytes = bytesDetector != nullptr;
     if (fromBytes) {
       m_heldFrame = -1;

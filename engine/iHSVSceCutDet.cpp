@@ -60,6 +60,13 @@ public:
   }
   void defaultBins(long& nH, long& nS, long& nV) const { iXRGB::DefaultHistBins(nH, nS, nV); }
   void hist(iIntCube& h, long nH, long nS, long nV, long step) const {
+    // The histogram taken beforehand serves when it was taken the same way.
+    long dH = 0, dS = 0, dV = 0;
+    iXRGB::DefaultHistBins(dH, dS, dV);
+    if (m_frame.hist != nullptr && step == m_frame.histStep && nH == dH && nS == dS && nV == dV) {
+      h = *m_frame.hist;
+      return;
+    }
     iXRGB::SubHistHSVOfBGR(m_frame.bgr, m_frame.rows, m_frame.cols, h, nH, nS, nV, step);
   }
 

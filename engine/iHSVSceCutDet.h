@@ -20,11 +20,14 @@ class iHSVSceCutDet : public iSceneCutDetector {
   iHSVSceCutDet& operator=(const iHSVSceCutDet&) = delete;
   ~iHSVSceCutDet() override;
 
-  /// Frame of packed 24-bit bytes in the order B, G, R, rows one after the other.
+  /// Frame of packed 24-bit bytes in the order B, G, R, rows one after the other; hist, when
+  /// set, is its histogram on the default bins with grid step histStep, taken beforehand.
   struct PackedFrame {
     const unsigned char* bgr = nullptr;
     long rows = 0;
     long cols = 0;
+    const iIntCube* hist = nullptr;
+    long histStep = 0;
   };
 
   bool isSceneCut(const iImage* first, const iImage* second) override;

@@ -357,8 +357,8 @@ TEST(SceneCutHistogram, ColourScenes) {
 
 // A sequence with every road of the decision: coloured scenes moving, a cut, plain frames of
 // one colour, the same colour within the tolerance, another plain colour, and back. Judged
-// from packed bytes, from the frames they widen to, or from either in turn: the same
-// decisions, distances and history after every pair.
+// from packed bytes (with or without histograms taken beforehand), from the frames they widen
+// to, or from either in turn: the same decisions, distances and history after every pair.
 TEST(SceneCutHistogram, PackedBytesGiveTheSameDecisionsAsTheWidenedFrames) {
   const long nv = 73;
   const long nh = 91;
@@ -379,8 +379,20 @@ TEST(SceneCutHistogram, PackedBytesGiveTheSameDecisionsAsTheWidenedFrames) {
     ASSERT_TRUE(f.PackBGR(bytes.back().data()));
   }
   const auto packed = [&](size_t i) { return iHSVSceCutDet::PackedFrame{bytes[i].data(), nv, nh}; };
+  // Histograms taken beforehand, as the pair tasks take them; those of another grid step are
+  // wrong on purpose and must be passed over.
+  const long step = iHSVSceCutDet::GridStep(nv, nh, EngineDetector().GetNToBeUsed());
+  std::vector<iIntCube> hists(frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) frames[i].SubHistHSV(hists[i], 7, 7, 7, step);
+  const auto withHist = [&](size_t i) {
+    iHSVSceCutDet::PackedFrame f = packed(i);
+    f.hist = &hists[i % 3 == 2 ? (i + 5) % hists.size() : i];
+    f.histStep = i % 3 == 2 ? step + 1 : step;
+    return f;
+  };
   iHSVSceCutDet fromFrames = EngineDetector();
   iHSVSceCutDet fromBytes = EngineDetector();
+  iHSVSceCutDet fromHists = EngineDetector();
   iHSVSceCutDet mixed = EngineDetector();
   std::vector<bool> cuts;
   for (size_t i = 1; i < frames.size(); ++i) {
@@ -391,6 +403,8 @@ TEST(SceneCutHistogram, PackedBytesGiveTheSameDecisionsAsTheWidenedFrames) {
     EXPECT_EQ(i % 2 == 0 ? mixed.isSceneCut(packed(i - 1), packed(i))
                          : mixed.isSceneCut(&frames[i - 1], &frames[i]),
               cut);
+    EXPECT_EQ(fromHists.isSceneCut(withHist(i - 1), withHist(i)), cut);
+    EXPECT_EQ(History(fromHists), History(fromFrames));
     EXPECT_EQ(History(fromBytes), History(fromFrames));
     EXPECT_EQ(History(mixed), History(fromFrames));
     EXPECT_EQ(fromBytes.histDistance(), fromFrames.histDistance());
