@@ -412,6 +412,13 @@ TEST(SceneCutHistogram, PackedBytesGiveTheSameDecisionsAsTheWidenedFrames) {
   }
   EXPECT_EQ(cuts, (std::vector<bool>{false, false, true, false, false, true, false, false, true, false, true,
                                      true, true, false}));
+  // A histogram of the right step is taken as it is: another scene's makes the pair a cut.
+  iHSVSceCutDet trusting = EngineDetector();
+  iHSVSceCutDet::PackedFrame foreign = packed(2);
+  foreign.hist = &hists[4];
+  foreign.histStep = step;
+  EXPECT_FALSE(trusting.isSceneCut(packed(0), packed(1)));
+  EXPECT_TRUE(trusting.isSceneCut(packed(1), foreign));
   const unsigned char pixel[3] = {0, 0, 0};
   EXPECT_EQ(ThrownText([&] {
               fromBytes.isSceneCut(iHSVSceCutDet::PackedFrame{}, iHSVSceCutDet::PackedFrame{pixel, 1, 1});
