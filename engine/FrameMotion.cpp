@@ -41,18 +41,16 @@ const iVectorR& FieldReductionMask() {
   return mask;
 }
 
-// The packed bytes of pair's two frames in source, with the histograms the pipeline took of
-// them, for a detector that judges them without widening; null when the detector cannot or a
-// frame is not packed (or not buffered).
-iHSVSceCutDet* PackedFramesForCut(iSceneCutDetector* detector, const iSeqImageBuffer& source,
-                                  PairPipeline& pipeline, long pair, iHSVSceCutDet::PackedFrame* frames) {
+// The packed bytes of pair's two frames in source, for a detector that judges them without
+// widening; null when the detector cannot or a frame is not packed (or not buffered).
+iHSVSceCutDet* PackedFramesForCut(iSceneCutDetector* detector, const iSeqImageBuffer& source, long pair,
+                                  iHSVSceCutDet::PackedFrame* frames) {
   auto* hsv = dynamic_cast<iHSVSceCutDet*>(detector);
   if (hsv == nullptr) return nullptr;
   for (long k = 0; k < 2; ++k) {
     iSeqImageBuffer::FrameView view;
     if (!source.viewFrame(pair + 1 + k, view) || view.image != nullptr || view.bgr == nullptr) return nullptr;
     frames[k] = iHSVSceCutDet::PackedFrame{view.bgr, view.rows, view.cols};
-    frames[k].hist = pipeline.histogramOf(pair + 1 + k, frames[k].histStep);
   }
   return hsv;
 }
@@ -233,7 +231,7 @@ bool iSeqStabilizer::finishPairsUpTo(long target) {
     // Packed frames are judged from their bytes, without widening them.
     iHSVSceCutDet::PackedFrame packed[2];
     iHSVSceCutDet* const bytesDetector =
-        PackedFramesForCut(sceneCutDetector.get(), *m_pairSource, *m_pipeline, pairCount, packed);
+        PackedFramesForCut(sceneCutDetector.get(), *m_pairSource, pairCount, packed);
     const bool fromBytes = bytesDetector != nullptr;
     if (fromBytes) {
       m_heldFrame = -1;
@@ -248,6 +246,11 @@ bool iSeqStabilizer::finishPairsUpTo(long target) {
     std::exception_ptr failure;
     m_pipeline->finish(m_readParams[0], lumFailure, failure);
     if (lumFailure) std::rethrow_exception(lumFailure);
+    if (fromBytes) {
+      // The histograms the pair's tasks took of its frames, now that they are done.
+      for (long k = 0; k < 2; ++k)
+        packed[k].hist = m_pipeline->histogramOf(pairCount + 1 + k, packed[k].histStep);
+    }
     // Scene cuts follow from the pairs before: decided in order. A pair at a cut was
     // estimated for nothing; its failure does not count.
     const bool cut = fromBytes ? bytesDetector->isSceneCut(packed[0], packed[1])
