@@ -16,6 +16,7 @@
 #include "iEstMovInter.h"
 #include "iBorderSize.h"
 #include "iException.h"
+#include "iHSVSceCutDet.h"
 #include "iSeqImageBuffer.h"
 #include "iImage.h"
 #include "iSceneCutDetector.h"
@@ -38,6 +39,20 @@ constexpr int8_t kPairReduceFact = 2;
 const iVectorR& FieldReductionMask() {
   static const iVectorR mask("0.25, 0.5, 0.25");
   return mask;
+}
+
+// The packed bytes of pair's two frames in source, for a detector that judges them without
+// widening; null when the detector cannot or a frame is not packed (or not buffered).
+iHSVSceCutDet* PackedFramesForCut(iSceneCutDetector* detector, const iSeqImageBuffer& source, long pair,
+                                  iHSVSceCutDet::PackedFrame* frames) {
+  auto* hsv = dynamic_cast<iHSVSceCutDet*>(detector);
+  if (hsv == nullptr) return nullptr;
+  for (long k = 0; k < 2; ++k) {
+    iSeqImageBuffer::FrameView view;
+    if (!source.viewFrame(pair + 1 + k, view) || view.image != nullptr || view.bgr == nullptr) return nullptr;
+    frames[k] = iHSVSceCutDet::PackedFrame{view.bgr, view.rows, view.cols};
+  }
+  return hsv;
 }
 
 }  // namespace
@@ -178,8 +193,11 @@ void iSeqStabilizer::startPairs() {
   // over from the next pair.
   if (m_pipeline && (m_pipeline->firstPair() != pairCount || m_pipeline->depth() != depth))
     m_pipeline.reset();
-  if (!m_pipeline)
-    m_pipeline = std::make_unique<PairPipeline>(estimator->getQualityId(), depth, fields == 1, pairCount);
+  if (!m_pipeline) {
+    const auto* hsv = dynamic_cast<const iHSVSceCutDet*>(sceneCutDetector.get());
+    m_pipeline = std::make_unique<PairPipeline>(estimator->getQualityId(), depth, fields == 1, pairCount,
+                                                hsv != nullptr ? hsv->GetNToBeUsed() : 0);
+  }
   while (m_pipeline->hasRoom()) {
     const long r = m_pipeline->nextPair();
     iSeqImageBuffer::FrameView earlier;
@@ -210,18 +228,33 @@ bool iSeqStabilizer::finishPairsUpTo(long target) {
       return false;
     }
     // The frames for the cut come first: a pair whose frame went missing meanwhile stays.
-    bool notBuffered = false;
-    if (readNextPairs(1, notBuffered) < 1) {
-      if (notBuffered) return false;
-      break;
+    // Packed frames are judged from their bytes, without widening them.
+    iHSVSceCutDet::PackedFrame packed[2];
+    iHSVSceCutDet* const bytesDetector =
+        PackedFramesForCut(sceneCutDetector.get(), *m_pairSource, pairCount, packed);
+    const bool fromBytes = bytesDetector != nullptr;
+    if (fromBytes) {
+      m_heldFrame = -1;
+    } else {
+      bool notBuffered = false;
+      if (readNextPairs(1, notBuffered) < 1) {
+        if (notBuffered) return false;
+        break;
+      }
     }
     std::exception_ptr lumFailure;
     std::exception_ptr failure;
     m_pipeline->finish(m_readParams[0], lumFailure, failure);
     if (lumFailure) std::rethrow_exception(lumFailure);
+    if (fromBytes) {
+      // The histograms the pair's tasks took of its frames, now that they are done.
+      for (long k = 0; k < 2; ++k)
+        packed[k].hist = m_pipeline->histogramOf(pairCount + 1 + k, packed[k].histStep);
+    }
     // Scene cuts follow from the pairs before: decided in order. A pair at a cut was
     // estimated for nothing; its failure does not count.
-    const bool cut = sceneCutDetector->isSceneCut(m_readFrames[0], m_readFrames[1]);
+    const bool cut = fromBytes ? bytesDetector->isSceneCut(packed[0], packed[1])
+                               : sceneCutDetector->isSceneCut(m_readFrames[0], m_readFrames[1]);
     if (cut) estimator->invalidate();
     if (!cut && failure) std::rethrow_exception(failure);
     if (pairMotion.Getnv() < pairCount + 1) {
@@ -232,6 +265,7 @@ bool iSeqStabilizer::finishPairsUpTo(long target) {
     for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = cut ? 0.0f : m_readParams[0].GetElement(i);
     pairContinuous.SetElement(pairCount, cut ? 0 : 1);
     ++pairCount;
+    if (fromBytes) continue;
     // The later frame is the earlier one of the next pair; it stays when it was read into
     // its holder.
     const bool laterHeld = m_readFrames[1] == m_frameHolders[1].get();

@@ -4,8 +4,10 @@
 
 #include "PairEstimator.h"
 #include "ParallelGroup.h"
+#include "iHSVSceCutDet.h"
 #include "iImage.h"
 #include "iImageR.h"
+#include "iIntCube.h"
 #include "iVectorR.h"
 #include "iXRGB.h"
 
@@ -38,12 +40,15 @@ struct PairPipeline::Lum {
   iSeqImageBuffer::FrameView view;
   iImageR lum;
   iImageR full;  ///< full columns in field mode
+  iIntCube hist;      ///< scene-cut histogram of a packed frame
+  long histStep = 0;  ///< its grid step; 0: none
   std::exception_ptr failure;
 };
 
-PairPipeline::PairPipeline(int quality, long depth, bool fieldMode, long firstPair)
+PairPipeline::PairPipeline(int quality, long depth, bool fieldMode, long firstPair, long histSamples)
     : m_depth(depth > 0 ? depth : 1),
       m_fieldMode(fieldMode),
+      m_histSamples(histSamples),
       m_first(firstPair),
       m_next(firstPair),
       m_nextLum(firstPair + 1) {
@@ -90,6 +95,7 @@ void PairPipeline::startLuminance(long frame, long owner, const iSeqImageBuffer:
     entry.done = false;
     entry.view = view;
     entry.failure = nullptr;
+    entry.histStep = 0;
   }
   m_nextLum = frame + 1;
   slotOf(owner).group.Start([this, frame] { takeLuminance(frame); });
@@ -112,6 +118,19 @@ void PairPipeline::takeLuminance(long frame) {
     if (m_fieldMode) entry.lum.ReduceHorizontalTo(entry.full, FieldReductionMask());
   } catch (...) {
     entry.failure = std::current_exception();
+  }
+  if (view.image == nullptr && m_histSamples > 0) {
+    // The in-order cut decision then only compares histograms; a frame the histogram refuses
+    // is left to that decision, which reports it.
+    try {
+      const long step = iHSVSceCutDet::GridStep(view.rows, view.cols, m_histSamples);
+      long nH = 0, nS = 0, nV = 0;
+      iXRGB::DefaultHistBins(nH, nS, nV);
+      iXRGB::SubHistHSVOfBGR(view.bgr, view.rows, view.cols, entry.hist, nH, nS, nV, step);
+      entry.histStep = step;
+    } catch (...) {
+      entry.histStep = 0;
+    }
   }
   // The pairs this frame completes: the one ending here and the one starting here.
   long ready[2];
@@ -181,6 +200,14 @@ void PairPipeline::finish(iVectorR& params, std::exception_ptr& lumFailure, std:
     slot.pair = -1;
   }
   ++m_first;
+}
+
+const iIntCube* PairPipeline::histogramOf(long frame, long& step) {
+  const Lum& entry = lumOf(frame);
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  step = entry.histStep;
+  if (entry.frame != frame || !entry.done || step <= 0) return nullptr;
+  return &entry.hist;
 }
 
 void PairPipeline::waitForFrame(long frame) {

@@ -7,6 +7,7 @@
 
 #include "ErrExit.h"
 #include "iImage.h"
+#include "iXRGB.h"
 
 namespace {
 namespace scenecut {
@@ -27,6 +28,51 @@ constexpr double kVSame = 0.5;
 inline double Term(double w, double c2, int32_t count) {
   return std::fabs(static_cast<double>(static_cast<float>(w - c2 * static_cast<double>(count))));
 }
+
+/// The frame reads isSceneCut makes, on an image.
+class ImageFrame {
+public:
+  explicit ImageFrame(const iImage* image) : m_image(image) {}
+  long rows() const { return m_image->Getnv(); }
+  long cols() const { return m_image->Getnh(); }
+  bool isConstant(iVectorR& colour, RealDat tol) const { return m_image->isConstant(colour, tol); }
+  bool isEqual(const iVectorR& colour, RealDat tol) const { return m_image->isEqual(colour, tol); }
+  void defaultBins(long& nH, long& nS, long& nV) const { m_image->GetDefaultHistBins(nH, nS, nV); }
+  void hist(iIntCube& h, long nH, long nS, long nV, long step) const {
+    m_image->SubHistHSV(h, nH, nS, nV, step);
+  }
+
+private:
+  const iImage* m_image;
+};
+
+/// The same reads on packed bytes, with the values of the colour frame they widen to.
+class PackedBytesFrame {
+public:
+  explicit PackedBytesFrame(const iHSVSceCutDet::PackedFrame& frame) : m_frame(frame) {}
+  long rows() const { return m_frame.rows; }
+  long cols() const { return m_frame.cols; }
+  bool isConstant(iVectorR& colour, RealDat tol) const {
+    return iXRGB::isConstantOfBGR(m_frame.bgr, m_frame.rows, m_frame.cols, colour, tol);
+  }
+  bool isEqual(const iVectorR& colour, RealDat tol) const {
+    return iXRGB::isEqualOfBGR(m_frame.bgr, m_frame.rows, m_frame.cols, colour, tol);
+  }
+  void defaultBins(long& nH, long& nS, long& nV) const { iXRGB::DefaultHistBins(nH, nS, nV); }
+  void hist(iIntCube& h, long nH, long nS, long nV, long step) const {
+    // The histogram taken beforehand serves when it was taken the same way.
+    long dH = 0, dS = 0, dV = 0;
+    iXRGB::DefaultHistBins(dH, dS, dV);
+    if (m_frame.hist != nullptr && step == m_frame.histStep && nH == dH && nS == dS && nV == dV) {
+      h = *m_frame.hist;
+      return;
+    }
+    iXRGB::SubHistHSVOfBGR(m_frame.bgr, m_frame.rows, m_frame.cols, h, nH, nS, nV, step);
+  }
+
+private:
+  iHSVSceCutDet::PackedFrame m_frame;
+};
 
 }  // namespace scenecut
 }  // namespace
@@ -119,16 +165,27 @@ long iHSVSceCutDet::GridStep(long nv, long nh, long nToBeUsed) {
 
 bool iHSVSceCutDet::isSceneCut(const iImage* first, const iImage* second) {
   if (!first || !second) ErrExit("iHSVSceCutDet::isSceneCut", "first and second must point to images");
-  const long step = GridStep(first->Getnv(), first->Getnh(), NToBeUsed);
+  return decide(scenecut::ImageFrame(first), scenecut::ImageFrame(second));
+}
+
+bool iHSVSceCutDet::isSceneCut(const PackedFrame& first, const PackedFrame& second) {
+  if (!first.bgr || !second.bgr)
+    ErrExit("iHSVSceCutDet::isSceneCut", "first and second must point to images");
+  return decide(scenecut::PackedBytesFrame(first), scenecut::PackedBytesFrame(second));
+}
+
+template <class Frame>
+bool iHSVSceCutDet::decide(const Frame& first, const Frame& second) {
+  const long step = GridStep(first.rows(), first.cols(), NToBeUsed);
 
   // A plain first frame: the pair is a cut unless the second has the same colour.
-  if (!havePrevHist) prevIsPlain = first->isConstant(planeColour, PlaneTol);
+  if (!havePrevHist) prevIsPlain = first.isConstant(planeColour, PlaneTol);
   if (prevIsPlain) {
-    if (second->isEqual(planeColour, PlaneTol)) return false;
+    if (second.isEqual(planeColour, PlaneTol)) return false;
     reset();
     return true;
   }
-  prevIsPlain = second->isConstant(planeColour, PlaneTol);
+  prevIsPlain = second.isConstant(planeColour, PlaneTol);
   if (prevIsPlain) {
     reset();
     return true;
@@ -138,11 +195,11 @@ bool iHSVSceCutDet::isSceneCut(const iImage* first, const iImage* second) {
     long nH = 0;
     long nS = 0;
     long nV = 0;
-    first->GetDefaultHistBins(nH, nS, nV);
-    first->SubHistHSV(*prevHist, nH, nS, nV, step);
+    first.defaultBins(nH, nS, nV);
+    first.hist(*prevHist, nH, nS, nV, step);
     prevSum = -1;
   }
-  second->SubHistHSV(*curHist, prevHist->GetnPlanes(), prevHist->GetnRows(), prevHist->GetnCols(), step);
+  second.hist(*curHist, prevHist->GetnPlanes(), prevHist->GetnRows(), prevHist->GetnCols(), step);
   curSum = -1;
 
   const RealDat d = histDistance();

@@ -20,7 +20,20 @@ class iHSVSceCutDet : public iSceneCutDetector {
   iHSVSceCutDet& operator=(const iHSVSceCutDet&) = delete;
   ~iHSVSceCutDet() override;
 
+  /// Frame of packed 24-bit bytes in the order B, G, R, rows one after the other; hist, when
+  /// set, is its histogram on the default bins with grid step histStep, taken beforehand.
+  struct PackedFrame {
+    const unsigned char* bgr = nullptr;
+    long rows = 0;
+    long cols = 0;
+    const iIntCube* hist = nullptr;
+    long histStep = 0;
+  };
+
   bool isSceneCut(const iImage* first, const iImage* second) override;
+  /// isSceneCut of the colour frames the packed ones widen to, read straight from the bytes
+  /// (the same decision and state, without widening a frame).
+  bool isSceneCut(const PackedFrame& first, const PackedFrame& second);
   bool resetAndTest(const iImage* first, const iImage* second) override;
   /// Forgets the plainness, the cached histogram and the distance history (all 2.0).
   void reset() override;
@@ -54,6 +67,10 @@ class iHSVSceCutDet : public iSceneCutDetector {
   const iVectorR& GetDiffHistory() const { return diffHistory; }
 
  private:
+  /// The decision of isSceneCut on frames of either kind (see the adaptors in the source).
+  template <class Frame>
+  bool decide(const Frame& first, const Frame& second);
+
   bool prevIsPlain = false;
   RealDat PlaneTol = 0;
   iVectorR planeColour;  ///< colour of the first pixel of the image last tested for plainness

@@ -7,6 +7,7 @@
 
 #include "iSeqImageBuffer.h"
 
+class iIntCube;
 class iVectorR;
 
 /// The motion of frame pairs estimated on tasks that keep running between the engine's
@@ -21,8 +22,10 @@ class iVectorR;
 class PairPipeline {
 public:
   /// quality: the motion estimator's mode; depth: pairs in flight at most (at least 1);
-  /// fieldMode: the luminance is reduced to half its columns; firstPair: the first to start.
-  PairPipeline(int quality, long depth, bool fieldMode, long firstPair);
+  /// fieldMode: the luminance is reduced to half its columns; firstPair: the first to start;
+  /// histSamples: the samples of the scene-cut histogram taken of each packed frame beside
+  /// its luminance (0: none).
+  PairPipeline(int quality, long depth, bool fieldMode, long firstPair, long histSamples = 0);
   /// Waits for the tasks still running.
   ~PairPipeline();
   PairPipeline(const PairPipeline&) = delete;
@@ -45,6 +48,10 @@ public:
   /// Waits for pair firstPair() and hands over its motion (4 parameters) or its failure
   /// (the luminance's failure in lumFailure, the estimation's in failure).
   void finish(iVectorR& params, std::exception_ptr& lumFailure, std::exception_ptr& failure);
+  /// The histogram of packed frame `frame` taken beside its luminance, and its grid step;
+  /// null when there is none (not taken, failed, or the entry moved on). Valid until the next
+  /// start.
+  const iIntCube* histogramOf(long frame, long& step);
   /// Waits until no task reads frame `frame` any more.
   void waitForFrame(long frame);
   /// Waits for every task; the pairs stay in flight.
@@ -67,6 +74,7 @@ private:
 
   const long m_depth;
   const bool m_fieldMode;
+  const long m_histSamples;
   std::vector<std::unique_ptr<Slot>> m_slots;  ///< pair r in element r % depth
   std::vector<std::unique_ptr<Lum>> m_lums;    ///< frame f in element f % (depth + 1)
   long m_first = 0;  ///< the engine's thread only

@@ -375,6 +375,34 @@ bool iXRGB::isEqual(const iVectorR& value, RealDat tol) const {
   return true;
 }
 
+bool iXRGB::isEqualOfBGR(const unsigned char* bgr, long newNv, long newNh, const iVectorR& value,
+                         RealDat tol) {
+  if (value.GetLength() != 3)
+    ErrExit("iXRGB::isEqual", "Input vector must have length 3, but has length %ld", value.GetLength());
+  if (newNv <= 0 || newNh <= 0) ErrExit("iXRGB::isEqual", "nv, nh (%ld, %ld) must be > 0", newNv, newNh);
+  const int r = LowWord(std::trunc(static_cast<double>(value.GetElement(0))));
+  const int g = LowWord(std::trunc(static_cast<double>(value.GetElement(1))));
+  const int b = LowWord(std::trunc(static_cast<double>(value.GetElement(2))));
+  const size_t n = static_cast<size_t>(newNv) * static_cast<size_t>(newNh);
+  // Bytes in the order B, G, R, as UnpackBGR reads them.
+  for (size_t i = 0; i < n; ++i, bgr += 3) {
+    if (!(static_cast<float>(std::abs(bgr[2] - r)) < tol) ||
+        !(static_cast<float>(std::abs(bgr[1] - g)) < tol) ||
+        !(static_cast<float>(std::abs(bgr[0] - b)) < tol))
+      return false;
+  }
+  return true;
+}
+
+bool iXRGB::isConstantOfBGR(const unsigned char* bgr, long newNv, long newNh, iVectorR& value, RealDat tol) {
+  value.Resize(3);
+  const bool any = newNv > 0 && newNh > 0;
+  value.SetElement(0, any ? bgr[2] : 0);
+  value.SetElement(1, any ? bgr[1] : 0);
+  value.SetElement(2, any ? bgr[0] : 0);
+  return isEqualOfBGR(bgr, newNv, newNh, value, tol);
+}
+
 bool iXRGB::isConstant(iVectorR& value, RealDat tol) const {
   value.Resize(3);
   // An empty image has no first pixel: isEqual(value, tol) below refuses it.
@@ -822,6 +850,27 @@ void iXRGB::GetDefaultHistBins(long& nH, long& nS, long& nV) const {
   nH = kColourHistBins;
   nS = kColourHistBins;
   nV = kColourHistBins;
+}
+
+void iXRGB::DefaultHistBins(long& nH, long& nS, long& nV) {
+  nH = kColourHistBins;
+  nS = kColourHistBins;
+  nV = kColourHistBins;
+}
+
+void iXRGB::SubHistHSVOfBGR(const unsigned char* bgr, long newNv, long newNh, iIntCube& hist, long nH,
+                            long nS, long nV, long step) {
+  const char* where = "iXRGB::SubHistHSV";
+  hsvhist::CheckArguments(where, newNv, newNh, nH, nS, nV, step);
+  if (step > newNv || step > newNh)
+    ErrExit(where, "Step length (%ld) can't be larger than image size (%ld, %ld)", step, newNv, newNh);
+  const hsvhist::Binning bins = hsvhist::MakeBinning(nH, nS, nV);
+  hist.ResizeAndClear(nH, nS, nV);
+  const size_t cols = static_cast<size_t>(newNh);
+  hsvhist::VisitGrid(newNv, newNh, step, [&](long v, long h) {
+    const unsigned char* p = bgr + (static_cast<size_t>(v) * cols + static_cast<size_t>(h)) * 3;
+    hsvhist::AddColour(hist, bins, p[2], p[1], p[0]);
+  });
 }
 
 void iXRGB::SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step) const {

@@ -51,6 +51,16 @@ class iXRGB : public iImage {
   /// Y receives what GetYReal(Y) gives for the frame UnpackBGR(bgr, nv, nh) would make, to the
   /// bit, without making it: each row is widened alone into a small buffer.
   static void GetYRealOfBGR(const unsigned char* bgr, long nv, long nh, iImageR& Y);
+  /// hist receives what SubHistHSV gives for the frame UnpackBGR(bgr, nv, nh) would make,
+  /// read straight from the bytes (same checks and messages).
+  static void SubHistHSVOfBGR(const unsigned char* bgr, long nv, long nh, iIntCube& hist, long nH, long nS,
+                              long nV, long step);
+  /// isEqual(value, tol) of the frame UnpackBGR(bgr, nv, nh) would make, read from the bytes.
+  static bool isEqualOfBGR(const unsigned char* bgr, long nv, long nh, const iVectorR& value, RealDat tol);
+  /// isConstant(value, tol) of the frame UnpackBGR(bgr, nv, nh) would make, read from the bytes.
+  static bool isConstantOfBGR(const unsigned char* bgr, long nv, long nh, iVectorR& value, RealDat tol);
+  /// The bin counts GetDefaultHistBins gives for every iXRGB.
+  static void DefaultHistBins(long& nH, long& nS, long& nV);
   /// Copies an nv x nh block of whole pixels from src (fromV, fromH) to (toV, toH), cut to fit;
   /// true when nothing was cut.
   bool CopyBlock(const iXRGB& src, long fromV, long fromH, long nv, long nh, long toV, long toH);

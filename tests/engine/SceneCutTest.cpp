@@ -355,6 +355,77 @@ TEST(SceneCutHistogram, ColourScenes) {
   EXPECT_EQ(cuts, (std::vector<bool>{false, false, true, false, false}));
 }
 
+// A sequence with every road of the decision: coloured scenes moving, a cut, plain frames of
+// one colour, the same colour within the tolerance, another plain colour, and back. Judged
+// from packed bytes (with or without histograms taken beforehand), from the frames they widen
+// to, or from either in turn: the same decisions, distances and history after every pair.
+TEST(SceneCutHistogram, PackedBytesGiveTheSameDecisionsAsTheWidenedFrames) {
+  const long nv = 73;
+  const long nh = 91;
+  std::vector<iXRGB> frames;
+  frames.reserve(16);  // copies of earlier frames are appended below
+  for (long k = 0; k < 3; ++k) frames.push_back(ColourScene(nv, nh, 200, 80, 40, 2 * k, 30 + k));
+  for (long k = 0; k < 3; ++k) frames.push_back(ColourScene(nv, nh, 40, 90, 210, 2 * k, 40 + k));
+  iXRGB grey(nv, nh, iClear::Yes);
+  grey = 90;
+  iXRGB nearGrey(grey);
+  nearGrey.Rows()[nv - 1][nh - 1].G = 91;
+  iXRGB black(nv, nh, iClear::Yes);
+  for (const iXRGB* f : {&grey, &grey, &nearGrey, &black, &black, &frames[0], &grey, &frames[1], &frames[2]})
+    frames.push_back(*f);
+  std::vector<std::vector<unsigned char>> bytes;
+  for (const iXRGB& f : frames) {
+    bytes.emplace_back(static_cast<size_t>(nv * nh * 3));
+    ASSERT_TRUE(f.PackBGR(bytes.back().data()));
+  }
+  const auto packed = [&](size_t i) { return iHSVSceCutDet::PackedFrame{bytes[i].data(), nv, nh}; };
+  // Histograms taken beforehand, as the pair tasks take them; those of another grid step are
+  // wrong on purpose and must be passed over.
+  const long step = iHSVSceCutDet::GridStep(nv, nh, EngineDetector().GetNToBeUsed());
+  std::vector<iIntCube> hists(frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) frames[i].SubHistHSV(hists[i], 7, 7, 7, step);
+  const auto withHist = [&](size_t i) {
+    iHSVSceCutDet::PackedFrame f = packed(i);
+    f.hist = &hists[i % 3 == 2 ? (i + 5) % hists.size() : i];
+    f.histStep = i % 3 == 2 ? step + 1 : step;
+    return f;
+  };
+  iHSVSceCutDet fromFrames = EngineDetector();
+  iHSVSceCutDet fromBytes = EngineDetector();
+  iHSVSceCutDet fromHists = EngineDetector();
+  iHSVSceCutDet mixed = EngineDetector();
+  std::vector<bool> cuts;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bool cut = fromFrames.isSceneCut(&frames[i - 1], &frames[i]);
+    cuts.push_back(cut);
+    EXPECT_EQ(fromBytes.isSceneCut(packed(i - 1), packed(i)), cut);
+    EXPECT_EQ(i % 2 == 0 ? mixed.isSceneCut(packed(i - 1), packed(i))
+                         : mixed.isSceneCut(&frames[i - 1], &frames[i]),
+              cut);
+    EXPECT_EQ(fromHists.isSceneCut(withHist(i - 1), withHist(i)), cut);
+    EXPECT_EQ(History(fromHists), History(fromFrames));
+    EXPECT_EQ(History(fromBytes), History(fromFrames));
+    EXPECT_EQ(History(mixed), History(fromFrames));
+    EXPECT_EQ(fromBytes.histDistance(), fromFrames.histDistance());
+    EXPECT_EQ(mixed.histDistance(), fromFrames.histDistance());
+  }
+  EXPECT_EQ(cuts, (std::vector<bool>{false, false, true, false, false, true, false, false, true, false, true,
+                                     true, true, false}));
+  // A histogram of the right step is taken as it is: another scene's makes the pair a cut.
+  iHSVSceCutDet trusting = EngineDetector();
+  iHSVSceCutDet::PackedFrame foreign = packed(2);
+  foreign.hist = &hists[4];
+  foreign.histStep = step;
+  EXPECT_FALSE(trusting.isSceneCut(packed(0), packed(1)));
+  EXPECT_TRUE(trusting.isSceneCut(packed(1), foreign));
+  const unsigned char pixel[3] = {0, 0, 0};
+  EXPECT_EQ(ThrownText([&] {
+              fromBytes.isSceneCut(iHSVSceCutDet::PackedFrame{}, iHSVSceCutDet::PackedFrame{pixel, 1, 1});
+            }),
+            Err("iHSVSceCutDet::isSceneCut", "first and second must point to images"));
+}
+
 TEST(SceneCutHistogram, DistanceMatchesItsDefinitionOnAnyCube) {
   struct Shape {
     long nH, nS, nV;

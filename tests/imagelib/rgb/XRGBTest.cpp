@@ -835,6 +835,108 @@ TEST(XRGBBlocks, HistogramUsesTheColourRuleOnTheWords) {
             Err("iXRGB::SubHistHSV", "Step length (0) must be > 0"));
 }
 
+// The histogram and the plainness tests read straight from packed bytes give what the frame
+// those bytes widen to gives, at odd sizes, one row or one column, gray and coloured pixels,
+// plain frames and colours near the tolerance, on every kernel path and thread count.
+TEST(XRGBBlocks, HistogramAndPlainnessOfPackedBytesMatchTheWidenedFrame) {
+  struct PackedCase {
+    const char* name;
+    long nv;
+    long nh;
+    int levels;  ///< 0: one plain colour with single bytes off by one; otherwise random in 0..levels-1
+  };
+  const PackedCase cases[] = {
+      {"1x1", 1, 1, 256},        {"one row", 1, 37, 256}, {"one column", 41, 1, 256}, {"odd", 23, 31, 256},
+      {"few levels", 17, 13, 3}, {"plain", 9, 11, 0},     {"larger", 120, 161, 256},
+  };
+  const long steps[] = {1, 2, 3, 7};
+  const RealDat tols[] = {0.5f, 1.0f, 1.5f, 300.0f};
+  for (const PackedCase& c : cases) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(c.nv * c.nh * 3));
+    Lcg rng{static_cast<uint32_t>(c.nv * 131 + c.nh)};
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<unsigned char>(c.levels > 0 ? rng.Next() % static_cast<uint32_t>(c.levels)
+                                                         : 40 + 50 * (i % 3) + (i % 29 == 5 ? 1 : 0));
+    for (const KernelPath path :
+         {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
+      for (const int threads : testsupport::kThreadCounts) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " on " << KernelPathName(path) << ", " << threads << " threads");
+        SwitchGuard guard;
+        SetKernelPath(path);
+        SetParallelThreadCount(threads);
+        iXRGB wide;
+        wide.UnpackBGR(bytes.data(), c.nv, c.nh);
+        for (const long step : steps) {
+          if (step > c.nv || step > c.nh) {
+            EXPECT_EQ(ThrownText([&] {
+                        iIntCube h;
+                        iXRGB::SubHistHSVOfBGR(bytes.data(), c.nv, c.nh, h, 7, 7, 7, step);
+                      }),
+                      ThrownText([&] {
+                        iIntCube h;
+                        wide.SubHistHSV(h, 7, 7, 7, step);
+                      }));
+            continue;
+          }
+          for (const long bins : {1L, 7L, 9L}) {
+            iIntCube expected;
+            iIntCube fromBytes;
+            wide.SubHistHSV(expected, bins, bins + 1, bins, step);
+            iXRGB::SubHistHSVOfBGR(bytes.data(), c.nv, c.nh, fromBytes, bins, bins + 1, bins, step);
+            ASSERT_EQ(fromBytes.GetnPlanes(), expected.GetnPlanes());
+            ASSERT_EQ(fromBytes.GetnRows(), expected.GetnRows());
+            ASSERT_EQ(fromBytes.GetnCols(), expected.GetnCols());
+            const long n = expected.GetnPlanes() * expected.GetnRows() * expected.GetnCols();
+            EXPECT_TRUE(std::equal(expected.Data(), expected.Data() + n, fromBytes.Data()))
+                << "step " << step << ", " << bins << " bins";
+            EXPECT_EQ(fromBytes.Sum(), expected.Sum());
+          }
+        }
+        for (const RealDat tol : tols) {
+          iVectorR colour;
+          iVectorR colourFromBytes;
+          EXPECT_EQ(iXRGB::isConstantOfBGR(bytes.data(), c.nv, c.nh, colourFromBytes, tol),
+                    wide.isConstant(colour, tol))
+              << "tol " << tol;
+          ASSERT_EQ(colourFromBytes.GetLength(), 3);
+          for (long k = 0; k < 3; ++k) EXPECT_EQ(colourFromBytes.GetElement(k), colour.GetElement(k));
+          // Colours of other frames, beyond a byte and negative among them (kept to a word).
+          for (const float shift : {0.0f, 1.0f, -1.0f, 65536.0f, -65536.0f, 0.7f}) {
+            iVectorR other(3, iClear::Yes);
+            for (long k = 0; k < 3; ++k) other.SetElement(k, colour.GetElement(k) + shift);
+            EXPECT_EQ(iXRGB::isEqualOfBGR(bytes.data(), c.nv, c.nh, other, tol), wide.isEqual(other, tol))
+                << "tol " << tol << ", shift " << shift;
+          }
+        }
+      }
+    }
+  }
+  // Bad arguments: the same refusals as on the widened frame.
+  const unsigned char pixel[3] = {1, 2, 3};
+  iIntCube hist;
+  iVectorR two(2, iClear::Yes);
+  iVectorR three(3, iClear::Yes);
+  iXRGB empty;
+  iXRGB one;
+  one.UnpackBGR(pixel, 1, 1);
+  EXPECT_EQ(ThrownText([&] { iXRGB::SubHistHSVOfBGR(pixel, 0, 0, hist, 7, 7, 7, 1); }),
+            ThrownText([&] { empty.SubHistHSV(hist, 7, 7, 7, 1); }));
+  EXPECT_EQ(ThrownText([&] { iXRGB::SubHistHSVOfBGR(pixel, 1, 1, hist, 0, 7, 7, 1); }),
+            ThrownText([&] { one.SubHistHSV(hist, 0, 7, 7, 1); }));
+  EXPECT_EQ(ThrownText([&] { iXRGB::isEqualOfBGR(pixel, 1, 1, two, 1.0f); }),
+            ThrownText([&] { one.isEqual(two, 1.0f); }));
+  EXPECT_EQ(ThrownText([&] { iXRGB::isEqualOfBGR(pixel, 0, 0, three, 1.0f); }),
+            ThrownText([&] { empty.isEqual(three, 1.0f); }));
+  EXPECT_EQ(ThrownText([&] { iXRGB::isConstantOfBGR(pixel, 0, 0, three, 1.0f); }),
+            ThrownText([&] { empty.isConstant(three, 1.0f); }));
+  long nH = 0, nS = 0, nV = 0;
+  long wH = 0, wS = 0, wV = 0;
+  iXRGB::DefaultHistBins(nH, nS, nV);
+  one.GetDefaultHistBins(wH, wS, wV);
+  EXPECT_EQ(std::vector<long>({nH, nS, nV}), std::vector<long>({wH, wS, wV}));
+}
+
 // The YUV files, the region mover and the merger go through a colour image of real planes: the
 // same bytes, pictures and shapes as iRGB's operations on the image's words.
 TEST(XRGBBlocks, YuvFilesRegionMovingAndMergingGoThroughRealPlanes) {
