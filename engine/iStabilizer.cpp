@@ -137,6 +137,7 @@ long iStabilizer::LookAheadFor(long threads, long nv, long nh) {
     // Compared through a division: nv * nh of a huge frame would not fit.
     const long fitting = nv > kPixelsInFlight / nh ? 1 : kPixelsInFlight / (nv * nh);
     depth = std::min(depth, fitting);
+    if (nv > kLargeFramePixels / nh) depth = std::min(depth, kLargeFrameLookAhead);
   }
   return std::max(depth, 1L);
 }

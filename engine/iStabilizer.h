@@ -85,11 +85,16 @@ public:
   /// Most frames of look-ahead.
   static constexpr long kMaxLookAhead = 8;
   /// Frame pixels of all the pairs estimated at once that LookAheadFor keeps to.
-  static constexpr long kPixelsInFlight = 3000000;
+  static constexpr long kPixelsInFlight = 6500000;
+  /// Frames of more pixels than this take at most kLargeFrameLookAhead pairs at once.
+  static constexpr long kLargeFramePixels = 500000;
+  /// Most pairs at once of large frames.
+  static constexpr long kLargeFrameLookAhead = 3;
   /// The look-ahead that keeps threads busy on frames of nv x nh: a pair on each of them but
-  /// the one that warps, while the pairs' frames stay within kPixelsInFlight (larger frames
-  /// keep fewer pairs, each with threaded loops: more at once crowd the caches and the
-  /// memory); at least 1, at most kMaxLookAhead.
+  /// the one that warps; large frames take at most kLargeFrameLookAhead (more at once cost
+  /// processor time without shortening the run), and the pairs' frames stay within
+  /// kPixelsInFlight (more crowd the caches and the memory); at least 1, at most
+  /// kMaxLookAhead.
   static long LookAheadFor(long threads, long nv, long nh);
   /// frames 1 to kMaxLookAhead turns the look-ahead on, 0 (the start) off; only before the
   /// first frame. With it every frame comes out that many puts later (after m + 2 + frames

@@ -259,9 +259,10 @@ TEST(StabilizerLookAhead, DepthForThreadsLeavesOneThreadToTheWarpAndLimitsLargeF
   struct Case {
     long threads, rows, cols, depth;
   };
-  const Case cases[] = {{1, 360, 480, 1},     {2, 360, 480, 1},    {3, 360, 480, 2},     {8, 360, 480, 7},
-                        {9, 360, 480, 8},     {64, 360, 480, 8},   {8, 720, 1280, 3},    {8, 1080, 1920, 1},
-                        {8, 100000, 100000, 1}, {8, 0, 0, 7}};
+  const Case cases[] = {{1, 360, 480, 1},       {2, 360, 480, 1},    {3, 360, 480, 2},    {8, 360, 480, 7},
+                        {9, 360, 480, 8},       {64, 360, 480, 8},   {8, 360, 640, 7},    {8, 576, 720, 7},
+                        {8, 720, 1280, 3},      {3, 720, 1280, 2},   {8, 1080, 1920, 3},  {8, 1440, 2560, 1},
+                        {8, 2160, 3840, 1},     {8, 100000, 100000, 1}, {8, 0, 0, 7}};
   for (const Case& c : cases) {
     EXPECT_EQ(Korvane::iStabilizer::LookAheadFor(c.threads, c.rows, c.cols), c.depth)
         << c.threads << " threads, " << c.cols << "x" << c.rows;
