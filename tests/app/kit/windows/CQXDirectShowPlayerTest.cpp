@@ -399,7 +399,9 @@ TEST(CQXDirectShowPlayer, PlaybackKeepsRealTimeAndPauseHoldsTheFrame) {
     EXPECT_LT(elapsed, 6.0) << path;
 
     player->Pause();
-    kittest::DeliverFor(0.1);
+    // A paused renderer still shows the one sample it receives after the pause; on a slow,
+    // loaded machine that can take longer than a tenth of a second.
+    kittest::DeliverFor(0.5);
     const double held = player->GetPosition(TRUE);
     const int frame = w.ShownFrame();
     kittest::DeliverFor(0.5);
