@@ -64,6 +64,45 @@ void CopyPixelRun(XRGBPixel* to, const XRGBPixel* from, long nv, long nh) {
                [&](size_t first, size_t n) { std::memcpy(to + first, from + first, n * sizeof(XRGBPixel)); });
 }
 
+// True when every one of the nv x nh pixels has R, G and B (colourAt(i, r, g, b) gives those of
+// pixel i) within tol of value's, each truncated toward zero and kept to 16 bits as a word (not
+// a number gives 0): isEqual of a frame and of packed bytes.
+template <class ColourAt>
+bool AllColoursNear(long nv, long nh, const iVectorR& value, RealDat tol, ColourAt colourAt) {
+  if (value.GetLength() != 3)
+    ErrExit("iXRGB::isEqual", "Input vector must have length 3, but has length %ld", value.GetLength());
+  if (nv <= 0 || nh <= 0) ErrExit("iXRGB::isEqual", "nv, nh (%ld, %ld) must be > 0", nv, nh);
+  const int r = LowWord(std::trunc(static_cast<double>(value.GetElement(0))));
+  const int g = LowWord(std::trunc(static_cast<double>(value.GetElement(1))));
+  const int b = LowWord(std::trunc(static_cast<double>(value.GetElement(2))));
+  const size_t n = static_cast<size_t>(nv) * static_cast<size_t>(nh);
+  for (size_t i = 0; i < n; ++i) {
+    int pr = 0, pg = 0, pb = 0;
+    colourAt(i, pr, pg, pb);
+    if (!(static_cast<float>(std::abs(pr - r)) < tol) || !(static_cast<float>(std::abs(pg - g)) < tol) ||
+        !(static_cast<float>(std::abs(pb - b)) < tol))
+      return false;
+  }
+  return true;
+}
+
+// The HSV histogram of the nv x nh pixels on the grid of step (colourAt(v, h, r, g, b) gives
+// the pixel's R, G and B): SubHistHSV of a frame and of packed bytes.
+template <class ColourAt>
+void SubHistHSVOf(long nv, long nh, iIntCube& hist, long nH, long nS, long nV, long step, ColourAt colourAt) {
+  const char* where = "iXRGB::SubHistHSV";
+  hsvhist::CheckArguments(where, nv, nh, nH, nS, nV, step);
+  if (step > nv || step > nh)
+    ErrExit(where, "Step length (%ld) can't be larger than image size (%ld, %ld)", step, nv, nh);
+  const hsvhist::Binning bins = hsvhist::MakeBinning(nH, nS, nV);
+  hist.ResizeAndClear(nH, nS, nV);
+  hsvhist::VisitGrid(nv, nh, step, [&](long v, long h) {
+    int r = 0, g = 0, b = 0;
+    colourAt(v, h, r, g, b);
+    hsvhist::AddColour(hist, bins, r, g, b);
+  });
+}
+
 // MoveBackGlobalBorderCubic leaves the fixed-point road for elements of magnitude 2 or more (NaN included)
 // and for sources beyond its size limit.
 bool NeedsFloatRoad(const iGlobalTrafo& T, long srcNv, long srcNh) {
@@ -357,41 +396,22 @@ long iXRGB::isEqual(const iImage* pImg, iUcharField& SEqual, RealDat tol) const 
 }
 
 bool iXRGB::isEqual(const iVectorR& value, RealDat tol) const {
-  if (value.GetLength() != 3)
-    ErrExit("iXRGB::isEqual", "Input vector must have length 3, but has length %ld", value.GetLength());
-  if (nv == 0 || nh == 0) ErrExit("iXRGB::isEqual", "nv, nh (%ld, %ld) must be > 0", nv, nh);
-  // Each colour truncated toward zero and kept to 16 bits as a word (not a number gives 0).
-  const int r = LowWord(std::trunc(static_cast<double>(value.GetElement(0))));
-  const int g = LowWord(std::trunc(static_cast<double>(value.GetElement(1))));
-  const int b = LowWord(std::trunc(static_cast<double>(value.GetElement(2))));
   const XRGBPixel* p = Data();
-  const size_t n = static_cast<size_t>(nv) * static_cast<size_t>(nh);
-  for (size_t i = 0; i < n; ++i) {
-    if (!(static_cast<float>(std::abs(p[i].R - r)) < tol) ||
-        !(static_cast<float>(std::abs(p[i].G - g)) < tol) ||
-        !(static_cast<float>(std::abs(p[i].B - b)) < tol))
-      return false;
-  }
-  return true;
+  return AllColoursNear(nv, nh, value, tol, [p](size_t i, int& r, int& g, int& b) {
+    r = p[i].R;
+    g = p[i].G;
+    b = p[i].B;
+  });
 }
 
 bool iXRGB::isEqualOfBGR(const unsigned char* bgr, long newNv, long newNh, const iVectorR& value,
                          RealDat tol) {
-  if (value.GetLength() != 3)
-    ErrExit("iXRGB::isEqual", "Input vector must have length 3, but has length %ld", value.GetLength());
-  if (newNv <= 0 || newNh <= 0) ErrExit("iXRGB::isEqual", "nv, nh (%ld, %ld) must be > 0", newNv, newNh);
-  const int r = LowWord(std::trunc(static_cast<double>(value.GetElement(0))));
-  const int g = LowWord(std::trunc(static_cast<double>(value.GetElement(1))));
-  const int b = LowWord(std::trunc(static_cast<double>(value.GetElement(2))));
-  const size_t n = static_cast<size_t>(newNv) * static_cast<size_t>(newNh);
   // Bytes in the order B, G, R, as UnpackBGR reads them.
-  for (size_t i = 0; i < n; ++i, bgr += 3) {
-    if (!(static_cast<float>(std::abs(bgr[2] - r)) < tol) ||
-        !(static_cast<float>(std::abs(bgr[1] - g)) < tol) ||
-        !(static_cast<float>(std::abs(bgr[0] - b)) < tol))
-      return false;
-  }
-  return true;
+  return AllColoursNear(newNv, newNh, value, tol, [bgr](size_t i, int& r, int& g, int& b) {
+    r = bgr[3 * i + 2];
+    g = bgr[3 * i + 1];
+    b = bgr[3 * i];
+  });
 }
 
 bool iXRGB::isConstantOfBGR(const unsigned char* bgr, long newNv, long newNh, iVectorR& value, RealDat tol) {
@@ -846,11 +866,7 @@ RealDat iXRGB::GetRMS() const {
   return Y.GetRMS();
 }
 
-void iXRGB::GetDefaultHistBins(long& nH, long& nS, long& nV) const {
-  nH = kColourHistBins;
-  nS = kColourHistBins;
-  nV = kColourHistBins;
-}
+void iXRGB::GetDefaultHistBins(long& nH, long& nS, long& nV) const { DefaultHistBins(nH, nS, nV); }
 
 void iXRGB::DefaultHistBins(long& nH, long& nS, long& nV) {
   nH = kColourHistBins;
@@ -860,29 +876,21 @@ void iXRGB::DefaultHistBins(long& nH, long& nS, long& nV) {
 
 void iXRGB::SubHistHSVOfBGR(const unsigned char* bgr, long newNv, long newNh, iIntCube& hist, long nH,
                             long nS, long nV, long step) {
-  const char* where = "iXRGB::SubHistHSV";
-  hsvhist::CheckArguments(where, newNv, newNh, nH, nS, nV, step);
-  if (step > newNv || step > newNh)
-    ErrExit(where, "Step length (%ld) can't be larger than image size (%ld, %ld)", step, newNv, newNh);
-  const hsvhist::Binning bins = hsvhist::MakeBinning(nH, nS, nV);
-  hist.ResizeAndClear(nH, nS, nV);
   const size_t cols = static_cast<size_t>(newNh);
-  hsvhist::VisitGrid(newNv, newNh, step, [&](long v, long h) {
+  SubHistHSVOf(newNv, newNh, hist, nH, nS, nV, step, [bgr, cols](long v, long h, int& r, int& g, int& b) {
     const unsigned char* p = bgr + (static_cast<size_t>(v) * cols + static_cast<size_t>(h)) * 3;
-    hsvhist::AddColour(hist, bins, p[2], p[1], p[0]);
+    r = p[2];
+    g = p[1];
+    b = p[0];
   });
 }
 
 void iXRGB::SubHistHSV(iIntCube& hist, long nH, long nS, long nV, long step) const {
-  const char* where = "iXRGB::SubHistHSV";
-  hsvhist::CheckArguments(where, nv, nh, nH, nS, nV, step);
-  if (step > nv || step > nh)
-    ErrExit(where, "Step length (%ld) can't be larger than image size (%ld, %ld)", step, nv, nh);
-  const hsvhist::Binning bins = hsvhist::MakeBinning(nH, nS, nV);
-  hist.ResizeAndClear(nH, nS, nV);
-  hsvhist::VisitGrid(nv, nh, step, [&](long v, long h) {
+  SubHistHSVOf(nv, nh, hist, nH, nS, nV, step, [this](long v, long h, int& r, int& g, int& b) {
     const XRGBPixel& p = rows[v][h];
-    hsvhist::AddColour(hist, bins, p.R, p.G, p.B);
+    r = p.R;
+    g = p.G;
+    b = p.B;
   });
 }
 
