@@ -257,13 +257,8 @@ bool iSeqStabilizer::finishPairsUpTo(long target) {
                                : sceneCutDetector->isSceneCut(m_readFrames[0], m_readFrames[1]);
     if (cut) estimator->invalidate();
     if (!cut && failure) std::rethrow_exception(failure);
-    if (pairMotion.Getnv() < pairCount + 1) {
-      pairMotion.ModifyBorders(0, pairCount + 1 - pairMotion.Getnv() + kMotionGrowth, 0, 0);
-      pairContinuous.ModifyBorders(0, pairCount + 1 - pairContinuous.GetLength() + kMotionGrowth);
-    }
-    RealDat* row = pairMotion.Rows()[pairCount];
-    for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = cut ? 0.0f : m_readParams[0].GetElement(i);
-    pairContinuous.SetElement(pairCount, cut ? 0 : 1);
+    growPairTables(1);
+    storePair(pairCount, cut, m_readParams[0]);
     ++pairCount;
     if (fromBytes) continue;
     // The later frame is the earlier one of the next pair; it stays when it was read into
@@ -328,10 +323,7 @@ void iSeqStabilizer::estimateReadPairs() {
   const long pairs = m_readPairs;
   m_readPairs = 0;
   if (pairs < 1) return;
-  if (pairMotion.Getnv() < pairCount + pairs) {
-    pairMotion.ModifyBorders(0, pairCount + pairs - pairMotion.Getnv() + kMotionGrowth, 0, 0);
-    pairContinuous.ModifyBorders(0, pairCount + pairs - pairContinuous.GetLength() + kMotionGrowth);
-  }
+  growPairTables(pairs);
   const size_t frames = static_cast<size_t>(pairs) + 1;
   while (m_frameLum.size() < frames) m_frameLum.push_back(std::make_unique<iImageR>());
   if (fields == 1) {
@@ -433,9 +425,7 @@ void iSeqStabilizer::estimateReadPairs() {
 
   for (long p = 0; p < pairs; ++p) {
     const size_t k = static_cast<size_t>(p);
-    RealDat* row = pairMotion.Rows()[first + p];
-    for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = m_readCut[k] == 1 ? 0.0f : m_readParams[k].GetElement(i);
-    pairContinuous.SetElement(first + p, m_readCut[k] == 1 ? 0 : 1);
+    storePair(first + p, m_readCut[k] == 1, m_readParams[k]);
   }
   pairCount += static_cast<int32_t>(pairs);
   // The estimator of the last run goes first, for the next run that starts at its frame.
@@ -449,6 +439,18 @@ void iSeqStabilizer::estimateReadPairs() {
   m_readFrames[0] = m_readFrames[last];
   m_heldFrame = laterHeld ? pairCount + 1 : -1;
   m_lumFrame = pairCount + 1;
+}
+
+void iSeqStabilizer::growPairTables(long pairs) {
+  if (pairMotion.Getnv() >= pairCount + pairs) return;
+  pairMotion.ModifyBorders(0, pairCount + pairs - pairMotion.Getnv() + kMotionGrowth, 0, 0);
+  pairContinuous.ModifyBorders(0, pairCount + pairs - pairContinuous.GetLength() + kMotionGrowth);
+}
+
+void iSeqStabilizer::storePair(long r, bool cut, const iVectorR& params) {
+  RealDat* row = pairMotion.Rows()[r];
+  for (long i = 0; i < N_GLOBAL_PARAMETERS; ++i) row[i] = cut ? 0.0f : params.GetElement(i);
+  pairContinuous.SetElement(r, cut ? 0 : 1);
 }
 
 void iSeqStabilizer::takeLuminance(const iImage& frame, iImageR& lum, iImageR& full) const {

@@ -251,6 +251,10 @@ private:
   /// and black borders are followed in order first. Touches neither the input nor anything
   /// the frame output uses, so it may run beside producing a frame.
   void estimateReadPairs();
+  /// Makes room in the pair tables for pairs more beyond the pairs known.
+  void growPairTables(long pairs);
+  /// Stores the motion params of pair r (zeros at a cut) and whether its frames are one scene.
+  void storePair(long r, bool cut, const iVectorR& params);
   /// The frame of the current correction, warped or as it is (status of estNextCorr).
   iImage* produceImage(uint8_t status);
   /// Luminance of frame into lum, reduced to half its columns in field mode (through full).
