@@ -254,6 +254,10 @@ TEST(CToolBarWnd, NarrowTextKeepsTheButtonWidth) {
 
 TEST(CToolBarWnd, OnlyEnabledButtonsPostTheirCommand) {
   Windows w;
+  // The bar's hover timer makes the button under the pointer hot: keep the pointer off it.
+  POINT cursor{0, 0};
+  GetCursorPos(&cursor);
+  w.parent.MoveWindow(cursor.x + 100, cursor.y + 100, 400, 300);
   auto* bar = w.Add(new TestBar, CRect(0, 0, 400, 32));
   bar->EnableButton(32772, false, true);
   bar->EnableButton(9999, false, true);  // unknown: nothing changes
