@@ -440,8 +440,16 @@ HRESULT CVantaglideFiltergraph::RunGraph(const RunNotify& notify, bool* stopped)
       }
     }
   }
-  if (stopped) *stopped = ended == 0;
   control->Stop();
+  // A stop asked just as the run ended may come after the writer put its file in place:
+  // the run then completed, and says so.
+  if (ended == 0) {
+    LONG c = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (events->GetEvent(&c, &p1, &p2, 0) == S_OK)
+      if (c == EC_COMPLETE) ended = EC_COMPLETE;
+  }
+  if (stopped) *stopped = ended == 0;
   if (notify.window) notify.window->PostMessage(WM_PROCESS_PROGRESS, 0, 0);
   return result;
 }

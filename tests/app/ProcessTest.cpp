@@ -419,6 +419,42 @@ TEST_F(ProcessRun, AStopRequestEndsTheRunWithoutAFinishedFile) {
   EXPECT_FALSE(HasTemporary(m_dir.path()));
 }
 
+// A stop asked after the writer has put the file in place, before the run's loop has seen
+// the completion: the file is the whole run's, so the run completed.
+TEST_F(ProcessRun, AStopAskedOnceTheFileIsInPlaceReportsTheCompletedRun) {
+  cliptest::ClipSpec spec;
+  spec.width = 640;
+  spec.height = 480;
+  spec.frames = 300;
+  const std::string source = m_dir.file("long.avi");
+  ASSERT_TRUE(cliptest::MakeClip(source, spec));
+  const std::string destination = m_dir.file("out.avi");
+  Prepare(source, destination, "Motion JPEG");
+  m_app.GetSettings().outputMode = 0;
+  struct LateStop : RecordingObserver {
+    CImgStabApp* app;
+    std::string destination;
+    bool exercised = false;
+    void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+      RecordingObserver::PostMessage(message, wparam, lparam);
+      if (message != WM_PROCESS_PROGRESS || wparam == 0 || wparam >= 10000 || exercised) return;
+      exercised = true;
+      struct stat st;
+      for (int wait = 0; wait < 6000 && stat(destination.c_str(), &st) != 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      app->RequestStop();
+    }
+  } late;
+  late.app = &m_app;
+  late.destination = destination;
+  m_app.GetSettings().notifyWindow = &late;
+  const HRESULT hr = m_app.StartProcessing(1);
+  if (!late.exercised) GTEST_SKIP() << "the run completed within its first wait";
+  EXPECT_EQ(S_OK, hr);
+  EXPECT_EQ(300u, cliptest::ReadFile(destination, true).pictures.size());
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+}
+
 TEST_F(ProcessRun, TheWorkerThreadRunsTheSameJob) {
   const std::string source = MakeSmallClip(m_dir, "s.avi");
   Prepare(source, m_dir.file("out.avi"), "<Uncompressed>");

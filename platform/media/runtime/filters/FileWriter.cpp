@@ -291,9 +291,11 @@ void CFileWriter::Finish() {
       m_error = failure;
       Discard();
     }
+    // Sent before a stop can take the lock: once Stop returns, a graph stopped at the same
+    // moment knows whether the file was put in place.
+    if (FAILED(failure))
+      NotifyEvent(EC_ERRORABORT, failure, 0);
+    else
+      NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
   }
-  if (FAILED(failure))
-    NotifyEvent(EC_ERRORABORT, failure, 0);
-  else
-    NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
 }
