@@ -36,27 +36,11 @@ struct Row {
   __m128d m_hi[4];
 };
 
-// Words of pixels s[0..3] by kind: B0 B1 B2 B3 G0 G1 G2 G3 and R0 R1 R2 R3 X0 X1 X2 X3.
-inline void Planar4(const XRGBPixel* s, __m128i& bg, __m128i& rx) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2));
-  const __m128i t0 = _mm_unpacklo_epi16(a, b);  // B0 B2 G0 G2 R0 R2 X0 X2
-  const __m128i t1 = _mm_unpackhi_epi16(a, b);  // B1 B3 G1 G3 R1 R3 X1 X3
-  bg = _mm_unpacklo_epi16(t0, t1);
-  rx = _mm_unpackhi_epi16(t0, t1);
-}
-
 // Blocks side by side: pixel l reads source pixels l .. l + 3 of the seven from s. The seven
 // samples of a channel become the pairs (s0, s1) .. (s6, s7) by shuffles of four conversions.
 inline void AdjacentRow(const XRGBPixel* s, Row& b, Row& g, Row& r) {
-  __m128i bg03, rx03;
-  Planar4(s, bg03, rx03);
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
-  const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 6));
-  const __m128i t2 = _mm_unpacklo_epi16(c, d);  // B4 B6 G4 G6 R4 R6 X4 X6
-  const __m128i t3 = _mm_unpackhi_epi16(c, d);  // B5 0 G5 0 R5 0 X5 0
-  const __m128i bg47 = _mm_unpacklo_epi16(t2, t3);
-  const __m128i rx47 = _mm_unpackhi_epi16(t2, t3);
+  __m128i bg03, rx03, bg47, rx47;
+  AdjacentWords(s, bg03, rx03, bg47, rx47);
   const auto channel = [](__m128i lo4, __m128i hi4, Row& out) {
     __m128d d[7];
     WordsToPairs(lo4, d[0], d[2]);

@@ -11,12 +11,10 @@ namespace xrgbfloat {
 
 namespace {
 
-using avx2::AdjacentWords;
 using avx2::Cubic4;
 using avx2::Gather;
 using avx2::IntTerms;
 using avx2::MakeIntTerms;
-using avx2::Planar4;
 using avx2::RoundToWords;
 using avx2::WindowTerms;
 

@@ -8,6 +8,8 @@
 // with two double lanes, AVX2 with four, one lane per output pixel; AVX-512 with eight, two
 // channels or two block rows side by side) give the words of the scalar twin.
 
+#include <emmintrin.h>
+
 #include <cstddef>
 
 #include "CpuDispatch.h"
@@ -28,6 +30,30 @@ struct CubicQuad {
   float m_fc[4];
   bool m_adjacent;
 };
+
+/// Words of pixels s[0..3] by kind: B0 B1 B2 B3 G0 G1 G2 G3 and R0 R1 R2 R3 X0 X1 X2 X3.
+/// SSE2 only, so every kernel path's code may use it.
+inline void Planar4(const XRGBPixel* s, __m128i& bg, __m128i& rx) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2));
+  const __m128i t0 = _mm_unpacklo_epi16(a, b);  // B0 B2 G0 G2 R0 R2 X0 X2
+  const __m128i t1 = _mm_unpackhi_epi16(a, b);  // B1 B3 G1 G3 R1 R3 X1 X3
+  bg = _mm_unpacklo_epi16(t0, t1);
+  rx = _mm_unpackhi_epi16(t0, t1);
+}
+
+/// The 7 source pixels s[0..6] of a row of blocks side by side (pixel l reads s[l .. l + 3]):
+/// their words as B0..B3 G0..G3 and R0..R3 X0..X3 (pixels 0..3), and the same of pixels 4..6
+/// (a zero word in place of pixel 7).
+inline void AdjacentWords(const XRGBPixel* s, __m128i& bg03, __m128i& rx03, __m128i& bg47, __m128i& rx47) {
+  Planar4(s, bg03, rx03);
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+  const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 6));
+  const __m128i t2 = _mm_unpacklo_epi16(c, d);  // B4 B6 G4 G6 R4 R6 X4 X6
+  const __m128i t3 = _mm_unpackhi_epi16(c, d);  // B5 0 G5 0 R5 0 X5 0
+  bg47 = _mm_unpacklo_epi16(t2, t3);
+  rx47 = _mm_unpackhi_epi16(t2, t3);
+}
 
 /// B, G and R of output pixel out from the source block at at with fractions fr, fc; X is
 /// kept. The reference for every kernel below.
