@@ -19,7 +19,7 @@ namespace xrgbfloat {
 namespace {
 
 using avx2::Cubic4;
-using avx2::Gather;
+using avx2::GatherTerms;
 using avx2::IntTerms;
 using avx2::MakeIntTerms;
 using avx2::WindowTerms;
@@ -72,20 +72,7 @@ template <int kHalf>
 [[VG_AVX512, gnu::always_inline]] inline void GatherRow(const XRGBPixel* src, const ptrdiff_t at[4],
                                                         ptrdiff_t offset, __m512d t, __m512d& bg,
                                                         __m128i& r01, __m128i& r23) {
-  __m128i bg0, rx0, bg1, rx1, bg2, rx2, bg3, rx3;
-  Planar4(src + at[0] + offset, bg0, rx0);
-  Planar4(src + at[1] + offset, bg1, rx1);
-  Planar4(src + at[2] + offset, bg2, rx2);
-  Planar4(src + at[3] + offset, bg3, rx3);
-  __m128i b01, b23, g01, g23;
-  Gather(_mm_unpacklo_epi16(bg0, bg1), _mm_unpacklo_epi16(bg2, bg3), b01, b23);
-  Gather(_mm_unpackhi_epi16(bg0, bg1), _mm_unpackhi_epi16(bg2, bg3), g01, g23);
-  Gather(_mm_unpacklo_epi16(rx0, rx1), _mm_unpacklo_epi16(rx2, rx3), r01, r23);
-  bg = RowValue(MakeIntTerms(_mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b01, g01)),
-                             _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b01, g01)),
-                             _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b23, g23)),
-                             _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b23, g23))),
-                t);
+  bg = RowValue(GatherTerms(src, at, offset, r01, r23), t);
 }
 
 // Rows k and k + 1 of any four blocks, laid out as AdjacentRows lays them.

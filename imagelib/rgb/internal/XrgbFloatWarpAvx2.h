@@ -55,6 +55,24 @@ struct IntTerms {
   p23 = _mm_unpackhi_epi32(x01, x23);
 }
 
+/// Row k of any four blocks (offset at row k): the terms of B (low lanes) and G (high lanes)
+/// of the four pixels, and the words of R's p0, p1 (r01) and p2, p3 (r23).
+[[gnu::target("avx2"), gnu::always_inline]] inline IntTerms GatherTerms(const XRGBPixel* src, const ptrdiff_t at[4],
+                                                                        ptrdiff_t offset, __m128i& r01, __m128i& r23) {
+  __m128i bg0, rx0, bg1, rx1, bg2, rx2, bg3, rx3;
+  Planar4(src + at[0] + offset, bg0, rx0);
+  Planar4(src + at[1] + offset, bg1, rx1);
+  Planar4(src + at[2] + offset, bg2, rx2);
+  Planar4(src + at[3] + offset, bg3, rx3);
+  __m128i b01, b23, g01, g23;
+  Gather(_mm_unpacklo_epi16(bg0, bg1), _mm_unpacklo_epi16(bg2, bg3), b01, b23);
+  Gather(_mm_unpackhi_epi16(bg0, bg1), _mm_unpackhi_epi16(bg2, bg3), g01, g23);
+  Gather(_mm_unpacklo_epi16(rx0, rx1), _mm_unpacklo_epi16(rx2, rx3), r01, r23);
+  return MakeIntTerms(
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b01, g01)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b01, g01)),
+      _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b23, g23)), _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b23, g23)));
+}
+
 /// xrgbops::RoundToWord of four values stored as RealDat, in 32-bit lanes: v + 0.5 is exact in
 /// double, and clamping it to 0..65535 before truncating gives 0 below 0.5 (NaN too: the
 /// maximum takes its second operand then) and 65535 from 65534.5 on.
