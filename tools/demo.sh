@@ -6,8 +6,13 @@
 # on), and prints how far the frames lie from the smooth path before and after.
 #
 # Environment: VG_BUILD_DIR (default build/release), DEMO_FRAMES (default 150),
-# DEMO_OUT (default: a temporary folder, removed at the end; given, the clips stay there).
+# DEMO_OUT (default: a temporary folder, removed at the end; given, the clips stay there; a
+# relative DEMO_OUT is taken from the folder the command is run from).
 set -euo pipefail
+if [ -n "${DEMO_OUT:-}" ]; then
+  mkdir -p "$DEMO_OUT"
+  DEMO_OUT=$(cd "$DEMO_OUT" && pwd)
+fi
 cd "$(dirname "$0")/.."
 . tools/setup_debian.sh
 
@@ -24,7 +29,6 @@ echo "== registering the filter module =="
 
 if [ -n "${DEMO_OUT:-}" ]; then
   work=$DEMO_OUT
-  mkdir -p "$work"
 else
   work=$(mktemp -d "${TMPDIR:-/tmp}/vantaglide-demo.XXXXXX")
   trap 'rm -rf "$work"' EXIT
@@ -67,3 +71,8 @@ echo "stabilizer leaves the first and the last frame as they are, so the second 
 echo "leaves out the $inner frames at either end where the shake fades."
 echo
 cat "$work/table.txt"
+if [ -n "${DEMO_OUT:-}" ]; then
+  echo
+  echo "The clips stay in $work. To stabilize the shaky one again:"
+  echo "  $PWD/$build/app/vantaglide -in $work/shaky.mp4 -out $work/steady-again.avi"
+fi
