@@ -74,5 +74,5 @@ cat "$work/table.txt"
 if [ -n "${DEMO_OUT:-}" ]; then
   echo
   echo "The clips stay in $work. To stabilize the shaky one again:"
-  echo "  $PWD/$build/app/vantaglide -in $work/shaky.mp4 -out $work/steady-again.avi"
+  echo "  $(cd "$build" && pwd)/app/vantaglide -in $work/shaky.mp4 -out $work/steady-again.avi"
 fi
