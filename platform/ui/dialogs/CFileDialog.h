@@ -48,7 +48,7 @@ constexpr DWORD OFN_EXPLORER = 0x00080000;
 constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 
 /// CommDlgExtendedError's answers: the dialog could not be shown; the chosen names did not
-/// fit the file buffer.
+/// fit the file buffer (the system's; here the walk keeps every name, so it is not answered).
 constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
