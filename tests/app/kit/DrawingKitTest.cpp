@@ -305,6 +305,32 @@ TEST_F(KitFile, AShortFontArchiveThrowsAndKeepsTheFont) {
   EXPECT_EQ(font.GetHeight(), -11);
 }
 
+TEST_F(KitFile, FontArchivesWithImpossibleHeightsThrowAndKeepTheFont) {
+  struct Case {
+    LONG height;
+    bool loads;
+  };
+  for (const Case c : {Case{INT32_MIN, false}, Case{INT32_MAX, false}, Case{-32769, false}, Case{32769, false},
+                       Case{-32768, true}, Case{32768, true}}) {
+    const auto h = static_cast<uint32_t>(c.height);
+    Save(path, {1, 'A', static_cast<BYTE>(h), static_cast<BYTE>(h >> 8), static_cast<BYTE>(h >> 16),
+                static_cast<BYTE>(h >> 24), VARIABLE_PITCH, 0});
+    CQXFont font;
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    CArchive archive(&file, CArchive::load);
+    if (c.loads) {
+      EXPECT_NO_THROW(font.Serialize(archive)) << c.height;
+      EXPECT_EQ(font.GetHeight(), c.height);
+      EXPECT_EQ(font.GetFaceName(), "A");
+    } else {
+      EXPECT_THROW(font.Serialize(archive), CFileException) << c.height;
+      EXPECT_EQ(font.GetHeight(), -11) << c.height;
+      EXPECT_EQ(font.GetFaceName(), "MS Shell Dlg") << c.height;
+    }
+  }
+}
+
 // --- BMP files ---
 
 /// A BMP file: file header, info header (of biSize bytes), masks or colour table, rows (top
