@@ -1,9 +1,11 @@
 // The compressor dialogs and the AVI options page: the list search, the clamps of the
 // quality and key-frame fields, the kilobit conversion, what each OK changes (and what
-// Cancel leaves), and the dialog's keys kept from the main window's key table.
+// Cancel leaves), and the dialog's keys kept from the main window's key table, which is on
+// again once the dialog has gone.
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <climits>
 #include <cmath>
 
@@ -13,6 +15,7 @@
 #include "DialogTestHooks.h"
 #include "DialogTestSupport.h"
 #include "MainWindowTestSupport.h"
+#include "PlayerTestSupport.h"
 
 using namespace compressor_controls;
 using dlgtest::Text;
@@ -232,6 +235,33 @@ TEST(CCompressorDlg, ItsKeysAreItsOwnWithTheMainWindowBehindIt) {
   EXPECT_EQ("2.5", Text(dialog, kBitRate));
   dialog.DestroyWindow();
   // Without the dialog the key is the main window's again.
+  mainwnd::Press(*main.frame, Qt::Key_4, Qt::AltModifier, "4");
+  EXPECT_FALSE(main.frame->IsPaneShown(CMainFrame::kMedia));
+}
+
+TEST(CCompressorDlg, ClosedWithEnterInTheQualityFieldItLeavesTheMainWindowItsKeys) {
+  // The number field switches the main window's key table off while it has the focus; the
+  // dialog going with the focus in it must switch it on again.
+  mainwnd::MainWindow main;
+  ASSERT_TRUE(main.started);
+  bool off = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = mainwnd::ShownWindow<CCompressorDlg>();
+    if (dialog == nullptr) {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
+    CWnd* quality = dialog->GetDlgItem(kQuality);
+    dialog->Widget()->window()->activateWindow();
+    quality->SetFocus();
+    off = kittest::DeliverUntil([&] { return !main.frame->AreAcceleratorsEnabled(); });
+    mainwnd::Press(*quality, Qt::Key_Return, Qt::NoModifier, "\r");
+    if (dialog->ContinueModal()) dialog->EndDialog(IDCANCEL);  // a failed step is not left to a person
+  });
+  CCompressorDlg dialog;
+  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_TRUE(off);
+  EXPECT_TRUE(main.frame->AreAcceleratorsEnabled());
   mainwnd::Press(*main.frame, Qt::Key_4, Qt::AltModifier, "4");
   EXPECT_FALSE(main.frame->IsPaneShown(CMainFrame::kMedia));
 }
