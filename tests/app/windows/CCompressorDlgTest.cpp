@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <climits>
 #include <cmath>
 
@@ -245,21 +244,16 @@ TEST(CCompressorDlg, ClosedWithEnterInTheQualityFieldItLeavesTheMainWindowItsKey
   mainwnd::MainWindow main;
   ASSERT_TRUE(main.started);
   bool off = false;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = mainwnd::ShownWindow<CCompressorDlg>();
-    if (dialog == nullptr) {
-      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-      return;
-    }
-    CWnd* quality = dialog->GetDlgItem(kQuality);
-    dialog->Widget()->window()->activateWindow();
+  const mainwnd::WhenShown<CCompressorDlg> shown([&](CCompressorDlg& dialog) {
+    CWnd* quality = dialog.GetDlgItem(kQuality);
+    dialog.Widget()->window()->activateWindow();
     quality->SetFocus();
     off = kittest::DeliverUntil([&] { return !main.frame->AreAcceleratorsEnabled(); });
     mainwnd::Press(*quality, Qt::Key_Return, Qt::NoModifier, "\r");
-    if (dialog->ContinueModal()) dialog->EndDialog(IDCANCEL);  // a failed step is not left to a person
   });
   CCompressorDlg dialog;
   EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_TRUE(shown.Found());
   EXPECT_TRUE(off);
   EXPECT_TRUE(main.frame->AreAcceleratorsEnabled());
   mainwnd::Press(*main.frame, Qt::Key_4, Qt::AltModifier, "4");

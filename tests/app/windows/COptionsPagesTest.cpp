@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QPixmap>
-#include <QTimer>
 #include <string>
 
 #include "CAVIOptionsPage.h"
@@ -321,21 +320,9 @@ TEST(COptionsPages, ThePagesOfTheOptionsCommandTakeClicksKeysAndMnemonicsAndThei
   settings.batchMode = 0;
   settings.dvVideoFormat = 2001;
   settings.SetCompressorMode(0);
-  bool ran = false;
-  QTimer::singleShot(0, [&] {
-    auto* sheet = mainwnd::ShownWindow<CPropertySheet>();
-    if (sheet == nullptr) {
-      // Not found: the test fails, but does not wait for a person.
-      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-      return;
-    }
-    ran = true;
-    UseOptionsSheet(*sheet, settings);
-    // A step that failed may leave the sheet open: it is closed, not left to a person.
-    if (sheet->m_hWnd != nullptr && sheet->ContinueModal()) sheet->EndDialog(IDCANCEL);
-  });
+  const mainwnd::WhenShown<CPropertySheet> shown([&](CPropertySheet& sheet) { UseOptionsSheet(sheet, settings); });
   main.frame->SendMessage(WM_COMMAND, 32809);
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(shown.Found());
   EXPECT_EQ(1, settings.outputMode);
   EXPECT_EQ(1, settings.batchMode);
   EXPECT_EQ(2000, settings.dvVideoFormat);

@@ -2,11 +2,13 @@
 // Helpers of the dialog tests that need the program's main window behind the dialog: the
 // application started and its main frame made as the start-up makes them (with the frame's
 // key table), real keys and clicks through the window layer's loop as a user gives them, and
-// the window of a class that runs modally now.
+// the window of a class that runs modally now, handed to the test inside its loop.
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,5 +107,36 @@ T* ShownWindow() {
   }
   return nullptr;
 }
+
+/// Hands the shown window of class T to use once the modal loop that the caller starts next
+/// shows it. A window not found fails the test, and the loop is ended rather than left waiting
+/// for a person, as it is when use leaves the window open. Nothing is left queued after it.
+template <class T>
+class WhenShown {
+ public:
+  explicit WhenShown(std::function<void(T&)> use) : m_use(std::move(use)) {
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Run(); });
+    m_timer.start(0);
+  }
+  /// Whether the window was there.
+  bool Found() const { return m_found; }
+
+ private:
+  void Run() {
+    T* window = ShownWindow<T>();
+    if (window == nullptr) {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
+    m_found = true;
+    m_use(*window);
+    if (window->m_hWnd != nullptr && window->ContinueModal()) window->EndDialog(IDCANCEL);
+  }
+
+  std::function<void(T&)> m_use;
+  QTimer m_timer;
+  bool m_found = false;
+};
 
 }  // namespace mainwnd
