@@ -19,8 +19,9 @@ bool IsUsersChange(UINT code, HWND control) {
   GetClassName(control, name, sizeof name);
   if (strcasecmp(name, "Button") == 0) {
     const DWORD kind = window->GetStyle() & BS_TYPEMASK;
-    return code == BN_CLICKED && (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
-                                  kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON);
+    return code == BN_CLICKED &&
+           (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
+            kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON);
   }
   if (strcasecmp(name, "Edit") == 0) return code == EN_CHANGE && window->SendMessage(EM_GETMODIFY) != 0;
   if (strcasecmp(name, "ComboBox") == 0) return code == CBN_SELCHANGE;

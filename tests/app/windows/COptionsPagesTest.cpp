@@ -320,7 +320,8 @@ TEST(COptionsPages, ThePagesOfTheOptionsCommandTakeClicksKeysAndMnemonicsAndThei
   settings.batchMode = 0;
   settings.dvVideoFormat = 2001;
   settings.SetCompressorMode(0);
-  const mainwnd::WhenShown<CPropertySheet> shown([&](CPropertySheet& sheet) { UseOptionsSheet(sheet, settings); });
+  const mainwnd::WhenShown<CPropertySheet> shown(
+      [&](CPropertySheet& sheet) { UseOptionsSheet(sheet, settings); });
   main.frame->SendMessage(WM_COMMAND, 32809);
   EXPECT_TRUE(shown.Found());
   EXPECT_EQ(1, settings.outputMode);

@@ -198,8 +198,8 @@ TEST(CTargetWindowDlg, ArrowKeysMoveTheWindowAndWithShiftResizeIt) {
     const CRect r = field.GetTargetRect();
     EXPECT_EQ(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.Width()) + "," +
                   std::to_string(r.Height()),
-              Text(dialog, Dlg::kLeft) + "," + Text(dialog, Dlg::kTop) + "," + Text(dialog, Dlg::kWidth) + "," +
-                  Text(dialog, Dlg::kHeight));
+              Text(dialog, Dlg::kLeft) + "," + Text(dialog, Dlg::kTop) + "," + Text(dialog, Dlg::kWidth) +
+                  "," + Text(dialog, Dlg::kHeight));
   }
   dialog.DestroyWindow();
 }

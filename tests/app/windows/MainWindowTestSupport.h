@@ -33,7 +33,8 @@ struct MainWindow {
     });
     app = std::make_unique<CImgStabApp>();
     const char* argv[] = {"vantaglide"};
-    started = app->InitInstance(1, argv, nullptr) == CImgStabApp::Outcome::kNoJob && app->InitMainWindow() == 1;
+    started =
+        app->InitInstance(1, argv, nullptr) == CImgStabApp::Outcome::kNoJob && app->InitMainWindow() == 1;
     frame = app->GetMainFrame();
     kittest::DeliverPosted();
   }
@@ -113,7 +114,7 @@ T* ShownWindow() {
 /// for a person, as it is when use leaves the window open. Nothing is left queued after it.
 template <class T>
 class WhenShown {
- public:
+public:
   explicit WhenShown(std::function<void(T&)> use) : m_use(std::move(use)) {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Run(); });
@@ -122,7 +123,7 @@ class WhenShown {
   /// Whether the window was there.
   bool Found() const { return m_found; }
 
- private:
+private:
   void Run() {
     T* window = ShownWindow<T>();
     if (window == nullptr) {

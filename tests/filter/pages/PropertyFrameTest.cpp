@@ -205,8 +205,8 @@ TEST_F(PropertyFrame, ApplyIsEnabledWhileAPageHasChanges) {
     QWidget* apply = CWnd::FromHandle(GetDlgItem(frame.Window(), CPropertyFrame::kApplyButton))->Widget();
     if (apply->focusProxy() != nullptr) apply = apply->focusProxy();
     const QPointF middle(apply->width() / 2.0, apply->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, middle, apply->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, apply->mapToGlobal(middle), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, middle, apply->mapToGlobal(middle), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(apply, &press);

@@ -156,7 +156,8 @@ TEST_F(Controls, AControlMadeDisabledTakesInputOnceEnabled) {
   // As a sheet's Apply button or a template's disabled control: made with WS_DISABLED, enabled
   // later, then clicked or typed into for real.
   CButton button;
-  ASSERT_TRUE(button.Create("Apply", WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, CRect(5, 5, 100, 25), &parent, 12));
+  ASSERT_TRUE(
+      button.Create("Apply", WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, CRect(5, 5, 100, 25), &parent, 12));
   CEdit edit;
   ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER | WS_DISABLED, CRect(5, 40, 200, 65), &parent, 21));
   ctltest::Click(ctltest::InnerOf(&button), QPoint(10, 10));

@@ -129,7 +129,8 @@ TEST(Frame, TheMainWindowsAcceleratorsApplyToItsOwnWindowsOnly) {
   TestApp app;
   TestFrame frame;
   ASSERT_TRUE(frame.Make());
-  const ACCEL table[] = {{FVIRTKEY, VK_LEFT, kOpen}, {FVIRTKEY, VK_SPACE, kOpen}, {FVIRTKEY | FALT, '1', kOpen}};
+  const ACCEL table[] = {
+      {FVIRTKEY, VK_LEFT, kOpen}, {FVIRTKEY, VK_SPACE, kOpen}, {FVIRTKEY | FALT, '1', kOpen}};
   frame.m_hAccelTable = CreateAcceleratorTable(table, 3);
   app.m_pMainWnd = &frame;
   frame.ShowWindow(SW_SHOW);

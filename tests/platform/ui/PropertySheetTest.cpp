@@ -23,8 +23,8 @@
 #include "ModuleResources.h"
 #include "SheetFrame.h"
 #include "SystemMetrics.h"
-#include "WindowWidget.h"
 #include "UiTestSupport.h"
+#include "WindowWidget.h"
 
 VT_MODULE_RESOURCES(g_sheetTestResources, R"(DIALOG 3320 0 0 180 90
 STYLE 0x40C00000
@@ -187,15 +187,15 @@ TEST(PropertySheet, APageOfADisabledTemplateIsShownEnabledAndWhatTheUserChangesE
     std::function<void()> act;
     bool changes;
   } cases[] = {
-      {"a click on the check box", [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1002)), QPoint(5, 5)); },
-       true},
-      {"a click on a radio button", [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1003)), QPoint(5, 5)); },
-       true},
+      {"a click on the check box",
+       [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1002)), QPoint(5, 5)); }, true},
+      {"a click on a radio button",
+       [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1003)), QPoint(5, 5)); }, true},
       {"a character typed", [&] { ctltest::TypeText(page.GetDlgItem(1001), "3"); }, true},
       {"a step of the up-down", [&] { ctltest::Click(page.GetDlgItem(1005)->Widget(), QPoint(5, 3)); }, true},
       {"a list choice", [&] { ctltest::PressKey(combo, Qt::Key_Down); }, true},
-      {"a click on a push button", [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1007)), QPoint(5, 5)); },
-       false},
+      {"a click on a push button",
+       [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1007)), QPoint(5, 5)); }, false},
       {"the program's text", [&] { SetDlgItemText(page.m_hWnd, 1001, "40"); }, false},
   };
   for (const auto& c : cases) {
