@@ -67,7 +67,7 @@ public:
   /// before anything of their size is allocated; putNextImage checks its first frame so.
   void checkMemoryFor(long nv, long nh) const;
   /// The available memory the check compares with, in bytes; 0 (the start) reads the system's
-  /// figure (MemAvailable, lowered by a cgroup limit) at every check.
+  /// figure (MemAvailable, lowered by the cgroup limits on the process's path) at every check.
   void setAvailableMemory(uint64_t bytes) { m_availableMemory = bytes; }
 
   /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3 (and one more per

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "AvailableMemory.h"
 #include "TestSupport.h"
@@ -15,31 +19,161 @@ namespace {
 
 constexpr uint64_t kMB = 1024 * 1024;
 
-struct TextsCase {
+/// A folder standing for the root of a system's files: /proc and /sys/fs/cgroup below it.
+class FakeRoot {
+public:
+  FakeRoot()
+      : m_path(std::filesystem::path(::testing::TempDir()) / ("vgtest_" + std::to_string(getpid()) + "_root")) {
+    std::filesystem::remove_all(m_path);
+  }
+  ~FakeRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  FakeRoot(const FakeRoot&) = delete;
+  FakeRoot& operator=(const FakeRoot&) = delete;
+
+  void Write(const std::string& relative, const std::string& text) const {
+    const std::filesystem::path file = m_path / relative;
+    std::filesystem::create_directories(file.parent_path());
+    testsupport::WriteBytes(file.string(), text);
+  }
+  AvailableMemory Read() const {
+    return AvailableMemory::FromFiles((m_path / "proc").string(), (m_path / "sys/fs/cgroup").string());
+  }
+
+private:
+  std::filesystem::path m_path;
+};
+
+struct FileText {
+  std::string path;  ///< below the root
+  std::string text;
+};
+
+struct RootCase {
   const char* name;
-  const char* meminfo;
-  const char* cgroupMax;
-  const char* cgroupCurrent;
+  std::vector<FileText> files;
   uint64_t bytes;
 };
 
-const TextsCase kTextsCases[] = {
-    {"MemAvailable alone", "MemTotal:  8000 kB\nMemFree:   100 kB\nMemAvailable:    2048 kB\n", "", "", 2048 * 1024},
-    {"no cgroup limit", "MemAvailable: 4 kB\n", "max\n", "123\n", 4096},
-    {"a cgroup limit below it", "MemAvailable: 4096 kB\n", "3000\n", "1000\n", 2000},
-    {"a cgroup limit already used up", "MemAvailable: 4096 kB\n", "3000\n", "5000\n", 0},
-    {"a cgroup limit without its usage", "MemAvailable: 4096 kB\n", "3000\n", "", 3000},
-    {"nothing readable", "", "", "", UINT64_MAX},
-    {"a damaged line", "MemAvailable: lots kB\n", "", "", UINT64_MAX},
-    {"a line without its unit", "MemAvailable: 12\n", "", "", UINT64_MAX},
-    {"a number beyond 64 bits", "MemAvailable: 99999999999999999999999 kB\n", "", "", UINT64_MAX},
-    {"kilobytes beyond 64 bits of bytes", "MemAvailable: 18446744073709551615 kB\n", "", "", UINT64_MAX},
-    {"a damaged cgroup limit", "MemAvailable: 1 kB\n", "12x\n", "", 1024},
+constexpr char kMeminfo[] = "proc/meminfo";
+constexpr char kOwn[] = "proc/self/cgroup";
+constexpr char kFourMB[] = "MemTotal: 8000 kB\nMemAvailable: 4096 kB\n";
+// The figure of a cgroup v1 limit that was never set.
+constexpr char kNoV1Limit[] = "9223372036854771712\n";
+// A Slurm task's cgroup v2 path: the job's limit is set two levels above the process.
+constexpr char kSlurmV2[] = "0::/system.slice/slurmstepd.scope/job_42/step_0/user/task_0\n";
+constexpr char kSlurmJobV2[] = "sys/fs/cgroup/system.slice/slurmstepd.scope/job_42/";
+constexpr char kSlurmTaskV2[] = "sys/fs/cgroup/system.slice/slurmstepd.scope/job_42/step_0/user/task_0/";
+
+const RootCase kRootCases[] = {
+    // MemAvailable and the mount's own cgroup v2 files.
+    {"MemAvailable alone", {{kMeminfo, "MemTotal:  8000 kB\nMemFree:   100 kB\nMemAvailable:    2048 kB\n"}}, 2048 * 1024},
+    {"no cgroup limit",
+     {{kMeminfo, "MemAvailable: 4 kB\n"}, {"sys/fs/cgroup/memory.max", "max\n"}, {"sys/fs/cgroup/memory.current", "123\n"}},
+     4096},
+    {"a cgroup limit below it",
+     {{kMeminfo, kFourMB}, {"sys/fs/cgroup/memory.max", "3000\n"}, {"sys/fs/cgroup/memory.current", "1000\n"}},
+     2000},
+    {"a cgroup limit already used up",
+     {{kMeminfo, kFourMB}, {"sys/fs/cgroup/memory.max", "3000\n"}, {"sys/fs/cgroup/memory.current", "5000\n"}},
+     0},
+    {"a cgroup limit without its usage", {{kMeminfo, kFourMB}, {"sys/fs/cgroup/memory.max", "3000\n"}}, 3000},
+    {"nothing readable", {}, UINT64_MAX},
+    {"a damaged line", {{kMeminfo, "MemAvailable: lots kB\n"}}, UINT64_MAX},
+    {"a line without its unit", {{kMeminfo, "MemAvailable: 12\n"}}, UINT64_MAX},
+    {"a number beyond 64 bits", {{kMeminfo, "MemAvailable: 99999999999999999999999 kB\n"}}, UINT64_MAX},
+    {"kilobytes beyond 64 bits of bytes", {{kMeminfo, "MemAvailable: 18446744073709551615 kB\n"}}, UINT64_MAX},
+    {"a damaged cgroup limit", {{kMeminfo, "MemAvailable: 1 kB\n"}, {"sys/fs/cgroup/memory.max", "12x\n"}}, 1024},
+    // The process's own cgroup v2 and the levels above it.
+    {"a limit on the process's own cgroup (systemd-run -p MemoryMax)",
+     {{kMeminfo, kFourMB},
+      {kOwn, "0::/user.slice/run-r1.scope\n"},
+      {"sys/fs/cgroup/user.slice/run-r1.scope/memory.max", "3000\n"},
+      {"sys/fs/cgroup/user.slice/run-r1.scope/memory.current", "1000\n"}},
+     2000},
+    {"a Slurm job's limit above the task",
+     {{kMeminfo, kFourMB},
+      {kOwn, kSlurmV2},
+      {std::string(kSlurmJobV2) + "memory.max", "5000\n"},
+      {std::string(kSlurmJobV2) + "memory.current", "4500\n"},
+      {std::string(kSlurmTaskV2) + "memory.max", "max\n"},
+      {std::string(kSlurmTaskV2) + "memory.current", "100\n"}},
+     500},
+    {"the smallest room of several limits on the path",
+     {{kMeminfo, kFourMB},
+      {kOwn, "0::/a/b\n"},
+      {"sys/fs/cgroup/a/memory.max", "9000\n"},
+      {"sys/fs/cgroup/a/memory.current", "2000\n"},
+      {"sys/fs/cgroup/a/b/memory.max", "3000\n"},
+      {"sys/fs/cgroup/a/b/memory.current", "1000\n"}},
+     2000},
+    {"inactive file cache counts as free",
+     {{kMeminfo, kFourMB},
+      {kOwn, "0::/job\n"},
+      {"sys/fs/cgroup/job/memory.max", "3000\n"},
+      {"sys/fs/cgroup/job/memory.current", "2900\n"},
+      {"sys/fs/cgroup/job/memory.stat", "anon 700\nfile 2200\nactive_file 500\ninactive_file 1700\n"}},
+     1800},
+    {"more inactive cache than usage",
+     {{kMeminfo, kFourMB},
+      {kOwn, "0::/job\n"},
+      {"sys/fs/cgroup/job/memory.max", "3000\n"},
+      {"sys/fs/cgroup/job/memory.current", "100\n"},
+      {"sys/fs/cgroup/job/memory.stat", "inactive_file 1700\n"}},
+     3000},
+    {"a path out of the mount is not followed",
+     {{kMeminfo, kFourMB},
+      {kOwn, "0::/../outside\n"},
+      {"sys/fs/outside/memory.max", "10\n"},
+      {"sys/fs/cgroup/memory.max", "3000\n"}},
+     3000},
+    {"a damaged own cgroup text leaves the mount's limit",
+     {{kMeminfo, kFourMB}, {kOwn, "0:/job\ngarbage"}, {"sys/fs/cgroup/memory.max", "3000\n"}}, 3000},
+    {"the unified hierarchy of a hybrid system",
+     {{kMeminfo, kFourMB},
+      {kOwn, "4:memory:/\n0::/job\n"},
+      {"sys/fs/cgroup/unified/job/memory.max", "2500\n"}},
+     2500},
+    // cgroup v1's memory controller.
+    {"a v1 limit on the job above the step",
+     {{kMeminfo, kFourMB},
+      {kOwn, "5:cpu,cpuacct:/slurm/uid_1000/job_42/step_batch\n4:memory:/slurm/uid_1000/job_42/step_batch\n0::/\n"},
+      {"sys/fs/cgroup/memory/memory.limit_in_bytes", kNoV1Limit},
+      {"sys/fs/cgroup/memory/slurm/uid_1000/job_42/memory.limit_in_bytes", "4000\n"},
+      {"sys/fs/cgroup/memory/slurm/uid_1000/job_42/memory.usage_in_bytes", "1500\n"},
+      {"sys/fs/cgroup/memory/slurm/uid_1000/job_42/step_batch/memory.limit_in_bytes", kNoV1Limit},
+      {"sys/fs/cgroup/memory/slurm/uid_1000/job_42/step_batch/memory.usage_in_bytes", "1000\n"}},
+     2500},
+    {"v1's inactive cache of the cgroup and those below it",
+     {{kMeminfo, kFourMB},
+      {kOwn, "4:memory:/job\n"},
+      {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "4000\n"},
+      {"sys/fs/cgroup/memory/job/memory.usage_in_bytes", "3900\n"},
+      {"sys/fs/cgroup/memory/job/memory.stat", "inactive_file 100\ntotal_inactive_file 2000\n"}},
+     2100},
+    {"a v1 controller named among others",
+     {{kMeminfo, kFourMB},
+      {kOwn, "4:memory_x:/other\n3:cpu,memory:/job\n"},
+      {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "1234\n"},
+      {"sys/fs/cgroup/memory/other/memory.limit_in_bytes", "10\n"}},
+     1234},
+    {"a container's v1 mount that is its own cgroup",
+     {{kMeminfo, kFourMB},
+      {kOwn, "4:memory:/docker/0123abcd\n"},
+      {"sys/fs/cgroup/memory/memory.limit_in_bytes", "3000\n"},
+      {"sys/fs/cgroup/memory/memory.usage_in_bytes", "500\n"}},
+     2500},
+    {"no v1 limit set", {{kMeminfo, kFourMB}, {kOwn, "4:memory:/\n"}, {"sys/fs/cgroup/memory/memory.limit_in_bytes", kNoV1Limit}},
+     4096 * 1024},
 };
 
-TEST(AvailableMemory, TakesTheLowerOfMemAvailableAndTheCgroupRoom) {
-  for (const TextsCase& c : kTextsCases) {
-    EXPECT_EQ(c.bytes, AvailableMemory::FromTexts(c.meminfo, c.cgroupMax, c.cgroupCurrent).Bytes()) << c.name;
+TEST(AvailableMemory, TakesTheSmallestRoomOfMemAvailableAndTheLimitsOnTheProcesssCgroups) {
+  for (const RootCase& c : kRootCases) {
+    const FakeRoot root;
+    for (const FileText& f : c.files) root.Write(f.path, f.text);
+    EXPECT_EQ(c.bytes, root.Read().Bytes()) << c.name;
   }
 }
 
