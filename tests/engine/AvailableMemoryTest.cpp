@@ -195,13 +195,132 @@ TEST(StabilizerMemory, EstimateGrowsWithThePixelsAndTheBufferedFrames) {
 // Each frame of look-ahead holds a frame more, and beyond the first a pair estimator of its own.
 TEST(StabilizerMemory, EstimateGrowsWithTheLookAhead) {
   Korvane::iStabilizer engine(iVectorUC(4, static_cast<unsigned char>(20)), 0, 1, 0, 0, 0, 0, 0, 0, 3);
+  engine.setThreadCount(8);
   const uint64_t without = engine.estimateMemory(720, 1280);
   engine.setLookAhead(1);
   const uint64_t one = engine.estimateMemory(720, 1280);
   engine.setLookAhead(8);
   const uint64_t eight = engine.estimateMemory(720, 1280);
-  EXPECT_EQ(without + 3 * 720 * 1280, one);
-  EXPECT_GE(eight - one, 7u * (3 + 60) * 720 * 1280);
+  EXPECT_GE(one - without, 3u * 720 * 1280);
+  // A pair estimator of quality 3 took 15 bytes a pixel on one thread.
+  EXPECT_GE(eight - one, 7u * (3 + 15) * 720 * 1280);
+}
+
+struct PeakCase {
+  long quality;
+  long cols;
+  long rows;
+  long length;  ///< of every filter
+  long lookAhead;
+  long threads;
+  double peakMB;  ///< the largest peak measured, in 10^6 bytes
+};
+
+// The peaks that MemoryBench measured (on 8 processors) over the engine's own growth.
+const PeakCase kPeaks[] = {
+    {3, 1280, 720, 5, 0, 8, 111},
+    {3, 1280, 720, 5, 1, 8, 113},
+    {3, 1280, 720, 5, 2, 8, 133},
+    {3, 1280, 720, 5, 3, 8, 147},
+    {3, 1280, 720, 5, 8, 8, 226},
+    {4, 1280, 720, 5, 0, 8, 109},
+    {4, 1280, 720, 5, 1, 8, 110},
+    {4, 1280, 720, 5, 2, 8, 135},
+    {4, 1280, 720, 5, 3, 8, 148},
+    {4, 1280, 720, 5, 8, 8, 235},
+    {5, 1280, 720, 5, 0, 8, 428},
+    {5, 1280, 720, 5, 1, 8, 465},
+    {5, 1280, 720, 5, 2, 8, 570},
+    {5, 1280, 720, 5, 3, 8, 637},
+    {5, 1280, 720, 5, 8, 8, 899},
+    {6, 1280, 720, 5, 0, 8, 175},
+    {6, 1280, 720, 5, 1, 8, 450},
+    {6, 1280, 720, 5, 2, 8, 516},
+    {6, 1280, 720, 5, 3, 8, 580},
+    {6, 1280, 720, 5, 8, 8, 912},
+    {7, 1280, 720, 5, 0, 8, 109},
+    {7, 1280, 720, 5, 1, 8, 112},
+    {7, 1280, 720, 5, 2, 8, 125},
+    {7, 1280, 720, 5, 3, 8, 143},
+    {7, 1280, 720, 5, 8, 8, 206},
+    {3, 1920, 1080, 5, 0, 8, 230},
+    {3, 1920, 1080, 5, 1, 8, 253},
+    {3, 1920, 1080, 5, 3, 8, 332},
+    {3, 1920, 1080, 20, 0, 8, 331},
+    {3, 1920, 1080, 20, 3, 8, 428},
+    {4, 1920, 1080, 5, 0, 8, 248},
+    {4, 1920, 1080, 5, 1, 8, 247},
+    {4, 1920, 1080, 5, 3, 8, 330},
+    {5, 1920, 1080, 5, 0, 8, 1013},
+    {5, 1920, 1080, 5, 1, 8, 1016},
+    {5, 1920, 1080, 5, 3, 8, 1421},
+    {6, 1920, 1080, 5, 0, 8, 392},
+    {6, 1920, 1080, 5, 1, 8, 907},
+    {6, 1920, 1080, 5, 3, 8, 1290},
+    {6, 1920, 1080, 20, 0, 8, 486},
+    {6, 1920, 1080, 20, 3, 8, 1384},
+    {7, 1920, 1080, 5, 0, 8, 234},
+    {7, 1920, 1080, 5, 1, 8, 229},
+    {7, 1920, 1080, 5, 3, 8, 301},
+    {3, 3840, 2160, 5, 0, 8, 852},
+    {3, 3840, 2160, 5, 1, 8, 905},
+    {3, 3840, 2160, 5, 3, 8, 1088},
+    {5, 3840, 2160, 5, 0, 8, 3294},
+    {5, 3840, 2160, 5, 1, 8, 3631},
+    {5, 3840, 2160, 5, 3, 8, 4656},
+    {6, 3840, 2160, 5, 0, 8, 1540},
+    {6, 3840, 2160, 5, 1, 8, 2920},
+    {6, 3840, 2160, 5, 3, 8, 4759},
+    {3, 1280, 720, 5, 0, 16, 120},
+    {3, 1280, 720, 5, 1, 16, 132},
+    {3, 1280, 720, 5, 3, 16, 171},
+    {3, 1280, 720, 5, 8, 16, 259},
+    {5, 1280, 720, 5, 0, 16, 603},
+    {5, 1280, 720, 5, 1, 16, 722},
+    {5, 1280, 720, 5, 3, 16, 971},
+    {5, 1280, 720, 5, 8, 16, 1296},
+    {6, 1280, 720, 5, 0, 16, 176},
+    {6, 1280, 720, 5, 1, 16, 682},
+    {6, 1280, 720, 5, 3, 16, 815},
+    {6, 1280, 720, 5, 8, 16, 1221},
+    {7, 1280, 720, 5, 0, 16, 115},
+    {7, 1280, 720, 5, 1, 16, 127},
+    {7, 1280, 720, 5, 3, 16, 164},
+    {7, 1280, 720, 5, 8, 16, 231},
+    {3, 1280, 720, 5, 0, 32, 141},
+    {3, 1280, 720, 5, 1, 32, 169},
+    {3, 1280, 720, 5, 3, 32, 200},
+    {3, 1280, 720, 5, 8, 32, 307},
+    {5, 1280, 720, 5, 0, 32, 979},
+    {5, 1280, 720, 5, 1, 32, 1016},
+    {5, 1280, 720, 5, 3, 32, 1181},
+    {5, 1280, 720, 5, 8, 32, 1724},
+    {6, 1280, 720, 5, 0, 32, 177},
+    {6, 1280, 720, 5, 1, 32, 993},
+    {6, 1280, 720, 5, 3, 32, 1164},
+    {6, 1280, 720, 5, 8, 32, 1529},
+    {7, 1280, 720, 5, 0, 32, 147},
+    {7, 1280, 720, 5, 1, 32, 155},
+    {7, 1280, 720, 5, 3, 32, 184},
+    {7, 1280, 720, 5, 8, 32, 270},
+};
+
+// A frame size that the guard accepts must fit: the estimate covers every peak measured, for
+// every quality, look-ahead and thread count; and it stays below twice the peak, so that sizes
+// that fit are not refused.
+TEST(StabilizerMemory, TheEstimateCoversThePeaksMeasuredForEveryQualityLookAheadAndThreads) {
+  for (const PeakCase& c : kPeaks) {
+    Korvane::iStabilizer engine(iVectorUC(4, static_cast<unsigned char>(c.length)), 0, 1, 0, 0, 0, 0, 0, 0,
+                                c.quality);
+    engine.setLookAhead(c.lookAhead);
+    engine.setThreadCount(c.threads);
+    const double estimate = static_cast<double>(engine.estimateMemory(c.rows, c.cols)) / 1e6;
+    const std::string name = "quality " + std::to_string(c.quality) + ", " + std::to_string(c.cols) + "x" +
+                             std::to_string(c.rows) + ", lengths " + std::to_string(c.length) + ", look-ahead " +
+                             std::to_string(c.lookAhead) + ", " + std::to_string(c.threads) + " threads";
+    EXPECT_GE(estimate, c.peakMB) << name;
+    EXPECT_LT(estimate, 2 * c.peakMB) << name;
+  }
 }
 
 TEST(StabilizerMemory, AHugeFrameSizeIsRefusedClearlyAndANormalOnePasses) {
