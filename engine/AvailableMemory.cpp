@@ -66,7 +66,8 @@ bool AvailableMemory::ParseCgroupBytes(const std::string& text, uint64_t& bytes)
   return true;
 }
 
-bool AvailableMemory::ParseCgroupPath(const std::string& text, const std::string& controller, std::string& path) {
+bool AvailableMemory::ParseCgroupPath(const std::string& text, const std::string& controller,
+                                      std::string& path) {
   size_t line = 0;
   while (line < text.size()) {
     const size_t end = std::min(text.find('\n', line), text.size());
@@ -82,7 +83,8 @@ bool AvailableMemory::ParseCgroupPath(const std::string& text, const std::string
         // "cpu,cpuacct:" names several controllers of one hierarchy.
         for (size_t from = 0; !match && from <= controllers.size();) {
           const size_t comma = std::min(controllers.find(',', from), controllers.size());
-          match = controllers.compare(from, comma - from, controller) == 0 && comma - from == controller.size();
+          match =
+              controllers.compare(from, comma - from, controller) == 0 && comma - from == controller.size();
           from = comma + 1;
         }
       }
@@ -106,7 +108,8 @@ bool AvailableMemory::ParseStatBytes(const std::string& stat, const std::string&
   size_t line = 0;
   while (line < stat.size()) {
     const size_t end = std::min(stat.find('\n', line), stat.size());
-    if (stat.compare(line, key.size(), key) == 0 && line + key.size() < end && stat[line + key.size()] == ' ') {
+    if (stat.compare(line, key.size(), key) == 0 && line + key.size() < end &&
+        stat[line + key.size()] == ' ') {
       size_t pos = line + key.size() + 1;
       uint64_t value = 0;
       if (!ParseDigits(stat, pos, value) || pos != end) return false;
@@ -118,8 +121,8 @@ bool AvailableMemory::ParseStatBytes(const std::string& stat, const std::string&
   return false;
 }
 
-uint64_t AvailableMemory::CgroupRoom(const std::string& limit, const std::string& usage, const std::string& stat,
-                                     const std::string& inactiveKey) {
+uint64_t AvailableMemory::CgroupRoom(const std::string& limit, const std::string& usage,
+                                     const std::string& stat, const std::string& inactiveKey) {
   uint64_t bytes = 0;
   if (!ParseCgroupBytes(limit, bytes)) return UINT64_MAX;
   uint64_t used = 0;
@@ -150,9 +153,10 @@ uint64_t SmallestRoom(const std::string& base, std::string path, const CgroupFil
   uint64_t room = UINT64_MAX;
   for (;;) {
     const std::string dir = base + path + "/";
-    room = std::min(room, AvailableMemory::CgroupRoom(ReadSmallFile((dir + files.limit).c_str()),
-                                                      ReadSmallFile((dir + files.usage).c_str()),
-                                                      ReadSmallFile((dir + "memory.stat").c_str()), files.inactive));
+    room = std::min(
+        room, AvailableMemory::CgroupRoom(ReadSmallFile((dir + files.limit).c_str()),
+                                          ReadSmallFile((dir + files.usage).c_str()),
+                                          ReadSmallFile((dir + "memory.stat").c_str()), files.inactive));
     if (path.empty()) return room;
     path.erase(path.find_last_of('/'));
   }
@@ -175,4 +179,6 @@ AvailableMemory AvailableMemory::FromFiles(const std::string& procRoot, const st
   return m;
 }
 
-AvailableMemory AvailableMemory::FromSystem() { return FromFiles("/proc", "/sys/fs/cgroup"); }
+AvailableMemory AvailableMemory::FromSystem() {
+  return FromFiles("/proc", "/sys/fs/cgroup");
+}

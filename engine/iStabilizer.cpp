@@ -42,15 +42,12 @@ long InputCapacity(long m, long fill) {
 constexpr uint64_t kPackedFrameBytesPerPixel = 3;
 constexpr uint64_t kWideFrameBytesPerPixel = 8;
 
-// Peak bytes a frame pixel costs besides the buffered frames, by the motion estimator's
-// quality, on up to kMeasuredThreads threads: without the look-ahead (working, the caller's
-// input and output frame included); what the first frame of look-ahead adds, whose motion
-// runs beside the warp on other threads (beside); what each further frame adds, a pair
-// estimator of its own (perPair); and what each thread beyond kMeasuredThreads adds where
-// pairs run on the threads (perThread): the allocator's pool of each thread keeps the working
-// planes it freed. MemoryBench measured them from 1280x720 to 3840x2160 on 8, 16 and 32
-// threads; they are the largest figures and a tenth more, since the peaks vary from run to
-// run. Qualities 5 and 6 estimate on the whole frame, the others from half its size on.
+// Peak bytes a frame pixel costs besides the buffered frames, by the estimator's quality (5
+// and 6 work on the whole frame, the others from half its size on): without the look-ahead
+// (working, the caller's two frames included); what its first frame adds by moving the motion
+// beside the warp (beside); each further frame, a pair estimator (perPair); and each thread
+// beyond kMeasuredThreads where pairs run on threads, whose allocator pool keeps the planes
+// it freed (perThread). The largest peaks MemoryBench measured, and a tenth more.
 struct PixelCosts {
   uint64_t working;
   uint64_t beside;
@@ -59,11 +56,11 @@ struct PixelCosts {
 };
 constexpr long kFirstQuality = 3;
 constexpr PixelCosts kPixelCosts[] = {
-    {110, 5, 16, 6},      // 3
-    {110, 5, 16, 6},      // 4
-    {510, 10, 100, 60},   // 5
-    {185, 325, 76, 42},   // 6
-    {110, 5, 16, 6},      // 7
+    {110, 5, 16, 6},     // 3
+    {110, 5, 16, 6},     // 4
+    {510, 10, 100, 60},  // 5
+    {185, 325, 76, 42},  // 6
+    {110, 5, 16, 6},     // 7
 };
 constexpr long kQualities = static_cast<long>(sizeof kPixelCosts / sizeof kPixelCosts[0]);
 constexpr long kMeasuredThreads = 8;
@@ -72,6 +69,7 @@ constexpr long kMeasuredThreads = 8;
 PixelCosts CostsOf(long quality) {
   return kPixelCosts[std::clamp(quality, kFirstQuality, kFirstQuality + kQualities - 1) - kFirstQuality];
 }
+
 constexpr uint64_t kMegabyte = 1024 * 1024;
 
 void CloseQuietly(iSequence& seq) noexcept {
@@ -174,7 +172,8 @@ uint64_t iStabilizer::estimateMemory(long nv, long nh) const {
   const uint64_t frameBytes = m_fill == 1 ? kWideFrameBytesPerPixel : kPackedFrameBytesPerPixel;
   const uint64_t pairsAhead = m_lookAhead > 1 ? static_cast<uint64_t>(m_lookAhead - 1) : 0;
   // Quality 6 without the look-ahead estimates its pairs on the calling thread.
-  const bool pairsOnThreads = m_lookAhead > 0 || !iEstMovInter::QualityDetectsBorders(static_cast<int>(m_quality));
+  const bool pairsOnThreads =
+      m_lookAhead > 0 || !iEstMovInter::QualityDetectsBorders(static_cast<int>(m_quality));
   const uint64_t threadsBeyond =
       pairsOnThreads ? static_cast<uint64_t>(std::max(getThreadCount() - kMeasuredThreads, 0L)) : 0;
   const uint64_t perPixel = costs.working + frameBytes * static_cast<uint64_t>(getInputCapacity()) +

@@ -23,7 +23,8 @@ constexpr uint64_t kMB = 1024 * 1024;
 class FakeRoot {
 public:
   FakeRoot()
-      : m_path(std::filesystem::path(::testing::TempDir()) / ("vgtest_" + std::to_string(getpid()) + "_root")) {
+      : m_path(std::filesystem::path(::testing::TempDir()) /
+               ("vgtest_" + std::to_string(getpid()) + "_root")) {
     std::filesystem::remove_all(m_path);
   }
   ~FakeRoot() {
@@ -69,23 +70,35 @@ constexpr char kSlurmTaskV2[] = "sys/fs/cgroup/system.slice/slurmstepd.scope/job
 
 const RootCase kRootCases[] = {
     // MemAvailable and the mount's own cgroup v2 files.
-    {"MemAvailable alone", {{kMeminfo, "MemTotal:  8000 kB\nMemFree:   100 kB\nMemAvailable:    2048 kB\n"}}, 2048 * 1024},
+    {"MemAvailable alone",
+     {{kMeminfo, "MemTotal:  8000 kB\nMemFree:   100 kB\nMemAvailable:    2048 kB\n"}},
+     2048 * 1024},
     {"no cgroup limit",
-     {{kMeminfo, "MemAvailable: 4 kB\n"}, {"sys/fs/cgroup/memory.max", "max\n"}, {"sys/fs/cgroup/memory.current", "123\n"}},
+     {{kMeminfo, "MemAvailable: 4 kB\n"},
+      {"sys/fs/cgroup/memory.max", "max\n"},
+      {"sys/fs/cgroup/memory.current", "123\n"}},
      4096},
     {"a cgroup limit below it",
-     {{kMeminfo, kFourMB}, {"sys/fs/cgroup/memory.max", "3000\n"}, {"sys/fs/cgroup/memory.current", "1000\n"}},
+     {{kMeminfo, kFourMB},
+      {"sys/fs/cgroup/memory.max", "3000\n"},
+      {"sys/fs/cgroup/memory.current", "1000\n"}},
      2000},
     {"a cgroup limit already used up",
-     {{kMeminfo, kFourMB}, {"sys/fs/cgroup/memory.max", "3000\n"}, {"sys/fs/cgroup/memory.current", "5000\n"}},
+     {{kMeminfo, kFourMB},
+      {"sys/fs/cgroup/memory.max", "3000\n"},
+      {"sys/fs/cgroup/memory.current", "5000\n"}},
      0},
     {"a cgroup limit without its usage", {{kMeminfo, kFourMB}, {"sys/fs/cgroup/memory.max", "3000\n"}}, 3000},
     {"nothing readable", {}, UINT64_MAX},
     {"a damaged line", {{kMeminfo, "MemAvailable: lots kB\n"}}, UINT64_MAX},
     {"a line without its unit", {{kMeminfo, "MemAvailable: 12\n"}}, UINT64_MAX},
     {"a number beyond 64 bits", {{kMeminfo, "MemAvailable: 99999999999999999999999 kB\n"}}, UINT64_MAX},
-    {"kilobytes beyond 64 bits of bytes", {{kMeminfo, "MemAvailable: 18446744073709551615 kB\n"}}, UINT64_MAX},
-    {"a damaged cgroup limit", {{kMeminfo, "MemAvailable: 1 kB\n"}, {"sys/fs/cgroup/memory.max", "12x\n"}}, 1024},
+    {"kilobytes beyond 64 bits of bytes",
+     {{kMeminfo, "MemAvailable: 18446744073709551615 kB\n"}},
+     UINT64_MAX},
+    {"a damaged cgroup limit",
+     {{kMeminfo, "MemAvailable: 1 kB\n"}, {"sys/fs/cgroup/memory.max", "12x\n"}},
+     1024},
     // The process's own cgroup v2 and the levels above it.
     {"a limit on the process's own cgroup (systemd-run -p MemoryMax)",
      {{kMeminfo, kFourMB},
@@ -130,7 +143,8 @@ const RootCase kRootCases[] = {
       {"sys/fs/cgroup/memory.max", "3000\n"}},
      3000},
     {"a damaged own cgroup text leaves the mount's limit",
-     {{kMeminfo, kFourMB}, {kOwn, "0:/job\ngarbage"}, {"sys/fs/cgroup/memory.max", "3000\n"}}, 3000},
+     {{kMeminfo, kFourMB}, {kOwn, "0:/job\ngarbage"}, {"sys/fs/cgroup/memory.max", "3000\n"}},
+     3000},
     {"the unified hierarchy of a hybrid system",
      {{kMeminfo, kFourMB},
       {kOwn, "4:memory:/\n0::/job\n"},
@@ -139,7 +153,8 @@ const RootCase kRootCases[] = {
     // cgroup v1's memory controller.
     {"a v1 limit on the job above the step",
      {{kMeminfo, kFourMB},
-      {kOwn, "5:cpu,cpuacct:/slurm/uid_1000/job_42/step_batch\n4:memory:/slurm/uid_1000/job_42/step_batch\n0::/\n"},
+      {kOwn,
+       "5:cpu,cpuacct:/slurm/uid_1000/job_42/step_batch\n4:memory:/slurm/uid_1000/job_42/step_batch\n0::/\n"},
       {"sys/fs/cgroup/memory/memory.limit_in_bytes", kNoV1Limit},
       {"sys/fs/cgroup/memory/slurm/uid_1000/job_42/memory.limit_in_bytes", "4000\n"},
       {"sys/fs/cgroup/memory/slurm/uid_1000/job_42/memory.usage_in_bytes", "1500\n"},
@@ -165,7 +180,10 @@ const RootCase kRootCases[] = {
       {"sys/fs/cgroup/memory/memory.limit_in_bytes", "3000\n"},
       {"sys/fs/cgroup/memory/memory.usage_in_bytes", "500\n"}},
      2500},
-    {"no v1 limit set", {{kMeminfo, kFourMB}, {kOwn, "4:memory:/\n"}, {"sys/fs/cgroup/memory/memory.limit_in_bytes", kNoV1Limit}},
+    {"no v1 limit set",
+     {{kMeminfo, kFourMB},
+      {kOwn, "4:memory:/\n"},
+      {"sys/fs/cgroup/memory/memory.limit_in_bytes", kNoV1Limit}},
      4096 * 1024},
 };
 
@@ -180,7 +198,6 @@ TEST(AvailableMemory, TakesTheSmallestRoomOfMemAvailableAndTheLimitsOnTheProcess
 TEST(AvailableMemory, TheSystemGivesAFigure) {
   EXPECT_GT(AvailableMemory::FromSystem().Bytes(), 0u);
 }
-
 
 TEST(StabilizerMemory, EstimateGrowsWithThePixelsAndTheBufferedFrames) {
   Korvane::iStabilizer shortEngine(iVectorUC(4, static_cast<unsigned char>(2)), 0, 1, 0, 0, 0, 0, 0, 0, 3);
@@ -218,90 +235,34 @@ struct PeakCase {
 
 // The peaks that MemoryBench measured (on 8 processors) over the engine's own growth.
 const PeakCase kPeaks[] = {
-    {3, 1280, 720, 5, 0, 8, 111},
-    {3, 1280, 720, 5, 1, 8, 113},
-    {3, 1280, 720, 5, 2, 8, 133},
-    {3, 1280, 720, 5, 3, 8, 147},
-    {3, 1280, 720, 5, 8, 8, 226},
-    {4, 1280, 720, 5, 0, 8, 109},
-    {4, 1280, 720, 5, 1, 8, 110},
-    {4, 1280, 720, 5, 2, 8, 135},
-    {4, 1280, 720, 5, 3, 8, 148},
-    {4, 1280, 720, 5, 8, 8, 235},
-    {5, 1280, 720, 5, 0, 8, 428},
-    {5, 1280, 720, 5, 1, 8, 465},
-    {5, 1280, 720, 5, 2, 8, 570},
-    {5, 1280, 720, 5, 3, 8, 637},
-    {5, 1280, 720, 5, 8, 8, 899},
-    {6, 1280, 720, 5, 0, 8, 175},
-    {6, 1280, 720, 5, 1, 8, 450},
-    {6, 1280, 720, 5, 2, 8, 516},
-    {6, 1280, 720, 5, 3, 8, 580},
-    {6, 1280, 720, 5, 8, 8, 912},
-    {7, 1280, 720, 5, 0, 8, 109},
-    {7, 1280, 720, 5, 1, 8, 112},
-    {7, 1280, 720, 5, 2, 8, 125},
-    {7, 1280, 720, 5, 3, 8, 143},
-    {7, 1280, 720, 5, 8, 8, 206},
-    {3, 1920, 1080, 5, 0, 8, 230},
-    {3, 1920, 1080, 5, 1, 8, 253},
-    {3, 1920, 1080, 5, 3, 8, 332},
-    {3, 1920, 1080, 20, 0, 8, 331},
-    {3, 1920, 1080, 20, 3, 8, 428},
-    {4, 1920, 1080, 5, 0, 8, 248},
-    {4, 1920, 1080, 5, 1, 8, 247},
-    {4, 1920, 1080, 5, 3, 8, 330},
-    {5, 1920, 1080, 5, 0, 8, 1013},
-    {5, 1920, 1080, 5, 1, 8, 1016},
-    {5, 1920, 1080, 5, 3, 8, 1421},
-    {6, 1920, 1080, 5, 0, 8, 392},
-    {6, 1920, 1080, 5, 1, 8, 907},
-    {6, 1920, 1080, 5, 3, 8, 1290},
-    {6, 1920, 1080, 20, 0, 8, 486},
-    {6, 1920, 1080, 20, 3, 8, 1384},
-    {7, 1920, 1080, 5, 0, 8, 234},
-    {7, 1920, 1080, 5, 1, 8, 229},
-    {7, 1920, 1080, 5, 3, 8, 301},
-    {3, 3840, 2160, 5, 0, 8, 852},
-    {3, 3840, 2160, 5, 1, 8, 905},
-    {3, 3840, 2160, 5, 3, 8, 1088},
-    {5, 3840, 2160, 5, 0, 8, 3294},
-    {5, 3840, 2160, 5, 1, 8, 3631},
-    {5, 3840, 2160, 5, 3, 8, 4656},
-    {6, 3840, 2160, 5, 0, 8, 1540},
-    {6, 3840, 2160, 5, 1, 8, 2920},
-    {6, 3840, 2160, 5, 3, 8, 4759},
-    {3, 1280, 720, 5, 0, 16, 120},
-    {3, 1280, 720, 5, 1, 16, 132},
-    {3, 1280, 720, 5, 3, 16, 171},
-    {3, 1280, 720, 5, 8, 16, 259},
-    {5, 1280, 720, 5, 0, 16, 603},
-    {5, 1280, 720, 5, 1, 16, 722},
-    {5, 1280, 720, 5, 3, 16, 971},
-    {5, 1280, 720, 5, 8, 16, 1296},
-    {6, 1280, 720, 5, 0, 16, 176},
-    {6, 1280, 720, 5, 1, 16, 682},
-    {6, 1280, 720, 5, 3, 16, 815},
-    {6, 1280, 720, 5, 8, 16, 1221},
-    {7, 1280, 720, 5, 0, 16, 115},
-    {7, 1280, 720, 5, 1, 16, 127},
-    {7, 1280, 720, 5, 3, 16, 164},
-    {7, 1280, 720, 5, 8, 16, 231},
-    {3, 1280, 720, 5, 0, 32, 141},
-    {3, 1280, 720, 5, 1, 32, 169},
-    {3, 1280, 720, 5, 3, 32, 200},
-    {3, 1280, 720, 5, 8, 32, 307},
-    {5, 1280, 720, 5, 0, 32, 979},
-    {5, 1280, 720, 5, 1, 32, 1016},
-    {5, 1280, 720, 5, 3, 32, 1181},
-    {5, 1280, 720, 5, 8, 32, 1724},
-    {6, 1280, 720, 5, 0, 32, 177},
-    {6, 1280, 720, 5, 1, 32, 993},
-    {6, 1280, 720, 5, 3, 32, 1164},
-    {6, 1280, 720, 5, 8, 32, 1529},
-    {7, 1280, 720, 5, 0, 32, 147},
-    {7, 1280, 720, 5, 1, 32, 155},
-    {7, 1280, 720, 5, 3, 32, 184},
+    {3, 1280, 720, 5, 0, 8, 111},   {3, 1280, 720, 5, 1, 8, 113},    {3, 1280, 720, 5, 2, 8, 133},
+    {3, 1280, 720, 5, 3, 8, 147},   {3, 1280, 720, 5, 8, 8, 226},    {4, 1280, 720, 5, 0, 8, 109},
+    {4, 1280, 720, 5, 1, 8, 110},   {4, 1280, 720, 5, 2, 8, 135},    {4, 1280, 720, 5, 3, 8, 148},
+    {4, 1280, 720, 5, 8, 8, 235},   {5, 1280, 720, 5, 0, 8, 428},    {5, 1280, 720, 5, 1, 8, 465},
+    {5, 1280, 720, 5, 2, 8, 570},   {5, 1280, 720, 5, 3, 8, 637},    {5, 1280, 720, 5, 8, 8, 899},
+    {6, 1280, 720, 5, 0, 8, 175},   {6, 1280, 720, 5, 1, 8, 450},    {6, 1280, 720, 5, 2, 8, 516},
+    {6, 1280, 720, 5, 3, 8, 580},   {6, 1280, 720, 5, 8, 8, 912},    {7, 1280, 720, 5, 0, 8, 109},
+    {7, 1280, 720, 5, 1, 8, 112},   {7, 1280, 720, 5, 2, 8, 125},    {7, 1280, 720, 5, 3, 8, 143},
+    {7, 1280, 720, 5, 8, 8, 206},   {3, 1920, 1080, 5, 0, 8, 230},   {3, 1920, 1080, 5, 1, 8, 253},
+    {3, 1920, 1080, 5, 3, 8, 332},  {3, 1920, 1080, 20, 0, 8, 331},  {3, 1920, 1080, 20, 3, 8, 428},
+    {4, 1920, 1080, 5, 0, 8, 248},  {4, 1920, 1080, 5, 1, 8, 247},   {4, 1920, 1080, 5, 3, 8, 330},
+    {5, 1920, 1080, 5, 0, 8, 1013}, {5, 1920, 1080, 5, 1, 8, 1016},  {5, 1920, 1080, 5, 3, 8, 1421},
+    {6, 1920, 1080, 5, 0, 8, 392},  {6, 1920, 1080, 5, 1, 8, 907},   {6, 1920, 1080, 5, 3, 8, 1290},
+    {6, 1920, 1080, 20, 0, 8, 486}, {6, 1920, 1080, 20, 3, 8, 1384}, {7, 1920, 1080, 5, 0, 8, 234},
+    {7, 1920, 1080, 5, 1, 8, 229},  {7, 1920, 1080, 5, 3, 8, 301},   {3, 3840, 2160, 5, 0, 8, 852},
+    {3, 3840, 2160, 5, 1, 8, 905},  {3, 3840, 2160, 5, 3, 8, 1088},  {5, 3840, 2160, 5, 0, 8, 3294},
+    {5, 3840, 2160, 5, 1, 8, 3631}, {5, 3840, 2160, 5, 3, 8, 4656},  {6, 3840, 2160, 5, 0, 8, 1540},
+    {6, 3840, 2160, 5, 1, 8, 2920}, {6, 3840, 2160, 5, 3, 8, 4759},  {3, 1280, 720, 5, 0, 16, 120},
+    {3, 1280, 720, 5, 1, 16, 132},  {3, 1280, 720, 5, 3, 16, 171},   {3, 1280, 720, 5, 8, 16, 259},
+    {5, 1280, 720, 5, 0, 16, 603},  {5, 1280, 720, 5, 1, 16, 722},   {5, 1280, 720, 5, 3, 16, 971},
+    {5, 1280, 720, 5, 8, 16, 1296}, {6, 1280, 720, 5, 0, 16, 176},   {6, 1280, 720, 5, 1, 16, 682},
+    {6, 1280, 720, 5, 3, 16, 815},  {6, 1280, 720, 5, 8, 16, 1221},  {7, 1280, 720, 5, 0, 16, 115},
+    {7, 1280, 720, 5, 1, 16, 127},  {7, 1280, 720, 5, 3, 16, 164},   {7, 1280, 720, 5, 8, 16, 231},
+    {3, 1280, 720, 5, 0, 32, 141},  {3, 1280, 720, 5, 1, 32, 169},   {3, 1280, 720, 5, 3, 32, 200},
+    {3, 1280, 720, 5, 8, 32, 307},  {5, 1280, 720, 5, 0, 32, 979},   {5, 1280, 720, 5, 1, 32, 1016},
+    {5, 1280, 720, 5, 3, 32, 1181}, {5, 1280, 720, 5, 8, 32, 1724},  {6, 1280, 720, 5, 0, 32, 177},
+    {6, 1280, 720, 5, 1, 32, 993},  {6, 1280, 720, 5, 3, 32, 1164},  {6, 1280, 720, 5, 8, 32, 1529},
+    {7, 1280, 720, 5, 0, 32, 147},  {7, 1280, 720, 5, 1, 32, 155},   {7, 1280, 720, 5, 3, 32, 184},
     {7, 1280, 720, 5, 8, 32, 270},
 };
 
@@ -316,8 +277,9 @@ TEST(StabilizerMemory, TheEstimateCoversThePeaksMeasuredForEveryQualityLookAhead
     engine.setThreadCount(c.threads);
     const double estimate = static_cast<double>(engine.estimateMemory(c.rows, c.cols)) / 1e6;
     const std::string name = "quality " + std::to_string(c.quality) + ", " + std::to_string(c.cols) + "x" +
-                             std::to_string(c.rows) + ", lengths " + std::to_string(c.length) + ", look-ahead " +
-                             std::to_string(c.lookAhead) + ", " + std::to_string(c.threads) + " threads";
+                             std::to_string(c.rows) + ", lengths " + std::to_string(c.length) +
+                             ", look-ahead " + std::to_string(c.lookAhead) + ", " +
+                             std::to_string(c.threads) + " threads";
     EXPECT_GE(estimate, c.peakMB) << name;
     EXPECT_LT(estimate, 2 * c.peakMB) << name;
   }

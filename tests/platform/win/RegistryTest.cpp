@@ -268,7 +268,8 @@ TEST_F(RegistryTest, AValueSetAsItStandsWritesNothing) {
       {"blob", REG_BINARY, blob, sizeof blob},
       {"empty", REG_BINARY, nullptr, 0},
   };
-  for (const Case& c : cases) ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, c.name, 0, c.type, c.data, c.size)) << c.name;
+  for (const Case& c : cases)
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, c.name, 0, c.type, c.data, c.size)) << c.name;
   const long long written = LogBytes(store);
   ASSERT_GT(written, 0);
   for (const Case& c : cases) {
