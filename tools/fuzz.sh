@@ -7,11 +7,11 @@
 # DV frames, the format blocks of media types from other filters and streams' display matrices,
 # names in a destination's folder, the paths of files dropped on a window, the application's
 # command line and the source files it probes to name a failure's cause, reg's command line,
-# the memory figures the engine reads (/proc/meminfo, the cgroup's files), BMP files read by
-# the kit's image, the window layer's Windows command lines (WinExec) and file dialog filter
-# texts, the texts the kit's dialogs and hyperlinks read from the registry (stored
-# placements, browser command lines), the kit's archives of time codes, file facts and fonts,
-# and the program's window texts with a blank that a language module carries.
+# the memory figures the engine reads (/proc/meminfo, /proc/self/cgroup, the cgroups' files),
+# BMP files read by the kit's image, the window layer's Windows command lines (WinExec) and
+# file dialog filter texts, the texts the kit's dialogs and hyperlinks read from the registry
+# (stored placements, browser command lines), the kit's archives of time codes, file facts and
+# fonts, and the program's window texts with a blank that a language module carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -79,7 +79,7 @@ clang++ "${flags[@]}" -Iplatform/ui/dialogs tests/platform/fuzz/FileFilterFuzz.c
 clang++ "${flags[@]}" -Iplatform/ui -Iplatform/ui/kernel -Iplatform/ui/painting tests/platform/fuzz/DropFilesFuzz.cpp \
   platform/ui/kernel/DropFiles.cpp -o "$out/DropFilesFuzz"
 
-# The engine's reading of the memory figures: /proc/meminfo and the cgroup's files.
+# The engine's reading of the memory figures: /proc/meminfo, /proc/self/cgroup and the cgroups' files.
 clang++ "${flags[@]}" -Iengine tests/engine/fuzz/AvailableMemoryFuzz.cpp engine/AvailableMemory.cpp \
   -o "$out/AvailableMemoryFuzz"
 

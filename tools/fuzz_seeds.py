@@ -420,10 +420,15 @@ def texts(s):
     s.put("ResourceTextFormatFuzz", "text-and-number", number(1234.5678) + b"%s: %f (%.0f) %d %\0name")
     s.put("ResourceTextFormatFuzz", "not-a-number", number(float("nan")) + b"%.9f %f%%%s")
 
-    s.put("AvailableMemoryFuzz", "seed", b"MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\x003000\n\x001000\n")
-    s.put("AvailableMemoryFuzz", "no-limit", b"MemTotal:\t16384 kB\nMemFree: 10 kB\nMemAvailable:\t 8192 kB\n\x00max\n"
-          b"\x00123456\n")
-    s.put("AvailableMemoryFuzz", "over-limit", b"MemAvailable: 99 kB\x001000\x002000")
+    # /proc/meminfo, /proc/self/cgroup, and a cgroup's limit, usage and memory.stat.
+    s.put("AvailableMemoryFuzz", "seed", b"MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\x000::/job\n\x003000\n"
+          b"\x001000\n\x00anon 700\ninactive_file 300\n")
+    s.put("AvailableMemoryFuzz", "no-limit", b"MemTotal:\t16384 kB\nMemFree: 10 kB\nMemAvailable:\t 8192 kB\n"
+          b"\x000::/\n\x00max\n\x00123456\n\x00")
+    s.put("AvailableMemoryFuzz", "over-limit", b"MemAvailable: 99 kB\x000::/a/b\x001000\x002000\x00")
+    s.put("AvailableMemoryFuzz", "v1", b"MemAvailable: 4096 kB\n\x005:cpu,cpuacct:/slurm/job_42\n"
+          b"4:memory:/slurm/job_42/step_batch\n\x009223372036854771712\n\x00700\n"
+          b"\x00inactive_file 10\ntotal_inactive_file 200\n")
 
 
 # --- Module files and their resource scripts ---
