@@ -293,9 +293,12 @@ void UseOptionsSheet(CPropertySheet& sheet, const CImgStabAppSettings& settings)
   mainwnd::Press(*dv, Qt::Key_N, Qt::AltModifier, "n");  // "&NTSC"
   EXPECT_TRUE(kittest::DeliverUntil([&] { return Checked(dv, 1032); }));
   EXPECT_FALSE(Checked(dv, 1029));
-  // Apply stores the DV page and keeps the sheet.
+  // Apply stores the DV page and keeps the sheet; the general page waits for OK, since
+  // setting batch mode empties the job.
   mainwnd::ClickMiddle(*sheet.GetDlgItem(ID_APPLY_NOW));
   EXPECT_EQ(2000, settings.dvVideoFormat);
+  EXPECT_EQ(0, settings.outputMode);
+  EXPECT_EQ(0, settings.batchMode);
   EXPECT_FALSE(frame.IsApplyEnabled());
 
   ASSERT_TRUE(sheet.SetActivePage(2));
