@@ -2,6 +2,7 @@
 
 #include "CImgStabApp.h"
 #include "CMainFrame.h"
+#include "CPropertySheet.h"
 #include "CSBDestination.h"
 #include "CWinApp.h"
 #include "DataExchange.h"
@@ -72,6 +73,12 @@ void CAppOptionsPage::OnInterlaceClicked() {
 }
 
 void CAppOptionsPage::OnBatchClicked() { UpdateData(TRUE); }
+
+BOOL CAppOptionsPage::OnApply() {
+  const CPropertySheet* sheet = GetSheet();
+  if (sheet != nullptr && !sheet->IsConfirming()) return TRUE;
+  return CPropertyPage::OnApply();
+}
 
 void CAppOptionsPage::OnOK() {
   UpdateData(TRUE);

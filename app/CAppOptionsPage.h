@@ -20,6 +20,8 @@ class CAppOptionsPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   /// Stores every value; batch mode is set anew, which empties the job's source and destination.
   void OnOK() override;
+  /// Only OK stores the page: an Apply would empty the job while the sheet stays open.
+  BOOL OnApply() override;
 
   int m_outputMode = -1;
   std::string m_workDir;

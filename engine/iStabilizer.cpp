@@ -8,6 +8,7 @@
 #include "ErrExit.h"
 #include "FrameReading.h"
 #include "Parallel.h"
+#include "iEstMovInter.h"
 #include "iException.h"
 #include "iImage.h"
 #include "iSeqStabilizer.h"
@@ -36,17 +37,39 @@ long InputCapacity(long m, long fill) {
   return fill == 1 ? std::max(2 * m, m + kExtraFrames) : m + kExtraFrames;
 }
 
-// Peak bytes a frame pixel costs besides the buffered frames, measured by MemoryBench with
-// the caller's input and output frame (about 75), rounded up.
-constexpr uint64_t kWorkingBytesPerPixel = 80;
 // Bytes a buffered frame takes a pixel: colour frames of bytes are packed into 3; the fill
 // road's YUV frames and colour frames with wider words are counted at the wide 8.
 constexpr uint64_t kPackedFrameBytesPerPixel = 3;
 constexpr uint64_t kWideFrameBytesPerPixel = 8;
-// Bytes a pixel of each frame of look-ahead beyond the first: the frame widened and its
-// luminance, and a pair estimator of its own (measured at quality 6, the largest: 65 MB per
-// frame at 1280x720), rounded up.
-constexpr uint64_t kLookAheadBytesPerPixel = 72;
+
+// Peak bytes a frame pixel costs besides the buffered frames, by the estimator's quality (5
+// and 6 work on the whole frame, the others from half its size on): without the look-ahead
+// (working, the caller's two frames included); what its first frame adds by moving the motion
+// beside the warp (beside); each further frame, a pair estimator (perPair); and each thread
+// beyond kMeasuredThreads where pairs run on threads, whose allocator pool keeps the planes
+// it freed (perThread). The largest peaks MemoryBench measured, and a tenth more.
+struct PixelCosts {
+  uint64_t working;
+  uint64_t beside;
+  uint64_t perPair;
+  uint64_t perThread;
+};
+constexpr long kFirstQuality = 3;
+constexpr PixelCosts kPixelCosts[] = {
+    {110, 5, 16, 6},     // 3
+    {110, 5, 16, 6},     // 4
+    {510, 10, 100, 60},  // 5
+    {185, 325, 76, 42},  // 6
+    {110, 5, 16, 6},     // 7
+};
+constexpr long kQualities = static_cast<long>(sizeof kPixelCosts / sizeof kPixelCosts[0]);
+constexpr long kMeasuredThreads = 8;
+
+/// The costs of a quality (the engine was built with a known one).
+PixelCosts CostsOf(long quality) {
+  return kPixelCosts[std::clamp(quality, kFirstQuality, kFirstQuality + kQualities - 1) - kFirstQuality];
+}
+
 constexpr uint64_t kMegabyte = 1024 * 1024;
 
 void CloseQuietly(iSequence& seq) noexcept {
@@ -69,7 +92,8 @@ iStabilizer::iStabilizer(const iVectorUC& filterLengths, long limitToWindow, lon
       inputBuffer(InputCapacity(LongestLength(filterLengths), fill), 'r', 0),
       outputBuffer(1, 'w', 0),
       m_longest(LongestLength(filterLengths)),
-      m_fill(fill) {
+      m_fill(fill),
+      m_quality(quality) {
   // The buffered frames are the engine's largest store; colour frames are kept in 3 bytes a
   // pixel and widened only when the engine reads them.
   inputBuffer.setPacking(true);
@@ -144,10 +168,17 @@ long iStabilizer::LookAheadFor(long threads, long nv, long nh) {
 
 uint64_t iStabilizer::estimateMemory(long nv, long nh) const {
   if (nv <= 0 || nh <= 0) return 0;
+  const PixelCosts costs = CostsOf(m_quality);
   const uint64_t frameBytes = m_fill == 1 ? kWideFrameBytesPerPixel : kPackedFrameBytesPerPixel;
   const uint64_t pairsAhead = m_lookAhead > 1 ? static_cast<uint64_t>(m_lookAhead - 1) : 0;
-  const uint64_t perPixel = kWorkingBytesPerPixel + frameBytes * static_cast<uint64_t>(getInputCapacity()) +
-                            kLookAheadBytesPerPixel * pairsAhead;
+  // Quality 6 without the look-ahead estimates its pairs on the calling thread.
+  const bool pairsOnThreads =
+      m_lookAhead > 0 || !iEstMovInter::QualityDetectsBorders(static_cast<int>(m_quality));
+  const uint64_t threadsBeyond =
+      pairsOnThreads ? static_cast<uint64_t>(std::max(getThreadCount() - kMeasuredThreads, 0L)) : 0;
+  const uint64_t perPixel = costs.working + frameBytes * static_cast<uint64_t>(getInputCapacity()) +
+                            (m_lookAhead > 0 ? costs.beside : 0) + costs.perPair * pairsAhead +
+                            costs.perThread * threadsBeyond;
   // Saturates instead of wrapping: any size that far out is refused anyway.
   const uint64_t rows = static_cast<uint64_t>(nv);
   const uint64_t cols = static_cast<uint64_t>(nh);

@@ -60,14 +60,16 @@ public:
   void getBestVisibilityWindow(VisibilityWindow& w);
 
   /// Bytes that running on frames of nv x nh takes at most, estimated from measured figures:
-  /// the engine's working frames and planes, the buffered frames, the caller's input and
-  /// output frame, and what each frame of look-ahead beyond the first adds.
+  /// the engine's working frames and planes at its quality, the buffered frames, the caller's
+  /// input and output frame, what the look-ahead adds (its motion beside the warp, a pair
+  /// estimator for each frame beyond the first), and the freed planes that the allocator's
+  /// pools of threads beyond eight keep.
   uint64_t estimateMemory(long nv, long nh) const;
   /// Refuses (ErrExit) frames of nv x nh whose estimated need exceeds the memory available,
   /// before anything of their size is allocated; putNextImage checks its first frame so.
   void checkMemoryFor(long nv, long nh) const;
   /// The available memory the check compares with, in bytes; 0 (the start) reads the system's
-  /// figure (MemAvailable, lowered by a cgroup limit) at every check.
+  /// figure (MemAvailable, lowered by the cgroup limits on the process's path) at every check.
   void setAvailableMemory(uint64_t bytes) { m_availableMemory = bytes; }
 
   /// Slots of the input buffer: max(2m, m + 3) when filling, else m + 3 (and one more per
@@ -126,6 +128,7 @@ private:
   long m_longest = 0;            ///< largest filter length m
   long m_fill = 0;               ///< the fill flag as given
   long m_lookAhead = 0;          ///< frames the output waits beyond m + 1 for the look-ahead
+  long m_quality = 0;            ///< the motion estimator's quality, for the memory estimate
   uint64_t m_availableMemory = 0;  ///< figure for checkMemoryFor; 0: the system's
 };
 

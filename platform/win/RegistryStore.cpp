@@ -109,6 +109,18 @@ void StoredValue(sqlite3_stmt* s, int column, DWORD* type, std::vector<BYTE>* da
   }
 }
 
+/// The bytes a value set with type, data and size reads back as (a text ends at its first
+/// zero and gets one), to compare with a stored value.
+std::vector<BYTE> ReadBackBytes(DWORD type, const BYTE* data, DWORD size) {
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    const size_t n = data ? strnlen(reinterpret_cast<const char*>(data), size) : 0;
+    std::vector<BYTE> bytes(data, data + n);
+    bytes.push_back(0);
+    return bytes;
+  }
+  return size ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>();
+}
+
 }  // namespace
 
 RegistryStore& RegistryStore::Instance() {
@@ -188,9 +200,22 @@ bool RegistryStore::OpenFile(const std::string& path, std::string* damage, std::
   return true;
 }
 
+void RegistryStore::CloseAtExit() {
+  // The last connection to close folds the write-ahead log back into the store and removes
+  // it; without a close every process left its writes in the log, which grew without end.
+  RegistryStore& store = Instance();
+  std::lock_guard<std::mutex> guard(store.m_lock);
+  if (store.m_db) sqlite3_close_v2(store.m_db);
+  store.m_db = nullptr;
+}
+
 bool RegistryStore::EnsureOpen() {
   if (m_db) return true;
   if (m_unusable) return false;
+  if (!m_closesAtExit) {
+    m_closesAtExit = true;
+    std::atexit(&RegistryStore::CloseAtExit);
+  }
   const std::string path = Path();
   const size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && !MakeDirectories(path.substr(0, slash))) {
@@ -349,6 +374,27 @@ LONG RegistryStore::SetValue(int64_t key, const std::string& name, DWORD type, c
   if (rc != SQLITE_ROW) {
     Rollback();
     return rc == SQLITE_DONE ? ERROR_KEY_DELETED : ErrorFor(rc, true);
+  }
+  {
+    // A value set again as it stands writes nothing: every run of the program and of the
+    // filter writes its settings back, and thousands of jobs share one store.
+    Statement stored(m_db, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
+    stored.bind(1, key);
+    stored.bind(2, name);
+    rc = stored.ok() ? stored.step() : SQLITE_ERROR;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      Rollback();
+      return ErrorFor(rc, true);
+    }
+    if (rc == SQLITE_ROW) {
+      DWORD storedType = REG_NONE;
+      std::vector<BYTE> storedBytes;
+      StoredValue(stored.get(), 0, &storedType, &storedBytes);
+      if (storedType == type && storedBytes == ReadBackBytes(type, data, size)) {
+        Rollback();
+        return ERROR_SUCCESS;
+      }
+    }
   }
   Statement s(m_db, "INSERT OR REPLACE INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)");
   if (!s.ok()) {

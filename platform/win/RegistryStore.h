@@ -2,8 +2,9 @@
 // The SQLite file behind the registry. Two tables, keys (id, parent, name) and vals (key,
 // name, type, data), names with NOCASE collation; a view named registry lists every value
 // with its full key path for people inspecting the store with the sqlite3 program.
-// One connection per process, serialised by a mutex; write-ahead logging lets readers of
-// other processes go on while one writes. A file that is not a database, or fails the
+// One connection per process, serialised by a mutex and closed at the exit; write-ahead
+// logging lets readers of other processes go on while one writes, and the last process to
+// close the store folds the log back into it. A file that is not a database, or fails the
 // integrity check, is moved aside (".damaged", then ".damaged.1", ...) and reported once;
 // the program goes on with a new, empty store.
 
@@ -50,6 +51,8 @@ class RegistryStore {
 
  private:
   RegistryStore() = default;
+  /// Closes the connection at the process's exit (registered at the first open).
+  static void CloseAtExit();
   /// Opens the store when needed; false when it cannot be used (reported once).
   bool EnsureOpen();
   bool OpenFile(const std::string& path, std::string* damage, std::string* failure);
@@ -63,5 +66,6 @@ class RegistryStore {
   sqlite3* m_db = nullptr;
   bool m_unusable = false;
   bool m_reported = false;
+  bool m_closesAtExit = false;
   std::string m_openPath;
 };

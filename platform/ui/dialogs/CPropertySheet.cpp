@@ -265,8 +265,13 @@ void CPropertySheet::UpdateApply() {
   m_frame->EnableApply(any);
 }
 
-bool CPropertySheet::ApplyPages() {
+bool CPropertySheet::ApplyPages(bool confirming) {
   const HWND handle = m_hWnd;
+  struct Confirming {
+    bool& flag;
+    ~Confirming() { flag = false; }
+  } confirmingUntilReturn{m_confirming};
+  m_confirming = confirming;
   CPropertyPage* current = GetPage(m_active);
   // The current page checks what the user typed before anything is applied.
   if (current && current->m_hWnd && !current->OnKillActive()) return false;
@@ -288,12 +293,12 @@ bool CPropertySheet::ApplyPages() {
 }
 
 void CPropertySheet::OnOK() {
-  if (ApplyPages() && m_hWnd) EndDialog(IDOK);
+  if (ApplyPages(true) && m_hWnd) EndDialog(IDOK);
 }
 
 void CPropertySheet::OnApplyNow() {
   if (!m_frame->IsApplyEnabled()) return;
-  ApplyPages();
+  ApplyPages(false);
 }
 
 void CPropertySheet::OnCancel() {

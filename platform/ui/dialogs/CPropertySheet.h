@@ -90,6 +90,9 @@ public:
   void PageModified(CPropertyPage* page, BOOL changed);
   /// The layer's own: the frame with the tab control and the buttons.
   vtui::SheetFrame& Frame() const { return *m_frame; }
+  /// True while OK applies the pages, false while Apply does: a page whose values take effect
+  /// only when the sheet is confirmed leaves an Apply alone.
+  bool IsConfirming() const { return m_confirming; }
 
 protected:
   DECLARE_MESSAGE_MAP()
@@ -112,11 +115,13 @@ private:
   /// Shows page index (made when first shown) after the current one was left.
   BOOL ShowPage(int index);
   /// Every page that has a window applies its values; false when one refused (it is shown).
-  bool ApplyPages();
+  /// confirming: OK rather than Apply.
+  bool ApplyPages(bool confirming);
   void UpdateApply();
 
   std::vector<CPropertyPage*> m_pages;
   int m_active = -1;
+  bool m_confirming = false;
   UINT m_nStartPage = 0;
   std::string m_strCaption;
   CWnd* m_pParentWnd = nullptr;

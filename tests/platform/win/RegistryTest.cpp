@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,12 @@ LONG GetDword(HKEY key, const char* name, DWORD* value) {
   const LONG e = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   if (e == ERROR_SUCCESS && (type != REG_DWORD || size != 4)) return ERROR_BAD_FORMAT;
   return e;
+}
+
+/// Bytes of the store's write-ahead log; 0 when there is none.
+long long LogBytes(const std::string& store) {
+  struct stat st;
+  return stat((store + "-wal").c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
 /// Runs the child program with the store; returns its exit status.
@@ -234,6 +241,87 @@ TEST_F(RegistryTest, AValueWrittenByOneProcessIsReadByAnother) {
   ASSERT_EQ(0, RunChild(store, "set", "shared", "8"));
   EXPECT_EQ(ERROR_SUCCESS, GetDword(key, "shared", &v));
   EXPECT_EQ(8u, v);
+  RegCloseKey(key);
+}
+
+// Every run writes its settings back, mostly as they were: those writes must not reach the
+// store's log, which every later process of a batch would carry.
+TEST_F(RegistryTest, AValueSetAsItStandsWritesNothing) {
+  const std::string store = m_dir.file("store.sqlite3");
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "Software\\Korvane\\Unchanged");
+  ASSERT_NE(nullptr, key);
+  const BYTE blob[] = {0, 1, 2, 0, 255};
+  const char text[] = "some text";
+  const char textWithTail[] = "some text\0tail";  // reads back as the text above
+  const BYTE qword[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct Case {
+    const char* name;
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+  };
+  const Case cases[] = {
+      {"number", REG_DWORD, reinterpret_cast<const BYTE*>("\x05\0\0\0"), 4},
+      {"big", REG_QWORD, qword, 8},
+      {"text", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text},
+      {"path", REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text), sizeof text},
+      {"blob", REG_BINARY, blob, sizeof blob},
+      {"empty", REG_BINARY, nullptr, 0},
+  };
+  for (const Case& c : cases)
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, c.name, 0, c.type, c.data, c.size)) << c.name;
+  const long long written = LogBytes(store);
+  ASSERT_GT(written, 0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, c.name, 0, c.type, c.data, c.size)) << c.name;
+    EXPECT_EQ(written, LogBytes(store)) << c.name << " was written again";
+  }
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "text", 0, REG_SZ, reinterpret_cast<const BYTE*>(textWithTail),
+                                          sizeof textWithTail));
+  EXPECT_EQ(written, LogBytes(store)) << "the same text with bytes after its end was written again";
+  // Another value, and the same bytes under another type, are written.
+  long long before = LogBytes(store);
+  EXPECT_EQ(ERROR_SUCCESS, SetDword(key, "number", 6));
+  EXPECT_LT(before, LogBytes(store));
+  before = LogBytes(store);
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "blob", 0, REG_NONE, blob, sizeof blob));
+  EXPECT_LT(before, LogBytes(store));
+  DWORD type = 0, size = sizeof blob;
+  BYTE back[sizeof blob];
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "blob", nullptr, &type, back, &size));
+  EXPECT_EQ(REG_NONE, type);
+  DWORD number = 0;
+  EXPECT_EQ(ERROR_SUCCESS, GetDword(key, "number", &number));
+  EXPECT_EQ(6u, number);
+  RegCloseKey(key);
+}
+
+// A batch of thousands of jobs on one store: the log is folded back when the last process
+// that has the store open closes it, so it does not grow with the runs.
+TEST_F(RegistryTest, TheLastProcessToCloseTheStoreFoldsItsLogBack) {
+  const std::string store = m_dir.file("store.sqlite3");
+  constexpr int kRuns = 10;
+  // A log of a page or two is what one run writes; the runs together wrote many times that.
+  constexpr long long kSmallLog = 3 * (4096 + 24) + 32;
+  for (int run = 1; run <= kRuns; ++run) {
+    ASSERT_EQ(0, RunChild(store, "set", "run", std::to_string(run).c_str()));
+    ASSERT_LE(LogBytes(store), kSmallLog) << "after run " << run;
+  }
+  // While this process has the store open, the runs' writes stay in the log until it closes.
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Test", 0, KEY_READ, &key));
+  for (int run = kRuns + 1; run <= 2 * kRuns; ++run)
+    ASSERT_EQ(0, RunChild(store, "set", "run", std::to_string(run).c_str()));
+  DWORD v = 0;
+  EXPECT_EQ(ERROR_SUCCESS, GetDword(key, "run", &v));
+  EXPECT_EQ(static_cast<DWORD>(2 * kRuns), v);
+  RegCloseKey(key);
+  vt::ReopenRegistryStore();
+  EXPECT_LE(LogBytes(store), kSmallLog);
+  // Nothing was lost in the folding.
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Test", 0, KEY_READ, &key));
+  EXPECT_EQ(ERROR_SUCCESS, GetDword(key, "run", &v));
+  EXPECT_EQ(static_cast<DWORD>(2 * kRuns), v);
   RegCloseKey(key);
 }
 
