@@ -42,6 +42,9 @@ class ToolTips : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(owner.Make());
+    // A tip puts itself away when a window is activated: the owner's activation, which comes
+    // through the event loop, must not arrive after the first tip has shown.
+    ASSERT_TRUE(uitest::WaitUntil([this] { return owner.Widget()->window()->isActiveWindow(); }));
     ASSERT_TRUE(tips.Create(&owner));
     tips.SetDelayTime(TTDT_AUTOMATIC, 10);
   }
