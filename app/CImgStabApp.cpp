@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <strings.h>
 #include <vector>
 
@@ -43,6 +45,22 @@ std::string WithoutExtension(const std::string& path) {
   std::string folder, name;
   CQXFileInfo::SplitPath(path, &folder, &name, nullptr);
   return folder + name;
+}
+
+// The favourite's values in the section "Favorite": its name, then its six numbers.
+constexpr const char* kFavoriteNames[] = {"name",          "bitrate",  "bitrate_valid", "quality",
+                                          "quality_valid", "keyframe", "keyframe_valid"};
+
+std::vector<std::string> FavoriteTexts(const CTesselineCompressor& favorite) {
+  const CCompressorSetting& s = favorite.GetSetting();
+  using Settings = CImgStabAppSettings;
+  return {favorite.GetName(),
+          Settings::NumberText(s.bitrate),
+          Settings::NumberText(s.bitrate_valid),
+          Settings::NumberText(s.quality),
+          Settings::NumberText(s.quality_valid),
+          Settings::NumberText(s.keyframe),
+          Settings::NumberText(s.keyframe_valid)};
 }
 
 }  // namespace
@@ -228,15 +246,18 @@ int CImgStabApp::MeasureDialogTemplate(UINT templateId, DLGPROC procedure, LPARA
 int CImgStabApp::ExitInstance() {
   m_VersionInfo.reset();
   if (m_Favorite) {
-    const CCompressorSetting& s = m_Favorite->GetSetting();
+    // As the settings: what the program left as it was read does not undo a change made in
+    // the store meanwhile.
     theRegistry.SetSection("Favorite");
-    theRegistry.WriteString("name", m_Favorite->GetName().c_str());
-    theRegistry.WriteDword("bitrate", static_cast<DWORD>(s.bitrate));
-    theRegistry.WriteDword("bitrate_valid", static_cast<DWORD>(s.bitrate_valid));
-    theRegistry.WriteDword("quality", static_cast<DWORD>(s.quality));
-    theRegistry.WriteDword("quality_valid", static_cast<DWORD>(s.quality_valid));
-    theRegistry.WriteDword("keyframe", static_cast<DWORD>(s.keyframe));
-    theRegistry.WriteDword("keyframe_valid", static_cast<DWORD>(s.keyframe_valid));
+    const std::vector<std::string> now = FavoriteTexts(*m_Favorite);
+    for (size_t i = 0; i < now.size(); ++i) {
+      const bool text = i == 0;
+      const CImgStabAppSettings::StoredValue read =
+          i < m_FavoriteRead.size()
+              ? m_FavoriteRead[i]
+              : CImgStabAppSettings::StoredValue{kFavoriteNames[i], text, std::nullopt, std::nullopt};
+      CImgStabAppSettings::WriteBack(read, now[i]);
+    }
     m_Favorite.reset();
   }
   m_Settings.Save();
@@ -364,6 +385,18 @@ void CImgStabApp::LoadFavoriteCompressor() {
   if (theRegistry.ReadString("name", name) == S_OK && m_Compressors.Select(name)) {
     m_Favorite = std::make_unique<CTesselineCompressor>(name, 0, nullptr, 0);
     m_Favorite->SetSetting(setting);
+  }
+  // What the store held and what became of it, for the shut-down to tell the program's
+  // changes from those made in the store meanwhile.
+  m_FavoriteRead.clear();
+  const std::vector<std::string> loaded =
+      m_Favorite ? FavoriteTexts(*m_Favorite) : std::vector<std::string>();
+  for (size_t i = 0; i < std::size(kFavoriteNames); ++i) {
+    const bool text = i == 0;
+    std::optional<std::string> made;
+    if (i < loaded.size()) made = loaded[i];
+    m_FavoriteRead.push_back(CImgStabAppSettings::StoredValue{
+        kFavoriteNames[i], text, CImgStabAppSettings::ReadStored(kFavoriteNames[i], text), made});
   }
 }
 

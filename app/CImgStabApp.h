@@ -171,6 +171,8 @@ class CImgStabApp : public CCmdTarget {
   std::unique_ptr<CQXVersionInfo> m_VersionInfo;
   std::thread m_Thread;
   std::unique_ptr<CTesselineCompressor> m_Favorite;
+  /// The favourite's values as LoadFavoriteCompressor read them.
+  std::vector<CImgStabAppSettings::StoredValue> m_FavoriteRead;
   CImgStabAppSettings m_Settings;
   int m_Processing = 0;
   std::vector<WORD> m_LanguageIds;
