@@ -11,6 +11,7 @@
 #include "CSourceProbe.h"
 #include "CTesselineCompressors.h"
 #include "Com.h"
+#include "MediaErrors.h"
 #include "Registry.h"
 
 namespace {
@@ -61,10 +62,14 @@ bool CFailureHint::IsDvSize(int width, int height) {
   return false;
 }
 
-std::string CFailureHint::ForSource(const std::string& path) {
+std::string CFailureHint::ForSource(const std::string& path) { return ForVideo(path, false); }
+
+std::string CFailureHint::ForVideo(const std::string& path, bool destination) {
   const CSourceProbe probe(path);
-  const std::string source = "the source " + path;
-  if (!probe.Exists()) return source + " does not exist: give the path of a video file";
+  const std::string source = (destination ? "the destination " : "the source ") + path;
+  if (!probe.Exists())
+    return source + (destination ? " does not exist yet: start the job to write it"
+                                 : " does not exist: give the path of a video file");
   if (probe.IsDirectory()) return source + " is a folder: give the path of a video file";
   if (!probe.IsRegular())
     return source + " is " + (probe.Kind().empty() ? "no regular file" : probe.Kind()) +
@@ -74,6 +79,11 @@ std::string CFailureHint::ForSource(const std::string& path) {
   if (!probe.IsMedia()) return source + " is not a video file FFmpeg reads (damaged, or of another kind)";
   if (!probe.HasVideo()) return source + " has no video stream (audio or data only): give a file with video";
   return {};
+}
+
+std::string CFailureHint::CauseFirst(const std::string& cause, const std::string& message) {
+  if (cause.empty()) return message;
+  return message.empty() ? cause : cause + "\n" + message;
 }
 
 std::string CFailureHint::ForDestination(const std::string& path) {
@@ -110,6 +120,10 @@ std::string CFailureHint::ForFilterModule(const std::string& programPath) {
 std::string CFailureHint::ForFailure(HRESULT code, const Context& context) {
   if (std::string text = ForSource(context.source); !text.empty()) return text;
   if (std::string text = ForDestination(context.destination); !text.empty()) return text;
+  // The runtime's text for it names no file: the one read is the source.
+  if (code == VFW_E_FILE_TOO_SHORT)
+    return "the source " + context.source +
+           " is incomplete (it ends early or is damaged): copy or save it again, or give another file";
   const uint32_t c = static_cast<uint32_t>(code);
   const bool builder = (c & 0xF0000000u) == 0xE0000000u;
   const uint32_t family = (c >> 16) & 0xFFF, step = c & 0xFFF;

@@ -26,6 +26,12 @@ class CFailureHint {
 
   /// What is wrong with the source file; empty when nothing is seen.
   static std::string ForSource(const std::string& path);
+  /// The same for a video to be shown: the source, or the destination (which the job writes,
+  /// so a missing one is not written yet).
+  static std::string ForVideo(const std::string& path, bool destination);
+  /// A failure's message with its cause first, the line users read, and the system's text
+  /// (with its code) on the lines after; either alone when the other is empty.
+  static std::string CauseFirst(const std::string& cause, const std::string& message);
   /// What keeps the destination from being written; empty when nothing is seen.
   static std::string ForDestination(const std::string& path);
   /// The cause of a failed build or run with code; empty when nothing more is known.

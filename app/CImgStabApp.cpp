@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Automation.h"
+#include "CAboutBoxDlg.h"
 #include "CFailureHint.h"
 #include "CInfoFiltergraph.h"
 #include "COptionCheck.h"
@@ -51,6 +52,10 @@ CImgStabApp* g_App = nullptr;
 }  // namespace
 
 CImgStabApp* GetImgStabApp() { return g_App; }
+
+BEGIN_MESSAGE_MAP(CImgStabApp, CCmdTarget)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
 
 CImgStabApp::CImgStabApp() {
   m_Settings.SetFavoriteSource([this]() -> const CTesselineCompressor* { return m_Favorite.get(); });
@@ -299,7 +304,8 @@ int CImgStabApp::SetLanguage(int id) {
   }
   HMODULE module = path.empty() ? nullptr : LoadLibraryA(path.c_str());
   if (!module) {
-    MessageBoxA(nullptr, "ERROR", nullptr, MB_OK | MB_ICONERROR);
+    const std::string text = LanguageFailureText(id, path, path.empty() ? std::string() : vt::LastLoadError());
+    MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONERROR);
     return 0;
   }
   if (m_LanguageModule) FreeLibrary(m_LanguageModule);
@@ -309,6 +315,28 @@ int CImgStabApp::SetLanguage(int id) {
   // The windows load their menus, dialogs and texts from the language's module.
   AfxSetResourceHandle(module);
   return 1;
+}
+
+std::string CImgStabApp::LanguageName(int id) const {
+  for (size_t i = 0; i < m_LanguageIds.size(); ++i)
+    if (m_LanguageIds[i] == id && !m_LanguageNames[i].empty()) return m_LanguageNames[i];
+  if (id == kEnglish) return "English";
+  if (id == kGerman) return "German";
+  return "language " + std::to_string(id);
+}
+
+std::string CImgStabApp::LanguageFailureText(int id, const std::string& path, const std::string& reason) const {
+  // The interface is the program's own (English) until a module has been loaded.
+  const std::string current = LanguageName(m_Resources ? m_Settings.language : kEnglish);
+  if (path.empty()) {
+    std::string folder;
+    CQXFileInfo::SplitPath(ProgramPath(), &folder, nullptr, nullptr);
+    return "there is no language module for " + LanguageName(id) + " (" + std::to_string(id) +
+           ") beside the program (a file Va*.dll in " + (folder.empty() ? std::string("./") : folder) +
+           "): the interface stays in " + current;
+  }
+  return "the language module " + path + " could not be loaded" + (reason.empty() ? "" : " (" + reason + ")") +
+         ": the interface stays in " + current;
 }
 
 void CImgStabApp::SetFavoriteCompressor(const std::string& name, const CCompressorSetting& setting) {
@@ -364,15 +392,24 @@ void CImgStabApp::ReadSourceVideoInfo() {
 std::string CImgStabApp::MakeDestinationName(const std::string& source) const {
   std::string folder, name;
   CQXFileInfo::SplitPath(source, &folder, &name, nullptr);
+  // The folder is kept with its trailing separator, but one typed into the registry may lack
+  // it: only a separator is taken off, and one is put back before the name.
   std::string workDir = m_Settings.workDir;
+  while (workDir.size() > 1 && workDir.back() == '/') workDir.pop_back();
   bool folderExists = false;
   if (!workDir.empty()) {
-    CQXFileInfo info(workDir.substr(0, workDir.size() - 1));
+    CQXFileInfo info(workDir);
     folderExists = info.IsDirectory();
   }
   const std::string suffix = LoadAppString(app_strings::kSuffix);
-  if (m_Settings.useWorkDir && folderExists) return workDir + name + suffix + ".avi";
+  if (m_Settings.useWorkDir && folderExists)
+    return workDir + (workDir.back() == '/' ? "" : "/") + name + suffix + ".avi";
   return folder + name + suffix + ".avi";
+}
+
+void CImgStabApp::OnAppAbout() {
+  CAboutBoxDlg dialog;
+  dialog.DoModal();
 }
 
 void CImgStabApp::ShowSettingsReport() const {
@@ -456,8 +493,8 @@ CFailureHint::Context CImgStabApp::HintContext() const {
   return context;
 }
 
-void CImgStabApp::ShowFailureHint(const std::string& hint) const {
-  if (!hint.empty()) MessageBoxA(nullptr, hint.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+std::string CImgStabApp::FailureMessage(HRESULT code, const std::string& message) const {
+  return CFailureHint::CauseFirst(CFailureHint::ForFailure(code, HintContext()), message);
 }
 
 UINT CImgStabApp::BuildFailureMessage(HRESULT code) {
@@ -536,11 +573,11 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
       // A value the filter refused: its own reason says more than the family's text.
       const std::string text = graph.ParameterError().empty() ? app->LoadAppString(BuildFailureMessage(result))
                                                               : graph.ParameterError();
-      if (!text.empty()) {
-        const std::string message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
-        MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONERROR);
-      }
-      app->ShowFailureHint(CFailureHint::ForFailure(result, app->HintContext()));
+      std::string message;
+      if (!text.empty()) message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
+      // The cause leads: the family's text names a system part that is rarely what failed.
+      message = app->FailureMessage(result, message);
+      if (!message.empty()) MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONERROR);
       Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
     } else {
       RunNotify notify;
@@ -558,8 +595,8 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
         std::string message;
         if (text[0]) message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
         if (!graph.RunWarning().empty()) message += (message.empty() ? "" : "\n") + graph.RunWarning();
+        message = app->FailureMessage(result, message);
         if (!message.empty()) MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
-        app->ShowFailureHint(CFailureHint::ForFailure(result, app->HintContext()));
         Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
       }
     }
@@ -619,8 +656,9 @@ int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
       sourceAccepted = true;
     } else {
       m_SourceRefused = true;
-      MessageBoxA(nullptr, LoadAppString(app_strings::kVideoInvalid).c_str(), nullptr, MB_OK | MB_ICONERROR);
-      ShowFailureHint(CFailureHint::ForSource(value));
+      const std::string message =
+          CFailureHint::CauseFirst(CFailureHint::ForSource(value), LoadAppString(app_strings::kVideoInvalid));
+      MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONERROR);
     }
   }
   const bool hasOut = info.GetOption("out", &value);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CCmdTarget.h"
 #include "CCommandLineInfoEx.h"
 #include "CFailureHint.h"
 #include "CImgStabAppSettings.h"
@@ -49,10 +50,10 @@ constexpr UINT kNoDisplay = 903;
 constexpr UINT kInterrupted = 910;
 }  // namespace app_strings
 
-class CImgStabApp {
+class CImgStabApp : public CCmdTarget {
  public:
   CImgStabApp();
-  virtual ~CImgStabApp();
+  ~CImgStabApp() override;
   CImgStabApp(const CImgStabApp&) = delete;
   CImgStabApp& operator=(const CImgStabApp&) = delete;
 
@@ -85,7 +86,8 @@ class CImgStabApp {
   int MeasureDialogTemplate(UINT templateId, DLGPROC procedure, LPARAM value, int* width, int* height) const;
 
   void FindLanguageModules();
-  /// 1 when the language's resources are now in use, else 0 (after an "ERROR" box).
+  /// 1 when the language's resources are now in use, else 0 (after a box that names the
+  /// missing or unloadable module and the language the interface keeps).
   int SetLanguage(int id);
   void SetFavoriteCompressor(const std::string& name, const CCompressorSetting& setting);
   /// Reads the favourite compressor from the section "Favorite".
@@ -147,10 +149,24 @@ class CImgStabApp {
   std::string ProgramPath() const;
   /// What a failure's cause is looked for with: the job as the options left it.
   CFailureHint::Context HintContext() const;
-  /// Shows the line after a failure's message, when there is one.
-  void ShowFailureHint(const std::string& hint) const;
+  /// What a failed job shows: the failure's cause when it is known (what failed and what to
+  /// do), then the system's message with the code; the message alone without a cause.
+  std::string FailureMessage(HRESULT code, const std::string& message) const;
+
+  /// The About command (the Help menu and a click on the button bar's logo): the about box,
+  /// modally, also while a job runs.
+  void OnAppAbout();
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 
  private:
+  /// A language's name for messages: its module's, else English, German or its number.
+  std::string LanguageName(int id) const;
+  /// Why SetLanguage(id) failed: no module for the language (empty path), or the module at
+  /// path that the loader refused with reason.
+  std::string LanguageFailureText(int id, const std::string& path, const std::string& reason) const;
+
   CTesselineCompressors m_Compressors;
   std::unique_ptr<CQXVersionInfo> m_VersionInfo;
   std::thread m_Thread;

@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "CCompressorDlg.h"
 #include "CCompressorFavoriteDlg.h"
 #include "CDVOptionsPage.h"
+#include "CFailureHint.h"
 #include "CFileDialog.h"
 #include "CImgStabApp.h"
 #include "CMainToolbarWnd.h"
@@ -24,6 +26,7 @@
 #include "CSBDestination.h"
 #include "CSettingsCalcView.h"
 #include "CSettingsView.h"
+#include "CSourceProbe.h"
 #include "CStatusWnd.h"
 #include "CTimeLineFrameWnd.h"
 #include "CWinApp.h"
@@ -83,9 +86,8 @@ constexpr UINT kFileSettingsDialog = 145;
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr DWORD kPaneStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
-constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
-// The button bar's texts as the system's open dialog lists them.
-constexpr const char* kVideoFilter =
+// The source dialog's types after the one of every video the program reads.
+constexpr const char* kVideoFilters =
     "AVI Files (*.avi)|*.avi|MPEG Files (*.mpg;*.mpeg;*.m1v)|*.mpg;*.m1v;*.mpeg|ASF Files (*.asf)|*.asf|"
     "All Files (*.*)|*.*||";
 constexpr const char* kAviFilter = "AVI Files (*.avi)|*.avi||";
@@ -440,7 +442,10 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* ha
   CWnd* const panes[] = {m_buttonBar, m_settingsView, m_settingsCalcView, m_timeLine, m_mediaView, m_statusWnd};
   for (CWnd* pane : panes)
     if (pane && pane->GetSafeHwnd() && pane->OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
-  return CMediaFrameBaseWnd::OnCmdMsg(id, code, extra, handlerInfo);
+  if (CMediaFrameBaseWnd::OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+  // Last the application object, whose map holds the About command.
+  CImgStabApp* app = GetImgStabApp();
+  return app && app->OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* message) {
@@ -524,9 +529,11 @@ void CMainFrame::OnOpenSourceVideo() {
   CImgStabAppSettings& settings = app->GetSettings();
   const std::string title = LoadResourceString(strings::kOpenTitle);
   const std::string folder = InitialFolder();
+  // Every video the program reads shows at first, not only AVI files.
+  const std::string filter = CSourceProbe::VideoFileFilter() + kVideoFilters;
   if (!settings.batchMode) {
     CFileDialog dialog(TRUE, nullptr, settings.job.source.c_str(),
-                       OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, kVideoFilter, this);
+                       OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, filter.c_str(), this);
     std::vector<char> buffer(kPathBuffer, '\0');
     std::strncpy(buffer.data(), settings.job.source.c_str(), buffer.size() - 1);
     dialog.m_ofn.lpstrFile = buffer.data();
@@ -538,13 +545,17 @@ void CMainFrame::OnOpenSourceVideo() {
   }
   CFileDialog dialog(TRUE, nullptr, nullptr,
                      OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER,
-                     kVideoFilter, this);
+                     filter.c_str(), this);
   std::vector<char> buffer(kMultiSelectBuffer, '\0');
   std::strncpy(buffer.data(), settings.job.source.c_str(), buffer.size() - 1);
   dialog.m_ofn.lpstrFile = buffer.data();
   dialog.m_ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   dialog.m_ofn.lpstrTitle = title.c_str();
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    // A dialog that failed says why; one the user cancelled says nothing.
+    if (const DWORD error = CommDlgExtendedError()) ShowBox(FileDialogErrorText(error, buffer.data()), MB_OK);
+    return;
+  }
   // Each chosen file goes to the head of the list, so the batch runs them last chosen first.
   std::string last;
   for (POSITION at = dialog.GetStartPosition(); at != nullptr;) {
@@ -585,6 +596,8 @@ void CMainFrame::SetSourceVideo(const std::string& path) {
   if (m_settingsCalcView && m_settingsCalcView->GetSafeHwnd()) m_settingsCalcView->SetMotionCorrection(0);
   UpdateControls();
   RefreshSettingsPanes();
+  // A file that cannot be stabilized is said so now, with what to do, not first at Start.
+  if (const std::string cause = CFailureHint::ForSource(path); !cause.empty()) ShowBox(cause, MB_OK | MB_ICONWARNING);
 }
 
 void CMainFrame::SetDestinationVideo(const std::string& path) {
@@ -903,19 +916,36 @@ void CMainFrame::ReloadMenuAndPanes() {
 
 void CMainFrame::TrimLanguageMenu() {
   const CImgStabApp* app = GetImgStabApp();
-  if (!app || app->GetLanguageCount() > 1) return;
   CMenu* bar = GetMenu();
   CMenu* settings = bar ? bar->GetSubMenu(3) : nullptr;
-  if (!settings) return;
-  for (int position = 0; position < settings->GetMenuItemCount(); ++position) {
-    if (settings->GetMenuItemID(position) != commands::kToggleWorkDir) continue;
-    if (position > 4) {
-      settings->RemoveMenu(static_cast<UINT>(position - 1), MF_BYPOSITION);
-      settings->RemoveMenu(static_cast<UINT>(position - 2), MF_BYPOSITION);
-      DrawMenuBar();
+  if (!app || !settings) return;
+  if (app->GetLanguageCount() <= 1) {
+    for (int position = 0; position < settings->GetMenuItemCount(); ++position) {
+      if (settings->GetMenuItemID(position) != commands::kToggleWorkDir) continue;
+      if (position > 4) {
+        settings->RemoveMenu(static_cast<UINT>(position - 1), MF_BYPOSITION);
+        settings->RemoveMenu(static_cast<UINT>(position - 2), MF_BYPOSITION);
+      }
+      break;
     }
-    return;
   }
+  // A language is offered only with its module (English is the program's own): choosing one
+  // without it could only fail. A popup left with one language or none goes with the
+  // separator below it.
+  const std::vector<WORD>& ids = app->GetLanguageIds();
+  const bool german = std::find(ids.begin(), ids.end(), 1031) != ids.end();
+  for (int position = 0; position < settings->GetMenuItemCount(); ++position) {
+    CMenu* languages = settings->GetSubMenu(position);
+    if (!languages || languages->GetMenuState(commands::kEnglish, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+    if (!german) languages->DeleteMenu(commands::kGerman, MF_BYCOMMAND);
+    if (languages->GetMenuItemCount() <= 1) {
+      settings->DeleteMenu(static_cast<UINT>(position), MF_BYPOSITION);
+      if (position < settings->GetMenuItemCount() && settings->GetMenuItemID(position) == 0)
+        settings->DeleteMenu(static_cast<UINT>(position), MF_BYPOSITION);
+    }
+    break;
+  }
+  DrawMenuBar();
 }
 
 // ---------------------------------------------------------------------------------------

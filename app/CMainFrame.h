@@ -59,7 +59,7 @@ class CMainFrame : public CMediaFrameBaseWnd {
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL PreTranslateMessage(MSG* message) override;
   /// The panes first (button bar, file settings, stabilization settings, timeline, media,
-  /// status), then the frame's own map.
+  /// status), then the frame's own map, then the application object's.
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
   /// Title and help id from string 128, menu 128; the key table is the constructor's.
   BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
@@ -78,7 +78,8 @@ class CMainFrame : public CMediaFrameBaseWnd {
   void RelayoutPanes();
   /// Loads menu 128 of the current resources, trims it, and makes the panes anew.
   void ReloadMenuAndPanes();
-  /// With at most one language, takes the two items above command 32797 out of "&Settings".
+  /// With at most one language, takes the two items above command 32797 out of "&Settings";
+  /// then offers only the languages that have a module, and no language popup for one.
   void TrimLanguageMenu();
 
   /// The placement from "winpos", or a centred 800 x 600 window; then shown.

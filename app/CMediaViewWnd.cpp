@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "CCmdUI.h"
+#include "CFailureHint.h"
 #include "CFileDialog.h"
 #include "CImgStabApp.h"
 #include "CPaintDC.h"
 #include "CQXMemDC.h"
+#include "CSourceProbe.h"
 #include "CWinApp.h"
 #include "MessageBoxes.h"
 #include "ModuleResources.h"
@@ -162,8 +164,11 @@ BOOL CMediaViewWnd::LoadVideo(const std::string& path, int index) {
   m_loaded[index] = false;
   const int previous = m_current;
   m_current = index;
-  // The player reports the opened video (OnVideoOpened) before Open returns.
-  if (!m_players[index]->Open(path)) {
+  // The player reports the opened video (OnVideoOpened), or its failure, before Open returns.
+  m_opening = path;
+  const BOOL opened = m_players[index]->Open(path);
+  m_opening.clear();
+  if (!opened) {
     m_current = previous;
     // The player no longer shows the file it had: its path would make it count as open.
     m_paths[index].clear();
@@ -365,7 +370,12 @@ void CMediaViewWnd::OnPlayerClicked(UINT /*kind*/, UINT /*flags*/, int /*x*/, in
 
 void CMediaViewWnd::OnPlayerWarning(LPCSTR text) { AfxMessageBox(text, MB_ICONWARNING); }
 
-void CMediaViewWnd::OnPlayerError(LPCSTR text) { AfxMessageBox(text, MB_ICONWARNING); }
+void CMediaViewWnd::OnPlayerError(LPCSTR text) {
+  // The player's text names no file: what is wrong with the one it failed on comes first.
+  const std::string& path = m_opening.empty() ? m_paths[m_current] : m_opening;
+  const std::string cause = path.empty() ? std::string() : CFailureHint::ForVideo(path, m_current == 1);
+  AfxMessageBox(CFailureHint::CauseFirst(cause, text ? text : "").c_str(), MB_ICONWARNING);
+}
 
 void CMediaViewWnd::OnVideoOpened() {
   m_loaded[m_current] = true;
@@ -453,7 +463,9 @@ void CMediaViewWnd::OnShowBoth() {
 }
 
 void CMediaViewWnd::OnBrowse() {
-  CFileDialog dialog(TRUE, "avi", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "AVI Files (*.avi)|*.avi||", this);
+  // Every video the program reads shows at first, not only AVI files.
+  const std::string filter = CSourceProbe::VideoFileFilter() + "AVI Files (*.avi)|*.avi||";
+  CFileDialog dialog(TRUE, "avi", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), this);
   if (dialog.DoModal() != IDOK) return;
   LoadVideo(dialog.GetPathName(), 0);
 }

@@ -136,4 +136,6 @@ class CMediaViewWnd : public CImgBaseFrameWnd, public CQXAbstractMediaPlayerList
   CQXDirectShowPlayer* m_players[2] = {nullptr, nullptr};
   int m_current = 0;
   double m_positions[2] = {0.0, 0.0};
+  /// The file a player is opening (its failures name it), else empty.
+  std::string m_opening;
 };

@@ -10,6 +10,13 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::string CSourceProbe::VideoFileFilter() {
+  static constexpr const char* kPatterns =
+      "*.avi;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.m1v;*.m2v;*.vob;*.ts;*.mts;*.m2ts;*.dv;*.dif;*.wmv;"
+      "*.asf;*.flv;*.3gp;*.ogv;*.mxf";
+  return std::string("Video Files (") + kPatterns + ")|" + kPatterns + "|";
+}
+
 CSourceProbe::CSourceProbe(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return;

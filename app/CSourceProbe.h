@@ -10,6 +10,10 @@ class CSourceProbe {
   /// Looks the path up and, for a readable regular file, opens it with libavformat.
   explicit CSourceProbe(const std::string& path);
 
+  /// The open dialogs' first file type: the video files FFmpeg reads here, by their usual
+  /// extensions, as "text|patterns|".
+  static std::string VideoFileFilter();
+
   bool Exists() const { return m_Exists; }
   bool IsDirectory() const { return m_Directory; }
   /// A regular file (not a FIFO, device or socket), through links.

@@ -10,8 +10,8 @@
 # the memory figures the engine reads (/proc/meminfo, the cgroup's files), BMP files read by
 # the kit's image, the window layer's Windows command lines (WinExec) and file dialog filter
 # texts, the texts the kit's dialogs and hyperlinks read from the registry (stored
-# placements, browser command lines), the kit's archives of time codes and file facts, and
-# the program's window texts with a blank that a language module carries.
+# placements, browser command lines), the kit's archives of time codes, file facts and fonts,
+# and the program's window texts with a blank that a language module carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -41,9 +41,11 @@ clang++ "${flags[@]}" tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runti
 clang++ "${flags[@]}" -Iapp -Iapp/kit -Iplatform/ui tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp \
   app/COptionCheck.cpp app/kit/CQXFileInfo.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp \
   -o "$out/CommandLineFuzz"
-# An archive of any bytes loaded as the kit's time code and file facts.
-clang++ "${flags[@]}" -Iapp/kit -Iplatform/ui tests/app/fuzz/KitArchiveFuzz.cpp app/kit/CQXTimeCode.cpp \
-  app/kit/CQXFileInfo.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp -o "$out/KitArchiveFuzz"
+# An archive of any bytes loaded as the kit's time code, file facts and font (whose text is
+# measured through the device context).
+clang++ "${flags[@]}" -fPIC -Iapp/kit -Iplatform/ui -Iplatform/ui/painting tests/app/fuzz/KitArchiveFuzz.cpp \
+  app/kit/CQXTimeCode.cpp app/kit/CQXFileInfo.cpp app/kit/CQXFont.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp \
+  platform/ui/painting/*.cpp "${win[@]}" $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/KitArchiveFuzz"
 # A source file of any bytes, probed as the program does to name a failure's cause.
 clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp \
   $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/SourceProbeFuzz"
@@ -121,67 +123,15 @@ objects "$out/filter-own" "-fsanitize=fuzzer-no-link" \
 clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/filter-own/*.o "$out"/filter-deps/*.o \
   -lsqlite3 -ltbb -ldl -lpthread -o "$out/FilterStreamFuzz"
 
-# Seeds: a real module file for the section reader, a script for the parser, small pictures
-# (each image target's first bytes choose the picture size) for the image readers, the head of
-# an AVI file and a DV frame header.
+# Seeds: an input of every header and kind each target's reader takes, made by
+# tools/fuzz_seeds.py (module files, scripts, BMP files of every header size and kind, archives,
+# streams, pictures, media heads and types, texts).
 targets=(ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"
   AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz
   SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz WindowsCommandLineFuzz
   FileFilterFuzz KitStoredTextFuzz KitArchiveFuzz ResourceTextFormatFuzz DropFilesFuzz)
 for target in "${targets[@]}"; do mkdir -p "$out/$target.corpus"; done
-cp /bin/true "$out/ElfSectionFuzz.corpus/true" 2>/dev/null || true
-printf 'FILEVERSION 2,2,0,2\nLANGUAGE 1033 1252\nVALUE "FileVersion" "2, 2, 0, 2"\nSTRING 152 "a\\nb"\n' \
-  > "$out/ResourceScriptFuzz.corpus/seed"
-printf '%s\n' 'DIALOG 145 0 0 186 95' 'STYLE 0x80C80880' 'CAPTION "Settings"' 'FONT 8 "MS Shell Dlg"' \
-  'CONTROL "&OK" 1 "Button" 0x50010001 7 74 50 14' 'CONTROL 173 -1 "Static" 0x5000000E 0 0 10 10 0x20000' 'END' \
-  'MENU 128' 'POPUP "&File"' 'MENUITEM "&Open\tCtrl+O" 32771 CHECKED' 'MENUITEM SEPARATOR' 'END' 'END' \
-  'ACCELERATORS 128' '"O" 32771 VIRTKEY CONTROL' 'VK_F1 32773 VIRTKEY' 'END' \
-  'BITMAP 128 3 2' 'COLOR "." 0xC0C0C0' 'COLOR "#" 0x000000' 'ROW ".#."' 'ROW "##."' 'END' \
-  'TOOLBAR 128 16 15' 'BUTTON 32771' 'SEPARATOR' 'END' > "$out/ResourceScriptFuzz.corpus/window"
-# The program's own menus, dialogs, texts, key table and tool bars (its bitmaps are left out:
-# their size would slow every run).
-cp app/resources/windows.vtrc app/resources/commands.vtrc "$out/ResourceScriptFuzz.corpus/"
-printf '\x02\x02\x02%s' "$(head -c 24 /dev/zero | tr '\0' 'a')" > "$out/YuvRawFuzz.corpus/seed"
-printf '\x02\x02%s' "$(head -c 32 /dev/zero | tr '\0' 'b')" > "$out/Yuv422Fuzz.corpus/seed"
-printf '\x01\x02%s' "$(head -c 16 /dev/zero | tr '\0' 'c')" > "$out/AbekasFuzz.corpus/seed"
-printf 'P5\n# grey\n4 2\n255\n%s' "$(head -c 8 /dev/zero | tr '\0' 'd')" > "$out/PgmFuzz.corpus/seed"
-printf 'P6\n2 2\n255\n%s' "$(head -c 12 /dev/zero | tr '\0' 'e')" > "$out/PpmFuzz.corpus/seed"
-# A new filter's stream: the header ("%011d " in UTF-16) and the fourteen values.
-{
-  for _ in $(seq 11); do printf '0\x00'; done
-  printf ' \x00'
-  for v in 1 3 0 0 0 0 0 0 0 7 20 20 20 20; do printf "\\x$(printf %02x "$v")\\x00\\x00\\x00"; done
-} > "$out/FilterStreamFuzz.corpus/seed"
-printf 'RIFF\x00\x10\x00\x00AVI LIST\x40\x00\x00\x00hdrlLIST\x34\x00\x00\x00strlstrh\x08\x00\x00\x00iavsdvsd' \
-  > "$out/AviHeaderScanFuzz.corpus/seed"
-printf '\x1a\x45\xdf\xa3\x84webm\xec\x81\x00\x18\x53\x80\x67\x01\x00\x00\x00\x00\x00\x10\x00' \
-  > "$out/MatroskaHeaderScanFuzz.corpus/seed"
-head -c 12000 /dev/zero | tr '\0' '\037' > "$out/DvFrameFuzz.corpus/seed"
-printf 'out.avi\0out.avi.aZ09xY.part' > "$out/TemporaryOutputFuzz.corpus/seed"
-printf -- '-in\0/home/me/a.mp4\0/OUT\0b.avi\0-zm\0-fhpan\0800' > "$out/CommandLineFuzz.corpus/seed"
-printf -- '-dx\0-5\0-cbitr\04M\0-me\09\0-x\0-zm\00' > "$out/CommandLineFuzz.corpus/seed2"
-cp "$out/AviHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/avi"
-cp "$out/MatroskaHeaderScanFuzz.corpus/seed" "$out/SourceProbeFuzz.corpus/webm"
-# A 2x2 eight-bit BMP with a colour table of two entries: file header, info header, table, rows.
-{ printf 'BM\x46\x00\x00\x00\x00\x00\x00\x00\x3e\x00\x00\x00'
-  printf '\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x08\x00'
-  head -c 16 /dev/zero; printf '\x02\x00\x00\x00'; head -c 4 /dev/zero
-  printf '\x00\x00\x00\x00\x00\x00\xff\x00\x01\x00\x00\x00\x00\x01\x00\x00'; } > "$out/BmpReadFuzz.corpus/seed"
-printf '"C:\\Program Files\\b.exe" -a "x y" a\\\\\\"b ""' > "$out/WindowsCommandLineFuzz.corpus/seed"
-printf 'Video Files (*.mp4;*.avi)|*.mp4; *.avi|All Files|*.*||' > "$out/FileFilterFuzz.corpus/seed"
-printf '\x0c\x00/tmp/a clip.avi\x00/home/me/second.mpg' > "$out/DropFilesFuzz.corpus/seed"
-# The same picture as a packed DIB: info header, table, rows.
-tail -c +15 "$out/BmpReadFuzz.corpus/seed" > "$out/PackedDibFuzz.corpus/seed"
-{ printf '%s\0' add 'HKCU\Software\Korvane' /v 'output mode' /t REG_DWORD /d 0x1F; printf /f; } \
-  > "$out/RegCommandLineFuzz.corpus/seed"
-printf '2,1,-1,-1,-1,-1,120,80,420,300' > "$out/KitStoredTextFuzz.corpus/placement"
-# A time code (59.0 s, 30 per second, type 1) and a file's text and path.
-printf '\x00\x00\x00\x00\x00\x80\x4d\x40\x00\x00\x00\x00\x00\x00\x3e\x40\x01\x00\x00\x00' \
-  > "$out/KitArchiveFuzz.corpus/timecode"
-printf '\x04note\x0fC:\\dir\\clip.avi' > "$out/KitArchiveFuzz.corpus/fileinfo"
-printf '"/usr/bin/browser" -new "%%1"\0http://example.org/' > "$out/KitStoredTextFuzz.corpus/command"
-{ head -c 8 /dev/zero; printf '%%.2f%%%% Completed of \0clip.avi'; } > "$out/ResourceTextFormatFuzz.corpus/seed"
-printf 'MemTotal: 8000 kB\nMemAvailable: 4096 kB\n\0003000\n\0001000\n' > "$out/AvailableMemoryFuzz.corpus/seed"
+python3 tools/fuzz_seeds.py "$out"
 for target in "${targets[@]}"; do
   echo "== $target ($seconds s) =="
   "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"

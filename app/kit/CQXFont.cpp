@@ -8,6 +8,9 @@
 namespace {
 
 constexpr size_t kMaxFace = LF_FACESIZE - 1;
+// Heights a loaded archive may give, in pixels either way (the text layer negates and scales
+// them); beyond this no screen shows the text.
+constexpr LONG kMaxLoadedHeight = 32768;
 
 int ScreenPixelsPerInch() {
   CDC screen;
@@ -73,6 +76,8 @@ void CQXFont::Serialize(CArchive& archive) {
   LONG height;
   BYTE pitchAndFamily, style;
   archive >> faceName >> height >> pitchAndFamily >> style;
+  if (height < -kMaxLoadedHeight || height > kMaxLoadedHeight)
+    throw CFileException(CFileException::genericException, "archived font height out of range");
   m_FaceName = faceName.substr(0, std::min(faceName.size(), kMaxFace));
   m_Height = height;
   m_PitchAndFamily = pitchAndFamily;

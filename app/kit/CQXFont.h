@@ -29,7 +29,8 @@ class CQXFont : public CFont {
   /// Weight 700 when any style bit is set (so italic alone is bold too), else 400.
   void RecreateFont();
   /// Face name, height (32-bit), pitch-and-family byte, style byte. Loading reads all four
-  /// before it changes anything, so a short archive throws and leaves the font as it was.
+  /// before it changes anything, so a short archive, or a height beyond 32768 pixels either
+  /// way, throws CFileException and leaves the font as it was.
   void Serialize(CArchive& archive) override;
 
  private:

@@ -1,5 +1,6 @@
 #include "CQXImage.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -22,6 +23,16 @@ void PutWord(BYTE* p, WORD v) {
 void PutDword(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
+
+/// Where the colour table starts in a header block: after the header, and after the masks
+/// that follow a 40-byte header with bit fields (larger headers hold them inside).
+uint64_t TableOffset(const BITMAPINFOHEADER& header) {
+  const bool maskedAfter = header.biCompression == BI_BITFIELDS && header.biSize == kInfoHeaderSize;
+  return static_cast<uint64_t>(header.biSize) + (maskedAfter ? 12 : 0);
+}
+
+/// Rows of either order: bottom-up for a positive height, top-down for a negative one.
+uint64_t Rows(LONG height) { return static_cast<uint64_t>(std::llabs(height)); }
 
 }  // namespace
 
@@ -48,22 +59,25 @@ int CQXImage::Adopt(const BYTE* block, size_t blockSize, uint64_t pixelBytesAvai
   BITMAPINFOHEADER header;
   std::memcpy(&header, block, sizeof(header));
   if (header.biSize < kInfoHeaderSize || header.biSize > blockSize) return kNotBmp;
-  if (header.biWidth <= 0 || header.biHeight <= 0 || header.biPlanes != 1) return kNotBmp;
+  // A height of INT32_MIN has no positive counterpart to draw.
+  if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == std::numeric_limits<LONG>::min() ||
+      header.biPlanes != 1)
+    return kNotBmp;
   const int bits = header.biBitCount;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return kNotBmp;
   if (header.biCompression != BI_RGB && !(header.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32)))
     return kNotBmp;
+  if (header.biCompression == BI_BITFIELDS && header.biSize != kInfoHeaderSize && header.biSize < kMaskedHeaderSize)
+    return kNotBmp;  // no place for the masks
   const uint64_t stride = (static_cast<uint64_t>(bits) * static_cast<uint64_t>(header.biWidth) + 31) / 32 * 4;
-  const uint64_t needed = stride * static_cast<uint64_t>(header.biHeight);
+  const uint64_t needed = stride * Rows(header.biHeight);
   if (needed > std::numeric_limits<uint32_t>::max()) return kNotBmp;
   const uint64_t size = header.biSizeImage != 0 ? header.biSizeImage : needed;
   if (size < needed) return kNotBmp;  // rows that would be drawn from beyond the data
   uint64_t entries = header.biClrUsed;
   if (entries == 0) entries = bits <= 8 ? (1u << bits) : 0;
   if (bits <= 8 && entries > (1u << bits)) return kNotBmp;
-  // Bit-field masks sit between a 40-byte header and the colour table.
-  const uint64_t masks = header.biCompression == BI_BITFIELDS && header.biSize == kInfoHeaderSize ? 12 : 0;
-  if (header.biSize + masks + entries * 4 > blockSize) return kNotBmp;
+  if (TableOffset(header) + entries * 4 > blockSize) return kNotBmp;
   if (size > pixelBytesAvailable) return kReadFailure;
   m_Entries = static_cast<uint32_t>(entries);
   m_PixelSize = static_cast<uint32_t>(size);
@@ -96,10 +110,9 @@ int CQXImage::LoadBitmapResource(UINT id) {
   // A packed DIB: header, masks or colour table, then the rows.
   BITMAPINFOHEADER header;
   std::memcpy(&header, block, sizeof(header));
-  const uint64_t masks = header.biCompression == BI_BITFIELDS && header.biSize == kInfoHeaderSize ? 12 : 0;
   uint64_t entries = header.biClrUsed;
   if (entries == 0) entries = header.biBitCount <= 8 ? (1u << (header.biBitCount & 0x1F)) : 0;
-  const uint64_t tableEnd = static_cast<uint64_t>(header.biSize) + masks + entries * 4;
+  const uint64_t tableEnd = TableOffset(header) + entries * 4;
   if (tableEnd > blockSize) return kResourceMissing;
   uint64_t pixelSize = 0;
   if (Adopt(block, static_cast<size_t>(tableEnd), blockSize - tableEnd, &pixelSize) != kDone) {
@@ -110,7 +123,7 @@ int CQXImage::LoadBitmapResource(UINT id) {
   m_HeaderOwnership = 0;
   m_GlobalBlock = global;
   m_HeaderBlockSize = static_cast<size_t>(tableEnd);
-  m_ColourTable = block + header.biSize + masks;
+  m_ColourTable = block + TableOffset(header);
   m_Pixels = block + tableEnd;
   m_PixelOwnership = 0;
   BuildPalette();
@@ -148,8 +161,7 @@ int CQXImage::ReadBmp(CFile& file) {
     m_HeaderOwnership = 1;
     m_PixelOwnership = 1;
     m_Header = reinterpret_cast<const BITMAPINFOHEADER*>(m_OwnHeader.data());
-    const size_t masks = m_Header->biCompression == BI_BITFIELDS && m_Header->biSize == kInfoHeaderSize ? 12 : 0;
-    m_ColourTable = m_OwnHeader.data() + m_Header->biSize + masks;
+    m_ColourTable = m_OwnHeader.data() + TableOffset(*m_Header);
     m_Pixels = m_OwnPixels.data();
     BuildPalette();
     return kDone;
@@ -187,7 +199,7 @@ int CQXImage::Draw(CDC* dc, int x, int y) {
     dc->SelectPalette(&m_Palette, TRUE);
     dc->RealizePalette();
   }
-  const LONG width = m_Header->biWidth, height = m_Header->biHeight;
+  const LONG width = GetWidth(), height = GetHeight();
   dc->SetDIBitsToDevice(x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height),
                         m_Pixels, reinterpret_cast<const BITMAPINFO*>(m_Header), DIB_RGB_COLORS);
   if (m_Frame3d) {

@@ -2,6 +2,7 @@
 // A device-independent bitmap: loaded from a bitmap resource or a BMP file, drawn at a point,
 // written back as a BMP file.
 
+#include <cstdlib>
 #include <vector>
 
 #include "CArchive.h"
@@ -25,7 +26,8 @@ class CQXImage : public CObject {
   /// 0 when the image is empty, else 1.
   int Draw(CDC* dc, int x, int y);
   LONG GetWidth() const { return m_Header == nullptr ? 0 : m_Header->biWidth; }
-  LONG GetHeight() const { return m_Header == nullptr ? 0 : m_Header->biHeight; }
+  /// Rows of either order (a top-down bitmap's header holds a negative height).
+  LONG GetHeight() const { return m_Header == nullptr ? 0 : std::abs(m_Header->biHeight); }
   bool IsEmpty() const { return m_Header == nullptr; }
   void Set3dFrame(bool frame) { m_Frame3d = frame; }
   /// Reads a BMP file from the file's position: 1 done, 4 not a BMP (or one whose header

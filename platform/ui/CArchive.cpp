@@ -52,7 +52,7 @@ CArchive& CArchive::operator<<(const std::string& text) {
   if (length > 0xFFFFFFFEu) throw CFileException(CFileException::genericException, "text too long for an archive");
   if (length < 0xFF) {
     *this << static_cast<BYTE>(length);
-  } else if (length < 0xFFFF) {
+  } else if (length < 0xFFFE) {  // 0xFFFE in the word would be the marker of a Unicode text
     *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(length);
   } else {
     *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF) << static_cast<DWORD>(length);

@@ -27,8 +27,9 @@ class CArchive {
   CArchive& operator<<(DWORD value);
   /// The 8 bytes of the IEEE double, little-endian.
   CArchive& operator<<(double value);
-  /// A byte length below 255; else 0xFF and a 16-bit length below 0xFFFF; else 0xFF,
-  /// 0xFFFF and a 32-bit length; then the bytes.
+  /// A byte length below 255; else 0xFF and a 16-bit length below 0xFFFE; else 0xFF,
+  /// 0xFFFF and a 32-bit length; then the bytes. (A 16-bit 0xFFFE marks a Unicode text to
+  /// other readers of the format; reading still takes it as that length, as older files hold it.)
   CArchive& operator<<(const std::string& text);
   /// Each read throws CFileException (endOfFile) when the file ends first.
   CArchive& operator>>(BYTE& value);

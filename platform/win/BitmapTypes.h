@@ -23,3 +23,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "info header is 40 bytes on disk")
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_RLE8 = 1;
 constexpr DWORD BI_BITFIELDS = 3;
+
+// Bit-field masks (red, green, blue: 12 bytes) sit at byte 40 of a DIB's header block: right
+// after a 40-byte header, or inside a header of at least this size, which holds them there.
+constexpr DWORD kMaskedHeaderSize = 52;

@@ -199,13 +199,14 @@ TEST_F(CommandLineApp, CompressorIndexAndBatchRules) {
     EXPECT_EQ(0, Parse({"-in", m_dir.file("missing.avi"), "-out", m_dir.file("d.avi")}));
     EXPECT_TRUE(m_app.SourceRefused());
     EXPECT_EQ(0, Parse({"-in", m_dir.path(), "-out", m_dir.file("d.avi")}));  // a folder
-    // Each refusal's message is followed by what was found at the path.
-    ASSERT_EQ(4u, CapturedMessages::Texts().size());
-    EXPECT_EQ("DirectShow problem: Video file invalid or currupt!", CapturedMessages::Texts()[0]);
-    EXPECT_EQ("the source " + m_dir.file("missing.avi") + " does not exist: give the path of a video file",
+    // Each refusal says first what was found at the path, then the system's message.
+    ASSERT_EQ(2u, CapturedMessages::Texts().size());
+    EXPECT_EQ("the source " + m_dir.file("missing.avi") +
+                  " does not exist: give the path of a video file\nDirectShow problem: Video file invalid or currupt!",
+              CapturedMessages::Texts()[0]);
+    EXPECT_EQ("the source " + m_dir.path() +
+                  " is a folder: give the path of a video file\nDirectShow problem: Video file invalid or currupt!",
               CapturedMessages::Texts()[1]);
-    EXPECT_EQ("DirectShow problem: Video file invalid or currupt!", CapturedMessages::Texts()[2]);
-    EXPECT_EQ("the source " + m_dir.path() + " is a folder: give the path of a video file", CapturedMessages::Texts()[3]);
   }
   EXPECT_EQ(1, Parse({"/in", source, "/out", m_dir.file("d.avi")}));
 }

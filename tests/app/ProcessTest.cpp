@@ -331,10 +331,13 @@ TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
     Prepare(source, destination, "No Such Codec");
     m_app.GetSettings().outputMode = 0;
     EXPECT_EQ(MakeHresult(0xE1030001), m_app.StartProcessing(1));
-    // The message, then what failed.
-    ASSERT_EQ(2u, CapturedMessages::Texts().size());
-    EXPECT_EQ("Compressor problem. Please select another compressor.\n(Error e1030001)", CapturedMessages::Texts()[0]);
-    EXPECT_EQ(0u, CapturedMessages::Texts()[1].find("there is no compressor named \"No Such Codec\": the names are "));
+    // What failed first, then the message with the code.
+    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    const std::string& text = CapturedMessages::Texts()[0];
+    EXPECT_EQ(0u, text.find("there is no compressor named \"No Such Codec\": the names are ")) << text;
+    EXPECT_NE(std::string::npos,
+              text.find(")\nCompressor problem. Please select another compressor.\n(Error e1030001)"))
+        << text;
     EXPECT_EQ(1u, Outcome().first);
   }
   {
@@ -365,13 +368,15 @@ TEST_F(ProcessRun, FailuresShowTheirMessageAndLeaveNoOutput) {
     m_app.GetSettings().outputMode = 0;
     const HRESULT hr = m_app.StartProcessing(1);
     EXPECT_TRUE(FAILED(hr));
-    ASSERT_EQ(2u, CapturedMessages::Texts().size());
+    ASSERT_EQ(1u, CapturedMessages::Texts().size());
+    const std::string& text = CapturedMessages::Texts()[0];
+    EXPECT_EQ(0u, text.find("the destination's folder " + m_dir.file("no/such/folder") +
+                            " does not exist: create it (mkdir -p " + m_dir.file("no/such/folder") +
+                            ") or choose another destination\n"))
+        << text;
     char hex[16];
     std::snprintf(hex, sizeof hex, "(Error %x)", static_cast<unsigned>(hr));
-    EXPECT_NE(std::string::npos, CapturedMessages::Texts()[0].find(hex));
-    EXPECT_EQ("the destination's folder " + m_dir.file("no/such/folder") + " does not exist: create it (mkdir -p " +
-                  m_dir.file("no/such/folder") + ") or choose another destination",
-              CapturedMessages::Texts()[1]);
+    EXPECT_NE(std::string::npos, text.find(hex)) << text;
     EXPECT_EQ(1u, Outcome().first);
   }
   {

@@ -1,10 +1,11 @@
 // The program as a user meets it on the command line, run as a child process: options
 // refused before anything runs, warnings for options the settings ignore, the help, and
-// the line after a failure's message that names its cause.
+// the line before a failure's message that names its cause.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ bool FollowsOnALaterLine(const std::string& text, const std::string& before, con
   if (first == std::string::npos) return false;
   const size_t second = text.find(after, first + before.size());
   return second != std::string::npos && text.find('\n', first) < second;
+}
+
+/// True when a message of the program begins with cause and the system's message follows the
+/// cause on a later line, and nowhere before it: the cause is the line users read first.
+bool CauseLeads(const std::string& text, const std::string& cause, const std::string& message) {
+  const size_t at = text.find("vantaglide: " + cause);
+  return at != std::string::npos && text.find(message) > at && FollowsOnALaterLine(text.substr(at), cause, message);
 }
 
 class ProgramMessages : public testing::Test {
@@ -161,10 +169,15 @@ cliptest::ClipSpec CodecWithoutCompressor(std::string* name) {
   return spec;
 }
 
-TEST_F(ProgramMessages, AFailureIsFollowedByItsCauseAndWhatToDo) {
+TEST_F(ProgramMessages, AFailureLeadsWithItsCauseAndWhatToDo) {
   const std::string source = MakeSmallClip(m_dir, "s.avi");
   const std::string empty = m_dir.file("empty.avi");
   std::ofstream{empty};
+  const std::string notes = m_dir.file("notes.avi");
+  std::ofstream(notes) << "a shopping list, not a video\n";
+  const std::string cut = m_dir.file("cut.avi");
+  std::filesystem::copy_file(source, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
   const std::string fifo = m_dir.file("pipe.avi");
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   cliptest::ClipSpec audioOnly;
@@ -191,6 +204,11 @@ TEST_F(ProgramMessages, AFailureIsFollowedByItsCauseAndWhatToDo) {
       {0, {"-in", m_dir.path(), "-out", out}, "Video file invalid or currupt!",
        {"the source " + m_dir.path() + " is a folder"}},
       {0, {"-in", empty, "-out", out, "-compr", "Motion JPEG"}, "(Error ", {"the source " + empty + " is empty"}},
+      {0, {"-in", notes, "-out", out, "-compr", "Motion JPEG"},
+       "DirectShow problem. DirectShow probably not installed!\n(Error e10",
+       {"the source " + notes + " is not a video file FFmpeg reads"}},
+      {0, {"-in", cut, "-out", out, "-compr", "Motion JPEG"}, "A file appeared to be incomplete.\n(Error 80040243)",
+       {"the source " + cut + " is incomplete (it ends early or is damaged)"}},
       {0, {"-in", fifo, "-out", out, "-compr", "Motion JPEG"}, "(Error ",
        {"the source " + fifo + " is a FIFO, not a regular file"}},
       {0, {"-in", audio, "-out", out, "-compr", "Motion JPEG"}, "(Error ",
@@ -218,8 +236,12 @@ TEST_F(ProgramMessages, AFailureIsFollowedByItsCauseAndWhatToDo) {
     SetOutputMode(c.outputMode);
     Child child(c.args, c.environment);
     EXPECT_EQ(1, child.Wait());
+    const std::string& err = child.Err();
+    EXPECT_TRUE(CauseLeads(err, c.hints[0], c.message)) << err;
+    // The rest of the cause comes before the system's message too.
+    const size_t at = err.find("vantaglide: " + c.hints[0]);
     for (const std::string& hint : c.hints)
-      EXPECT_TRUE(FollowsOnALaterLine(child.Err(), c.message, hint)) << hint << "\n" << child.Err();
+      EXPECT_LT(err.find(hint, at), err.find(c.message, at)) << hint << "\n" << err;
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(HasTemporary(m_dir.path()));
   }
@@ -232,7 +254,7 @@ TEST_F(ProgramMessages, AnUnreadableSourceIsNamed) {
   ASSERT_EQ(0, chmod(source.c_str(), 0));
   Child child({"-in", source, "-out", m_dir.file("steady.avi"), "-compr", "Motion JPEG"});
   EXPECT_EQ(1, child.Wait());
-  EXPECT_TRUE(FollowsOnALaterLine(child.Err(), "(Error ", "the source " + source + " cannot be read")) << child.Err();
+  EXPECT_TRUE(CauseLeads(child.Err(), "the source " + source + " cannot be read", "(Error ")) << child.Err();
 }
 
 }  // namespace

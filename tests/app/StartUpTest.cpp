@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "AppTestSupport.h"
@@ -49,10 +50,35 @@ TEST(StartUp, AMissingLanguageModuleKeepsTheLanguage) {
   CapturedMessages messages;
   EXPECT_EQ(0, app.SetLanguage(1031));
   ASSERT_EQ(1u, CapturedMessages::Texts().size());
-  EXPECT_EQ("ERROR", CapturedMessages::Texts()[0]);
+  // What is missing, where it was looked for, and what the interface does instead.
+  EXPECT_EQ("there is no language module for German (1031) beside the program (a file Va*.dll in " + dir.path() +
+                "/): the interface stays in English",
+            CapturedMessages::Texts()[0]);
   EXPECT_EQ(program + "GER.HLP", app.GetHelpFile());  // changed all the same
   EXPECT_EQ("Could not build filter graph!", app.LoadAppString(174));
   EXPECT_EQ(1033, app.GetSettings().language);
+}
+
+TEST(StartUp, ALanguageModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
+  TempDir dir;
+  const std::string program = dir.file("vantaglide");
+  const std::string module = dir.file("VaGerman.dll");
+  std::filesystem::copy_file(std::string(VT_TEST_LANGUAGE_DIR) + "/VaGerman.dll", module);
+  CImgStabApp app;
+  app.SetProgramPath(program);
+  app.FindLanguageModules();
+  ASSERT_EQ((std::vector<WORD>{1031, 1033}), app.GetLanguageIds());
+  // Damaged after it was found: a new file in its place.
+  std::filesystem::remove(module);
+  std::ofstream(module) << "not a module\n";
+  CapturedMessages messages;
+  EXPECT_EQ(0, app.SetLanguage(1031));
+  ASSERT_EQ(1u, CapturedMessages::Texts().size());
+  const std::string& text = CapturedMessages::Texts()[0];
+  EXPECT_EQ(0u, text.find("the language module " + module + " could not be loaded (")) << text;
+  EXPECT_NE(std::string::npos, text.find("): the interface stays in English")) << text;
+  EXPECT_EQ(1033, app.GetSettings().language);
+  EXPECT_EQ("Could not build filter graph!", app.LoadAppString(174));
 }
 
 TEST(StartUp, TheHelpFileOfEachLanguageOpensTheGuideBesideTheProgram) {
@@ -169,6 +195,10 @@ TEST(StartUp, DestinationNames) {
   TempDir dir;
   const std::string out = dir.file("out") + "/";
   mkdir(out.c_str(), 0755);
+  // Working folders as "reg" may store them: without the separator, or with two.
+  const std::string bare = dir.file("out");
+  const std::string doubled = out + "/";
+  const std::string missing = dir.file("outx");  // "out" exists, "outx" does not
   const struct {
     const char* workDir;
     int useWorkDir;
@@ -184,6 +214,10 @@ TEST(StartUp, DestinationNames) {
       {"", 0, "C:\\dir\\clip.avi", "C:\\dir\\clip_vantal.avi"},
       {out.c_str(), 1, "C:\\dir\\clip.avi", out + "clip_vantal.avi"},
       {out.c_str(), 1, "D:clip.avi", out + "clip_vantal.avi"},
+      {bare.c_str(), 1, "/videos/trip.mpg", out + "trip_vantal.avi"},
+      {doubled.c_str(), 1, "/videos/trip.mpg", out + "trip_vantal.avi"},
+      {missing.c_str(), 1, "/videos/trip.mpg", "/videos/trip_vantal.avi"},
+      {"/", 1, "/videos/trip.mpg", "/trip_vantal.avi"},
   };
   CImgStabApp app;
   for (const auto& c : kCases) {

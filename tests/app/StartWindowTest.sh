@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program started with its window on a virtual X server: refused without the server's
 # authorisation (one line, status 2), then with a source named on its command line, the main
-# window shown whole on the screen, a snapshot of it for review, then SIGTERM
+# window shown whole on the screen, a snapshot of it for review, the options sheet taking a
+# click on a page's radio button (which enables Apply), then SIGTERM
 # closes it cleanly (exit status 0, nothing on standard error that tells of a crash, the
 # window's placement written back).
 # Usage: StartWindowTest.sh VANTAGLIDE REGSVR REG FILTER_MODULE SNAPSHOT_DIR
@@ -77,6 +78,80 @@ cx=$((X < 0 ? 0 : X)) cy=$((Y < 0 ? 0 : Y))
 cw=$((X + WIDTH > width ? width - cx : X + WIDTH - cx)) ch=$((Y + HEIGHT > height ? height - cy : Y + HEIGHT - cy))
 ffmpeg -loglevel error -y -i "$work/screen.xwd" -vf "crop=$cw:$ch:$cx:$cy" -frames:v 1 "$work/main-window.png" ||
   { echo "FAILED: the capture could not be converted"; status=1; }
+# The options sheet opened from the keyboard (Alt+S, O), a click on its first page's "AV&I Mode"
+# radio button, and Apply enabled by it (its text turns dark); Escape closes the sheet again.
+check_options_sheet() {
+  local count sheet="" opened="" before="" after=-1 bx=0 by=0 x y h end
+  xdotool windowfocus --sync "$window" || { echo "FAILED: the main window took no focus"; return 1; }
+  count=$(xdotool search --onlyvisible --pid "$pid" --name '.*' 2>/dev/null | wc -l)
+  xdotool key alt+s
+  for _ in $(seq 1 300); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" --name '.*' 2>/dev/null | wc -l)" -gt "$count" ] && opened=1 && break
+    sleep 0.1
+  done
+  [ -n "$opened" ] || { echo "FAILED: Alt+S opened no Settings menu"; return 1; }
+  xdotool key o
+  for _ in $(seq 1 600); do
+    sheet=$(xdotool search --onlyvisible --pid "$pid" --name '^Vantaglide DV$' 2>/dev/null | grep -vx "$window" | head -n 1)
+    [ -n "$sheet" ] && break
+    sleep 0.1
+  done
+  [ -n "$sheet" ] || { echo "FAILED: Settings, Options showed no options sheet"; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$sheet" | sed 's/^/SHEET_/')"
+  # Its measures in dialog units (margin 7, tab row 14, page border 2, buttons 50 x 14 and the
+  # general page 250 x 232) give the base units: the width's exactly, the height's nearly.
+  mul() { echo $((($1 * $2 + $3 / 2) / $3)); }
+  for x in $(seq 4 24); do
+    [ $((2 * $(mul 7 "$x" 4) + 2 * $(mul 2 "$x" 4) + $(mul 250 "$x" 4))) -eq "$SHEET_WIDTH" ] && bx=$x && break
+  done
+  for y in $(seq 8 48); do
+    h=$((3 * $(mul 7 "$y" 8) + 2 * $(mul 14 "$y" 8) + 2 * $(mul 2 "$y" 8) + $(mul 232 "$y" 8)))
+    [ $((h - SHEET_HEIGHT)) -le 4 ] && [ $((SHEET_HEIGHT - h)) -le 4 ] && by=$y && break
+  done
+  if [ "$bx" -gt 0 ] && [ "$by" -gt 0 ]; then
+    # The dark pixels of the Apply button, the bottom-right one.
+    local crop
+    crop="$(mul 50 "$bx" 4):$(mul 14 "$by" 8):$((SHEET_WIDTH - $(mul 7 "$bx" 4) - $(mul 50 "$bx" 4)))"
+    crop="$crop:$((SHEET_HEIGHT - $(mul 7 "$by" 8) - $(mul 14 "$by" 8)))"
+    apply_dark() {
+      xwd -id "$sheet" -silent -out "$work/sheet.xwd" 2>/dev/null &&
+        ffmpeg -loglevel error -i "$work/sheet.xwd" -vf "crop=$crop,format=gray" -f rawvideo - |
+        od -An -tu1 -v | tr -s ' ' '\n' | awk 'NF && $1 < 96 { n++ } END { print n + 0 }'
+    }
+    # Painted once two captures agree.
+    end=$((SECONDS + 120))
+    while [ "$SECONDS" -lt "$end" ]; do
+      after=$(apply_dark)
+      [ -n "$after" ] && [ "$after" = "$before" ] && break
+      before=$after
+      sleep 0.2
+    done
+    x=$((SHEET_X + $(mul 7 "$bx" 4) + $(mul 2 "$bx" 4) + $(mul 18 "$bx" 4)))
+    y=$((SHEET_Y + $(mul 7 "$by" 8) + $(mul 14 "$by" 8) + $(mul 2 "$by" 8) + $(mul 24 "$by" 8)))
+    xdotool mousemove --sync "$x" "$y" click 1
+    end=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$end" ]; do
+      after=$(apply_dark)
+      [ -n "$after" ] && [ "$after" -gt "${before:-0}" ] && break
+      sleep 0.1
+    done
+    echo "options sheet: dark pixels of Apply $before before the click, $after after"
+  else
+    echo "FAILED: an options sheet of $SHEET_WIDTH x $SHEET_HEIGHT pixels has no dialog units"
+  fi
+  xdotool key Escape
+  for _ in $(seq 1 600); do
+    if ! xdotool search --onlyvisible --pid "$pid" --name '^Vantaglide DV$' 2>/dev/null | grep -qvx "$window"; then
+      [ -n "$after" ] && [ -n "$before" ] && [ "$after" -gt "$before" ] && return 0
+      echo "FAILED: a click on a radio button of the options sheet left Apply disabled"
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "FAILED: Escape left the options sheet open"
+  return 1
+}
+check_options_sheet || status=1
 kill -TERM "$pid"
 for _ in $(seq 1 1200); do
   kill -0 "$pid" 2>/dev/null || break

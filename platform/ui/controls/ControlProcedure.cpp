@@ -101,8 +101,9 @@ void ControlProcedure::Embed(InputForwarder* inner) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(inner->Widget());
+  // A control made disabled has a disabled window already, which the toolkit's widget follows;
+  // disabling the widget itself would keep it so after EnableWindow.
   outer->setFocusProxy(inner->Widget());
-  if (w->GetStyle() & WS_DISABLED) inner->Widget()->setEnabled(false);
 }
 
 QWidget* ControlProcedure::Inner() const {

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <cstring>
+#include <mutex>
 
 #include "DialogHooks.h"
 #include "FileFilter.h"
@@ -10,6 +11,10 @@
 #include "WindowWidget.h"
 
 namespace {
+
+thread_local DWORD t_dialogError = 0;
+std::mutex g_filtersLock;
+std::vector<vtui::FileFilter> g_lastFilters;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -55,8 +60,20 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fi
 
 CFileDialog::~CFileDialog() = default;
 
+DWORD CommDlgExtendedError() { return t_dialogError; }
+
+std::vector<vtui::FileFilter> vtui::FileDialogFilters() {
+  std::lock_guard<std::mutex> hold(g_filtersLock);
+  return g_lastFilters;
+}
+
 INT_PTR CFileDialog::DoModal() {
   m_chosen.clear();
+  t_dialogError = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_filtersLock);
+    g_lastFilters = vtui::ParseFileFilter(m_filterText);
+  }
   const bool multiple = m_bOpenFileDialog && (m_ofn.Flags & OFN_ALLOWMULTISELECT);
   std::vector<std::string> chosen;
   bool ok = false;
@@ -91,6 +108,8 @@ INT_PTR CFileDialog::DoModal() {
       const int filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
       if (filter >= 0) m_ofn.nFilterIndex = static_cast<DWORD>(filter + 1);
     }
+  } else {
+    t_dialogError = CDERR_DIALOGFAILURE;
   }
   if (!ok || chosen.empty()) return IDCANCEL;
   if (!multiple) chosen.resize(1);

@@ -47,6 +47,14 @@ constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
 constexpr DWORD OFN_EXPLORER = 0x00080000;
 constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 
+/// CommDlgExtendedError's answers: the dialog could not be shown; the chosen names did not
+/// fit the file buffer (the system's; here the walk keeps every name, so it is not answered).
+constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+
+/// Why the thread's last file dialog ended without a file: 0 when the user cancelled it.
+DWORD CommDlgExtendedError();
+
 class CFileDialog : public CDialog {
 public:
   /// An open (openFileDialog TRUE) or save dialog: default extension without the dot, initial
@@ -56,8 +64,8 @@ public:
                        CWnd* parent = nullptr);
   ~CFileDialog() override;
 
-  /// Runs the dialog: IDOK with the chosen files, IDCANCEL when cancelled (or when no
-  /// display can show it).
+  /// Runs the dialog: IDOK with the chosen files, IDCANCEL when cancelled (or, with
+  /// CommDlgExtendedError CDERR_DIALOGFAILURE, when no display can show it).
   INT_PTR DoModal() override;
 
   /// The first chosen file's full path, its name, its extension (without the dot) and its

@@ -1,10 +1,35 @@
 #include "CPropertyPage.h"
 
+#include <strings.h>
+
 #include "CPropertySheet.h"
 #include "CWinApp.h"
 #include "DialogState.h"
 #include "DialogUnits.h"
 #include "SystemMetrics.h"
+
+namespace {
+
+/// A notification that tells of a value the user changed: a click on a check box or radio
+/// button, text typed into an edit (filling it from the page's members is none), a list choice.
+bool IsUsersChange(UINT code, HWND control) {
+  CWnd* window = CWnd::FromHandle(control);
+  if (!window) return false;
+  char name[32] = {};
+  GetClassName(control, name, sizeof name);
+  if (strcasecmp(name, "Button") == 0) {
+    const DWORD kind = window->GetStyle() & BS_TYPEMASK;
+    return code == BN_CLICKED &&
+           (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
+            kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON);
+  }
+  if (strcasecmp(name, "Edit") == 0) return code == EN_CHANGE && window->SendMessage(EM_GETMODIFY) != 0;
+  if (strcasecmp(name, "ComboBox") == 0) return code == CBN_SELCHANGE;
+  if (strcasecmp(name, "ListBox") == 0) return code == LBN_SELCHANGE;
+  return false;
+}
+
+}  // namespace
 
 CPropertyPage::CPropertyPage() {
   m_psp.dwSize = sizeof m_psp;
@@ -45,9 +70,10 @@ BOOL CPropertyPage::CreatePage(CWnd* sheet, const RECT& rect) {
   const LPCDLGTEMPLATE t = FindTemplate();
   if (!t || !sheet || m_hWnd) return FALSE;
   // A page is a child of the sheet whatever its template says: no caption or frame of its own.
+  // Page templates are usually disabled (WS_DISABLED); the sheet shows its pages enabled.
   m_childTemplate = std::make_unique<vt::DialogTemplate>(*t);
   m_childTemplate->style = (t->style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE |
-                                         DS_MODALFRAME | DS_CENTER | DS_ABSALIGN)) |
+                                         WS_DISABLED | DS_MODALFRAME | DS_CENTER | DS_ABSALIGN)) |
                            WS_CHILD | DS_CONTROL;
   m_childTemplate->x = 0;
   m_childTemplate->y = 0;
@@ -86,6 +112,22 @@ void CPropertyPage::OnReset() {
 
 BOOL CPropertyPage::OnQueryCancel() {
   return TRUE;
+}
+
+BOOL CPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const HWND handle = m_hWnd;
+  const BOOL handled = CDialog::OnCommand(wParam, lParam);
+  if (IsWindow(handle) && IsUsersChange(HIWORD(wParam), reinterpret_cast<HWND>(lParam))) SetModified(TRUE);
+  return handled;
+}
+
+BOOL CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  const bool step = header && header->code == static_cast<UINT>(UDN_DELTAPOS);
+  const HWND handle = m_hWnd;
+  const BOOL handled = CDialog::OnNotify(wParam, lParam, result);
+  if (step && IsWindow(handle)) SetModified(TRUE);
+  return handled;
 }
 
 void CPropertyPage::SetModified(BOOL changed) {

@@ -47,7 +47,8 @@ public:
   /// Cancel asks every page first; FALSE keeps the sheet open.
   virtual BOOL OnQueryCancel();
 
-  /// Marks the page changed (or not): the sheet's Apply is enabled while any page is.
+  /// Marks the page changed (or not): the sheet's Apply is enabled while any page is. A value
+  /// the user changes on the page's controls marks it too.
   void SetModified(BOOL changed = TRUE);
   BOOL IsModified() const { return m_bModified; }
   /// Changes can no longer be taken back: the sheet's OK reads Close, Cancel is disabled.
@@ -68,6 +69,12 @@ public:
   SIZE TemplateSize() const;
 
 protected:
+  /// The page's own handlers first; then a click on a check box or radio button, text typed
+  /// into an edit or a list choice marks the page changed.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  /// The same for a step of an up-down control.
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
   BOOL m_bFirstSetActive = TRUE;
   BOOL m_bModified = FALSE;
   UINT m_nIDCaption = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FileFilter.h"
 #include "FolderBrowser.h"
 
 namespace vtui {
@@ -30,6 +31,8 @@ std::string FolderDialogStatusText();
 /// CFileDialog::DoModal asks the hook: open (true) or save, and the chosen full paths (one,
 /// or several for OFN_ALLOWMULTISELECT); false = cancelled.
 void SetFileDialogHook(std::function<bool(bool open, std::vector<std::string>* chosen)> hook);
+/// The file types the running or last file dialog offered, in its list's order.
+std::vector<FileFilter> FileDialogFilters();
 
 /// ShellExecute hands the target (an address or a file) to the hook instead of the desktop;
 /// its answer is ShellExecute's (above 32: success).

@@ -107,17 +107,14 @@ BOOL CWinApp::OnIdle(LONG count) {
 
 BOOL CWinApp::PreTranslateMessage(MSG* message) {
   const HWND stop = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
-  CWnd* top = nullptr;
   for (CWnd* w = CWnd::FromHandle(message->hwnd); w; w = w->GetParent()) {
     const HWND handle = w->m_hWnd;
-    top = w;
     if (w->PreTranslateMessage(message)) return TRUE;
     if (!CWnd::FromHandle(handle)) return TRUE;  // destroyed while translating
     if (handle == stop) return FALSE;
   }
-  // A message of another top-level window: the main window's accelerators still apply.
-  if (m_pMainWnd && top && top != m_pMainWnd && m_pMainWnd->m_hWnd)
-    return m_pMainWnd->PreTranslateMessage(message);
+  // Another top-level window (a dialog, a sheet, a box) keeps its keys: the main window's
+  // accelerators are for the main window and its children only.
   return FALSE;
 }
 

@@ -24,7 +24,8 @@ public:
   /// items (WM_IDLEUPDATECMDUI to it and its descendants). TRUE asks for another pass.
   virtual BOOL OnIdle(LONG count);
   /// The application's turn at every message: the target window and its parents up to the
-  /// main window translate it first. TRUE when it was used up.
+  /// main window translate it first; the keys of another top-level window (a dialog) are its
+  /// own, never the main window's accelerators. TRUE when it was used up.
   virtual BOOL PreTranslateMessage(MSG* message);
   /// The application's commands: ID_APP_EXIT closes the main window.
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;

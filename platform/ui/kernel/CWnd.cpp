@@ -214,6 +214,16 @@ BOOL CWnd::DestroyWindow() {
     vtui::RunOnWindowThread([&] { done = DestroyWindow(); });
     return done;
   }
+  // A window that goes with the focus in it loses the focus first, while it and its parents
+  // still stand, as on Windows: an edit tells its parent (the kit's edits switch the main
+  // window's accelerators back on then).
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* outer = m_state->widget->Outer();
+  if (focus && (focus == outer || outer->isAncestorOf(focus))) {
+    const HWND handle = m_hWnd;
+    focus->clearFocus();
+    if (FromHandle(handle) != this) return TRUE;  // it went while losing the focus
+  }
   vtui::WindowState& s = *m_state;
   s.destroying = true;
   if (g_capture == this) ReleaseCapture();
@@ -245,7 +255,7 @@ BOOL CWnd::DestroyWindow() {
   s.toolTips = false;
   // The widget may be inside one of its own event handlers: it goes when that returns.
   s.widget->Detach();
-  QWidget* outer = s.widget->Outer();
+  outer = s.widget->Outer();
   outer->hide();
   if (s.parent) outer->setParent(nullptr);
   outer->deleteLater();

@@ -465,8 +465,14 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSource,
   const BITMAPINFOHEADER& header = info->bmiHeader;
   const int bitCount = header.biBitCount;
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return 0;
+  if (header.biSize < sizeof(BITMAPINFOHEADER)) return 0;
   if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return 0;
   if (header.biCompression != BI_RGB && !(header.biCompression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32)))
+    return 0;
+  // Bit-field masks sit at byte 40 of the block: after a 40-byte header, inside a header of 52
+  // bytes or more (version 2 to 5). A header between the two has no place for them.
+  if (header.biCompression == BI_BITFIELDS && header.biSize != sizeof(BITMAPINFOHEADER) &&
+      header.biSize < kMaskedHeaderSize)
     return 0;
   const bool topDown = header.biHeight < 0;
   const int64_t dibWidth = header.biWidth, dibHeight = topDown ? -static_cast<int64_t>(header.biHeight) : header.biHeight;
@@ -476,7 +482,8 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSource,
 
   uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
   if (bitCount == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
-  if (header.biCompression == BI_BITFIELDS) std::memcpy(masks, table, sizeof(masks));
+  if (header.biCompression == BI_BITFIELDS)
+    std::memcpy(masks, reinterpret_cast<const BYTE*>(info) + sizeof(BITMAPINFOHEADER), sizeof(masks));
   const Field red(masks[0]), green(masks[1]), blue(masks[2]);
   const bool mono = target->bitsPerPixel == 1;
   // Indices past a short colour table draw black rather than reading beyond the table.

@@ -1,5 +1,7 @@
-// A BMP file of any bytes, read by the kit's image: a file it takes must draw into a small
-// surface and write back to the same bytes it read (up to the file header's size field).
+// A BMP file of any bytes, read by the kit's image: a file it takes (of any header size, bit
+// fields, rows either way up) has a positive size, draws into a small surface through the
+// device context, which reads the header block the reader kept, and writes back to the same
+// bytes it read (up to the file header's size field).
 
 #include <unistd.h>
 
@@ -15,7 +17,12 @@
 
 namespace {
 
-std::string TempPath(const char* what) { return "/tmp/bmp_read_fuzz_" + std::to_string(getpid()) + what; }
+/// A file of this process, in memory when the system has such a folder: a file on disk that is
+/// truncated and written again is flushed on every close, which made each run take milliseconds.
+std::string TempPath(const char* what) {
+  static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return folder + "/bmp_read_fuzz_" + std::to_string(getpid()) + what;
+}
 
 struct Cleanup {
   ~Cleanup() {
@@ -40,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!image.IsEmpty() || (result != 4 && result != 5)) std::abort();
     return 0;
   }
+  if (image.GetWidth() <= 0 || image.GetHeight() <= 0) std::abort();
   CDC dc;
   auto surface = std::make_shared<vtui::Surface>();
   surface->width = 64;

@@ -1,7 +1,8 @@
-// An archive of any bytes loaded as the kit's time code and file facts: a load either takes
-// the archive or throws the archive's exception and leaves the object as it was; what was
-// taken formats and splits, and stores again as the same bytes (a time code) or as bytes that
-// load back to the same facts (texts may be stored with a shorter length prefix).
+// An archive of any bytes loaded as the kit's time code, file facts and font: a load either
+// takes the archive or throws the archive's exception and leaves the object as it was; what
+// was taken formats, splits or measures text, and stores again as the same bytes (a time
+// code) or as bytes that load back to the same facts (texts may be stored with a shorter
+// length prefix, a font with the pitch its font was made with).
 
 #include <unistd.h>
 
@@ -14,12 +15,19 @@
 #include <vector>
 
 #include "CArchive.h"
+#include "CDC.h"
 #include "CQXFileInfo.h"
+#include "CQXFont.h"
 #include "CQXTimeCode.h"
 
 namespace {
 
-std::string TempPath(const char* what) { return "/tmp/kit_archive_fuzz_" + std::to_string(getpid()) + what; }
+/// A file of this process, in memory when the system has such a folder: a file on disk that is
+/// truncated and written again is flushed on every close, which made each run take milliseconds.
+std::string TempPath(const char* what) {
+  static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return folder + "/kit_archive_fuzz_" + std::to_string(getpid()) + what;
+}
 
 struct Cleanup {
   ~Cleanup() {
@@ -98,6 +106,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CQXFileInfo again;
     if (Load(again, TempPath(".out")) != static_cast<long>(stored.size())) std::abort();
     if (again.GetPath() != info.GetPath() || Store(again) != stored) std::abort();
+  }
+
+  CQXFont font;
+  const LONG defaultHeight = font.GetHeight();
+  if (Load(font, in) < 0) {
+    if (font.GetHeight() != defaultHeight || font.GetFaceName() != "MS Shell Dlg") std::abort();
+  } else {
+    // The text layer sizes text from the loaded height.
+    CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr)) std::abort();
+    dc.SelectObject(&font);
+    const SIZE extent = dc.GetTextExtent("Wg");
+    if (extent.cx < 0 || extent.cy < 0) std::abort();
+    const std::vector<uint8_t> stored = Store(font);
+    CQXFont again;
+    if (Load(again, TempPath(".out")) != static_cast<long>(stored.size())) std::abort();
+    if (again.GetHeight() != font.GetHeight() || again.GetFaceName() != font.GetFaceName() ||
+        again.GetStyle() != font.GetStyle() || Store(again) != stored)
+      std::abort();
   }
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -320,16 +322,45 @@ TEST_F(KitFile, AShortFontArchiveThrowsAndKeepsTheFont) {
   EXPECT_EQ(font.GetHeight(), -11);
 }
 
+TEST_F(KitFile, FontArchivesWithImpossibleHeightsThrowAndKeepTheFont) {
+  struct Case {
+    LONG height;
+    bool loads;
+  };
+  for (const Case c : {Case{INT32_MIN, false}, Case{INT32_MAX, false}, Case{-32769, false}, Case{32769, false},
+                       Case{-32768, true}, Case{32768, true}}) {
+    const auto h = static_cast<uint32_t>(c.height);
+    Save(path, {1, 'A', static_cast<BYTE>(h), static_cast<BYTE>(h >> 8), static_cast<BYTE>(h >> 16),
+                static_cast<BYTE>(h >> 24), VARIABLE_PITCH, 0});
+    CQXFont font;
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    CArchive archive(&file, CArchive::load);
+    if (c.loads) {
+      EXPECT_NO_THROW(font.Serialize(archive)) << c.height;
+      EXPECT_EQ(font.GetHeight(), c.height);
+      EXPECT_EQ(font.GetFaceName(), "A");
+    } else {
+      EXPECT_THROW(font.Serialize(archive), CFileException) << c.height;
+      EXPECT_EQ(font.GetHeight(), -11) << c.height;
+      EXPECT_EQ(font.GetFaceName(), "MS Shell Dlg") << c.height;
+    }
+  }
+}
+
 // --- BMP files ---
 
-/// A BMP file: file header, info header (of biSize bytes), masks or colour table, rows.
+/// A BMP file: file header, info header (of biSize bytes), masks or colour table, rows (top
+/// down for a negative height). Bit-field masks are 5-6-5 for 16 bits and red in the low byte
+/// for 32 bits, at byte 40 of the header block: after a 40-byte header, inside a larger one.
 std::vector<BYTE> MakeBmp(int width, int height, int bits, DWORD clrUsed = 0, DWORD compression = BI_RGB,
                           DWORD infoSize = 40) {
   const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+  const size_t rows = static_cast<size_t>(std::abs(height));
   const size_t entries = clrUsed != 0 ? clrUsed : (bits <= 8 ? (1u << bits) : 0);
   const size_t masks = compression == BI_BITFIELDS && infoSize == 40 ? 12 : 0;
   const size_t offBits = 14 + infoSize + masks + entries * 4;
-  const size_t pixelBytes = stride * static_cast<size_t>(height);
+  const size_t pixelBytes = stride * rows;
   std::vector<BYTE> file(offBits + pixelBytes, 0);
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
@@ -346,11 +377,10 @@ std::vector<BYTE> MakeBmp(int width, int height, int bits, DWORD clrUsed = 0, DW
   put32(30, compression);
   put32(34, 0);
   put32(46, clrUsed);
-  if (infoSize > 40) put32(14 + 40, 0xF800);  // a V4 header's masks live inside it
-  if (masks != 0) {
-    put32(14 + 40, 0xF800);
-    put32(14 + 44, 0x07E0);
-    put32(14 + 48, 0x001F);
+  if (compression == BI_BITFIELDS) {
+    put32(14 + 40, bits == 16 ? 0xF800 : 0x0000FF);
+    put32(14 + 44, bits == 16 ? 0x07E0 : 0x00FF00);
+    put32(14 + 48, bits == 16 ? 0x001F : 0xFF0000);
   }
   for (size_t i = 0; i < entries; ++i) {
     const size_t at = 14 + infoSize + masks + i * 4;
@@ -367,13 +397,14 @@ struct RoundTripCase {
   int bits;
   DWORD clrUsed, compression, infoSize;
   int paletteEntries;
+  int height = 3;  ///< negative: top-down rows
 };
 
 class BmpRoundTrip : public KitFile, public testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(BmpRoundTrip, ReadThenWriteGivesTheSameBytes) {
   const RoundTripCase& c = GetParam();
-  const std::vector<BYTE> original = MakeBmp(5, 3, c.bits, c.clrUsed, c.compression, c.infoSize);
+  const std::vector<BYTE> original = MakeBmp(5, c.height, c.bits, c.clrUsed, c.compression, c.infoSize);
   Save(path, original);
   CQXImage image;
   {
@@ -398,7 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RoundTripCase{"mono", 1, 0, BI_RGB, 40, 2}, RoundTripCase{"four", 4, 0, BI_RGB, 40, 16},
                     RoundTripCase{"eight", 8, 0, BI_RGB, 40, 256}, RoundTripCase{"eightUsed", 8, 7, BI_RGB, 40, 7},
                     RoundTripCase{"rgb24", 24, 0, BI_RGB, 40, 0}, RoundTripCase{"fields16", 16, 0, BI_BITFIELDS, 40, 0},
-                    RoundTripCase{"v4header32", 32, 0, BI_BITFIELDS, 108, 0}),
+                    RoundTripCase{"v4header32", 32, 0, BI_BITFIELDS, 108, 0},
+                    RoundTripCase{"v5header16", 16, 0, BI_BITFIELDS, 124, 0},
+                    RoundTripCase{"v5header8", 8, 0, BI_RGB, 124, 256},
+                    RoundTripCase{"topDown8", 8, 0, BI_RGB, 40, 256, -3},
+                    RoundTripCase{"topDownFields32", 32, 0, BI_BITFIELDS, 40, 0, -3}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KitFile, SerializedImagesAreWholeBmpFiles) {
@@ -472,7 +507,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"offsetBeyondFile", [](std::vector<BYTE>& f) { Put32(f, 10, 0x7FFFFFF0); }, 5},
         DamageCase{"infoSizeBelow40", [](std::vector<BYTE>& f) { Put32(f, 14, 12); }, 4},
         DamageCase{"infoSizeBeyondBlock", [](std::vector<BYTE>& f) { Put32(f, 14, 0x10000); }, 4},
-        DamageCase{"negativeHeight", [](std::vector<BYTE>& f) { Put32(f, 22, static_cast<uint32_t>(-4)); }, 4},
+        DamageCase{"lowestHeight", [](std::vector<BYTE>& f) { Put32(f, 22, 0x80000000u); }, 4},
+        DamageCase{"zeroHeight", [](std::vector<BYTE>& f) { Put32(f, 22, 0); }, 4},
+        // Bit fields with a header too long for masks after it and too short to hold them.
+        DamageCase{"fieldsWithoutTheirMasks",
+                   [](std::vector<BYTE>& f) { Put32(f, 14, 44); f[28] = 16; Put32(f, 30, BI_BITFIELDS); }, 4},
         DamageCase{"zeroWidth", [](std::vector<BYTE>& f) { Put32(f, 18, 0); }, 4},
         DamageCase{"overflowingRows", [](std::vector<BYTE>& f) { Put32(f, 18, 0x7FFFFFFF); Put32(f, 22, 0x7FFFFFFF); }, 4},
         DamageCase{"oddBitCount", [](std::vector<BYTE>& f) { f[28] = 7; }, 4},
@@ -508,6 +547,81 @@ TEST_F(KitFile, AnImageDrawsBottomUpRowsInPlaceWithItsFrame) {
   EXPECT_EQ(pixels->Row(1)[1], 0u) << "black top-left";
   EXPECT_EQ(pixels->Row(2)[2], 0xFFFFFFu) << "white bottom-right";
 }
+
+struct DrawCase {
+  const char* name;
+  int bits;
+  DWORD compression, infoSize;
+  bool topDown;
+};
+
+class BmpDraw : public KitFile, public testing::WithParamInterface<DrawCase> {};
+
+TEST_P(BmpDraw, ReadImagesDrawTheirColoursInPlace) {
+  // 2x2: red and green on top, blue and white below; indexed kinds name them by table entry.
+  const DrawCase& c = GetParam();
+  const uint32_t picture[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  std::vector<BYTE> bytes = MakeBmp(2, c.topDown ? -2 : 2, c.bits, c.bits <= 8 ? 4 : 0, c.compression, c.infoSize);
+  const size_t offBits = bytes[10] | bytes[11] << 8;
+  const size_t stride = ((2 * static_cast<size_t>(c.bits) + 31) / 32) * 4;
+  std::fill(bytes.begin() + static_cast<long>(offBits), bytes.end(), 0);
+  // Where each channel goes in a 16- or 32-bit pixel (the masks MakeBmp writes for bit fields).
+  const bool fields = c.compression == BI_BITFIELDS;
+  const uint32_t masks[3] = {c.bits == 16 ? (fields ? 0xF800u : 0x7C00u) : (fields ? 0x0000FFu : 0xFF0000u),
+                             c.bits == 16 ? (fields ? 0x07E0u : 0x03E0u) : 0x00FF00u,
+                             c.bits == 16 ? 0x001Fu : (fields ? 0xFF0000u : 0x0000FFu)};
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t colour = picture[k];
+    if (c.bits <= 8) {
+      BYTE* entry = bytes.data() + 14 + c.infoSize + k * 4;
+      entry[0] = colour & 0xFF;
+      entry[1] = colour >> 8 & 0xFF;
+      entry[2] = colour >> 16 & 0xFF;
+    }
+    const int x = k % 2, y = k / 2;
+    BYTE* row = bytes.data() + offBits + stride * static_cast<size_t>(c.topDown ? y : 1 - y);
+    uint32_t value = 0;
+    for (int channel = 0; channel < 3; ++channel)
+      if ((colour >> (16 - 8 * channel) & 0xFF) != 0) value |= masks[channel];
+    switch (c.bits) {
+      case 4: row[0] |= static_cast<BYTE>(k << (x == 0 ? 4 : 0)); break;
+      case 8: row[x] = static_cast<BYTE>(k); break;
+      case 16: row[x * 2] = value & 0xFF; row[x * 2 + 1] = static_cast<BYTE>(value >> 8); break;
+      case 24: std::memcpy(row + x * 3, &colour, 3); break;
+      default: std::memcpy(row + x * 4, &value, 4); break;
+    }
+  }
+  Save(path, bytes);
+  CQXImage image;
+  CFile in;
+  ASSERT_TRUE(in.Open(path, CFile::modeRead));
+  ASSERT_EQ(image.ReadBmp(in), 1);
+  EXPECT_EQ(image.GetWidth(), 2);
+  EXPECT_EQ(image.GetHeight(), 2);
+  CDC dc;
+  auto pixels = MakeSurface(4, 4, 0x333333);
+  dc.AttachSurface(pixels);
+  EXPECT_EQ(image.Draw(&dc, 1, 1), 1);
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(pixels->Row(1 + k / 2)[1 + k % 2], picture[k]) << "pixel " << k;
+  EXPECT_EQ(pixels->Row(0)[0], 0x333333u);
+  EXPECT_EQ(pixels->Row(3)[3], 0x333333u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BmpDraw,
+    testing::Values(DrawCase{"four", 4, BI_RGB, 40, false}, DrawCase{"eightTopDown", 8, BI_RGB, 40, true},
+                    DrawCase{"eightV5Header", 8, BI_RGB, 124, false}, DrawCase{"rgb555TopDown", 16, BI_RGB, 40, true},
+                    DrawCase{"fields16", 16, BI_BITFIELDS, 40, false},
+                    DrawCase{"fields16V2Header", 16, BI_BITFIELDS, 52, false},
+                    DrawCase{"fields16V4Header", 16, BI_BITFIELDS, 108, false},
+                    DrawCase{"fields16V5HeaderTopDown", 16, BI_BITFIELDS, 124, true},
+                    DrawCase{"bgr24TopDown", 24, BI_RGB, 40, true}, DrawCase{"xrgb32V4Header", 32, BI_RGB, 108, false},
+                    DrawCase{"fields32TopDown", 32, BI_BITFIELDS, 40, true},
+                    DrawCase{"fields32V3Header", 32, BI_BITFIELDS, 56, false},
+                    DrawCase{"fields32V4Header", 32, BI_BITFIELDS, 108, false},
+                    DrawCase{"fields32V5Header", 32, BI_BITFIELDS, 124, false}),
+    [](const testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
 
 TEST(CQXImage, AMissingBitmapResourceGivesTwo) {
   CQXImage image;

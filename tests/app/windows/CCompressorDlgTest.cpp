@@ -1,6 +1,7 @@
 // The compressor dialogs and the AVI options page: the list search, the clamps of the
-// quality and key-frame fields, the kilobit conversion and what each OK changes (and what
-// Cancel leaves).
+// quality and key-frame fields, the kilobit conversion, what each OK changes (and what
+// Cancel leaves), and the dialog's keys kept from the main window's key table, which is on
+// again once the dialog has gone.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "CCompressorFavoriteDlg.h"
 #include "DialogTestHooks.h"
 #include "DialogTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "PlayerTestSupport.h"
 
 using namespace compressor_controls;
 using dlgtest::Text;
@@ -192,6 +195,69 @@ TEST(CCompressorDlg, AHugeBitRateIsStoredAsTheLargestRate) {
   dlgtest::Press(dialog, IDOK);
   EXPECT_EQ(INT_MAX, f.Job().bitrate);
   dialog.DestroyWindow();
+}
+
+TEST(CCompressorDlg, ItsKeysAreItsOwnWithTheMainWindowBehindIt) {
+  // Real keys through the window layer's loop, with the main window behind the dialog, whose
+  // key table has Space, Home, End and Left for the player and Alt+4 for the media pane.
+  mainwnd::MainWindow main;
+  ASSERT_TRUE(main.started);
+  CStabilizationJob& job = main.app->GetJob();
+  job.bitrate = 2500;
+  job.bitrate_valid = 0;
+  CCompressorDlg dialog;
+  ASSERT_TRUE(dialog.Create(CCompressorDlg::IDD));
+  dialog.ShowWindow(SW_SHOW);
+  auto* check = static_cast<CButton*>(dialog.GetDlgItem(kBitRateCheck));
+  auto* edit = static_cast<CEdit*>(dialog.GetDlgItem(kBitRate));
+  // Space on "Use Bit Rate" checks it, which lets the bit rate be typed.
+  check->SetFocus();
+  mainwnd::Press(*check, Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_EQ(BST_CHECKED, check->GetCheck());
+  EXPECT_TRUE(edit->IsWindowEnabled());
+  ASSERT_EQ("2.5", Text(dialog, kBitRate));
+  edit->SetFocus();
+  const struct {
+    int key;
+    int caret;
+  } moves[] = {{Qt::Key_Home, 0}, {Qt::Key_End, 3}, {Qt::Key_Left, 2}, {Qt::Key_Home, 0}};
+  for (const auto& m : moves) {
+    mainwnd::Press(*edit, m.key);
+    int start = -1, end = -1;
+    edit->GetSel(start, end);
+    EXPECT_EQ(m.caret, start) << m.key;
+    EXPECT_EQ(m.caret, end) << m.key;
+  }
+  // A key of the table that the dialog has no use for runs nothing behind it.
+  mainwnd::Press(*edit, Qt::Key_4, Qt::AltModifier, "4");
+  EXPECT_TRUE(main.frame->IsPaneShown(CMainFrame::kMedia));
+  EXPECT_EQ("2.5", Text(dialog, kBitRate));
+  dialog.DestroyWindow();
+  // Without the dialog the key is the main window's again.
+  mainwnd::Press(*main.frame, Qt::Key_4, Qt::AltModifier, "4");
+  EXPECT_FALSE(main.frame->IsPaneShown(CMainFrame::kMedia));
+}
+
+TEST(CCompressorDlg, ClosedWithEnterInTheQualityFieldItLeavesTheMainWindowItsKeys) {
+  // The number field switches the main window's key table off while it has the focus; the
+  // dialog going with the focus in it must switch it on again.
+  mainwnd::MainWindow main;
+  ASSERT_TRUE(main.started);
+  bool off = false;
+  const mainwnd::WhenShown<CCompressorDlg> shown([&](CCompressorDlg& dialog) {
+    CWnd* quality = dialog.GetDlgItem(kQuality);
+    dialog.Widget()->window()->activateWindow();
+    quality->SetFocus();
+    off = kittest::DeliverUntil([&] { return !main.frame->AreAcceleratorsEnabled(); });
+    mainwnd::Press(*quality, Qt::Key_Return, Qt::NoModifier, "\r");
+  });
+  CCompressorDlg dialog;
+  EXPECT_EQ(IDOK, dialog.DoModal());
+  EXPECT_TRUE(shown.Found());
+  EXPECT_TRUE(off);
+  EXPECT_TRUE(main.frame->AreAcceleratorsEnabled());
+  mainwnd::Press(*main.frame, Qt::Key_4, Qt::AltModifier, "4");
+  EXPECT_FALSE(main.frame->IsPaneShown(CMainFrame::kMedia));
 }
 
 TEST(CCompressorFavoriteDlg, OpensOnTheFavouriteAndOkMakesTheChoiceTheFavouriteOnly) {

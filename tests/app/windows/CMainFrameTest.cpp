@@ -4,18 +4,24 @@
 // frame (a completed file, a stop, a batch of three), the language switch, the pane toggles
 // and the splitters, with a snapshot for review.
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "Automation.h"
+#include "CAboutBoxDlg.h"
 #include "CCompressorDlg.h"
 #include "CImgStabApp.h"
 #include "CInfoFiltergraph.h"
@@ -400,18 +407,22 @@ LONGLONG PlayableDuration(const std::string& path) {
   return duration;
 }
 
-/// The compressor dialog that runs modally now; null when none.
-CCompressorDlg* RunningCompressorDialog() {
+/// The window of that class that shows now (a modal dialog or sheet); null when none.
+template <class Window>
+Window* RunningWindow() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     QList<QWidget*> widgets = top->findChildren<QWidget*>();
     widgets.prepend(top);
     for (QWidget* widget : widgets)
-      if (auto* window = dynamic_cast<vtui::WindowWidget*>(widget))
-        if (auto* dialog = dynamic_cast<CCompressorDlg*>(window->Owner()))
-          if (dialog->m_hWnd != nullptr && dialog->IsWindowVisible()) return dialog;
+      if (auto* shown = dynamic_cast<vtui::WindowWidget*>(widget))
+        if (auto* window = dynamic_cast<Window*>(shown->Owner()))
+          if (window->m_hWnd != nullptr && window->IsWindowVisible()) return window;
   }
   return nullptr;
 }
+
+/// The compressor dialog that runs modally now; null when none.
+CCompressorDlg* RunningCompressorDialog() { return RunningWindow<CCompressorDlg>(); }
 
 TEST(CMainFrame, AStoredPlacementOfFewerThanTenNumbersGivesACentredWindowOf800By600) {
   for (const char* winpos : {"", "0,1,0,0", "0,1,0,0,0,0,10,20,30", "0,1,0,0,0,0,10,20,30,40,50", "a,b,c"}) {
@@ -998,6 +1009,88 @@ TEST(CMainFrame, OpeningASourceFillsTheJobAndASingleOpenKeepsNoList) {
   EXPECT_EQ(clip, f.Job().source);
 }
 
+/// Whether a file of that name shows under the file type.
+bool Shows(const vtui::FileFilter& type, const std::string& name) {
+  for (const std::string& pattern : type.patterns)
+    if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return true;
+  return false;
+}
+
+TEST(CMainFrame, TheOpenDialogsShowEveryVideoTheProgramReadsFirstAndKeepTheAviType) {
+  Frame f;
+  const struct {
+    const char* what;
+    int batchMode;
+    UINT command;
+  } dialogs[] = {{"open source", 0, kOpenSource}, {"open a batch", 1, kOpenSource}, {"preview a video", 0, 347}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.what);
+    f.Settings().SetBatchMode(d.batchMode);
+    std::vector<vtui::FileFilter> offered;
+    vtui::SetFileDialogHook([&](bool open, std::vector<std::string>*) {
+      EXPECT_TRUE(open);
+      offered = vtui::FileDialogFilters();
+      return false;
+    });
+    f.Command(d.command);
+    ASSERT_FALSE(offered.empty());
+    for (const char* name : {"trip.avi", "trip.mp4", "trip.mov", "trip.mkv", "trip.mpg", "trip.dv"})
+      EXPECT_TRUE(Shows(offered[0], name)) << name << " under " << offered[0].description;
+    EXPECT_FALSE(Shows(offered[0], "notes.txt"));
+    bool avi = false;
+    for (const vtui::FileFilter& type : offered)
+      avi = avi || (type.description == "AVI Files (*.avi)" && type.patterns == std::vector<std::string>{"*.avi"});
+    EXPECT_TRUE(avi);
+  }
+  EXPECT_TRUE(f.BoxTexts().empty());
+}
+
+TEST(CMainFrame, ABatchOpenWhoseDialogCannotBeShownSaysWhyAndACancelSaysNothing) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "a display shows the real dialog";
+  Frame f;
+  f.Settings().SetBatchMode(1);
+  vtui::SetFileDialogHook([](bool, std::vector<std::string>*) { return false; });
+  f.Command(kOpenSource);
+  EXPECT_TRUE(f.BoxTexts().empty());
+  // Without the hook the dialog needs a display, which the offscreen platform has not.
+  vtui::SetFileDialogHook(nullptr);
+  f.Command(kOpenSource);
+  EXPECT_EQ(std::vector<std::string>{"Common dialog error! (ffff)"}, f.BoxTexts());
+  EXPECT_TRUE(f.Settings().batchList.empty());
+}
+
+TEST(CMainFrame, ASourceThatIsNoVideoIsNamedWhenChosenInItsPreviewAndFirstWhenItsRunFails) {
+  Frame f;
+  const std::string notes = f.dir + "/notes.avi";
+  std::ofstream(notes) << "a shopping list, not a video\n";
+  const std::string cause = "the source " + notes + " is not a video file FFmpeg reads";
+  vtui::SetFileDialogHook([&](bool, std::vector<std::string>* chosen) {
+    *chosen = {notes};
+    return true;
+  });
+  f.Command(kOpenSource);
+  // Said when it is chosen; it stays the source, as the user may know better.
+  ASSERT_EQ(1u, f.BoxTexts().size());
+  EXPECT_EQ(0u, f.BoxTexts()[0].find(cause)) << f.BoxTexts()[0];
+  EXPECT_EQ(notes, f.Job().source);
+  // Its preview, from a click on the source's box: the cause, then the player's text.
+  CMediaViewWnd* media = f.frame->GetMediaView();
+  const CPoint box = media->GetDisplayRect(0).CenterPoint();
+  kittest::Click(*media, box.x, box.y);
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 2; }, 60.0));
+  const std::string preview = f.BoxTexts()[1];
+  EXPECT_EQ(0u, preview.find(cause)) << preview;
+  EXPECT_NE(std::string::npos, preview.find("\nDirectShow problem: Could not playback video file!")) << preview;
+  // Start: the run fails, and the cause leads its message; the system's text and code follow.
+  f.Command(kStart);
+  ASSERT_TRUE(f.WaitUntilIdle());
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 3; }, 60.0));
+  const std::string failure = f.BoxTexts()[2];
+  EXPECT_EQ(0u, failure.find(cause)) << failure;
+  EXPECT_NE(std::string::npos, failure.find("\nDirectShow problem. DirectShow probably not installed!\n(Error e10"))
+      << failure;
+}
+
 TEST(CMainFrame, TheButtonBarsMessagesRunTheirCommandsAndExitClosesTheFrame) {
   Frame f;
   EXPECT_EQ(1, f.frame->SendMessage(WM_TOOLBAR_BUTTON, 12345, 0));  // ignored
@@ -1017,6 +1110,76 @@ TEST(CMainFrame, TheButtonBarsMessagesRunTheirCommandsAndExitClosesTheFrame) {
   EXPECT_FALSE(IsWindow(window));
   f.frame = nullptr;
   f.winApp.m_pMainWnd = nullptr;
+}
+
+/// Closes the next about box that shows and notes its title. The box runs modally inside the
+/// command that opens it: it is looked for from the box's own loop.
+class AboutBoxWatch {
+public:
+  AboutBoxWatch() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      CAboutBoxDlg* box = RunningWindow<CAboutBoxDlg>();
+      if (!box) return;
+      m_timer.stop();
+      m_title = box->GetWindowText();
+      m_seen = true;
+      box->EndDialog(IDOK);
+    });
+    m_timer.start(10);
+  }
+  bool Seen() const { return m_seen; }
+  const std::string& Title() const { return m_title; }
+
+private:
+  QTimer m_timer;
+  bool m_seen = false;
+  std::string m_title;
+};
+
+/// The popup of the frame's menu bar item at position, opened as a click on the item opens it
+/// (the frame updates the items first); null when it does not open.
+QMenu* OpenMenu(CMainFrame* frame, int position) {
+  auto* bar = static_cast<QWidget*>(frame->Widget())->window()->findChild<QMenuBar*>();
+  if (!bar || position >= bar->actions().size()) return nullptr;
+  QMenu* menu = bar->actions()[position]->menu();
+  if (!menu) return nullptr;
+  menu->popup(QPoint(10, 10));
+  return kittest::DeliverUntil([&] { return menu->isVisible(); }, 60.0) ? menu : nullptr;
+}
+
+/// The action of an open popup's item at that position of its menu; null when none.
+QAction* ItemAt(QMenu* menu, int position) {
+  for (QAction* action : menu->actions())
+    if (action->data().toInt() == position) return action;
+  return nullptr;
+}
+
+TEST(CMainFrame, HelpAboutAndAClickOnTheLogoOpenTheAboutBoxAlsoWhileAJobRuns) {
+  Frame f;
+  f.app->SetProcessing(1);
+  QMenu* help = OpenMenu(f.frame, 5);
+  ASSERT_NE(nullptr, help);
+  QAction* about = ItemAt(help, 4);
+  ASSERT_NE(nullptr, about);
+  EXPECT_TRUE(about->isEnabled()) << "Help > About is offered";
+  {
+    AboutBoxWatch watch;
+    about->trigger();
+    help->hide();
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return watch.Seen(); }, 60.0));
+    EXPECT_EQ("About Vantaglide", watch.Title());
+  }
+  CMainToolbarWnd* bar = f.frame->GetButtonBar();
+  bar->UpdateWindow();
+  const CPoint logo = bar->GetLogoRect().CenterPoint();
+  ASSERT_FALSE(bar->GetLogoRect().IsRectEmpty());
+  {
+    AboutBoxWatch watch;
+    kittest::Click(*bar, logo.x, logo.y);
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return watch.Seen(); }, 60.0));
+    EXPECT_EQ("About Vantaglide", watch.Title());
+  }
+  f.app->SetProcessing(0);
 }
 
 TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
@@ -1048,17 +1211,7 @@ TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
 }
 
 /// The property sheet that runs modally now; null when none.
-CPropertySheet* RunningSheet() {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    QList<QWidget*> widgets = top->findChildren<QWidget*>();
-    widgets.prepend(top);
-    for (QWidget* widget : widgets)
-      if (auto* window = dynamic_cast<vtui::WindowWidget*>(widget))
-        if (auto* sheet = dynamic_cast<CPropertySheet*>(window->Owner()))
-          if (sheet->m_hWnd != nullptr && sheet->IsWindowVisible()) return sheet;
-  }
-  return nullptr;
-}
+CPropertySheet* RunningSheet() { return RunningWindow<CPropertySheet>(); }
 
 TEST(CMainFrame, TheSettingsCommandsOpenTheirWindows) {
   Frame f;
@@ -1138,6 +1291,21 @@ std::string MenuText(CMenu* menu, UINT position) {
   return text;
 }
 
+/// The texts of a menu's items ("-" for a separator), a popup's own items after it in brackets.
+std::string MenuOutline(CMenu* menu) {
+  std::string outline;
+  for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+    if (!outline.empty()) outline += " ";
+    if (menu->GetMenuItemID(i) == 0) {
+      outline += "-";
+      continue;
+    }
+    outline += MenuText(menu, static_cast<UINT>(i));
+    if (CMenu* popup = menu->GetSubMenu(i)) outline += " [" + MenuOutline(popup) + "]";
+  }
+  return outline;
+}
+
 TEST(CMainFrame, SwitchingTheLanguageReloadsTheMenuAndMakesThePanesAnew) {
   Frame f;
   const std::string clip = f.Clip("language.avi");
@@ -1183,16 +1351,62 @@ TEST(CMainFrame, WithOneLanguageTheTwoItemsAboveTheWorkingFolderSwitchGo) {
   ASSERT_EQ(6, count);
   f.frame->TrimLanguageMenu();  // three languages: nothing changes
   EXPECT_EQ(count, settings->GetMenuItemCount());
-  // The program alone knows one language.
+  // The program alone knows one language: the two items go, and so do the language popup
+  // (English alone is no choice) and its separator.
   f.app->SetProgramPath(f.dir + "/vantaglide");
   f.app->FindLanguageModules();
   ASSERT_EQ(1u, f.app->GetLanguageCount());
   f.frame->TrimLanguageMenu();
-  ASSERT_EQ(4, settings->GetMenuItemCount());
-  EXPECT_EQ(static_cast<UINT>(kToggleWorkDir), settings->GetMenuItemID(3));
+  EXPECT_EQ("&Options switch", MenuOutline(settings));
   // At position 4 or above nothing is taken.
   f.frame->TrimLanguageMenu();
-  EXPECT_EQ(4, settings->GetMenuItemCount());
+  EXPECT_EQ("&Options switch", MenuOutline(settings));
+}
+
+TEST(CMainFrame, TheLanguageMenuOffersOnlyTheLanguagesWhoseModuleIsThere) {
+  const struct {
+    const char* what;
+    std::vector<std::string> modules;
+    const char* settings;
+  } cases[] = {
+      {"no language module: no language menu", {}, "&Options"},
+      {"a French module only: no German to offer", {"VaFrench.dll"}, "&Options"},
+      {"a German module", {"VaGerman.dll"}, "&Language [&English &German] - &Options"},
+      {"both", {"VaFrench.dll", "VaGerman.dll"}, "&Language [&English &German] - &Options"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f(false);
+    const std::string folder = f.dir + "/program";
+    std::filesystem::create_directory(folder);
+    for (const std::string& module : c.modules)
+      std::filesystem::create_symlink(std::string(VT_TEST_LANGUAGE_DIR) + "/" + module, folder + "/" + module);
+    f.app->SetProgramPath(folder + "/vantaglide");
+    f.app->FindLanguageModules();
+    f.Create();  // as the start-up makes the frame, its menu trimmed
+    EXPECT_EQ(c.settings, MenuOutline(f.frame->GetMenu()->GetSubMenu(3)));
+  }
+}
+
+TEST(CMainFrame, ALanguageWhoseModuleCannotBeLoadedSaysWhichAndWhyAndKeepsTheInterface) {
+  Frame f(false);
+  const std::string folder = f.dir + "/program";
+  std::filesystem::create_directory(folder);
+  const std::string module = folder + "/VaGerman.dll";
+  std::filesystem::copy_file(std::string(VT_TEST_LANGUAGE_DIR) + "/VaGerman.dll", module);
+  f.app->SetProgramPath(folder + "/vantaglide");
+  f.app->FindLanguageModules();
+  f.Create();
+  // Damaged after the start found it: a new file in its place.
+  std::filesystem::remove(module);
+  std::ofstream(module) << "not a module\n";
+  f.Command(kGerman);
+  ASSERT_EQ(1u, f.BoxTexts().size());
+  const std::string text = f.BoxTexts()[0];
+  EXPECT_EQ(0u, text.find("the language module " + module + " could not be loaded (")) << text;
+  EXPECT_NE(std::string::npos, text.find("): the interface stays in English")) << text;
+  EXPECT_EQ(1033, f.Settings().language);
+  EXPECT_EQ("&File", MenuText(f.frame->GetMenu(), 0));
 }
 
 TEST(CMainFrame, SnapshotWithAClipLoaded) {

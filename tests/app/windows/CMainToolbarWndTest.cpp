@@ -1,5 +1,5 @@
 // The main button bar and the panes' close buttons: the bar's buttons and logo, and the
-// commands a click on the logo or a pane's close button sends the main window.
+// commands a pane's close button sends the main window.
 
 #include <gtest/gtest.h>
 
@@ -61,17 +61,14 @@ TEST(CMainToolbarWnd, FiveButtonsEachFollowedByASeparator) {
   }
 }
 
-TEST(CMainToolbarWnd, TheLogoSitsAtTheRightEndAndAClickOnItAsksForTheAboutBox) {
+// A click on the logo opens the about box: the main frame's tests click it there.
+TEST(CMainToolbarWnd, TheLogoSitsAtTheRightEnd) {
   MainWindow w;
   auto* bar = new CMainToolbarWnd;
   ASSERT_TRUE(bar->CreateEx(0, nullptr, "Bar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 680, 72), &w.main, 1));
   bar->Invalidate();
   bar->UpdateWindow();
   EXPECT_EQ(CRect(680 - 128 - 8, 0, 672, 72), bar->GetLogoRect());
-  w.app.SetProcessing(1);  // also while a job runs
-  bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 30));
-  ASSERT_EQ(1u, w.main.commands.size());
-  EXPECT_EQ(static_cast<WPARAM>(ID_APP_ABOUT), w.main.commands[0]);
 }
 
 TEST(CImgBaseFrameWnd, APanesCloseButtonPostsItsViewCommandToTheMainWindow) {

@@ -1,6 +1,7 @@
 // The options sheet's general and DV pages: the settings and the job shown when the sheet
 // opens, stored back on OK (and Apply for the DV page), untouched on Cancel; the field order
-// following the interlace check box, and the working directory from the folder browser.
+// following the interlace check box, the working directory from the folder browser, and the
+// pages of the main window's Options command taking the user's clicks, keys and mnemonics.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,9 @@
 #include "CPropertySheet.h"
 #include "DialogTestHooks.h"
 #include "KitControlsTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "PlayerTestSupport.h"
+#include "SheetFrame.h"
 #include "WindowWidget.h"
 
 namespace {
@@ -267,6 +271,64 @@ TEST(COptionsPages, TheSheetHoldsTheGeneralDvAndAviPagesInThatOrder) {
   EXPECT_EQ("&DV Mode Options", w.sheet.GetPage(1)->GetTitle());
   EXPECT_EQ("AVI Mode Options", w.sheet.GetPage(2)->GetTitle());
   EXPECT_EQ(0, w.sheet.GetActiveIndex());
+}
+
+/// The user on the running options sheet: a click on a radio button and a check box of the
+/// general page, a mnemonic and Apply on the DV page, typing on the AVI page, then OK.
+void UseOptionsSheet(CPropertySheet& sheet, const CImgStabAppSettings& settings) {
+  const vtui::SheetFrame& frame = sheet.Frame();
+  CPropertyPage* general = sheet.GetActivePage();
+  ASSERT_NE(nullptr, general);
+  EXPECT_TRUE(general->IsWindowEnabled());
+  EXPECT_FALSE(frame.IsApplyEnabled());
+  mainwnd::ClickBox(*general->GetDlgItem(1027));  // "D&V Mode"
+  EXPECT_TRUE(Checked(general, 1027));
+  EXPECT_FALSE(Checked(general, 1019));
+  EXPECT_TRUE(frame.IsApplyEnabled());
+  mainwnd::ClickBox(*general->GetDlgItem(1035));  // "Batch Mode"
+  EXPECT_TRUE(Checked(general, 1035));
+
+  ASSERT_TRUE(sheet.SetActivePage(1));
+  CPropertyPage* dv = sheet.GetActivePage();
+  EXPECT_TRUE(dv->IsWindowEnabled());
+  mainwnd::Press(*dv, Qt::Key_N, Qt::AltModifier, "n");  // "&NTSC"
+  EXPECT_TRUE(kittest::DeliverUntil([&] { return Checked(dv, 1032); }));
+  EXPECT_FALSE(Checked(dv, 1029));
+  // Apply stores the DV page and keeps the sheet.
+  mainwnd::ClickMiddle(*sheet.GetDlgItem(ID_APPLY_NOW));
+  EXPECT_EQ(2000, settings.dvVideoFormat);
+  EXPECT_FALSE(frame.IsApplyEnabled());
+
+  ASSERT_TRUE(sheet.SetActivePage(2));
+  CPropertyPage* avi = sheet.GetActivePage();
+  EXPECT_TRUE(avi->IsWindowEnabled());
+  EXPECT_FALSE(frame.IsApplyEnabled()) << "showing a page changes nothing";
+  auto* quality = static_cast<CEdit*>(avi->GetDlgItem(1088));
+  quality->SetFocus();
+  quality->SetSel(0, -1);
+  mainwnd::Press(*quality, Qt::Key_7, Qt::NoModifier, "7");
+  mainwnd::Press(*quality, Qt::Key_5, Qt::NoModifier, "5");
+  EXPECT_EQ("75", quality->GetWindowText());
+  EXPECT_TRUE(frame.IsApplyEnabled());
+  mainwnd::ClickMiddle(*sheet.GetDlgItem(IDOK));
+}
+
+TEST(COptionsPages, ThePagesOfTheOptionsCommandTakeClicksKeysAndMnemonicsAndTheirChangesEnableApply) {
+  mainwnd::MainWindow main;
+  ASSERT_TRUE(main.started);
+  CImgStabAppSettings& settings = main.app->GetSettings();
+  settings.outputMode = 0;
+  settings.batchMode = 0;
+  settings.dvVideoFormat = 2001;
+  settings.SetCompressorMode(0);
+  const mainwnd::WhenShown<CPropertySheet> shown(
+      [&](CPropertySheet& sheet) { UseOptionsSheet(sheet, settings); });
+  main.frame->SendMessage(WM_COMMAND, 32809);
+  EXPECT_TRUE(shown.Found());
+  EXPECT_EQ(1, settings.outputMode);
+  EXPECT_EQ(1, settings.batchMode);
+  EXPECT_EQ(2000, settings.dvVideoFormat);
+  EXPECT_EQ(75, main.app->GetJob().quality);
 }
 
 TEST(COptionsPages, SnapshotsForReview) {

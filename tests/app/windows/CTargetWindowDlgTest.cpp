@@ -1,13 +1,13 @@
 // The target window editor: clipping to the frame, fitting to the frame's aspect, the field
-// and the four edits in step (keys, mouse, typing, spins), the frame size of a bottom-up or
-// top-down source, and what OK and Cancel write.
+// and the four edits in step (keys with the main window behind, mouse, typing, spins), the
+// frame size of a bottom-up or top-down source, and what OK and Cancel write.
 
 #include <gtest/gtest.h>
 
 #include "CTargetWindowDlg.h"
 #include "DialogTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "RectPrinting.h"
-#include "VirtualKeys.h"
 
 using dlgtest::Text;
 using dlgtest::Type;
@@ -166,29 +166,42 @@ TEST(CTargetWindowDlg, TheSpinsStepTheirValueEvenPastTheSpinsOwnRange) {
 }
 
 TEST(CTargetWindowDlg, ArrowKeysMoveTheWindowAndWithShiftResizeIt) {
-  Editor w(576, CRect(100, 100, 200, 200));
-  ASSERT_TRUE(w.created);
-  CVideoWindowStatic& field = w.dialog.GetVideoField();
+  // Real keys through the window layer's loop, with the main window and its key table behind
+  // the dialog: Left and Right are its Frame Back and Forward, but not in this field.
+  mainwnd::MainWindow main;
+  ASSERT_TRUE(main.started);
+  BITMAPINFOHEADER& format = main.app->GetSettings().sourceFormat;
+  format.biWidth = 720;
+  format.biHeight = 576;
+  CStabilizationJob& job = main.app->GetJob();
+  job.targetLeft = job.targetTop = 100;
+  job.targetWidth = job.targetHeight = 100;
+  Dlg dialog;
+  ASSERT_TRUE(dialog.Create(Dlg::IDD));
+  dialog.ShowWindow(SW_SHOW);
+  CVideoWindowStatic& field = dialog.GetVideoField();
+  field.SetFocus();
   const struct {
-    UINT key;
+    int key;
     bool shift;
     CRect rect;
   } cases[] = {
-      {VK_RIGHT, false, {101, 100, 201, 200}}, {VK_RIGHT, true, {101, 100, 202, 200}},
-      {VK_DOWN, false, {101, 101, 202, 201}},  {VK_UP, true, {101, 101, 202, 200}},
-      {VK_LEFT, true, {101, 101, 201, 200}},   {VK_LEFT, false, {100, 101, 200, 200}},
-      {VK_UP, false, {100, 100, 200, 199}},    {'A', false, {100, 100, 200, 199}},
+      {Qt::Key_Right, false, {101, 100, 201, 200}}, {Qt::Key_Right, true, {101, 100, 202, 200}},
+      {Qt::Key_Down, false, {101, 101, 202, 201}},  {Qt::Key_Up, true, {101, 101, 202, 200}},
+      {Qt::Key_Left, true, {101, 101, 201, 200}},   {Qt::Key_Left, false, {100, 101, 200, 200}},
+      {Qt::Key_Up, false, {100, 100, 200, 199}},    {Qt::Key_A, false, {100, 100, 200, 199}},
   };
   for (const auto& c : cases) {
-    vtui::SetKeyEventModifiers(c.shift ? MK_SHIFT : 0);
-    field.SendMessage(WM_KEYDOWN, c.key, 1);
-    vtui::SetKeyEventModifiers(-1);
+    mainwnd::Press(field, c.key, c.shift ? Qt::ShiftModifier : Qt::NoModifier,
+                   c.key == Qt::Key_A ? QString("a") : QString());
     EXPECT_EQ(c.rect, field.GetTargetRect()) << c.key << " " << c.shift;
     const CRect r = field.GetTargetRect();
     EXPECT_EQ(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.Width()) + "," +
                   std::to_string(r.Height()),
-              w.Edits());
+              Text(dialog, Dlg::kLeft) + "," + Text(dialog, Dlg::kTop) + "," + Text(dialog, Dlg::kWidth) +
+                  "," + Text(dialog, Dlg::kHeight));
   }
+  dialog.DestroyWindow();
 }
 
 TEST(CTargetWindowDlg, DraggingTheWindowMovesItAndADoubleClickTakesTheWholeFrame) {

@@ -121,7 +121,9 @@ TEST_F(PropertyFrame, ShowsThePagesTheFilterOffersAsTabs) {
         titles.push_back(frame.PageTitle(i));
         ASSERT_TRUE(frame.SelectPage(i));
         EXPECT_EQ(i, frame.ActivePage());
-        EXPECT_NE(nullptr, frame.ActivePageWindow());
+        ASSERT_NE(nullptr, frame.ActivePageWindow());
+        // A page template that says WS_DISABLED would leave every control of the page dead.
+        EXPECT_TRUE(CWnd::FromHandle(frame.ActivePageWindow())->IsWindowEnabled()) << frame.PageTitle(i);
         std::string name = "PropertyFrame-" + frame.PageTitle(i);
         for (char& ch : name)
           if (ch == ' ') ch = '-';
@@ -199,7 +201,16 @@ TEST_F(PropertyFrame, ApplyIsEnabledWhileAPageHasChanges) {
     EXPECT_TRUE(frame.IsApplyEnabled());
     f.params->GetInterpolationMode(&mode);
     EXPECT_EQ(7, mode);
-    frame.PressApply();
+    // A real click on Apply, which the frame made disabled and has enabled since.
+    QWidget* apply = CWnd::FromHandle(GetDlgItem(frame.Window(), CPropertyFrame::kApplyButton))->Widget();
+    if (apply->focusProxy() != nullptr) apply = apply->focusProxy();
+    const QPointF middle(apply->width() / 2.0, apply->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, apply->mapToGlobal(middle), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, apply->mapToGlobal(middle), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(apply, &press);
+    QApplication::sendEvent(apply, &release);
     f.params->GetInterpolationMode(&mode);
     EXPECT_EQ(4, mode);
     EXPECT_FALSE(frame.IsApplyEnabled());

@@ -18,12 +18,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const GUID majors[] = {MEDIATYPE_Video, MEDIATYPE_Audio};
   const GUID formats[] = {FORMAT_VideoInfo, FORMAT_VideoInfo2, FORMAT_WaveFormatEx};
-  const GUID subtypes[] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_PCM, FourccGuid(MakeFourcc('F', 'M', 'P', '4')),
-                           FourccGuid(MakeFourcc('d', 'v', 's', 'd')), FourccGuid(0xFF), vt::ff::CodecGuid(AV_CODEC_ID_H264)};
+  // Every raw layout the runtime takes, then compressed and audio kinds (tools/fuzz_seeds.py
+  // names them in this order).
+  const GUID subtypes[] = {MEDIASUBTYPE_RGB24,
+                           MEDIASUBTYPE_RGB32,
+                           vt::ff::MEDIASUBTYPE_RGB555,
+                           vt::ff::MEDIASUBTYPE_RGB565,
+                           FourccGuid(MakeFourcc('Y', 'U', 'Y', '2')),
+                           FourccGuid(MakeFourcc('U', 'Y', 'V', 'Y')),
+                           FourccGuid(MakeFourcc('I', '4', '2', '0')),
+                           FourccGuid(MakeFourcc('I', 'Y', 'U', 'V')),
+                           FourccGuid(MakeFourcc('Y', 'V', '1', '2')),
+                           FourccGuid(MakeFourcc('N', 'V', '1', '2')),
+                           MEDIASUBTYPE_PCM,
+                           FourccGuid(MakeFourcc('F', 'M', 'P', '4')),
+                           FourccGuid(MakeFourcc('d', 'v', 's', 'd')),
+                           FourccGuid(0xFF),
+                           vt::ff::CodecGuid(AV_CODEC_ID_H264),
+                           vt::ff::CodecGuid(AV_CODEC_ID_AAC)};
+  constexpr size_t kSubtypes = sizeof subtypes / sizeof subtypes[0];
   AM_MEDIA_TYPE mt{};
   mt.majortype = majors[data[0] & 1];
   mt.formattype = formats[(data[0] >> 1) % 3];
-  mt.subtype = subtypes[data[1] % 6];
+  mt.subtype = subtypes[data[1] % kSubtypes];
   mt.bFixedSizeSamples = (data[0] >> 3) & 1;
   mt.bTemporalCompression = (data[0] >> 4) & 1;
   mt.cbFormat = static_cast<ULONG>(size - 2);

@@ -58,7 +58,9 @@ TEST_F(ArchiveFile, TextLengthsTakeOneThreeOrSevenBytes) {
   const Case cases[] = {{0, {0x00}},
                         {254, {0xFE}},
                         {255, {0xFF, 0xFF, 0x00}},
-                        {0xFFFE, {0xFF, 0xFE, 0xFF}},
+                        {0xFFFD, {0xFF, 0xFD, 0xFF}},
+                        // 0xFF, 0xFFFE would mark a Unicode text to other readers of archives.
+                        {0xFFFE, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},
                         {0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
                         {0x10000, {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}}};
   for (const Case& c : cases) {
@@ -81,6 +83,22 @@ TEST_F(ArchiveFile, TextLengthsTakeOneThreeOrSevenBytes) {
     archive >> back;
     EXPECT_EQ(back, text);
   }
+}
+
+TEST_F(ArchiveFile, ATextOf0xFFFEBytesInTheWordFormStillReads) {
+  // As texts of that length were written before.
+  std::vector<unsigned char> bytes = {0xFF, 0xFE, 0xFF};
+  bytes.resize(3 + 0xFFFE, 'w');
+  bytes.push_back(0x2A);
+  WriteBytes(bytes);
+  CFile file;
+  ASSERT_TRUE(file.Open(path, CFile::modeRead));
+  CArchive archive(&file, CArchive::load);
+  std::string text;
+  BYTE after = 0;
+  archive >> text >> after;
+  EXPECT_EQ(text, std::string(0xFFFE, 'w'));
+  EXPECT_EQ(after, 0x2A);
 }
 
 TEST_F(ArchiveFile, ATextLongerThanTheFileThrowsWithoutReadingIt) {

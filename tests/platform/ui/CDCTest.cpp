@@ -242,19 +242,21 @@ struct DibCase {
   int bits;
   DWORD compression;
   bool topDown;
+  DWORD infoSize = 40;  ///< larger headers (version 4: 108, 5: 124) hold the masks at byte 40
 };
 
-std::vector<BYTE> MakeDib(const DibCase& c) {
-  // Header, colour table or masks, then rows.
-  std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + 256 * 4 + 64, 0);
+/// Header, masks (at byte 40: after a 40-byte header, inside a larger one) or colour table
+/// (after the header), then rows at *rowsAt; the block ends with the last row.
+std::vector<BYTE> MakeDib(const DibCase& c, size_t* rowsAt) {
+  std::vector<BYTE> block(c.infoSize + 256 * 4 + 64, 0);
   auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
-  header->biSize = 40;
+  header->biSize = c.infoSize;
   header->biWidth = 3;
   header->biHeight = c.topDown ? -2 : 2;
   header->biPlanes = 1;
   header->biBitCount = static_cast<WORD>(c.bits);
   header->biCompression = c.compression;
-  BYTE* table = block.data() + 40;
+  BYTE* table = block.data() + c.infoSize;
   const uint32_t palette[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
   size_t tableBytes = 0;
   if (c.bits <= 8) {
@@ -271,8 +273,8 @@ std::vector<BYTE> MakeDib(const DibCase& c) {
     // 5-6-5 for 16 bits; red and blue swapped places for 32 bits.
     const uint32_t masks[3] = {c.bits == 16 ? 0xF800u : 0x000000FFu, c.bits == 16 ? 0x07E0u : 0x0000FF00u,
                                c.bits == 16 ? 0x001Fu : 0x00FF0000u};
-    std::memcpy(table, masks, 12);
-    tableBytes = 12;
+    std::memcpy(block.data() + 40, masks, 12);
+    tableBytes = c.infoSize == 40 ? 12 : 0;
   }
   const size_t stride = ((3 * static_cast<size_t>(c.bits) + 31) / 32) * 4;
   std::vector<BYTE> rows(stride * 2, 0);
@@ -306,7 +308,8 @@ std::vector<BYTE> MakeDib(const DibCase& c) {
       }
     }
   }
-  block.resize(40 + tableBytes);
+  *rowsAt = c.infoSize + tableBytes;
+  block.resize(*rowsAt);
   block.insert(block.end(), rows.begin(), rows.end());
   return block;
 }
@@ -315,10 +318,10 @@ class DibDepth : public testing::TestWithParam<DibCase> {};
 
 TEST_P(DibDepth, DrawsEveryPixelInPlace) {
   const DibCase& c = GetParam();
-  std::vector<BYTE> block = MakeDib(c);
+  size_t rowsAt = 0;
+  std::vector<BYTE> block = MakeDib(c, &rowsAt);
   const auto* info = reinterpret_cast<const BITMAPINFO*>(block.data());
-  const size_t tableBytes = c.bits <= 8 ? (c.bits == 1 ? 8 : 24) : (c.compression == BI_BITFIELDS ? 12 : 0);
-  const BYTE* bits = block.data() + 40 + tableBytes;
+  const BYTE* bits = block.data() + rowsAt;
   CDC dc;
   auto pixels = MakeSurface(5, 4, 0x111111);
   dc.AttachSurface(pixels);
@@ -349,7 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DibCase{"eight", 8, BI_RGB, false}, DibCase{"eightTopDown", 8, BI_RGB, true},
                     DibCase{"rgb555", 16, BI_RGB, false}, DibCase{"rgb565fields", 16, BI_BITFIELDS, true},
                     DibCase{"bgr24", 24, BI_RGB, false}, DibCase{"bgr24TopDown", 24, BI_RGB, true},
-                    DibCase{"xrgb32", 32, BI_RGB, false}, DibCase{"fields32", 32, BI_BITFIELDS, false}),
+                    DibCase{"xrgb32", 32, BI_RGB, false}, DibCase{"fields32", 32, BI_BITFIELDS, false},
+                    DibCase{"fields16V4HeaderTopDown", 16, BI_BITFIELDS, true, 108},
+                    DibCase{"fields32V5Header", 32, BI_BITFIELDS, false, 124},
+                    DibCase{"eightV5Header", 8, BI_RGB, false, 124}, DibCase{"bgr24V4Header", 24, BI_RGB, true, 108}),
     [](const testing::TestParamInfo<DibCase>& info) { return std::string(info.param.name); });
 
 TEST(CDC, FontFaceNamesAreCutAt31Characters) {
@@ -419,6 +425,33 @@ TEST(CDC, IndicesPastAShortColourTableDrawBlack) {
                                  DIB_RGB_COLORS),
             1);
   EXPECT_EQ(pixels->pixels, (std::vector<uint32_t>{0x302010, 0x605040, 0, 0}));
+}
+
+TEST(CDC, HeadersWithoutAPlaceForWhatFollowsThemDrawNothing) {
+  // A header shorter than 40 bytes, and bit fields with a header too long for masks after it
+  // and too short to hold them.
+  struct Case {
+    DWORD infoSize, compression;
+  };
+  for (const Case c : {Case{12, BI_RGB}, Case{44, BI_BITFIELDS}, Case{48, BI_BITFIELDS}}) {
+    std::vector<BYTE> block(64 + 4, 0xFF);
+    BITMAPINFOHEADER header{};
+    header.biSize = c.infoSize;
+    header.biWidth = 1;
+    header.biHeight = 1;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = c.compression;
+    std::memcpy(block.data(), &header, sizeof header);
+    CDC dc;
+    auto pixels = MakeSurface(1, 1, 0xABCDEF);
+    dc.AttachSurface(pixels);
+    EXPECT_EQ(dc.SetDIBitsToDevice(0, 0, 1, 1, 0, 0, 0, 1, block.data() + 64,
+                                   reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_RGB_COLORS),
+              0)
+        << c.infoSize;
+    EXPECT_EQ(pixels->pixels[0], 0xABCDEFu) << c.infoSize;
+  }
 }
 
 }  // namespace

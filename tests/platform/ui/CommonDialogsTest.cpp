@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,22 @@ struct HookGuard {
 TEST(FileDialog, OpensOneFileAndNamesItsParts) {
   HookGuard guard;
   bool askedOpen = false;
+  std::vector<vtui::FileFilter> offered;
   vtui::SetFileDialogHook([&](bool open, std::vector<std::string>* chosen) {
     askedOpen = open;
+    offered = vtui::FileDialogFilters();
     *chosen = {"/videos/holiday/shaky.clip.mp4"};
     return true;
   });
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, "Video Files (*.mp4;*.avi)|*.mp4;*.avi|All Files|*.*||");
   ASSERT_EQ(IDOK, dialog.DoModal());
   EXPECT_TRUE(askedOpen);
+  // The running dialog's file types, as a test sees them.
+  ASSERT_EQ(2u, offered.size());
+  EXPECT_EQ("Video Files (*.mp4;*.avi)", offered[0].description);
+  EXPECT_EQ((std::vector<std::string>{"*.mp4", "*.avi"}), offered[0].patterns);
+  EXPECT_EQ("All Files", offered[1].description);
+  EXPECT_EQ(0u, CommDlgExtendedError());
   EXPECT_EQ("/videos/holiday/shaky.clip.mp4", dialog.GetPathName());
   EXPECT_EQ("shaky.clip.mp4", dialog.GetFileName());
   EXPECT_EQ("mp4", dialog.GetFileExt());
@@ -115,14 +124,16 @@ TEST(FileDialog, SaveAddsTheDefaultExtensionAndCancelChoosesNothing) {
   EXPECT_EQ("/out/steady.mov", save.GetPathName());
   answer.clear();
   EXPECT_EQ(IDCANCEL, save.DoModal());
+  EXPECT_EQ(0u, CommDlgExtendedError()) << "a cancel is no failure";
   EXPECT_EQ("", save.GetPathName());
   EXPECT_EQ(nullptr, save.GetStartPosition());
 }
 
-TEST(FileDialog, WithoutAHookOrADisplayTheDialogIsCancelled) {
+TEST(FileDialog, WithoutAHookOrADisplayTheDialogIsCancelledAsOneThatFailed) {
   HookGuard guard;
   CFileDialog dialog(TRUE);
   EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_EQ(CDERR_DIALOGFAILURE, CommDlgExtendedError());
 }
 
 TEST(FileFilter, TextsSplitIntoDescriptionsAndPatterns) {

@@ -65,6 +65,27 @@ TEST_F(Notifications, AnEditTellsItsFocus) {
   EXPECT_EQ(&second, CWnd::GetFocus());
 }
 
+TEST_F(Notifications, AnEditThatGoesWithTheFocusTellsItLosesIt) {
+  // The edit itself goes, or the window that holds it: either way it says so while its parent
+  // still stands (the kit's edits switch the main window's accelerators back on then).
+  for (const bool holderGoes : {false, true}) {
+    SCOPED_TRACE(holderGoes ? "the window goes" : "the edit goes");
+    ParentWnd holder;
+    ASSERT_TRUE(holder.Make());
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER, CRect(5, 5, 200, 30), &holder, 23));
+    edit.SetFocus();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return holder.Count(EN_SETFOCUS) == 1; }));
+    if (holderGoes)
+      holder.DestroyWindow();
+    else
+      edit.DestroyWindow();
+    EXPECT_EQ(1, holder.Count(EN_KILLFOCUS));
+    uitest::Pump(20);
+    EXPECT_EQ(1, holder.Count(EN_KILLFOCUS)) << "once";
+  }
+}
+
 /// An edit that keeps out every character but digits and Backspace.
 class DigitsEdit : public CEdit {
 public:

@@ -152,6 +152,31 @@ TEST_F(Controls, ClickingAButtonTellsTheParentOnceAndChecksByItsKind) {
   }
 }
 
+TEST_F(Controls, AControlMadeDisabledTakesInputOnceEnabled) {
+  // As a sheet's Apply button or a template's disabled control: made with WS_DISABLED, enabled
+  // later, then clicked or typed into for real.
+  CButton button;
+  ASSERT_TRUE(
+      button.Create("Apply", WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, CRect(5, 5, 100, 25), &parent, 12));
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER | WS_DISABLED, CRect(5, 40, 200, 65), &parent, 21));
+  ctltest::Click(ctltest::InnerOf(&button), QPoint(10, 10));
+  ctltest::TypeText(&edit, "ab");
+  EXPECT_EQ(0, parent.Count(BN_CLICKED)) << "disabled";
+  EXPECT_EQ("", edit.GetWindowText()) << "disabled";
+  button.EnableWindow(TRUE);
+  edit.EnableWindow(TRUE);
+  EXPECT_TRUE(ctltest::InnerOf(&button)->isEnabled());
+  ctltest::Click(ctltest::InnerOf(&button), QPoint(10, 10));
+  EXPECT_EQ(1, parent.Count(BN_CLICKED));
+  ctltest::TypeText(&edit, "ab");
+  EXPECT_EQ("ab", edit.GetWindowText());
+  // Disabled again, it takes nothing again.
+  button.EnableWindow(FALSE);
+  ctltest::Click(ctltest::InnerOf(&button), QPoint(10, 10));
+  EXPECT_EQ(1, parent.Count(BN_CLICKED));
+}
+
 TEST_F(Controls, AnAutomaticRadioButtonUnchecksTheOthersOfItsGroupOnly) {
   CButton a, b, c, d;
   ASSERT_TRUE(a.Create("a", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(0, 0, 50, 20), &parent, 1));

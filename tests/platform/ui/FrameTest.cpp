@@ -1,5 +1,5 @@
-// Frames: command routing, accelerators before delivery, the command-UI pass over a popup and
-// idle processing of the application.
+// Frames: command routing, accelerators before delivery (for the main window's own windows
+// only), the command-UI pass over a popup and idle processing of the application.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,12 @@
 
 #include "AcceleratorTable.h"
 #include "CCmdUI.h"
+#include "CDialog.h"
+#include "CEdit.h"
 #include "CFrameWnd.h"
 #include "CMenu.h"
 #include "CWinApp.h"
+#include "ControlTestSupport.h"
 #include "UiTestSupport.h"
 #include "WindowWidget.h"
 
@@ -119,6 +122,59 @@ TEST(Frame, AnAcceleratorReachesItsCommandBeforeTheWindow) {
   frame.processing = false;
   Key(client, Qt::Key_F1, Qt::NoModifier);
   EXPECT_EQ(2, frame.started);
+  app.m_pMainWnd = nullptr;
+}
+
+TEST(Frame, TheMainWindowsAcceleratorsApplyToItsOwnWindowsOnly) {
+  TestApp app;
+  TestFrame frame;
+  ASSERT_TRUE(frame.Make());
+  const ACCEL table[] = {
+      {FVIRTKEY, VK_LEFT, kOpen}, {FVIRTKEY, VK_SPACE, kOpen}, {FVIRTKEY | FALT, '1', kOpen}};
+  frame.m_hAccelTable = CreateAcceleratorTable(table, 3);
+  app.m_pMainWnd = &frame;
+  frame.ShowWindow(SW_SHOW);
+  // A field in the main window: its keys go through the table.
+  CEdit inside;
+  ASSERT_TRUE(inside.Create(WS_VISIBLE | WS_BORDER, CRect(5, 5, 200, 30), &frame, 10));
+  Key(ctltest::InnerOf(&inside), Qt::Key_Left, Qt::NoModifier);
+  EXPECT_EQ(1, frame.opened);
+  // A dialog of its own and another top-level window keep their keys: the field gets them.
+  vt::DialogTemplate form;
+  form.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+  form.cx = 120;
+  form.cy = 40;
+  form.pointSize = 8;
+  form.faceName = "MS Shell Dlg";
+  vt::DialogControlTemplate field;
+  field.id = 1001;
+  field.className = "Edit";
+  field.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
+  field.x = field.y = 7;
+  field.cx = 100;
+  field.cy = 12;
+  form.controls.push_back(field);
+  CDialog dialog;
+  ASSERT_TRUE(dialog.CreateIndirect(&form, &frame));
+  dialog.ShowWindow(SW_SHOW);
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_POPUP | WS_VISIBLE, CRect(0, 0, 220, 60), &frame, 0));
+  CEdit otherField;
+  ASSERT_TRUE(otherField.Create(WS_VISIBLE | WS_BORDER, CRect(5, 5, 200, 30), &other, 11));
+  for (CEdit* edit : {static_cast<CEdit*>(dialog.GetDlgItem(1001)), &otherField}) {
+    edit->SetWindowText("abc");
+    edit->SetSel(3, 3);
+    Key(ctltest::InnerOf(edit), Qt::Key_Left, Qt::NoModifier);
+    int start = -1, end = -1;
+    edit->GetSel(start, end);
+    EXPECT_EQ(2, start);
+    Key(ctltest::InnerOf(edit), Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_EQ("ab c", edit->GetWindowText());
+    Key(ctltest::InnerOf(edit), Qt::Key_1, Qt::AltModifier, "1");
+    EXPECT_EQ(1, frame.opened) << "no command of the main window";
+  }
+  other.DestroyWindow();
+  dialog.DestroyWindow();
   app.m_pMainWnd = nullptr;
 }
 

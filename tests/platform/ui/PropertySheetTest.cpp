@@ -1,6 +1,7 @@
-// Property sheets: pages from their templates under tabs, OK and Apply applying the pages that
-// were shown, Cancel taking nothing, SetModified enabling Apply, and a page that refuses to
-// be left or applied keeping the sheet where it is.
+// Property sheets: pages from their templates under tabs (enabled whatever the template says),
+// OK and Apply applying the pages that were shown, Cancel taking nothing, SetModified and the
+// user's changes enabling Apply, and a page that refuses to be left or applied keeping the
+// sheet where it is.
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,21 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CComboBox.h"
 #include "CPropertySheet.h"
 #include "CTabCtrl.h"
+#include "ControlTestSupport.h"
 #include "DataExchange.h"
 #include "DialogTestHooks.h"
 #include "ModuleResources.h"
 #include "SheetFrame.h"
 #include "SystemMetrics.h"
-#include "WindowWidget.h"
 #include "UiTestSupport.h"
+#include "WindowWidget.h"
 
 VT_MODULE_RESOURCES(g_sheetTestResources, R"(DIALOG 3320 0 0 180 90
 STYLE 0x40C00000
@@ -35,6 +39,18 @@ STYLE 0x40C00000
 FONT 8 "MS Shell Dlg"
 CAPTION "&DV Mode"
 CONTROL "" 1001 "Edit" 0x50810080 7 7 60 12
+END
+DIALOG 3322 0 0 180 110
+STYLE 0x48C00000
+FONT 8 "MS Shell Dlg"
+CAPTION "&Output"
+CONTROL "" 1001 "Edit" 0x50810080 7 7 60 12
+CONTROL "" 1005 "msctls_updown32" 0x50000036 67 7 10 12
+CONTROL "&Batch mode" 1002 "Button" 0x50010003 7 27 100 10
+CONTROL "&AVI" 1003 "Button" 0x50030009 7 41 100 10
+CONTROL "&DV" 1004 "Button" 0x50000009 7 53 100 10
+CONTROL "" 1006 "ComboBox" 0x50210003 7 67 100 60
+CONTROL "&Browse" 1007 "Button" 0x50010000 7 87 60 14
 END
 )");
 
@@ -146,6 +162,52 @@ TEST(PropertySheet, ApplyIsEnabledByAModifiedPageAndAppliesWithoutClosing) {
   });
   EXPECT_EQ(IDCANCEL, result);
   EXPECT_EQ(40, f.dv.value);
+}
+
+TEST(PropertySheet, APageOfADisabledTemplateIsShownEnabledAndWhatTheUserChangesEnablesApply) {
+  // Page templates usually carry WS_DISABLED, as 3322 does.
+  CPropertyPage page(3322);
+  CPropertySheet sheet("Options");
+  sheet.AddPage(&page);
+  ASSERT_TRUE(sheet.Create());
+  sheet.ShowWindow(SW_SHOW);
+  uitest::Pump(20);
+  EXPECT_TRUE(page.IsWindowEnabled());
+  const vtui::SheetFrame& frame = sheet.Frame();
+  auto* combo = static_cast<CComboBox*>(page.GetDlgItem(1006));
+  for (const char* name : {"a", "b", "c"}) combo->AddString(name);
+  // Filling the controls from the program is no change of the user's.
+  SetDlgItemText(page.m_hWnd, 1001, "12");
+  CheckDlgButton(page.m_hWnd, 1002, BST_CHECKED);
+  CheckRadioButton(page.m_hWnd, 1003, 1004, 1004);
+  combo->SetCurSel(0);
+  EXPECT_FALSE(frame.IsApplyEnabled());
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool changes;
+  } cases[] = {
+      {"a click on the check box",
+       [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1002)), QPoint(5, 5)); }, true},
+      {"a click on a radio button",
+       [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1003)), QPoint(5, 5)); }, true},
+      {"a character typed", [&] { ctltest::TypeText(page.GetDlgItem(1001), "3"); }, true},
+      {"a step of the up-down", [&] { ctltest::Click(page.GetDlgItem(1005)->Widget(), QPoint(5, 3)); }, true},
+      {"a list choice", [&] { ctltest::PressKey(combo, Qt::Key_Down); }, true},
+      {"a click on a push button",
+       [&] { ctltest::Click(ctltest::InnerOf(page.GetDlgItem(1007)), QPoint(5, 5)); }, false},
+      {"the program's text", [&] { SetDlgItemText(page.m_hWnd, 1001, "40"); }, false},
+  };
+  for (const auto& c : cases) {
+    page.SetModified(FALSE);
+    c.act();
+    EXPECT_EQ(c.changes, frame.IsApplyEnabled()) << c.what;
+    EXPECT_EQ(c.changes, page.IsModified() != FALSE) << c.what;
+  }
+  EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(page.m_hWnd, 1002));
+  EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(page.m_hWnd, 1003));
+  EXPECT_EQ(1, combo->GetCurSel());
+  sheet.PressButton(PSBTN_CANCEL);
 }
 
 TEST(PropertySheet, CancelTakesNothingAndResetsThePages) {
