@@ -16,50 +16,43 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QToolTip>
 #include <QWidgetAction>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "CAVIOptionsPage.h"
-#include "CDialog.h"
+#include "CCustomMotionProfileDlg.h"
 #include "CMainFrame.h"
 #include "CMediaViewControlWnd.h"
 #include "CMediaViewWnd.h"
 #include "CPropertySheet.h"
 #include "CSettingsCalcFormView.h"
 #include "CSettingsCalcView.h"
+#include "CSettingsFormView.h"
+#include "CSettingsView.h"
 #include "CWinApp.h"
 #include "ClipMaker.h"
 #include "DialogTestHooks.h"
 #include "DialogTestSupport.h"
 #include "KitControlsTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "PlayerTestSupport.h"
 #include "SystemMetrics.h"
 #include "WindowWidget.h"
 
 namespace {
 
-/// The program's main frame with its panes over an application of the test's own, shown.
-struct MainWindow {
-  explicit MainWindow(int width = 900, int height = 640) : winApp("looks") {
-    vtui::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
-    frame = new CMainFrame;  // deletes itself with its window
-    EXPECT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW));
-    winApp.m_pMainWnd = frame;
-    frame->MoveWindow(0, 0, width, height);
-    frame->ShowWindow(SW_SHOW);
+/// The program started with its main window (beside the test language modules, so that the
+/// Settings menu offers a language), at a size; the file dialogs answer as the test says.
+struct Looks {
+  explicit Looks(int width = 900, int height = 640) : w(std::string(VT_TEST_LANGUAGE_DIR) + "/vantaglide") {
+    EXPECT_TRUE(w.started);
+    frame = w.frame;
+    if (frame != nullptr) frame->MoveWindow(0, 0, width, height);
     kittest::DeliverPosted();
   }
-  ~MainWindow() {
-    // Gone as an ordinary window: a main window's end would end the test program's loops.
-    winApp.m_pMainWnd = nullptr;
-    if (frame->GetSafeHwnd() != nullptr) frame->DestroyWindow();
-    vtui::SetMessageBoxHook(nullptr);
-    vtui::SetFileDialogHook(nullptr);
-  }
+  ~Looks() { vtui::SetFileDialogHook(nullptr); }
   void Command(UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
   /// The file dialogs the next commands open answer with path.
   void Choose(const std::string& path) {
@@ -69,8 +62,7 @@ struct MainWindow {
     });
   }
 
-  dlgtest::AppFixture f;
-  CWinApp winApp;
+  mainwnd::MainWindow w;
   CMainFrame* frame = nullptr;
 };
 
@@ -108,48 +100,6 @@ CRect RectIn(CWnd* window, CWnd* within) {
   return rect;
 }
 
-/// The visible window of class T that runs modally now; null when none.
-template <class T>
-T* Running() {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    QList<QWidget*> widgets = top->findChildren<QWidget*>();
-    widgets.prepend(top);
-    for (QWidget* widget : widgets)
-      if (auto* window = dynamic_cast<vtui::WindowWidget*>(widget))
-        if (auto* found = dynamic_cast<T*>(window->Owner()))
-          if (found->m_hWnd != nullptr && found->IsWindowVisible() && !(found->GetStyle() & WS_CHILD))
-            return found;
-  }
-  return nullptr;
-}
-
-/// Runs inspect once the modal dialog of class T is shown, then cancels it; a dialog that does
-/// not come fails the test without waiting for a person.
-template <class T>
-void WhileModal(const std::function<void(T*)>& inspect) {
-  QTimer::singleShot(0, [inspect] {
-    T* dialog = nullptr;
-    kittest::DeliverUntil([&] { return (dialog = Running<T>()) != nullptr; }, 20.0);
-    if (dialog == nullptr) {
-      ADD_FAILURE() << "no modal dialog came";
-      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-      return;
-    }
-    kittest::DeliverPosted();
-    inspect(dialog);
-    dialog->EndDialog(IDCANCEL);
-  });
-}
-
-/// A left click on a window as the toolkit delivers it, at a client point.
-void Click(QWidget* widget, QPoint at) {
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-  }
-}
-
 /// The mouse moved onto a client point of a widget, as the toolkit delivers it.
 void MoveMouse(QWidget* widget, QPoint at) {
   QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
@@ -158,15 +108,14 @@ void MoveMouse(QWidget* widget, QPoint at) {
 }
 
 TEST(MainWindowLooks, BeneathTheCompressorListsClosedBoxTheAviPageItselfShows) {
-  MainWindow w;
-  bool inspected = false;
-  WhileModal<CPropertySheet>([&](CPropertySheet* sheet) {
-    ASSERT_TRUE(sheet->SetActivePage(2));
-    auto* page = dynamic_cast<CAVIOptionsPage*>(sheet->GetPage(2));
+  Looks w;
+  mainwnd::WhenShown<CPropertySheet> options([&](CPropertySheet& sheet) {
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    auto* page = dynamic_cast<CAVIOptionsPage*>(sheet.GetPage(2));
     ASSERT_NE(nullptr, page);
     kittest::DeliverPosted();
     const QImage picture = Picture(page);
-    EXPECT_TRUE(dlgtest::KeepForReview(Picture(sheet), "looks_avi_page.png"));
+    EXPECT_TRUE(dlgtest::KeepForReview(Picture(&sheet), "looks_avi_page.png"));
     // The list's window reaches down over the dropped list's room (its template height), past
     // the quality, key frame and bit rate rows: there the page's own pixels must show, except
     // where the other controls stand.
@@ -196,19 +145,22 @@ TEST(MainWindowLooks, BeneathTheCompressorListsClosedBoxTheAviPageItselfShows) {
       }
     EXPECT_GT(compared, 1000);
     EXPECT_EQ(0, differing) << "pixels painted over the page beneath the list's closed box";
-    inspected = true;
   });
   w.Command(32809);  // Options
-  EXPECT_TRUE(inspected);
+  EXPECT_TRUE(options.Found());
 }
 
-TEST(MainWindowLooks, TheStabilizationSettingsKeepTheirRadioLabelsWhileAModalDialogIsOpen) {
-  MainWindow w;
+TEST(MainWindowLooks, TheSettingsPanesKeepTheirLabelsAndPathsWhileAModalDialogIsOpen) {
+  Looks w;
   CSettingsCalcFormView* form = w.frame->GetSettingsCalcView()->GetForm();
+  CSettingsFormView* files = w.frame->GetSettingsView()->GetForm();
   ASSERT_NE(nullptr, form);
+  ASSERT_NE(nullptr, files);
+  w.Choose(Clip());
+  w.Command(32771);  // Open: the source's path in its field
+  kittest::DeliverPosted();
   const int radios[] = {1037, 1043, 1042, 1030, 1033, 1035};
-  bool inspected = false;
-  WhileModal<CDialog>([&](CDialog*) {
+  mainwnd::WhenShown<CCustomMotionProfileDlg> profile([&](CCustomMotionProfileDlg&) {
     // Painted as the toolkit paints while the dialog runs: nothing is asked to redraw.
     const QImage picture = Picture(form);
     EXPECT_TRUE(dlgtest::KeepForReview(Picture(w.frame->GetSettingsCalcView()),
@@ -221,19 +173,23 @@ TEST(MainWindowLooks, TheStabilizationSettingsKeepTheirRadioLabelsWhileAModalDia
         for (int x = rect.left + 18; x < rect.right; ++x) ink += IsInk(picture.pixel(x, y)) ? 1 : 0;
       EXPECT_GT(ink, 10) << "radio " << id << "'s label is not drawn in the text colour";
     }
-    inspected = true;
+    const QImage filesPicture = Picture(files);
+    EXPECT_TRUE(dlgtest::KeepForReview(Picture(w.frame->GetSettingsView()),
+                                       "looks_file_settings_pane_under_a_modal_dialog.png"));
+    const CRect source = RectIn(files->GetDlgItem(CSettingsFormView::kSourceEdit), files);
+    int ink = 0;
+    for (int y = source.top; y < source.bottom; ++y)
+      for (int x = source.left; x < source.right; ++x) ink += IsInk(filesPicture.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(ink, 20) << "the source's path is not drawn in the text colour";
   });
   // Custom Settings opens the motion profile dialog.
-  CWnd* custom = form->GetDlgItem(1035);
-  QWidget* widget = static_cast<QWidget*>(custom->Widget());
-  QWidget* inner = widget->findChildren<QWidget*>().value(0, widget);
-  Click(inner, QPoint(5, inner->height() / 2));
-  EXPECT_TRUE(inspected);
+  mainwnd::ClickBox(*form->GetDlgItem(1035));
+  EXPECT_TRUE(profile.Found());
 }
 
 /// The main frame's Settings menu opened from its menu bar, its owner-drawn items' pictures.
 struct SettingsMenu {
-  explicit SettingsMenu(MainWindow& w, const std::string& snapshot = "looks_settings_menu.png") {
+  explicit SettingsMenu(Looks& w, const std::string& snapshot = "looks_settings_menu.png") {
     auto* bar = static_cast<QWidget*>(w.frame->Widget())->window()->findChild<QMenuBar*>();
     EXPECT_NE(nullptr, bar);
     if (bar == nullptr) return;
@@ -258,7 +214,7 @@ struct SettingsMenu {
 };
 
 TEST(MainWindowLooks, TheLanguageItemShowsTheArrowOfItsSubmenu) {
-  MainWindow w;
+  Looks w;
   SettingsMenu m(w);
   ASSERT_EQ(3u, m.items.size());
   const QImage& language = m.items[0];
@@ -286,7 +242,7 @@ TEST(MainWindowLooks, TheLanguageItemShowsTheArrowOfItsSubmenu) {
 }
 
 TEST(MainWindowLooks, MenuImagesStandOnTheMenuColour) {
-  MainWindow w;
+  Looks w;
   SettingsMenu m(w);
   ASSERT_EQ(3u, m.items.size());
   const QImage& options = m.items[2];
@@ -311,7 +267,7 @@ TEST(MainWindowLooks, MenusAreDrawnInTheDesktopsMenuFont) {
   desktop.setPointSize(15);
   QApplication::setFont(desktop, "QMenu");
   {
-    MainWindow w;
+    Looks w;
     SettingsMenu m(w, "looks_settings_menu_in_a_large_desktop_font.png");
     ASSERT_EQ(3u, m.items.size());
     // A line of that font (20 pixels of character height) is taller than an image and its
@@ -336,7 +292,7 @@ int ThumbPixels(CMediaViewWnd* pane) {
 }
 
 TEST(MainWindowLooks, SettingADestinationLeavesThePositionSlidersThumbAsTheLoadedVideoHasIt) {
-  MainWindow w;
+  Looks w;
   CMediaViewWnd* pane = w.frame->GetMediaView();
   ASSERT_NE(nullptr, pane);
   const std::string destination = ::testing::TempDir() + "vglooks_destination.avi";
@@ -350,8 +306,8 @@ TEST(MainWindowLooks, SettingADestinationLeavesThePositionSlidersThumbAsTheLoade
   kittest::DeliverPosted();
   EXPECT_EQ(0, ThumbPixels(pane));
   // The source previewed: its position shows, and still does after a new destination.
-  Click(static_cast<QWidget*>(pane->Widget()),
-        QPoint(pane->GetDisplayRect(0).CenterPoint().x, pane->GetDisplayRect(0).CenterPoint().y));
+  const CPoint box = pane->GetDisplayRect(0).CenterPoint();
+  mainwnd::ClickAt(*pane, QPointF(box.x, box.y));
   ASSERT_TRUE(kittest::DeliverUntil([&] { return pane->IsLoaded(0); }));
   kittest::DeliverPosted();
   const int shown = ThumbPixels(pane);
@@ -380,7 +336,7 @@ InkRows InkBetween(const QImage& picture, int left, int right, int top, int bott
 }
 
 TEST(MainWindowLooks, StackedPreviewLabelsKeepClearOfTheCaptionBarAndTheBoxAbove) {
-  MainWindow w(660, 640);
+  Looks w(660, 640);
   CMediaViewWnd* pane = w.frame->GetMediaView();
   ASSERT_NE(nullptr, pane);
   const CRect content = pane->GetContentRect();
@@ -410,7 +366,7 @@ TEST(MainWindowLooks, StackedPreviewLabelsKeepClearOfTheCaptionBarAndTheBoxAbove
 }
 
 TEST(MainWindowLooks, ThePlayControlBarsButtonsShowTheirTips) {
-  MainWindow w;
+  Looks w;
   CMediaViewControlWnd* bar = w.frame->GetMediaView()->GetControlBar();
   ASSERT_NE(nullptr, bar);
   QWidget* widget = static_cast<QWidget*>(bar->Widget());
