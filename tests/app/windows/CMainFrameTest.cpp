@@ -28,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1788,10 +1789,34 @@ TEST(CMainFrame, SnapshotWithAClipLoaded) {
   kittest::DeliverFor(1.0);
   f.frame->RedrawWindow();
   kittest::DeliverPosted();
-  const QImage picture = static_cast<QWidget*>(f.frame->Widget())->window()->grab().toImage();
+  QWidget* window = static_cast<QWidget*>(f.frame->Widget())->window();
+  const QImage picture = window->grab().toImage();
   std::error_code ignored;
   std::filesystem::create_directories(VT_SNAPSHOT_DIR, ignored);
   EXPECT_TRUE(picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/main_frame.png")));
+  // The whole window, the source's box framed red and green as the current video, the video
+  // drawn in it, and the slider's thumb.
+  EXPECT_EQ(window->size(), picture.size());
+  CMediaViewWnd* media = f.frame->GetMediaView();
+  CRect frame = media->GetDisplayRect(0);
+  frame.InflateRect(2, 2);
+  media->ClientToScreen(&frame);
+  const QPoint topLeft = window->mapFromGlobal(QPoint(frame.left, frame.top));
+  const QPoint bottomRight = window->mapFromGlobal(QPoint(frame.right - 1, frame.bottom - 1));
+  EXPECT_EQ(qRgb(0xFF, 0, 0), picture.pixel(topLeft) | 0xFF000000u) << "red top-left";
+  EXPECT_EQ(qRgb(0, 0xFF, 0), picture.pixel(bottomRight) | 0xFF000000u) << "green bottom-right";
+  std::set<QRgb> video;
+  for (int y = topLeft.y() + 4; y < bottomRight.y() - 3; y += 3)
+    for (int x = topLeft.x() + 4; x < bottomRight.x() - 3; x += 3) video.insert(picture.pixel(x, y));
+  EXPECT_GT(video.size(), 20u) << "the box shows a picture, not a plain fill";
+  CRect slider;
+  media->GetSlider().GetWindowRect(&slider);
+  const QPoint sliderAt = window->mapFromGlobal(QPoint(slider.left, slider.top));
+  int thumb = 0;
+  for (int y = 0; y < slider.Height(); ++y)
+    for (int x = 0; x < slider.Width(); ++x)
+      thumb += (picture.pixel(sliderAt.x() + x, sliderAt.y() + y) & 0xFFFFFF) == 0xF0AA00 ? 1 : 0;
+  EXPECT_GT(thumb, 10) << "the slider's thumb";
 }
 
 }  // namespace
