@@ -139,11 +139,14 @@ void Chunks(long n, long minChunk, bool worth, RowBody body) {
     }
     SchedulerCall call(job.sync);
     // One chunk per task, whatever the thread count: the simple partitioner splits the
-    // range down to the grain of 1.
-    tbb::parallel_for(
-        tbb::blocked_range<long>(0, job.nChunks, 1),
-        [&job](const tbb::blocked_range<long>& r) { RunChunks(&job, r.begin(), r.end()); },
-        tbb::simple_partitioner());
+    // range down to the grain of 1. Isolated: while the chunks end, this thread runs no other
+    // work (a pair's task started earlier would hold it up until that task's end).
+    tbb::this_task_arena::isolate([&job] {
+      tbb::parallel_for(
+          tbb::blocked_range<long>(0, job.nChunks, 1),
+          [&job](const tbb::blocked_range<long>& r) { RunChunks(&job, r.begin(), r.end()); },
+          tbb::simple_partitioner());
+    });
   });
 }
 
@@ -329,8 +332,11 @@ void ParallelTasks::Run(TaskFn fn, void* context, long first) {
       return;
     }
     SchedulerCall call(impl.sync);
-    impl.group.run([this, &impl, first] { RunTask(this, impl.fn, impl.context, &impl.sync, first); });
-    impl.group.wait();
+    // Isolated as the chunks are: the wait runs these tasks alone.
+    tbb::this_task_arena::isolate([this, &impl, first] {
+      impl.group.run([this, &impl, first] { RunTask(this, impl.fn, impl.context, &impl.sync, first); });
+      impl.group.wait();
+    });
   });
 }
 
@@ -409,20 +415,21 @@ void ParallelBeside(TaskBody side, TaskBody main) {
     }
     SideJob job{side, t_arena, t_arenaThreads, nullptr, {}};
     tbb::task_group group;
-    {
-      SchedulerCall call(job.sync);
-      group.run([&job] { RunSide(&job); });
-    }
     std::exception_ptr mainError;
-    try {
-      main();
-    } catch (...) {
-      mainError = std::current_exception();
-    }
-    {
+    // Isolated as the chunks are: the wait runs the side job or nothing.
+    tbb::this_task_arena::isolate([&] {
+      {
+        SchedulerCall call(job.sync);
+        group.run([&job] { RunSide(&job); });
+      }
+      try {
+        main();
+      } catch (...) {
+        mainError = std::current_exception();
+      }
       SchedulerCall call(job.sync);
       group.wait();
-    }
+    });
     if (job.error) std::rethrow_exception(job.error);
     if (mainError) std::rethrow_exception(mainError);
   });
