@@ -14,10 +14,10 @@
 
 using namespace parallel_internal;  // NOLINT: the row helper's shared state
 
-// A task's body and the place of the thread that started it. The scheduler gets a ticket
-// that holds the task alone: whichever takes the task first, a scheduler thread with the
-// ticket or a thread in Wait, runs it; a ticket that comes late finds it taken and does
-// nothing, touching only the task (the group may be gone by then).
+// A task's body and the place of the thread that started it. The arena's crew (or the
+// scheduler) gets a ticket that holds the task alone: whichever takes the task first, a
+// thread with the ticket or a thread in Wait, runs it; a ticket that comes late finds it
+// taken and does nothing, touching only the task (the group may be gone by then).
 struct ParallelGroup::Task {
   std::function<void()> body;
   ParallelArena* arena = nullptr;
@@ -68,7 +68,9 @@ void ParallelGroup::Start(std::function<void()> body, bool alone) {
     ++m_impl->unfinished;
   }
   task->arena->TaskStarted();
-  // The arena's queue is first in, first out: the oldest tasks are taken first.
+  // The crew's queue is first in, first out: the oldest tasks are taken first. Without a
+  // crew the scheduler's queue takes the ticket.
+  if (PostToCrew([task] { RunTicket(task.get()); }, false)) return;
   SchedulerCall call(task->sync);
   tbb::this_task_arena::enqueue([task] { Ticket(task.get()); });
 }
@@ -76,6 +78,10 @@ void ParallelGroup::Start(std::function<void()> body, bool alone) {
 // Kept out of line so that the ticket's closure is read while the checks are still off.
 [[gnu::noinline]] void ParallelGroup::Ticket(Task* task) {
   OurCode ours(task->sync, false);
+  RunTicket(task);
+}
+
+void ParallelGroup::RunTicket(Task* task) {
   if (task->taken.exchange(true)) return;
   ParallelGroup* const group = task->group;
   {

@@ -40,5 +40,7 @@ private:
   void RunTaken(Task& task);
   /// A scheduler thread's ticket for task: takes and runs it unless a thread took it first.
   static void Ticket(Task* task);
+  /// The ticket's work, on a thread whose checks are on.
+  static void RunTicket(Task* task);
   std::unique_ptr<Impl> m_impl;
 };

@@ -5,6 +5,8 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
 
+#include <functional>
+
 #include "Parallel.h"
 
 namespace parallel_internal {
@@ -140,5 +142,10 @@ private:
 // The arena the calling thread is running in (inside ParallelArena::Run), and its count.
 extern thread_local ParallelArena* t_arena;
 extern thread_local int t_arenaThreads;
+
+/// Hands work to the crew of the arena the calling thread runs in (ParallelCrew::Post);
+/// false when there is none (outside every arena, with one thread, or while the arena is
+/// rebuilt): the caller then runs the work itself. Work must not throw.
+bool PostToCrew(std::function<void()> work, bool first);
 
 }  // namespace parallel_internal
