@@ -7,6 +7,7 @@
 
 #include "ErrExit.h"
 #include "FieldAlloc.h"
+#include "Parallel.h"
 #include "iImage.h"
 #include "iImgPtrArr.h"
 #include "iVectorI.h"
@@ -19,6 +20,9 @@ constexpr long kMaxIntDat = 2147483647L;
 }  // namespace seqbuffer
 
 namespace {
+
+/// Rows per chunk of the threaded copy of a frame's bytes into its slot.
+constexpr long kCopyChunkRows = 16;
 
 void CheckImgNo(const char* where, long imgNo) {
   // Numbers above the 32-bit range would be cut when stored; refuse them like negative ones.
@@ -136,15 +140,19 @@ void iSeqImageBuffer::putBGRToBuffer(const unsigned char* bgr, long rows, long c
   if (static_cast<size_t>(rowStride < 0 ? -rowStride : rowStride) < rowBytes)
     ErrExit(kWhere, "rows %td bytes apart overlap rows of %zu bytes", rowStride, rowBytes);
   const bool contiguous = rowStride > 0 && static_cast<size_t>(rowStride) == rowBytes;
-  // Row by row into dst, which holds the frame's bytes one row after the other.
+  // Row by row into dst, which holds the frame's bytes one row after the other; large frames
+  // on several threads, as one thread alone does not reach the memory's speed.
   const auto copyRows = [&](unsigned char* dst) {
     if (bytes == 0) return;
-    if (contiguous) {
-      std::memcpy(dst, bgr, bytes);
-      return;
-    }
-    for (long v = 0; v < rows; ++v)
-      std::memcpy(dst + static_cast<size_t>(v) * rowBytes, bgr + v * rowStride, rowBytes);
+    ParallelRowsIfWorth(rows, kCopyChunkRows, cols / 8, [&](long begin, long end) {
+      if (contiguous) {
+        std::memcpy(dst + static_cast<size_t>(begin) * rowBytes, bgr + begin * rowStride,
+                    static_cast<size_t>(end - begin) * rowBytes);
+        return;
+      }
+      for (long v = begin; v < end; ++v)
+        std::memcpy(dst + static_cast<size_t>(v) * rowBytes, bgr + v * rowStride, rowBytes);
+    });
   };
   if (!m_packing) {
     Bytes gathered(bytes);
