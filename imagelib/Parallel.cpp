@@ -345,6 +345,18 @@ bool PostToCrew(std::function<void()> work, bool first) {
   return crew != nullptr && crew->Post(std::move(work), first);
 }
 
+bool HelpCrewUntil(const std::function<bool()>& done) {
+  if (t_arena == nullptr || t_arenaThreads <= 1) return false;
+  ParallelCrew* const crew = CrewAccess::Of(*t_arena);
+  if (crew == nullptr) return false;
+  crew->HelpUntil(done);
+  return true;
+}
+
+void PokeCrew(ParallelArena& arena) {
+  if (ParallelCrew* const crew = CrewAccess::Of(arena)) crew->Poke();
+}
+
 /// The idle members of the calling thread's arena leave, for work that the scheduler
 /// hands out itself.
 void DismissCrew() {

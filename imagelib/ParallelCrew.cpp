@@ -1,6 +1,7 @@
 #include "ParallelCrew.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace parallel_internal {
@@ -8,24 +9,28 @@ namespace parallel_internal {
 ParallelCrew::ParallelCrew(tbb::task_arena& arena, int members)
     : m_arena(arena), m_limit(std::max(members, 0)) {}
 
+ParallelCrew::Idle* ParallelCrew::TakeIdle(bool first) {
+  for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
+    if ((*it)->helper && !first) continue;
+    Idle* idle = *it;
+    m_idle.erase(std::next(it).base());
+    return idle;
+  }
+  return nullptr;
+}
+
 bool ParallelCrew::Post(std::function<void()> work, bool first) {
   bool start = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped) return false;
-    if (!m_idle.empty()) {
-      Idle* member = m_idle.back();
-      m_idle.pop_back();
-      member->work = std::move(work);
-      member->state = Idle::State::Given;
-      member->wake.notify_one();
+    if (Idle* idle = TakeIdle(first)) {
+      idle->work = std::move(work);
+      idle->state = Idle::State::Given;
+      idle->wake.notify_one();
       return true;
     }
-    if (first) {
-      m_queue.push_front(std::move(work));
-    } else {
-      m_queue.push_back(std::move(work));
-    }
+    (first ? m_first : m_queue).push_back(std::move(work));
     if (m_members < m_limit) {
       ++m_members;
       start = true;
@@ -63,9 +68,10 @@ void ParallelCrew::Serve() {
   };
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    if (!m_queue.empty()) {
-      std::function<void()> work = std::move(m_queue.front());
-      m_queue.pop_front();
+    std::deque<std::function<void()>>& queue = m_first.empty() ? m_queue : m_first;
+    if (!queue.empty()) {
+      std::function<void()> work = std::move(queue.front());
+      queue.pop_front();
       lock.unlock();
       run(work);
       lock.lock();
@@ -83,7 +89,7 @@ void ParallelCrew::Serve() {
     }
     if (me.state == Idle::State::Waiting) m_idle.erase(std::find(m_idle.begin(), m_idle.end(), &me));
     // Work queued meanwhile is still served; else the thread goes back to the scheduler.
-    if (!m_queue.empty()) continue;
+    if (!m_first.empty() || !m_queue.empty()) continue;
     break;
   }
   --m_members;
@@ -93,13 +99,56 @@ void ParallelCrew::Serve() {
   t_inParallel = outerInParallel;
 }
 
+void ParallelCrew::HelpUntil(const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  while (!done()) {
+    if (!m_first.empty()) {
+      std::function<void()> work = std::move(m_first.front());
+      m_first.pop_front();
+      lock.unlock();
+      work();
+      work = nullptr;
+      lock.lock();
+      continue;
+    }
+    Idle me;
+    me.helper = true;
+    m_idle.push_back(&me);
+    me.wake.wait(lock, [&me] { return me.state != Idle::State::Waiting; });
+    if (me.state == Idle::State::Given) {
+      lock.unlock();
+      me.work();
+      me.work = nullptr;
+      lock.lock();
+    }
+  }
+}
+
+void ParallelCrew::Poke() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto it = m_idle.begin(); it != m_idle.end();) {
+    if (!(*it)->helper) {
+      ++it;
+      continue;
+    }
+    (*it)->state = Idle::State::Leave;
+    (*it)->wake.notify_one();
+    it = m_idle.erase(it);
+  }
+}
+
 void ParallelCrew::Dismiss() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  for (Idle* member : m_idle) {
-    member->state = Idle::State::Leave;
-    member->wake.notify_one();
+  for (auto it = m_idle.begin(); it != m_idle.end();) {
+    // Threads in HelpUntil are no members: they stay.
+    if ((*it)->helper) {
+      ++it;
+      continue;
+    }
+    (*it)->state = Idle::State::Leave;
+    (*it)->wake.notify_one();
+    it = m_idle.erase(it);
   }
-  m_idle.clear();
 }
 
 void ParallelCrew::Stop() {

@@ -68,9 +68,13 @@ void ParallelGroup::Start(std::function<void()> body, bool alone) {
     ++m_impl->unfinished;
   }
   task->arena->TaskStarted();
-  // The crew's queue is first in, first out: the oldest tasks are taken first. Without a
-  // crew the scheduler's queue takes the ticket.
-  if (PostToCrew([task] { RunTicket(task.get()); }, false)) return;
+  // The crew's queue is first in, first out: the oldest tasks are taken first. A thread
+  // waiting for the group hears of the task. Without a crew the scheduler's queue takes the
+  // ticket.
+  if (PostToCrew([task] { RunTicket(task.get()); }, false)) {
+    PokeCrew(*task->arena);
+    return;
+  }
   SchedulerCall call(task->sync);
   tbb::this_task_arena::enqueue([task] { Ticket(task.get()); });
 }
@@ -115,12 +119,22 @@ void ParallelGroup::RunTaken(Task& task) {
   // The body's captures go before the task counts as ended (they may refer to what the
   // waiter frees next), and so does the arena's count (the arena may go after the group).
   task.body = nullptr;
-  task.arena->TaskEnded();
-  const std::lock_guard<std::mutex> lock(m_impl->mutex);
-  if (failure && !m_impl->failure) m_impl->failure = std::move(failure);
-  --m_impl->unfinished;
-  // Notified under the lock: once it is released, a waiter may destroy the group.
-  m_impl->ended.notify_all();
+  ParallelArena& arena = *task.arena;
+  arena.TaskEnded();
+  {
+    const std::lock_guard<std::mutex> lock(m_impl->mutex);
+    if (failure && !m_impl->failure) m_impl->failure = std::move(failure);
+    --m_impl->unfinished;
+    // Notified under the lock: once it is released, a waiter may destroy the group, which
+    // is not touched any more.
+    m_impl->ended.notify_all();
+  }
+  PokeCrew(arena);
+}
+
+bool ParallelGroup::HasUntaken() const {
+  return std::any_of(m_impl->queued.begin(), m_impl->queued.end(),
+                     [](const std::shared_ptr<Task>& task) { return !task->taken.load(); });
 }
 
 void ParallelGroup::Wait() {
@@ -139,7 +153,15 @@ void ParallelGroup::Wait() {
       lock.lock();
       continue;
     }
-    m_impl->ended.wait(lock);
+    // While the others run elsewhere, this thread takes chunks of the crew's loops (such as
+    // those of the tasks it waits for) until one ends or a task of the group is started.
+    lock.unlock();
+    const bool helped = HelpCrewUntil([this] {
+      const std::lock_guard<std::mutex> inner(m_impl->mutex);
+      return m_impl->unfinished == 0 || HasUntaken();
+    });
+    lock.lock();
+    if (!helped) m_impl->ended.wait(lock, [this] { return m_impl->unfinished == 0 || HasUntaken(); });
   }
   std::exception_ptr failure;
   std::swap(failure, m_impl->failure);

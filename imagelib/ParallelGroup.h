@@ -8,8 +8,9 @@
 /// them has returned, such as work on a frame that the next call needs. Wait, from inside
 /// the same arena (ParallelArena::Run), waits for every task of the group started so far:
 /// it runs those of them that no thread has taken yet itself, in the order they were
-/// started, and sleeps while the others run; it never runs anything else meanwhile, so a
-/// thread that waits for one group is not held up by another's work. A task may start tasks
+/// started, and while the others run it takes chunks of parallel loops that are waited for
+/// (such as those of the tasks it waits for) or sleeps; it runs no other task meanwhile, so
+/// a thread that waits for one group is not held up by another's work. A task may start tasks
 /// of any group of the same arena, but must never wait for one (a waiting task could hold up
 /// the task it waits for beneath it on its own thread).
 ///
@@ -42,5 +43,7 @@ private:
   static void Ticket(Task* task);
   /// The ticket's work, on a thread whose checks are on.
   static void RunTicket(Task* task);
+  /// True when a task of the group waits for a thread (under the group's lock).
+  bool HasUntaken() const;
   std::unique_ptr<Impl> m_impl;
 };

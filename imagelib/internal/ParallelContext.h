@@ -147,5 +147,10 @@ extern thread_local int t_arenaThreads;
 /// false when there is none (outside every arena, with one thread, or while the arena is
 /// rebuilt): the caller then runs the work itself. Work must not throw.
 bool PostToCrew(std::function<void()> work, bool first);
+/// ParallelCrew::HelpUntil with the crew of the arena the calling thread runs in; false,
+/// with nothing done, when there is none.
+bool HelpCrewUntil(const std::function<bool()>& done);
+/// ParallelCrew::Poke of arena's crew, if it has one.
+void PokeCrew(ParallelArena& arena);
 
 }  // namespace parallel_internal

@@ -31,10 +31,17 @@ public:
   ParallelCrew(const ParallelCrew&) = delete;
   ParallelCrew& operator=(const ParallelCrew&) = delete;
 
-  /// Hands work to an idle member, or queues it (first: ahead of the queued work) and starts
-  /// a member when fewer than the most run; false once the crew is stopped (the caller then
-  /// runs the work itself). Work must not throw.
+  /// Hands work to an idle member, or queues it and starts a member when fewer than the most
+  /// run; false once the crew is stopped (the caller then runs the work itself). Work must not
+  /// throw. Short work that a thread waits for (a loop's chunks: `first`) goes ahead of the
+  /// rest, and a thread in HelpUntil takes it too.
   bool Post(std::function<void()> work, bool first);
+  /// The calling thread, which is no member, runs the short work posted `first` until done()
+  /// holds, and sleeps while there is none; done() is asked under the crew's lock, again
+  /// after every Poke.
+  void HelpUntil(const std::function<bool()>& done);
+  /// The threads in HelpUntil ask their done() again.
+  void Poke();
   /// The idle members leave, so that their threads take the scheduler's own tasks.
   void Dismiss();
   /// No member is started any more and the idle ones leave; the busy ones leave after their
@@ -47,7 +54,10 @@ private:
     std::condition_variable wake;
     std::function<void()> work;
     enum class State { Waiting, Given, Leave } state = State::Waiting;
+    bool helper = false;  ///< a thread in HelpUntil: takes the first work only
   };
+  /// An idle thread that takes work posted first or not; null when there is none.
+  Idle* TakeIdle(bool first);
   /// A member's life: runs queued or given work until it is idle too long or told to leave.
   void Serve();
   /// A started member's entry on a scheduler thread.
@@ -56,6 +66,7 @@ private:
   tbb::task_arena& m_arena;
   const int m_limit;
   std::mutex m_mutex;  ///< guards everything below
+  std::deque<std::function<void()>> m_first;  ///< short work that a thread waits for
   std::deque<std::function<void()>> m_queue;
   std::vector<Idle*> m_idle;  ///< the last to wait is given work first (its caches are warm)
   int m_members = 0;          ///< started and not left

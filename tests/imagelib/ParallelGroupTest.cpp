@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -126,6 +127,45 @@ TEST(ParallelGroupThreads, WaitRunsItsOwnUntakenTasksAndNothingElse) {
     other.Wait();
   });
   EXPECT_TRUE(otherRan.load());
+}
+
+// A thread that waits for a task running elsewhere takes chunks of that task's parallel loop
+// (with two threads, the loop had no other thread to share it): the task's own thread holds
+// its first chunk until the waiter has taken one.
+TEST(ParallelGroupThreads, AWaiterTakesChunksOfTheLoopOfTheTaskItWaitsFor) {
+  ParallelArena arena(2);
+  ParallelGroup group;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false, waiterTookAChunk = false, gaveUp = false;
+  const std::thread::id waiter = std::this_thread::get_id();
+  arena.Run([&] {
+    group.Start([&] {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        started = true;
+      }
+      changed.notify_all();
+      ParallelRows(64, 1, [&](long, long) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (std::this_thread::get_id() == waiter) {
+          waiterTookAChunk = true;
+          changed.notify_all();
+          return;
+        }
+        if (gaveUp) return;
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return waiterTookAChunk; }))
+          gaveUp = true;
+      });
+    });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return started; });
+  }
+  arena.Run([&] { group.Wait(); });
+  EXPECT_TRUE(waiterTookAChunk);
+  EXPECT_FALSE(gaveUp);
 }
 
 TEST(ParallelGroupThreads, FailureReachesWaitOnceAndTheGroupStaysUsable) {
