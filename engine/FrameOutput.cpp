@@ -387,7 +387,11 @@ bool iSeqStabilizer::outputBlock(const iImage& out, long& v, long& h, long& rows
   h = 0;
   rows = out.Getnv();
   cols = out.Getnh();
-  if (!cropped) return true;
+  if (cropped) croppedWindow(out, v, h, rows, cols);
+  return true;
+}
+
+void iSeqStabilizer::croppedWindow(const iImage& out, long& v, long& h, long& rows, long& cols) const {
   const long up = requestedWindow.up;
   const long down = requestedWindow.down;
   const long left = requestedWindow.left;
@@ -401,7 +405,6 @@ bool iSeqStabilizer::outputBlock(const iImage& out, long& v, long& h, long& rows
   }
   v = up;
   h = left;
-  return true;
 }
 
 const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
@@ -425,22 +428,12 @@ const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
     CopyImageBlock(out, 0, 0, nv, nh, *m_written, 0, nh);
     return *m_written;
   }
-  const long up = requestedWindow.up;
-  const long down = requestedWindow.down;
-  const long left = requestedWindow.left;
-  const long right = requestedWindow.right;
-  rows = out.Getnv() - up - down;
-  cols = out.Getnh() - left - right;
-  if (rows < 1 || cols < 1) {
-    ErrExit(kWriteWhere,
-            "window borders (up %ld, down %ld, left %ld, right %ld) leave nothing of a %ldx%ld frame", up,
-            down, left, right, out.Getnv(), out.Getnh());
-  }
   // The incoming frame's window on the left, the stabilized frame's window on the right.
+  croppedWindow(out, v, h, rows, cols);
   EnsureImageLike(m_written, out);
   m_written->Resize(rows, 2 * cols);
-  CopyImageBlock(incoming, up, left, rows, cols, *m_written, 0, 0);
-  CopyImageBlock(out, up, left, rows, cols, *m_written, 0, cols);
+  CopyImageBlock(incoming, v, h, rows, cols, *m_written, 0, 0);
+  CopyImageBlock(out, v, h, rows, cols, *m_written, 0, cols);
   return *m_written;
 }
 

@@ -273,6 +273,8 @@ private:
   /// The block of out that is written: the window when cropping, else all of it; false when
   /// the incoming frame goes beside it (composeOutput builds that frame).
   bool outputBlock(const iImage& out, long& v, long& h, long& rows, long& cols) const;
+  /// The block of out inside the requested window's borders; ErrExit when they leave nothing.
+  void croppedWindow(const iImage& out, long& v, long& h, long& rows, long& cols) const;
   /// Luminance of frame into lum, reduced to half its columns in field mode (through full).
   void takeLuminance(const iImage& frame, iImageR& lum, iImageR& full) const;
   /// Blackens the pixels of stabilized without a valid source.

@@ -125,23 +125,18 @@ void ParallelCrew::HelpUntil(const std::function<bool()>& done) {
 }
 
 void ParallelCrew::Poke() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (auto it = m_idle.begin(); it != m_idle.end();) {
-    if (!(*it)->helper) {
-      ++it;
-      continue;
-    }
-    (*it)->state = Idle::State::Leave;
-    (*it)->wake.notify_one();
-    it = m_idle.erase(it);
-  }
+  Release(true);
 }
 
+// Threads in HelpUntil are no members: dismissing leaves them waiting.
 void ParallelCrew::Dismiss() {
+  Release(false);
+}
+
+void ParallelCrew::Release(bool helpers) {
   std::lock_guard<std::mutex> lock(m_mutex);
   for (auto it = m_idle.begin(); it != m_idle.end();) {
-    // Threads in HelpUntil are no members: they stay.
-    if ((*it)->helper) {
+    if ((*it)->helper != helpers) {
       ++it;
       continue;
     }

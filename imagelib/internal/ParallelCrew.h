@@ -58,6 +58,8 @@ private:
   };
   /// An idle thread that takes work posted first or not; null when there is none.
   Idle* TakeIdle(bool first);
+  /// The idle threads in HelpUntil (helpers) or the idle members stop waiting.
+  void Release(bool helpers);
   /// A member's life: runs queued or given work until it is idle too long or told to leave.
   void Serve();
   /// A started member's entry on a scheduler thread.
