@@ -337,6 +337,7 @@ namespace parallel_internal {
 
 struct CrewAccess {
   static ParallelCrew* Of(ParallelArena& arena) { return arena.m_impl->crew.get(); }
+  static std::shared_ptr<ParallelCrew> Held(ParallelArena& arena) { return arena.m_impl->crew; }
 };
 
 bool PostToCrew(std::function<void()> work, bool first) {
@@ -353,8 +354,8 @@ bool HelpCrewUntil(const std::function<bool()>& done) {
   return true;
 }
 
-void PokeCrew(ParallelArena& arena) {
-  if (ParallelCrew* const crew = CrewAccess::Of(arena)) crew->Poke();
+std::shared_ptr<ParallelCrew> CrewOf(ParallelArena& arena) {
+  return CrewAccess::Held(arena);
 }
 
 /// The idle members of the calling thread's arena leave, for work that the scheduler

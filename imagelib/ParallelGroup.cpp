@@ -11,6 +11,7 @@
 
 #include "Parallel.h"
 #include "ParallelContext.h"
+#include "ParallelCrew.h"
 
 using namespace parallel_internal;  // NOLINT: the row helper's shared state
 
@@ -72,7 +73,7 @@ void ParallelGroup::Start(std::function<void()> body, bool alone) {
   // waiting for the group hears of the task. Without a crew the scheduler's queue takes the
   // ticket.
   if (PostToCrew([task] { RunTicket(task.get()); }, false)) {
-    PokeCrew(*task->arena);
+    if (const std::shared_ptr<ParallelCrew> crew = CrewOf(*task->arena)) crew->Poke();
     return;
   }
   SchedulerCall call(task->sync);
@@ -117,10 +118,11 @@ void ParallelGroup::RunTaken(Task& task) {
   t_arenaThreads = outerThreads;
   t_inParallel = outerInParallel;
   // The body's captures go before the task counts as ended (they may refer to what the
-  // waiter frees next), and so does the arena's count (the arena may go after the group).
+  // waiter frees next), and so does the arena's count (the arena may go after the group, or
+  // be built anew); its crew is held to tell a waiter in it of the end.
   task.body = nullptr;
-  ParallelArena& arena = *task.arena;
-  arena.TaskEnded();
+  const std::shared_ptr<ParallelCrew> crew = CrewOf(*task.arena);
+  task.arena->TaskEnded();
   {
     const std::lock_guard<std::mutex> lock(m_impl->mutex);
     if (failure && !m_impl->failure) m_impl->failure = std::move(failure);
@@ -129,7 +131,7 @@ void ParallelGroup::RunTaken(Task& task) {
     // is not touched any more.
     m_impl->ended.notify_all();
   }
-  PokeCrew(arena);
+  if (crew) crew->Poke();
 }
 
 bool ParallelGroup::HasUntaken() const {

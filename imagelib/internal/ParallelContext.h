@@ -6,6 +6,7 @@
 #include <oneapi/tbb/task_scheduler_observer.h>
 
 #include <functional>
+#include <memory>
 
 #include "Parallel.h"
 
@@ -150,7 +151,9 @@ bool PostToCrew(std::function<void()> work, bool first);
 /// ParallelCrew::HelpUntil with the crew of the arena the calling thread runs in; false,
 /// with nothing done, when there is none.
 bool HelpCrewUntil(const std::function<bool()>& done);
-/// ParallelCrew::Poke of arena's crew, if it has one.
-void PokeCrew(ParallelArena& arena);
+class ParallelCrew;
+/// The crew of arena (null when it has none), held: it may outlive the arena or its rebuild.
+/// Only while the arena's Run or one of its tasks is under way is the arena certain to exist.
+std::shared_ptr<ParallelCrew> CrewOf(ParallelArena& arena);
 
 }  // namespace parallel_internal
