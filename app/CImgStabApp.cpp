@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <strings.h>
 #include <vector>
 
@@ -43,6 +45,22 @@ std::string WithoutExtension(const std::string& path) {
   std::string folder, name;
   CQXFileInfo::SplitPath(path, &folder, &name, nullptr);
   return folder + name;
+}
+
+// The favourite's values in the section "Favorite": its name, then its six numbers.
+constexpr const char* kFavoriteNames[] = {"name",          "bitrate",  "bitrate_valid", "quality",
+                                          "quality_valid", "keyframe", "keyframe_valid"};
+
+std::vector<std::string> FavoriteTexts(const CTesselineCompressor& favorite) {
+  const CCompressorSetting& s = favorite.GetSetting();
+  using Settings = CImgStabAppSettings;
+  return {favorite.GetName(),
+          Settings::NumberText(s.bitrate),
+          Settings::NumberText(s.bitrate_valid),
+          Settings::NumberText(s.quality),
+          Settings::NumberText(s.quality_valid),
+          Settings::NumberText(s.keyframe),
+          Settings::NumberText(s.keyframe_valid)};
 }
 
 }  // namespace
@@ -228,15 +246,18 @@ int CImgStabApp::MeasureDialogTemplate(UINT templateId, DLGPROC procedure, LPARA
 int CImgStabApp::ExitInstance() {
   m_VersionInfo.reset();
   if (m_Favorite) {
-    const CCompressorSetting& s = m_Favorite->GetSetting();
+    // As the settings: what the program left as it was read does not undo a change made in
+    // the store meanwhile.
     theRegistry.SetSection("Favorite");
-    theRegistry.WriteString("name", m_Favorite->GetName().c_str());
-    theRegistry.WriteDword("bitrate", static_cast<DWORD>(s.bitrate));
-    theRegistry.WriteDword("bitrate_valid", static_cast<DWORD>(s.bitrate_valid));
-    theRegistry.WriteDword("quality", static_cast<DWORD>(s.quality));
-    theRegistry.WriteDword("quality_valid", static_cast<DWORD>(s.quality_valid));
-    theRegistry.WriteDword("keyframe", static_cast<DWORD>(s.keyframe));
-    theRegistry.WriteDword("keyframe_valid", static_cast<DWORD>(s.keyframe_valid));
+    const std::vector<std::string> now = FavoriteTexts(*m_Favorite);
+    for (size_t i = 0; i < now.size(); ++i) {
+      const bool text = i == 0;
+      const CImgStabAppSettings::StoredValue read =
+          i < m_FavoriteRead.size()
+              ? m_FavoriteRead[i]
+              : CImgStabAppSettings::StoredValue{kFavoriteNames[i], text, std::nullopt, std::nullopt};
+      CImgStabAppSettings::WriteBack(read, now[i]);
+    }
     m_Favorite.reset();
   }
   m_Settings.Save();
@@ -365,6 +386,18 @@ void CImgStabApp::LoadFavoriteCompressor() {
     m_Favorite = std::make_unique<CTesselineCompressor>(name, 0, nullptr, 0);
     m_Favorite->SetSetting(setting);
   }
+  // What the store held and what became of it, for the shut-down to tell the program's
+  // changes from those made in the store meanwhile.
+  m_FavoriteRead.clear();
+  const std::vector<std::string> loaded =
+      m_Favorite ? FavoriteTexts(*m_Favorite) : std::vector<std::string>();
+  for (size_t i = 0; i < std::size(kFavoriteNames); ++i) {
+    const bool text = i == 0;
+    std::optional<std::string> made;
+    if (i < loaded.size()) made = loaded[i];
+    m_FavoriteRead.push_back(CImgStabAppSettings::StoredValue{
+        kFavoriteNames[i], text, CImgStabAppSettings::ReadStored(kFavoriteNames[i], text), made});
+  }
 }
 
 void CImgStabApp::ReadSourceVideoInfo() {
@@ -445,9 +478,17 @@ void CImgStabApp::ShowSettingsReport() const {
 }
 
 HRESULT CImgStabApp::StartProcessing(int runHere) {
+  JoinProcessing();
+  // Taken here, on the thread that changes the settings: the run reads only this copy (and
+  // the stop flag and the receiver, which stay where they are).
+  m_Run.job = m_Settings.job;
+  m_Run.outputMode = m_Settings.outputMode;
+  m_Run.dvAviFileType = m_Settings.dvAviFileType;
+  m_Run.dvResolution = m_Settings.dvResolution;
+  m_Run.dvVideoFormat = m_Settings.dvVideoFormat;
+  m_RunResult = S_OK;
   m_Settings.stopRequested.store(0);
   if (runHere) return ProcessVideoThread(this);
-  JoinProcessing();
   m_Thread = std::thread([this] { ProcessVideoThread(this); });
   return S_OK;
 }
@@ -471,6 +512,15 @@ void Post(CProcessObserver* window, UINT message, WPARAM wparam) {
   if (window) window->PostMessage(message, wparam, 0);
 }
 
+// A message of the run for the user: through the receiver, which may keep it for its window.
+void Say(CProcessObserver* window, const std::string& text, UINT type) {
+  if (text.empty()) return;
+  if (window)
+    window->ShowMessage(text, type);
+  else
+    MessageBoxA(nullptr, text.c_str(), nullptr, type);
+}
+
 }  // namespace
 
 std::string CImgStabApp::ProgramPath() const {
@@ -478,14 +528,14 @@ std::string CImgStabApp::ProgramPath() const {
 }
 
 CFailureHint::Context CImgStabApp::HintContext() const {
-  // The job as the options left it: the builders change their own copy (halved heights,
+  // The run's job as it was started: the builders change their own copy (halved heights,
   // the compressor found for "<Same as Input>").
-  const CStabilizationJob& job = m_Settings.job;
+  const CStabilizationJob& job = m_Run.job;
   CFailureHint::Context context;
   context.source = job.source;
   context.destination = job.destination;
   context.compressorName = job.compressorName;
-  context.outputMode = m_Settings.outputMode;
+  context.outputMode = m_Run.outputMode;
   context.width = job.inputWidth;
   context.height = job.inputHeight;
   for (size_t i = 0; i < m_Compressors.GetCount(); ++i) context.compressors.push_back(m_Compressors.GetAt(i)->GetName());
@@ -533,12 +583,17 @@ std::string CImgStabApp::FormatWithCode(const std::string& format, const std::st
 HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   CImgStabAppSettings& settings = app->m_Settings;
-  CStabilizationJob job = settings.job;
-  const int outputMode = settings.outputMode;
+  // The builders change their own copy of the run's job.
+  CStabilizationJob job = app->m_Run.job;
+  const int outputMode = app->m_Run.outputMode;
   DvOptions dv;
-  dv.dvAviFileType = settings.dvAviFileType;
-  dv.dvResolution = settings.dvResolution;
-  dv.dvVideoFormat = settings.dvVideoFormat;
+  dv.dvAviFileType = app->m_Run.dvAviFileType;
+  dv.dvResolution = app->m_Run.dvResolution;
+  dv.dvVideoFormat = app->m_Run.dvVideoFormat;
+  // Messages go through the receiver, never straight to a window: the window's thread may be
+  // waiting for this one (closing while it runs), and a box shown through it would wait for
+  // that thread in turn.
+  CProcessObserver* const window = settings.notifyWindow;
   DWORD fourcc = 0;
   HRESULT fourccResult;
   {
@@ -551,10 +606,11 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
   bool stopped = false;
   {
     // Writing the destination would replace the source before it was read: refused
-    // before anything is deleted or written.
+    // before anything is written.
     if (SameFile(job.source, job.destination)) {
-      MessageBoxA(nullptr, app->LoadAppString(app_strings::kSameFile).c_str(), nullptr, MB_OK | MB_ICONERROR);
-      Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
+      Say(window, app->LoadAppString(app_strings::kSameFile), MB_OK | MB_ICONERROR);
+      app->m_RunResult = E_INVALIDARG;
+      Post(window, WM_PROCESS_DONE, 1);
       CoUninitialize();
       return E_INVALIDARG;
     }
@@ -576,17 +632,18 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
       std::string message;
       if (!text.empty()) message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
       // The cause leads: the family's text names a system part that is rarely what failed.
-      message = app->FailureMessage(result, message);
-      if (!message.empty()) MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONERROR);
-      Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
+      Say(window, app->FailureMessage(result, message), MB_OK | MB_ICONERROR);
+      app->m_RunResult = result;
+      Post(window, WM_PROCESS_DONE, 1);
     } else {
       RunNotify notify;
-      notify.window = settings.notifyWindow;
+      notify.window = window;
       notify.stopRequested = &settings.stopRequested;
       result = graph.RunGraph(notify, &stopped);
       if (result >= 0) {
-        Post(settings.notifyWindow, WM_PROCESS_DONE, 0);
         result = stopped ? E_ABORT : S_OK;
+        app->m_RunResult = result;
+        Post(window, WM_PROCESS_DONE, 0);
       } else {
         // The runtime's text for the whole code, with the code, and on the next line what the
         // stabilization filter found (the engine's own text when it failed).
@@ -595,9 +652,9 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
         std::string message;
         if (text[0]) message = FormatWithCode(app->LoadAppString(app_strings::kErrorFormat), text, result);
         if (!graph.RunWarning().empty()) message += (message.empty() ? "" : "\n") + graph.RunWarning();
-        message = app->FailureMessage(result, message);
-        if (!message.empty()) MessageBoxA(nullptr, message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
-        Post(settings.notifyWindow, WM_PROCESS_DONE, 1);
+        Say(window, app->FailureMessage(result, message), MB_OK | MB_ICONWARNING);
+        app->m_RunResult = result;
+        Post(window, WM_PROCESS_DONE, 1);
       }
     }
   }

@@ -48,6 +48,10 @@ constexpr UINT kHelp = 902;
 constexpr UINT kNoDisplay = 903;
 /// A stopped run: "%s" is the destination, which was left as it was.
 constexpr UINT kInterrupted = 910;
+/// The end of a run from the window that was stopped, or failed: "%s" is the source's file
+/// name (the status pane and the title show it).
+constexpr UINT kRunStopped = 940;
+constexpr UINT kRunFailed = 941;
 }  // namespace app_strings
 
 class CImgStabApp : public CCmdTarget {
@@ -96,9 +100,16 @@ class CImgStabApp : public CCmdTarget {
   std::string MakeDestinationName(const std::string& source) const;
   void ShowSettingsReport() const;
 
-  /// With runHere the job runs on the calling thread and its result is returned; else a
-  /// worker thread runs it and 0 is returned.
+  /// Copies the job and the options of the run from the settings, on the calling thread, then
+  /// with runHere runs it there and returns its result; else a worker thread runs it and 0 is
+  /// returned.
   HRESULT StartProcessing(int runHere);
+  /// The job of the run started last, as the start took it: the run works on it while the
+  /// window goes on changing the settings' job.
+  const CStabilizationJob& GetRunJob() const { return m_Run.job; }
+  /// How the run started last ended: S_OK completed, E_ABORT stopped on request, else its
+  /// failure. Valid once its thread has been joined.
+  HRESULT GetRunResult() const { return m_RunResult; }
   void RequestStop() { m_Settings.stopRequested.store(1); }
   /// Waits for the worker thread, if any.
   void JoinProcessing();
@@ -147,7 +158,7 @@ class CImgStabApp : public CCmdTarget {
   void SetProgramPath(const std::string& path) { m_ProgramPath = path; }
   /// The program's own path (as set, else the running program's).
   std::string ProgramPath() const;
-  /// What a failure's cause is looked for with: the job as the options left it.
+  /// What a failure's cause is looked for with: the run's job as it was started.
   CFailureHint::Context HintContext() const;
   /// What a failed job shows: the failure's cause when it is known (what failed and what to
   /// do), then the system's message with the code; the message alone without a cause.
@@ -170,7 +181,20 @@ class CImgStabApp : public CCmdTarget {
   CTesselineCompressors m_Compressors;
   std::unique_ptr<CQXVersionInfo> m_VersionInfo;
   std::thread m_Thread;
+  /// What a run works on, copied from the settings when it starts.
+  struct RunCopy {
+    CStabilizationJob job;
+    int outputMode = 1;
+    int dvAviFileType = 2;
+    int dvResolution = 2012;
+    int dvVideoFormat = 2001;
+  };
+  /// Written by StartProcessing only, when no run goes on; read by the run and the window.
+  RunCopy m_Run;
+  HRESULT m_RunResult = S_OK;
   std::unique_ptr<CTesselineCompressor> m_Favorite;
+  /// The favourite's values as LoadFavoriteCompressor read them.
+  std::vector<CImgStabAppSettings::StoredValue> m_FavoriteRead;
   CImgStabAppSettings m_Settings;
   int m_Processing = 0;
   std::vector<WORD> m_LanguageIds;

@@ -1,5 +1,7 @@
 #include "CImgStabAppSettings.h"
 
+#include <iterator>
+
 #include "CMainFrame.h"
 #include "CRQRegistry.h"
 #include "CTesselineCompressor.h"
@@ -18,6 +20,30 @@ bool ReadInt(const char* name, int* field) {
   *field = static_cast<int>(value);
   return true;
 }
+
+using Settings = CImgStabAppSettings;
+
+// The values Save writes, in its order, each as the store's text of it.
+struct Value {
+  const char* name;
+  bool text;
+  std::string (*get)(const Settings&);
+};
+
+const Value kValues[] = {
+    {"Compressor Mode", false, [](const Settings& s) { return Settings::NumberText(s.compressorMode); }},
+    {"viswin", false, [](const Settings& s) { return Settings::NumberText(s.visiblePanes); }},
+    {"overwrite", false, [](const Settings& s) { return Settings::NumberText(s.overwrite); }},
+    {"workdir", true, [](const Settings& s) { return s.workDir; }},
+    {"useworkdir", false, [](const Settings& s) { return Settings::NumberText(s.useWorkDir); }},
+    {"language", false, [](const Settings& s) { return Settings::NumberText(s.language); }},
+    {"output mode", false, [](const Settings& s) { return Settings::NumberText(s.outputMode); }},
+    {"dvfieldorder", false, [](const Settings& s) { return Settings::NumberText(s.job.fieldOrder); }},
+    {"dvavifiletype", false, [](const Settings& s) { return Settings::NumberText(s.dvAviFileType); }},
+    {"dvresolution", false, [](const Settings& s) { return Settings::NumberText(s.dvResolution); }},
+    {"dvvideoformat", false, [](const Settings& s) { return Settings::NumberText(s.dvVideoFormat); }},
+    {"dvinterlace", false, [](const Settings& s) { return Settings::NumberText(s.job.interlaced); }},
+};
 
 }  // namespace
 
@@ -41,22 +67,43 @@ void CImgStabAppSettings::Load() {
   ReadInt("dvresolution", &dvResolution);
   ReadInt("dvvideoformat", &dvVideoFormat);
   ReadInt("dvinterlace", &job.interlaced);
+  // What the store held and what became of it, for Save to tell the program's changes from
+  // those made in the store while the program ran.
+  m_Read.clear();
+  for (const Value& v : kValues)
+    m_Read.push_back(StoredValue{v.name, v.text, ReadStored(v.name, v.text), v.get(*this)});
 }
 
 void CImgStabAppSettings::Save() {
   theRegistry.SetSection(kSection);
-  theRegistry.WriteDword("Compressor Mode", static_cast<DWORD>(compressorMode));
-  theRegistry.WriteDword("viswin", static_cast<DWORD>(visiblePanes));
-  theRegistry.WriteDword("overwrite", static_cast<DWORD>(overwrite));
-  theRegistry.WriteString("workdir", workDir.c_str());
-  theRegistry.WriteDword("useworkdir", static_cast<DWORD>(useWorkDir));
-  theRegistry.WriteDword("language", static_cast<DWORD>(language));
-  theRegistry.WriteDword("output mode", static_cast<DWORD>(outputMode));
-  theRegistry.WriteDword("dvfieldorder", static_cast<DWORD>(job.fieldOrder));
-  theRegistry.WriteDword("dvavifiletype", static_cast<DWORD>(dvAviFileType));
-  theRegistry.WriteDword("dvresolution", static_cast<DWORD>(dvResolution));
-  theRegistry.WriteDword("dvvideoformat", static_cast<DWORD>(dvVideoFormat));
-  theRegistry.WriteDword("dvinterlace", static_cast<DWORD>(job.interlaced));
+  for (size_t i = 0; i < std::size(kValues); ++i) {
+    const Value& v = kValues[i];
+    WriteBack(m_Read.empty() ? StoredValue{v.name, v.text, std::nullopt, std::nullopt} : m_Read[i],
+              v.get(*this));
+  }
+}
+
+std::optional<std::string> CImgStabAppSettings::ReadStored(const char* name, bool text) {
+  if (text) {
+    char buffer[CRQRegistry::kMaxText];
+    if (theRegistry.ReadString(name, buffer) != S_OK) return std::nullopt;
+    return std::string(buffer);
+  }
+  DWORD value = 0;
+  if (theRegistry.ReadDword(name, &value) != S_OK) return std::nullopt;
+  return std::to_string(value);
+}
+
+void CImgStabAppSettings::WriteBack(const StoredValue& read, const std::string& now) {
+  // The store is read again now: another program may have written it since it was read.
+  const std::optional<std::string> stored = ReadStored(read.name, read.text);
+  if (stored == now) return;
+  // Unchanged here and changed there: the other program's value stands.
+  if (read.loaded == now && stored != read.stored) return;
+  if (read.text)
+    theRegistry.WriteString(read.name, now.c_str());
+  else
+    theRegistry.WriteDword(read.name, static_cast<DWORD>(std::stoul(now)));
 }
 
 void CImgStabAppSettings::SetCompressorMode(int mode) {

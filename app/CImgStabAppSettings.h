@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,27 @@ class CImgStabAppSettings {
 
   /// Reads the section "Settings" of the registry helper's root.
   void Load();
-  /// Writes it back ("region" excepted).
+  /// Writes it back ("region" excepted). After a Load, only what the program changed or what
+  /// the store lacks goes back: a value someone else changed in the store meanwhile (with
+  /// reg while the window was open) is left as they set it.
   void Save();
+
+  /// One value of a registry section: a number (REG_DWORD) or a text (REG_SZ).
+  struct StoredValue {
+    const char* name;
+    bool text;
+    /// What the store held when it was read (a number in decimal); nothing when it held none.
+    std::optional<std::string> stored;
+    /// What the program made of it then; nothing when it had no value of its own.
+    std::optional<std::string> loaded;
+  };
+  /// What the current section of the registry helper holds for the value now.
+  static std::optional<std::string> ReadStored(const char* name, bool text);
+  /// Writes now into the current section, unless it stands there already, or the program left
+  /// the value as it was read while someone else changed it in the store (then theirs stands).
+  static void WriteBack(const StoredValue& read, const std::string& now);
+  /// A number as the store's text of it.
+  static std::string NumberText(int value) { return std::to_string(static_cast<DWORD>(value)); }
   /// Mode 0 ask, 1 favourite compressor, 2 "<Same as Input>"; others become 0.
   void SetCompressorMode(int mode);
   void SetBatchMode(int on);
@@ -75,4 +95,6 @@ class CImgStabAppSettings {
 
  private:
   std::function<const CTesselineCompressor*()> m_FavoriteSource;
+  /// The values as Load read them; empty before a Load, when Save writes every one.
+  std::vector<StoredValue> m_Read;
 };

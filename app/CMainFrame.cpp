@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "AcceleratorTable.h"
@@ -34,6 +35,7 @@
 #include "FillRectSolid.h"
 #include "HelpCommands.h"
 #include "MessageBoxes.h"
+#include "MessageSink.h"
 #include "ResourceTextFormat.h"
 #include "ShellCommands.h"
 #include "SystemMetrics.h"
@@ -697,7 +699,7 @@ void CMainFrame::OnStart() {
     }
   }
 
-  // Writing over the source would delete it before the run reads it.
+  // The run would write its result over the file it reads.
   if (ok && CImgStabApp::SameFile(job.source, job.destination)) {
     ok = false;
     ShowBox(app->LoadAppString(app_strings::kSameFile), MB_OK | MB_ICONERROR);
@@ -712,12 +714,16 @@ void CMainFrame::OnStart() {
     }
   }
 
+  // An existing destination stays until the run's writer puts the new file in its place: a
+  // run that fails or is stopped leaves it as it was.
   if (ok) {
-    std::remove(job.destination.c_str());
     app->StartProcessing(0);
     app->SetProcessing(1);
   }
-  if (m_statusWnd && m_statusWnd->GetSafeHwnd()) m_statusWnd->PostMessage(WM_PROCESS_PROGRESS, 0, 0);
+  if (m_statusWnd && m_statusWnd->GetSafeHwnd()) {
+    m_statusWnd->SetOutcome(std::string());
+    m_statusWnd->PostMessage(WM_PROCESS_PROGRESS, 0, 0);
+  }
   UpdateControls();
 }
 
@@ -727,33 +733,74 @@ void CMainFrame::OnStop() {
 
 LRESULT CMainFrame::OnProcessProgress(WPARAM hundredths, LPARAM frames) {
   if (m_statusWnd && m_statusWnd->GetSafeHwnd()) m_statusWnd->PostMessage(WM_PROCESS_PROGRESS, hundredths, frames);
+  // The running job's source: the settings' job may have been changed since the start.
   const CImgStabApp* app = GetImgStabApp();
-  const std::string source = app ? const_cast<CImgStabApp*>(app)->GetJob().source : std::string();
+  const std::string source = app ? app->GetRunJob().source : std::string();
   SetWindowText(ProgressTitle(LoadResourceString(strings::kCompleted), hundredths, source, GetProductName()).c_str());
   return 1;
 }
 
 LRESULT CMainFrame::OnProcessDone(WPARAM failed, LPARAM frames) {
-  if (m_statusWnd && m_statusWnd->GetSafeHwnd())
-    m_statusWnd->PostMessage(WM_PROCESS_PROGRESS, failed == 0 ? 10000 : failed, frames);
   CImgStabApp* app = GetImgStabApp();
   if (app) {
     // The run has posted its last message: its thread is ending.
     app->JoinProcessing();
     app->SetProcessing(0);
-    if (app->GetSettings().batchMode) {
+  }
+  // A stop is no completion; a stop that came after the writer had put the file in place
+  // leaves a completed run.
+  const bool stopped = failed == 0 && app && app->GetRunResult() == E_ABORT;
+  const bool completed = failed == 0 && !stopped;
+  const std::string source = app ? FileNameOf(app->GetRunJob().source) : std::string();
+  std::string outcome;
+  if (completed)
+    outcome = FormatResourceText(LoadResourceString(strings::kCompleted), std::string(), 100.0) + source;
+  else
+    outcome = FormatResourceText(
+        LoadResourceString(stopped ? app_strings::kRunStopped : app_strings::kRunFailed), source, 0.0);
+  if (m_statusWnd && m_statusWnd->GetSafeHwnd()) {
+    m_statusWnd->PostMessage(WM_PROCESS_PROGRESS, completed ? 10000 : 0, frames);
+    m_statusWnd->SetOutcome(outcome);
+  }
+  const std::string outcomeTitle = completed ? GetProductName() : outcome + " - " + GetProductName();
+  SetWindowText(outcomeTitle.c_str());
+  // What the run had to say about its failure, shown on this thread: the run did not wait.
+  const HWND window = m_hWnd;
+  for (const auto& [text, type] : m_observer.TakeMessages()) {
+    MessageBoxA(nullptr, text.c_str(), nullptr, type);
+    // Closed while the box was open (a stop signal does that): the frame is gone.
+    if (!::IsWindow(window)) return 0;
+  }
+  bool batchGoesOn = false;
+  if (app && app->GetSettings().batchMode) {
+    // Stop ends the whole batch, also when the file had just been completed.
+    if (stopped || app->GetSettings().stopRequested.load() != 0) {
+      EndBatch(false);
+    } else {
       m_batchRestart = false;
       OnStart();
+      batchGoesOn = true;
     }
   }
   RefreshSettingsPanes();
   UpdateControls();
-  SetWindowText(GetProductName().c_str());
+  // The next start of a batch has cleared the status pane: the title goes with it.
+  SetWindowText(batchGoesOn ? GetProductName().c_str() : outcomeTitle.c_str());
   return 1;
 }
 
 void CMainFrame::ProcessObserver::PostMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   if (m_window) ::PostMessage(m_window, message, wparam, lparam);
+}
+
+void CMainFrame::ProcessObserver::ShowMessage(const std::string& text, UINT type) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_messages.emplace_back(text, type);
+}
+
+std::vector<std::pair<std::string, UINT>> CMainFrame::ProcessObserver::TakeMessages() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return std::exchange(m_messages, {});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1004,13 +1051,17 @@ void CMainFrame::OnClose() {
 void CMainFrame::OnDestroy() {
   SaveWindowPlacement();
   if (CImgStabApp* app = GetImgStabApp()) {
-    // A run still going stops first: it posts to this window until it ends.
+    // A run still going stops first: it posts to this window until it ends. It never waits
+    // for this thread (its messages are kept for the frame), so the wait ends.
     if (app->IsProcessing()) app->RequestStop();
     app->JoinProcessing();
     app->SetProcessing(0);
     if (app->GetSettings().notifyWindow == &m_observer) app->GetSettings().notifyWindow = nullptr;
   }
   m_observer.m_window = nullptr;
+  // A failure the run met as the window went still gets said, where no box is needed.
+  for (const auto& [text, type] : m_observer.TakeMessages())
+    std::fprintf(stderr, "%s: %s\n", vt::ProgramName().c_str(), text.c_str());
   if (const CImgStabApp* app = GetImgStabApp()) WinHelp(m_hWnd, app->GetHelpFile().c_str(), HELP_QUIT, 0);
   CMediaFrameBaseWnd::OnDestroy();
 }

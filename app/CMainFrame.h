@@ -5,7 +5,10 @@
 // one file after the other, shows the run's progress in its title and the status pane,
 // keeps its placement in the registry and switches the language at run time.
 
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CMediaFrameBaseWnd.h"
 #include "ProcessMessages.h"
@@ -194,7 +197,15 @@ class CMainFrame : public CMediaFrameBaseWnd {
   class ProcessObserver : public CProcessObserver {
    public:
     void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+    /// Kept for the frame, which shows it when the run's end arrives.
+    void ShowMessage(const std::string& text, UINT type) override;
+    /// The kept messages (text and box type), taken out.
+    std::vector<std::pair<std::string, UINT>> TakeMessages();
     HWND m_window = nullptr;
+
+   private:
+    std::mutex m_lock;
+    std::vector<std::pair<std::string, UINT>> m_messages;
   };
 
   int m_dragMode = 0;

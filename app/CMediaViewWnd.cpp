@@ -135,6 +135,14 @@ void CMediaViewWnd::CloseVideo(int index) {
   if (m_controlBar != nullptr && m_controlBar->GetSafeHwnd() != nullptr) m_controlBar->UpdateButtons(nullptr);
 }
 
+void CMediaViewWnd::EnableFrame(bool disable) {
+  CImgBaseFrameWnd::EnableFrame(disable);
+  // The frame enables every child, but the slider has a position to show only while a video
+  // is loaded: without one it stays as CloseVideo left it, whatever set the job meanwhile.
+  const bool loaded = (m_players[0] != nullptr && m_loaded[0]) || (m_players[1] != nullptr && m_loaded[1]);
+  if (!disable && !loaded && m_slider.GetSafeHwnd() != nullptr) m_slider.EnableWindow(FALSE);
+}
+
 void CMediaViewWnd::CloseAllVideos() {
   CloseVideo(0);
   CloseVideo(1);
@@ -273,11 +281,14 @@ void CMediaViewWnd::UpdateDisplaySize() {
   const int w = content.Width();
   const int h = content.Height();
   // The room of one video, within the content rectangle: the left half beside the other
-  // above the slider and the bar, or the upper half above it.
+  // above the slider and the bar, or the upper half above it. Above and below each box stays
+  // room for its label (the box is centred), so no label reaches the caption bar or the box
+  // above it.
+  const int margin = std::max(8, LabelRoom());
   int availableWidth = w > h ? w / 2 : w;
   int availableHeight = w > h ? h - 50 : h / 2 - 28;
   availableWidth -= 16;
-  availableHeight -= 16;
+  availableHeight -= 2 * margin;
   long videoWidth = 128;
   long videoHeight = 96;
   if (IsCurrentOpen() && CurrentPlayer()->GetVideoWidth() > 0 && CurrentPlayer()->GetVideoHeight() > 0) {
@@ -291,6 +302,12 @@ void CMediaViewWnd::UpdateDisplaySize() {
   m_displayWidth = static_cast<int>(static_cast<double>(videoWidth) * scale);
   m_displayHeight = static_cast<int>(static_cast<double>(videoHeight) * scale);
   PositionPlayers();
+}
+
+int CMediaViewWnd::LabelRoom() {
+  LOGFONT font{};
+  m_guiSet.GetFont().GetLogFont(&font);
+  return 6 - static_cast<int>(font.lfHeight);
 }
 
 CRect CMediaViewWnd::GetDisplayRect(int index) const {
@@ -576,9 +593,7 @@ void CMediaViewWnd::OnPaint() {
   m_title = m_loaded[m_current] ? m_paths[m_current] : LoadText(kNoVideoText);
   DrawBackground(&dc);
   if (IsWindowEnabled()) {
-    LOGFONT font{};
-    m_guiSet.GetFont().GetLogFont(&font);
-    const int grow = 6 - static_cast<int>(font.lfHeight);
+    const int grow = LabelRoom();
     for (int index = 0; index < 2; ++index) {
       const CRect box = GetDisplayRect(index);
       CRect label = box;

@@ -70,6 +70,10 @@ class CMediaViewWnd : public CImgBaseFrameWnd, public CQXAbstractMediaPlayerList
 
   /// Hides the pane through the main window's View command.
   void OnCaptionToggled() override;
+  /// The frame's enabling, except that the slider stays disabled while no video is loaded.
+  void EnableFrame(bool disable) override;
+  /// How far above its box a video's label begins (6 pixels over the label font's height).
+  int LabelRoom();
 
   // The players' reports.
   void OnPlayerMouse(UINT kind, UINT flags, int x, int y) override;

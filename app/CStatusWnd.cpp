@@ -21,6 +21,12 @@ CStatusWnd::CStatusWnd() {
 
 void CStatusWnd::OnCaptionToggled() { PostViewCommand(kViewStatusCommand); }
 
+void CStatusWnd::SetOutcome(const std::string& text) {
+  if (text == m_title) return;
+  SetTitle(text);
+  if (GetSafeHwnd() != nullptr) Invalidate();
+}
+
 int CStatusWnd::ProgressPosition(WPARAM hundredths) {
   if (hundredths == 0) return 0;
   if (hundredths >= kCompleted) return 100;

@@ -1,6 +1,6 @@
 #pragma once
-// The main window's status pane: a caption bar without title over a progress bar that shows
-// the running job's progress.
+// The main window's status pane: a caption bar over a progress bar that shows the running
+// job's progress; the caption bar says how the last run ended.
 
 #include "CImgBaseFrameWnd.h"
 #include "CQXGradientPrgCtrl.h"
@@ -18,6 +18,9 @@ class CStatusWnd : public CImgBaseFrameWnd {
   static int ProgressPosition(WPARAM hundredths);
 
   CQXGradientPrgCtrl& GetProgressBar() { return m_progress; }
+  /// The caption bar's text: how the last run ended; empty before and during a run.
+  void SetOutcome(const std::string& text);
+  const std::string& GetOutcome() const { return m_title; }
 
  protected:
   DECLARE_MESSAGE_MAP()

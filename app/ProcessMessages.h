@@ -4,7 +4,9 @@
 // progress line without one.
 
 #include <cstdint>
+#include <string>
 
+#include "MessageSink.h"
 #include "WinTypes.h"
 
 using WPARAM = uintptr_t;
@@ -21,4 +23,10 @@ class CProcessObserver {
  public:
   virtual ~CProcessObserver() = default;
   virtual void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  /// A message of the run for the user (a failure and its cause), before its
+  /// WM_PROCESS_DONE. Shown at once here; a window's receiver keeps it for the window's
+  /// thread, so that the run never waits for that thread.
+  virtual void ShowMessage(const std::string& text, UINT type) {
+    MessageBoxA(nullptr, text.c_str(), nullptr, type);
+  }
 };

@@ -1,9 +1,11 @@
 // The stabilization filter in a graph: frames per second through test source -> filter ->
-// test sink, against the engine alone on the same frames and against the graph without the
-// filter. The filter's own cost per frame is
-//   time(source -> filter -> sink) - time(source -> sink) - time(engine alone),
-// which the bridge conversions (input bitmap to XRGB, XRGB to output bitmap) account for.
-// The fill-mode road's conversions (through RGB planes and YUV 4:2:0) are timed beside them.
+// test sink, against the engine alone on the same frames (bitmap rows in and out, as the
+// filter hands them over) and against the graph without the filter. The filter's own cost
+// per frame is
+//   time(source -> filter -> sink) - time(source -> sink) - time(engine alone).
+// The bridge conversions (input bitmap to XRGB, XRGB to output bitmap), which the main road
+// takes only for the frames that drain at the end of the stream, and the fill-mode road's
+// conversions (through RGB planes and YUV 4:2:0) are timed beside them.
 // Every stage of the graph runs on the source's streaming thread, so the times add up. On a
 // shared machine the wall times swing with the load; the counter cpu_ms_per_frame (processor
 // time of every thread of the process) swings less, and on one processor (taskset -c N, which
@@ -157,29 +159,25 @@ void BM_SourceSink(benchmark::State& state) {
   RunGraph(state, false);
 }
 
-/// The test source's frames as the filter hands them to the engine.
-std::vector<iXRGBWIN> SourceFrames(LONG width, LONG height) {
+/// The test source's frames: its bottom-up 24-bit bitmaps.
+std::vector<std::vector<BYTE>> SourceFrames(LONG width, LONG height) {
   const LONG stride = DibWidthBytes(width, 24);
-  std::vector<BYTE> bits(static_cast<size_t>(stride) * height);
-  BITMAPINFOHEADER header{};
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biBitCount = 24;
-  CSample view(&header, bits.data());
-  std::vector<iXRGBWIN> frames;
+  std::vector<std::vector<BYTE>> frames;
   for (LONG n = 0; n < kFrames; ++n) {
+    std::vector<BYTE>& bits = frames.emplace_back(static_cast<size_t>(stride) * height);
     for (size_t i = 0; i < bits.size(); ++i) bits[i] = TestPixel(n, static_cast<LONG>(i));
-    frames.emplace_back(height, width, iClear::Yes);
-    frames.back().ConvertFormatFrom(view);
   }
   return frames;
 }
 
-/// The engine alone, built as the filter builds it, on the same frames.
+/// The engine alone, built as the filter builds it, on the same frames, which go in and come
+/// out as the rows of bottom-up bitmaps.
 void BM_EngineAlone(benchmark::State& state) {
   const LONG width = static_cast<LONG>(state.range(0)), height = static_cast<LONG>(state.range(1));
-  const std::vector<iXRGBWIN> frames = SourceFrames(width, height);
-  iXRGBWIN out;
+  const std::vector<std::vector<BYTE>> frames = SourceFrames(width, height);
+  const ptrdiff_t stride = DibWidthBytes(width, 24);
+  std::vector<BYTE> out(frames.front().size());
+  unsigned char* outTop = out.data() + (height - 1) * stride;
   const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
     iVectorUC lengths(4, static_cast<unsigned char>(20));
@@ -191,12 +189,12 @@ void BM_EngineAlone(benchmark::State& state) {
     window.height = height;
     engine.setVisibilityWindow(window);
     long produced = 0;
-    for (const iXRGBWIN& frame : frames) {
-      engine.putNextImage(frame);
-      produced += engine.getNextImage(out);
+    for (const std::vector<BYTE>& frame : frames) {
+      engine.putNextBGR(frame.data() + (height - 1) * stride, height, width, -stride);
+      produced += engine.getNextBGR(outTop, height, width, -stride);
     }
     engine.setLastImage();
-    while (engine.getNextImage(out)) ++produced;
+    while (engine.getNextBGR(outTop, height, width, -stride)) ++produced;
     if (produced != kFrames) state.SkipWithError("the engine did not give every frame");
   }
   Report(state, cpuStart);
@@ -222,7 +220,8 @@ struct BitmapPair {
   BITMAPINFOHEADER m_header{};
 };
 
-/// The bridge's two conversions per frame: input bitmap to XRGB and XRGB to output bitmap.
+/// The bridge's two conversions per frame: input bitmap to XRGB and XRGB to output bitmap
+/// (the main road's frames that drain at the end of the stream take the second).
 void BM_BridgeConversions(benchmark::State& state) {
   const LONG width = static_cast<LONG>(state.range(0)), height = static_cast<LONG>(state.range(1));
   BitmapPair bitmaps(width, height);

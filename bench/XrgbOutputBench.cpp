@@ -2,10 +2,13 @@
 // pixels the warp left uncovered and clipping the bicubic overshoot, as separate passes over
 // an inverted mask (BM_BlackenThenClip) and as the one pass the engine takes
 // (BM_ClearInvalidAndClip); then the packing to 24-bit BGR that the raw output writes
-// (BM_PackBGR).
+// (BM_PackBGR); and the one pass that blackens, clips and packs the warped frame straight
+// into the bottom-up rows of a bitmap, as the filter's output samples take it
+// (BM_PackBGRClipped).
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -90,6 +93,22 @@ void BM_PackBGR(benchmark::State& state) {
   bench::RestoreKernelPaths();
 }
 
+void BM_PackBGRClipped(benchmark::State& state) {
+  Setup(state);
+  const iXRGB warped = WarpedFrame();
+  const iUcharField mask = ValidMask();
+  // Rows of 3840 bytes, a multiple of 4: no padding.
+  const ptrdiff_t stride = 3 * kNh;
+  std::vector<unsigned char> bitmap(static_cast<size_t>(kNv * stride));
+  unsigned char* top = bitmap.data() + (kNv - 1) * stride;
+  for (auto _ : state) {
+    warped.PackBGRClipped(top, -stride, 0, 0, kNv, kNh, &mask);
+    benchmark::ClobberMemory();
+  }
+  bench::CountPixels(state, kNv, kNh);
+  bench::RestoreKernelPaths();
+}
+
 // Widest path with the default threads, then on one thread the widest path and scalar.
 void PathArgs(benchmark::internal::Benchmark* b) {
   b->Args({0, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
@@ -100,3 +119,4 @@ void PathArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BlackenThenClip)->Apply(PathArgs);
 BENCHMARK(BM_ClearInvalidAndClip)->Apply(PathArgs);
 BENCHMARK(BM_PackBGR)->Apply(PathArgs);
+BENCHMARK(BM_PackBGRClipped)->Apply(PathArgs);

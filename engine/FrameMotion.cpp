@@ -41,18 +41,29 @@ const iVectorR& FieldReductionMask() {
   return mask;
 }
 
-// The packed bytes of pair's two frames in source, for a detector that judges them without
-// widening; null when the detector cannot or a frame is not packed (or not buffered).
-iHSVSceCutDet* PackedFramesForCut(iSceneCutDetector* detector, const iSeqImageBuffer& source, long pair,
-                                  iHSVSceCutDet::PackedFrame* frames) {
-  auto* hsv = dynamic_cast<iHSVSceCutDet*>(detector);
-  if (hsv == nullptr) return nullptr;
+// How the cut decision reads a pair's frames: straight from the buffer, both as packed
+// bytes or both as the buffered images, each with the histogram its task took; or, when
+// neither holds (or the detector judges in no such way), as frames read by readNextPairs.
+enum class CutFrames { Read, Packed, Images };
+
+// The views of pair's two frames in source for the cut decision (see CutFrames).
+CutFrames FramesForCut(iSceneCutDetector* detector, const iSeqImageBuffer& source, long pair,
+                       iHSVSceCutDet::PackedFrame* packed, iHSVSceCutDet::HeldImage* images) {
+  if (dynamic_cast<iHSVSceCutDet*>(detector) == nullptr) return CutFrames::Read;
+  iSeqImageBuffer::FrameView views[2];
   for (long k = 0; k < 2; ++k) {
-    iSeqImageBuffer::FrameView view;
-    if (!source.viewFrame(pair + 1 + k, view) || view.image != nullptr || view.bgr == nullptr) return nullptr;
-    frames[k] = iHSVSceCutDet::PackedFrame{view.bgr, view.rows, view.cols};
+    if (!source.viewFrame(pair + 1 + k, views[k])) return CutFrames::Read;
   }
-  return hsv;
+  if (views[0].bgr != nullptr && views[1].bgr != nullptr) {
+    for (long k = 0; k < 2; ++k)
+      packed[k] = iHSVSceCutDet::PackedFrame{views[k].bgr, views[k].rows, views[k].cols};
+    return CutFrames::Packed;
+  }
+  if (views[0].image != nullptr && views[1].image != nullptr) {
+    for (long k = 0; k < 2; ++k) images[k].image = views[k].image;
+    return CutFrames::Images;
+  }
+  return CutFrames::Read;
 }
 
 }  // namespace
@@ -228,12 +239,14 @@ bool iSeqStabilizer::finishPairsUpTo(long target) {
       return false;
     }
     // The frames for the cut come first: a pair whose frame went missing meanwhile stays.
-    // Packed frames are judged from their bytes, without widening them.
+    // Buffered frames are judged where they are, packed ones from their bytes, without
+    // copying or widening them.
     iHSVSceCutDet::PackedFrame packed[2];
-    iHSVSceCutDet* const bytesDetector =
-        PackedFramesForCut(sceneCutDetector.get(), *m_pairSource, pairCount, packed);
-    const bool fromBytes = bytesDetector != nullptr;
-    if (fromBytes) {
+    iHSVSceCutDet::HeldImage images[2];
+    const CutFrames cutFrames =
+        FramesForCut(sceneCutDetector.get(), *m_pairSource, pairCount, packed, images);
+    const bool viewed = cutFrames != CutFrames::Read;
+    if (viewed) {
       m_heldFrame = -1;
     } else {
       bool notBuffered = false;
@@ -246,21 +259,27 @@ bool iSeqStabilizer::finishPairsUpTo(long target) {
     std::exception_ptr failure;
     m_pipeline->finish(m_readParams[0], lumFailure, failure);
     if (lumFailure) std::rethrow_exception(lumFailure);
-    if (fromBytes) {
-      // The histograms the pair's tasks took of its frames, now that they are done.
-      for (long k = 0; k < 2; ++k)
-        packed[k].hist = m_pipeline->histogramOf(pairCount + 1 + k, packed[k].histStep);
+    // The histograms the pair's tasks took of its frames, now that they are done.
+    for (long k = 0; k < 2 && viewed; ++k) {
+      const long frame = pairCount + 1 + k;
+      if (cutFrames == CutFrames::Packed)
+        packed[k].hist = m_pipeline->histogramOf(frame, packed[k].histStep);
+      else
+        images[k].hist = m_pipeline->histogramOf(frame, images[k].histStep);
     }
     // Scene cuts follow from the pairs before: decided in order. A pair at a cut was
     // estimated for nothing; its failure does not count.
-    const bool cut = fromBytes ? bytesDetector->isSceneCut(packed[0], packed[1])
-                               : sceneCutDetector->isSceneCut(m_readFrames[0], m_readFrames[1]);
+    auto* const hsv = static_cast<iHSVSceCutDet*>(sceneCutDetector.get());
+    const bool cut = cutFrames == CutFrames::Packed ? hsv->isSceneCut(packed[0], packed[1])
+                     : cutFrames == CutFrames::Images
+                         ? hsv->isSceneCut(images[0], images[1])
+                         : sceneCutDetector->isSceneCut(m_readFrames[0], m_readFrames[1]);
     if (cut) estimator->invalidate();
     if (!cut && failure) std::rethrow_exception(failure);
     growPairTables(1);
     storePair(pairCount, cut, m_readParams[0]);
     ++pairCount;
-    if (fromBytes) continue;
+    if (viewed) continue;
     // The later frame is the earlier one of the next pair; it stays when it was read into
     // its holder.
     const bool laterHeld = m_readFrames[1] == m_frameHolders[1].get();

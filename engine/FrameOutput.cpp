@@ -145,7 +145,8 @@ uint8_t iSeqStabilizer::getNextImage(iImage*& out) {
   return status;
 }
 
-iImage* iSeqStabilizer::produceImage(uint8_t status) {
+iImage* iSeqStabilizer::produceImage(uint8_t status, bool* clearDeferred) {
+  if (clearDeferred != nullptr) *clearDeferred = false;
   const long n = currentFrameNumber;
   iImage* out = nullptr;
   if (status != 0) {
@@ -190,8 +191,11 @@ iImage* iSeqStabilizer::produceImage(uint8_t status) {
       out = stabilized.get();
     } else if (auto* colour = status == 1 ? iImageAs<iXRGB>(stabilized.get()) : nullptr) {
       // The bicubic warp may overshoot the source's range; the uncovered pixels go black in
-      // the same pass.
-      if (zoomUp == 0 && fill == 0) {
+      // the same pass. A caller that packs the frame into bytes does both as it packs.
+      const bool clear = zoomUp == 0 && fill == 0;
+      if (clearDeferred != nullptr) {
+        *clearDeferred = clear;
+      } else if (clear) {
         colour->ClearInvalidAndClip(validMask);
       } else {
         colour->Clip();
@@ -308,7 +312,8 @@ bool iSeqStabilizer::writeNextImage() {
   return true;
 }
 
-bool iSeqStabilizer::writeNextImageTo(iImage& target) {
+template <class HandOver>
+bool iSeqStabilizer::writeNextFrame(HandOver&& handOver) {
   if (input == nullptr || output == nullptr) {
     ErrExit(kWriteWhere, "Connection to input and/or output not established");
   }
@@ -325,16 +330,7 @@ bool iSeqStabilizer::writeNextImageTo(iImage& target) {
   const bool ahead = m_lookAhead > 0 && fill != 1 && status == 1 && pairCount < needed && !pairsOnTasks() &&
                      readNextPairs(needed - 1 + m_lookAhead - pairCount, notBuffered) > 0;
   bool produced = false;
-  const auto produce = [&] {
-    iImage* out = produceImage(status);
-    if (out == nullptr) return;
-    const iImage& composed = composeOutput(*out);
-    // The engine's own frame of the caller's class and size is handed over instead of
-    // copied: what it held is written again in full before it is read.
-    if (!SwapIntoTarget(composed, stabilized, target) && !SwapIntoTarget(composed, m_written, target))
-      target.SetEqual(&composed);
-    produced = true;
-  };
+  const auto produce = [&] { produced = handOver(status); };
   if (!ahead) {
     produce();
     return produced;
@@ -343,12 +339,86 @@ bool iSeqStabilizer::writeNextImageTo(iImage& target) {
   return produced;
 }
 
-const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
+bool iSeqStabilizer::writeNextImageTo(iImage& target) {
+  return writeNextFrame([&](uint8_t status) {
+    iImage* out = produceImage(status);
+    if (out == nullptr) return false;
+    const iImage& composed = composeOutput(*out);
+    // The engine's own frame of the caller's class and size is handed over instead of
+    // copied: what it held is written again in full before it is read.
+    if (!SwapIntoTarget(composed, stabilized, target) && !SwapIntoTarget(composed, m_written, target))
+      target.SetEqual(&composed);
+    return true;
+  });
+}
+
+bool iSeqStabilizer::writeNextBGRTo(unsigned char* top, long rows, long cols, ptrdiff_t rowStride) {
+  return writeNextFrame([&](uint8_t status) {
+    if (iImageAs<iXRGB>(currentImage) == nullptr)
+      ErrExit(kWriteWhere, "only colour frames can be written as BGR bytes");
+    bool clearInvalid = false;
+    iImage* out = produceImage(status, &clearInvalid);
+    if (out == nullptr) return false;
+    long v = 0, h = 0, blockRows = 0, blockCols = 0;
+    const iXRGB* written = iImageAs<iXRGB>(out);
+    const iUcharField* valid = clearInvalid ? &validMask : nullptr;
+    if (written == nullptr || !outputBlock(*out, v, h, blockRows, blockCols)) {
+      // The frame beside the incoming one (or a frame of another class) is composed first.
+      if (clearInvalid) iImageAs<iXRGB>(out)->ClearInvalidAndClip(validMask);
+      written = iImageAs<iXRGB>(&composeOutput(*out));
+      if (written == nullptr) ErrExit(kWriteWhere, "only colour frames can be written as BGR bytes");
+      blockRows = written->Getnv();
+      blockCols = written->Getnh();
+      valid = nullptr;
+    }
+    if (blockRows != rows || blockCols != cols)
+      ErrExit(kWriteWhere, "the frame written is %ldx%ld, not %ldx%ld", blockCols, blockRows, cols, rows);
+    // Clipping, blackening and packing in one pass over the frame, straight into the rows.
+    written->PackBGRClipped(top, rowStride, v, h, blockRows, blockCols, valid);
+    return true;
+  });
+}
+
+bool iSeqStabilizer::outputBlock(const iImage& out, long& v, long& h, long& rows, long& cols) const {
   const bool cropped = crop == 1 && (sideBySide == 0 || sideBySide == 1);
   const bool besides = sideBySide == 1 && (crop == 0 || crop == 1);
-  if (!cropped && !besides) return out;
+  if (besides) return false;
+  v = 0;
+  h = 0;
+  rows = out.Getnv();
+  cols = out.Getnh();
+  if (cropped) croppedWindow(out, v, h, rows, cols);
+  return true;
+}
+
+void iSeqStabilizer::croppedWindow(const iImage& out, long& v, long& h, long& rows, long& cols) const {
+  const long up = requestedWindow.up;
+  const long down = requestedWindow.down;
+  const long left = requestedWindow.left;
+  const long right = requestedWindow.right;
+  rows = out.Getnv() - up - down;
+  cols = out.Getnh() - left - right;
+  if (rows < 1 || cols < 1) {
+    ErrExit(kWriteWhere,
+            "window borders (up %ld, down %ld, left %ld, right %ld) leave nothing of a %ldx%ld frame", up,
+            down, left, right, out.Getnv(), out.Getnh());
+  }
+  v = up;
+  h = left;
+}
+
+const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
+  long v = 0, h = 0, rows = 0, cols = 0;
+  if (outputBlock(out, v, h, rows, cols)) {
+    // Cropping to the whole frame leaves the frame as it is.
+    if (v == 0 && h == 0 && rows == out.Getnv() && cols == out.Getnh()) return out;
+    EnsureImageLike(m_written, out);
+    m_written->Resize(rows, cols);
+    CopyImageBlock(out, v, h, rows, cols, *m_written, 0, 0);
+    return *m_written;
+  }
   const iImage& incoming = *currentImage;
-  if (!cropped) {
+  if (crop != 1) {
     // The incoming frame on the left, the stabilized one on the right.
     const long nv = incoming.Getnv();
     const long nh = incoming.Getnh();
@@ -358,29 +428,12 @@ const iImage& iSeqStabilizer::composeOutput(const iImage& out) {
     CopyImageBlock(out, 0, 0, nv, nh, *m_written, 0, nh);
     return *m_written;
   }
-  const long up = requestedWindow.up;
-  const long down = requestedWindow.down;
-  const long left = requestedWindow.left;
-  const long right = requestedWindow.right;
-  const long rows = out.Getnv() - up - down;
-  const long cols = out.Getnh() - left - right;
-  if (rows < 1 || cols < 1) {
-    ErrExit(kWriteWhere,
-            "window borders (up %ld, down %ld, left %ld, right %ld) leave nothing of a %ldx%ld frame", up,
-            down, left, right, out.Getnv(), out.Getnh());
-  }
-  // Cropping to the whole frame leaves the frame as it is.
-  if (!besides && up == 0 && down == 0 && left == 0 && right == 0) return out;
+  // The incoming frame's window on the left, the stabilized frame's window on the right.
+  croppedWindow(out, v, h, rows, cols);
   EnsureImageLike(m_written, out);
-  if (!besides) {
-    m_written->Resize(rows, cols);
-    CopyImageBlock(out, up, left, rows, cols, *m_written, 0, 0);
-  } else {
-    // The incoming frame's window on the left, the stabilized frame's window on the right.
-    m_written->Resize(rows, 2 * cols);
-    CopyImageBlock(incoming, up, left, rows, cols, *m_written, 0, 0);
-    CopyImageBlock(out, up, left, rows, cols, *m_written, 0, cols);
-  }
+  m_written->Resize(rows, 2 * cols);
+  CopyImageBlock(incoming, v, h, rows, cols, *m_written, 0, 0);
+  CopyImageBlock(out, v, h, rows, cols, *m_written, 0, cols);
   return *m_written;
 }
 

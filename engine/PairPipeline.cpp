@@ -119,15 +119,22 @@ void PairPipeline::takeLuminance(long frame) {
   } catch (...) {
     entry.failure = std::current_exception();
   }
-  if (view.image == nullptr && m_histSamples > 0) {
+  if (m_histSamples > 0) {
     // The in-order cut decision then only compares histograms; a frame the histogram refuses
     // is left to that decision, which reports it.
     try {
-      const long step = iHSVSceCutDet::GridStep(view.rows, view.cols, m_histSamples);
       long nH = 0, nS = 0, nV = 0;
-      iXRGB::DefaultHistBins(nH, nS, nV);
-      iXRGB::SubHistHSVOfBGR(view.bgr, view.rows, view.cols, entry.hist, nH, nS, nV, step);
-      entry.histStep = step;
+      if (view.image == nullptr) {
+        const long step = iHSVSceCutDet::GridStep(view.rows, view.cols, m_histSamples);
+        iXRGB::DefaultHistBins(nH, nS, nV);
+        iXRGB::SubHistHSVOfBGR(view.bgr, view.rows, view.cols, entry.hist, nH, nS, nV, step);
+        entry.histStep = step;
+      } else {
+        const long step = iHSVSceCutDet::GridStep(view.image->Getnv(), view.image->Getnh(), m_histSamples);
+        view.image->GetDefaultHistBins(nH, nS, nV);
+        view.image->SubHistHSV(entry.hist, nH, nS, nV, step);
+        entry.histStep = step;
+      }
     } catch (...) {
       entry.histStep = 0;
     }

@@ -29,21 +29,31 @@ inline double Term(double w, double c2, int32_t count) {
   return std::fabs(static_cast<double>(static_cast<float>(w - c2 * static_cast<double>(count))));
 }
 
-/// The frame reads isSceneCut makes, on an image.
+/// The frame reads isSceneCut makes, on an image; a histogram taken beforehand (held, of
+/// the default bins with grid step heldStep) serves when it was taken the same way.
 class ImageFrame {
 public:
-  explicit ImageFrame(const iImage* image) : m_image(image) {}
+  explicit ImageFrame(const iImage* image, const iIntCube* held = nullptr, long heldStep = 0)
+      : m_image(image), m_held(held), m_heldStep(heldStep) {}
   long rows() const { return m_image->Getnv(); }
   long cols() const { return m_image->Getnh(); }
   bool isConstant(iVectorR& colour, RealDat tol) const { return m_image->isConstant(colour, tol); }
   bool isEqual(const iVectorR& colour, RealDat tol) const { return m_image->isEqual(colour, tol); }
   void defaultBins(long& nH, long& nS, long& nV) const { m_image->GetDefaultHistBins(nH, nS, nV); }
   void hist(iIntCube& h, long nH, long nS, long nV, long step) const {
+    long dH = 0, dS = 0, dV = 0;
+    m_image->GetDefaultHistBins(dH, dS, dV);
+    if (m_held != nullptr && step == m_heldStep && nH == dH && nS == dS && nV == dV) {
+      h = *m_held;
+      return;
+    }
     m_image->SubHistHSV(h, nH, nS, nV, step);
   }
 
 private:
   const iImage* m_image;
+  const iIntCube* m_held;
+  long m_heldStep;
 };
 
 /// The same reads on packed bytes, with the values of the colour frame they widen to.
@@ -172,6 +182,13 @@ bool iHSVSceCutDet::isSceneCut(const PackedFrame& first, const PackedFrame& seco
   if (!first.bgr || !second.bgr)
     ErrExit("iHSVSceCutDet::isSceneCut", "first and second must point to images");
   return decide(scenecut::PackedBytesFrame(first), scenecut::PackedBytesFrame(second));
+}
+
+bool iHSVSceCutDet::isSceneCut(const HeldImage& first, const HeldImage& second) {
+  if (!first.image || !second.image)
+    ErrExit("iHSVSceCutDet::isSceneCut", "first and second must point to images");
+  return decide(scenecut::ImageFrame(first.image, first.hist, first.histStep),
+                scenecut::ImageFrame(second.image, second.hist, second.histStep));
 }
 
 template <class Frame>

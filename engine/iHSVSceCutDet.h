@@ -29,11 +29,21 @@ class iHSVSceCutDet : public iSceneCutDetector {
     const iIntCube* hist = nullptr;
     long histStep = 0;
   };
+  /// An image with its histogram on its default bins and grid step histStep, taken
+  /// beforehand (when hist is set).
+  struct HeldImage {
+    const iImage* image = nullptr;
+    const iIntCube* hist = nullptr;
+    long histStep = 0;
+  };
 
   bool isSceneCut(const iImage* first, const iImage* second) override;
   /// isSceneCut of the colour frames the packed ones widen to, read straight from the bytes
   /// (the same decision and state, without widening a frame).
   bool isSceneCut(const PackedFrame& first, const PackedFrame& second);
+  /// isSceneCut of the images, whose histograms taken beforehand serve (the same decision
+  /// and state).
+  bool isSceneCut(const HeldImage& first, const HeldImage& second);
   bool resetAndTest(const iImage* first, const iImage* second) override;
   /// Forgets the plainness, the cached histogram and the distance history (all 2.0).
   void reset() override;

@@ -7,6 +7,7 @@
 
 #include "ErrExit.h"
 #include "FieldAlloc.h"
+#include "Parallel.h"
 #include "iImage.h"
 #include "iImgPtrArr.h"
 #include "iVectorI.h"
@@ -19,6 +20,9 @@ constexpr long kMaxIntDat = 2147483647L;
 }  // namespace seqbuffer
 
 namespace {
+
+/// Rows per chunk of the threaded copy of a frame's bytes into its slot.
+constexpr long kCopyChunkRows = 16;
 
 void CheckImgNo(const char* where, long imgNo) {
   // Numbers above the 32-bit range would be cut when stored; refuse them like negative ones.
@@ -119,19 +123,46 @@ void iSeqImageBuffer::putImageToBuffer(const iImage& img, unsigned char lastFlag
 }
 
 void iSeqImageBuffer::putBGRToBuffer(const unsigned char* bgr, long rows, long cols, unsigned char lastFlag,
-                                     long imgNo) {
+                                     long imgNo, ptrdiff_t rowStride) {
   constexpr const char* kWhere = "iSeqImageBuffer::putBGRToBuffer";
   if (rows < 0 || cols < 0) ErrExit(kWhere, "frame size (%ld, %ld) must be >= 0", rows, cols);
   if (bgr == nullptr && rows > 0 && cols > 0) ErrExit(kWhere, "no bytes for a %ldx%ld frame", cols, rows);
-  if (!m_packing) {
+  if (!m_packing && rowStride == 0) {
     iXRGB frame;
     frame.UnpackBGR(bgr, rows, cols);
     putImageToBuffer(frame, lastFlag, imgNo);
     return;
   }
-  const long slot = slotFor(kWhere, imgNo);
   // The frame is widened to 8 bytes a pixel when read: the checks are those of that allocation.
   const size_t bytes = CheckedElementCount(rows, cols, sizeof(XRGBPixel), kWhere) * 3;
+  const size_t rowBytes = static_cast<size_t>(cols) * 3;
+  if (rowStride == 0) rowStride = static_cast<ptrdiff_t>(rowBytes);
+  if (static_cast<size_t>(rowStride < 0 ? -rowStride : rowStride) < rowBytes)
+    ErrExit(kWhere, "rows %td bytes apart overlap rows of %zu bytes", rowStride, rowBytes);
+  const bool contiguous = rowStride > 0 && static_cast<size_t>(rowStride) == rowBytes;
+  // Row by row into dst, which holds the frame's bytes one row after the other; large frames
+  // on several threads, as one thread alone does not reach the memory's speed.
+  const auto copyRows = [&](unsigned char* dst) {
+    if (bytes == 0) return;
+    ParallelRowsIfWorth(rows, kCopyChunkRows, cols / 8, [&](long begin, long end) {
+      if (contiguous) {
+        std::memcpy(dst + static_cast<size_t>(begin) * rowBytes, bgr + begin * rowStride,
+                    static_cast<size_t>(end - begin) * rowBytes);
+        return;
+      }
+      for (long v = begin; v < end; ++v)
+        std::memcpy(dst + static_cast<size_t>(v) * rowBytes, bgr + v * rowStride, rowBytes);
+    });
+  };
+  if (!m_packing) {
+    Bytes gathered(bytes);
+    copyRows(gathered.data());
+    iXRGB frame;
+    frame.UnpackBGR(gathered.data(), rows, cols);
+    putImageToBuffer(frame, lastFlag, imgNo);
+    return;
+  }
+  const long slot = slotFor(kWhere, imgNo);
   PackedFrame& packed = m_packed[static_cast<size_t>(slot)];
   try {
     packed.bytes.resize(bytes);
@@ -147,7 +178,7 @@ void iSeqImageBuffer::putBGRToBuffer(const unsigned char* bgr, long rows, long c
     delete held;
     images->setElement(empty.release(), slot);
   }
-  if (bytes > 0) std::memcpy(packed.bytes.data(), bgr, bytes);
+  copyRows(packed.bytes.data());
   packed.rows = rows;
   packed.cols = cols;
   packed.held = true;

@@ -67,8 +67,11 @@ public:
 
   /// The same for a colour frame given as rows x cols pixels of B, G, R bytes (row by row, as
   /// PackBGR writes them): with packing the bytes are copied as they are, else they are widened
-  /// into a colour image first. The frame reads back as a colour image with X 0.
-  void putBGRToBuffer(const unsigned char* bgr, long rows, long cols, unsigned char lastFlag, long imgNo);
+  /// into a colour image first. The frame reads back as a colour image with X 0. rowStride:
+  /// the bytes from one row's start to the next's (negative for rows stored bottom-up, bgr then
+  /// pointing at the top row); 0 when the rows follow one another.
+  void putBGRToBuffer(const unsigned char* bgr, long rows, long cols, unsigned char lastFlag, long imgNo,
+                      ptrdiff_t rowStride = 0);
 
   /// Frame imgNo as another thread may read it while this one goes on using the buffer:
   /// packed B, G, R bytes (bgr) or else the buffered image itself (image). Nothing is

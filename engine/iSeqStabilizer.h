@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -85,6 +86,12 @@ public:
   /// writeNextImage for a host that takes each frame itself: the frame is copied into target
   /// (of the frames' class) instead of being written to the output sequence.
   bool writeNextImageTo(iImage& target);
+  /// writeNextImage for a host that takes each frame as 24-bit bytes: the colour frame written
+  /// (rows x cols, else ErrExit) goes as B, G, R bytes into the rows at top, rowStride bytes
+  /// apart (negative for bottom-up rows), clipped and blackened as it is packed; the padding
+  /// between rows is left as it is. The bytes are those of writeNextImageTo's frame packed with
+  /// each word above 255 as 255.
+  bool writeNextBGRTo(unsigned char* top, long rows, long cols, ptrdiff_t rowStride);
   /// Produces the next frame into out (a frame owned by this object or by the input); the
   /// result is estNextCorr's status (0: none, 1: corrected, 2: first or last frame).
   uint8_t getNextImage(iImage*& out);
@@ -255,8 +262,19 @@ private:
   void growPairTables(long pairs);
   /// Stores the motion params of pair r (zeros at a cut) and whether its frames are one scene.
   void storePair(long r, bool cut, const iVectorR& params);
-  /// The frame of the current correction, warped or as it is (status of estNextCorr).
-  iImage* produceImage(uint8_t status);
+  /// The frame of the current correction, warped or as it is (status of estNextCorr). With
+  /// clearDeferred a colour frame is neither clipped nor blackened: *clearDeferred tells
+  /// whether its pixels outside validMask must still go black (clipping is left in any case).
+  iImage* produceImage(uint8_t status, bool* clearDeferred = nullptr);
+  /// The next frame through estNextCorr and handOver(status), which produces it and hands it
+  /// on (true when it did); the pairs of the look-ahead are estimated beside it when due.
+  template <class HandOver>
+  bool writeNextFrame(HandOver&& handOver);
+  /// The block of out that is written: the window when cropping, else all of it; false when
+  /// the incoming frame goes beside it (composeOutput builds that frame).
+  bool outputBlock(const iImage& out, long& v, long& h, long& rows, long& cols) const;
+  /// The block of out inside the requested window's borders; ErrExit when they leave nothing.
+  void croppedWindow(const iImage& out, long& v, long& h, long& rows, long& cols) const;
   /// Luminance of frame into lum, reduced to half its columns in field mode (through full).
   void takeLuminance(const iImage& frame, iImageR& lum, iImageR& full) const;
   /// Blackens the pixels of stabilized without a valid source.

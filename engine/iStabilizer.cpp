@@ -128,7 +128,15 @@ void iStabilizer::putNextImage(const iImage& img) {
 
 long iStabilizer::getNextImage(iImage& out) {
   long produced = 0;
-  m_threads->Run([&] { produced = getNextImageHere(out); });
+  // The frame goes straight into out: one copy instead of two through the output buffer.
+  m_threads->Run([&] { produced = getNextImageHere([&] { return m_engine->writeNextImageTo(out); }); });
+  return produced;
+}
+
+long iStabilizer::getNextBGR(unsigned char* top, long nv, long nh, ptrdiff_t rowStride) {
+  long produced = 0;
+  m_threads->Run(
+      [&] { produced = getNextImageHere([&] { return m_engine->writeNextBGRTo(top, nv, nh, rowStride); }); });
   return produced;
 }
 
@@ -198,7 +206,11 @@ void iStabilizer::checkMemoryFor(long nv, long nh) const {
 }
 
 void iStabilizer::putNextBGR(const unsigned char* bgr, long nv, long nh) {
-  m_threads->Run([&] { putNextBGRHere(bgr, nv, nh); });
+  m_threads->Run([&] { putNextBGRHere(bgr, nv, nh, 0); });
+}
+
+void iStabilizer::putNextBGR(const unsigned char* top, long nv, long nh, ptrdiff_t rowStride) {
+  m_threads->Run([&] { putNextBGRHere(top, nv, nh, rowStride); });
 }
 
 void iStabilizer::makeRoomFor(long nv, long nh) {
@@ -221,22 +233,22 @@ void iStabilizer::putNextImageHere(const iImage& img) {
   m_engine->startPairs();
 }
 
-void iStabilizer::putNextBGRHere(const unsigned char* bgr, long nv, long nh) {
+void iStabilizer::putNextBGRHere(const unsigned char* bgr, long nv, long nh, ptrdiff_t rowStride) {
   makeRoomFor(nv, nh);
-  inputBuffer.putBGRToBuffer(bgr, nv, nh, 0, nextImageNumber);
+  inputBuffer.putBGRToBuffer(bgr, nv, nh, 0, nextImageNumber, rowStride);
   ++nextImageNumber;
   newImagePending = 1;
   m_engine->startPairs();
 }
 
-long iStabilizer::getNextImageHere(iImage& out) {
+template <class Write>
+long iStabilizer::getNextImageHere(Write&& write) {
   if (!inputBuffer.isLastImageFlagged()) {
     if (newImagePending != 1) return 0;
     if (getPendingImageCount() > 0) return 0;
   }
   try {
-    // The frame goes straight into out: one copy instead of two through the output buffer.
-    if (!m_engine->writeNextImageTo(out)) return 0;
+    if (!write()) return 0;
     newImagePending = 0;
     return 1;
   } catch (const iException& e) {

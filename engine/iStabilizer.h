@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -47,9 +48,19 @@ public:
   /// BGR, top row first): the buffer keeps the bytes as they are, so the caller's conversion to
   /// a colour image and the buffer's back to bytes both fall away. The frames are the same.
   void putNextBGR(const unsigned char* bgr, long nv, long nh);
+  /// putNextBGR of rows that lie rowStride bytes apart, the top row at top: a negative stride
+  /// reads a bottom-up bitmap from its last row on (padding between rows is skipped). The
+  /// buffer keeps the rows' bytes one after the other; the frames are the same.
+  void putNextBGR(const unsigned char* top, long nv, long nh, ptrdiff_t rowStride);
   /// 1 with the next stabilized frame copied into out (which takes its size); 0 when no frame
   /// can be produced yet, or any more once the end has been marked and everything came out.
   long getNextImage(iImage& out);
+  /// getNextImage for colour frames wanted as 24-bit bytes: 1 with the next stabilized frame
+  /// (which must be nv x nh, else ErrExit) written as B, G, R bytes into the rows at top,
+  /// rowStride bytes apart (negative for a bottom-up bitmap, top then its last row); the
+  /// padding between rows keeps what it held. Blackening, clipping and packing are one pass,
+  /// and the bytes are those of getNextImage's frame with every word above 255 as 255.
+  long getNextBGR(unsigned char* top, long nv, long nh, ptrdiff_t rowStride);
   /// Marks the end of the input: from now on getNextImage no longer waits for frames.
   void setLastImage();
   /// How many more frames must be put before the first stabilized frame can be produced.
@@ -110,11 +121,13 @@ public:
 private:
   // putNextImage and getNextImage, run inside the arena.
   void putNextImageHere(const iImage& img);
-  void putNextBGRHere(const unsigned char* bgr, long nv, long nh);
+  void putNextBGRHere(const unsigned char* bgr, long nv, long nh, ptrdiff_t rowStride);
   /// Frees the slot of the oldest frame when the buffer is full; for the frame of nv x nh that
   /// comes next, whose size (the first frame's) fixes everything the engine allocates.
   void makeRoomFor(long nv, long nh);
-  long getNextImageHere(iImage& out);
+  /// getNextImage's steps, write() producing the frame (true when it did).
+  template <class Write>
+  long getNextImageHere(Write&& write);
 
   std::unique_ptr<ParallelArena> m_threads;  ///< where the per-frame work runs
   // The engine holds plain pointers to both buffers and closes them when it is destroyed, so

@@ -250,10 +250,10 @@ HRESULT CBelvantisFilter::Receive(IMediaSample* sample) {
       return S_OK;
     }
     CSample outView = OutputView(out.sample, m_pOutput->CurrentMediaType(), m_OutputImageSize);
-    if (m_pRoad->GetFrame(*m_pStabilizer, m_OutputImage) == 1) {
+    // The frame is written into the sample as the engine produces it.
+    if (m_pRoad->GetFrame(*m_pStabilizer, outView) == 1) {
       m_State = kReadWritingImages;
       PopSampleTimes(out.sample);
-      m_OutputImage.ToCSample(outView);
       const HRESULT hr = m_pOutput->Deliver(out.sample);
       if (FAILED(hr)) {
         char text[kErrorTextSize] = {};

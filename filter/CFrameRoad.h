@@ -18,6 +18,9 @@ public:
   /// 1 with the next stabilized frame in out (which takes the engine's output size), 0 while
   /// the engine has none.
   virtual long GetFrame(Korvane::iStabilizer& engine, iXRGBWIN& out) = 0;
+  /// GetFrame written straight into the output bitmap (ToCSample's bytes), which must have
+  /// the engine's output size.
+  virtual long GetFrame(Korvane::iStabilizer& engine, CSample& out) = 0;
   /// An output format of the wrong size only stops delivery on the main road; the fill road
   /// ends the stream at once.
   virtual bool EndsStreamOnWrongOutputSize() const = 0;

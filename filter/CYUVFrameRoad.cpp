@@ -33,3 +33,9 @@ long CYUVFrameRoad::GetFrame(Korvane::iStabilizer& engine, iXRGBWIN& out) {
   out.Clip();
   return 1;
 }
+
+long CYUVFrameRoad::GetFrame(Korvane::iStabilizer& engine, CSample& out) {
+  if (GetFrame(engine, m_OutputFrame) != 1) return 0;
+  m_OutputFrame.ToCSample(out);
+  return 1;
+}

@@ -6,6 +6,7 @@
 #include "CFrameRoad.h"
 #include "iImageR.h"
 #include "iRGBWIN.h"
+#include "iXRGBWIN.h"
 #include "iYUV420.h"
 
 class CYUVFrameRoad : public CFrameRoad {
@@ -14,6 +15,7 @@ public:
   /// odd: 4:2:0 chroma needs whole 2 x 2 blocks.
   void PutFrame(Korvane::iStabilizer& engine, const CSample& in) override;
   long GetFrame(Korvane::iStabilizer& engine, iXRGBWIN& out) override;
+  long GetFrame(Korvane::iStabilizer& engine, CSample& out) override;
   bool EndsStreamOnWrongOutputSize() const override { return true; }
 
 private:
@@ -23,4 +25,5 @@ private:
   iYUV420 m_OutputYuv;
   iImageR m_R, m_G, m_B;
   iRGBWIN m_OutputRgb;
+  iXRGBWIN m_OutputFrame;
 };

@@ -1,18 +1,5 @@
 #include "Parallel.h"
 
-#include "ParallelContext.h"
-
-#include <sched.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <exception>
-#include <cstddef>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
@@ -21,6 +8,21 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ParallelContext.h"
+#include "ParallelCrew.h"
 
 namespace parallel_internal {
 thread_local bool t_inParallel = false;
@@ -122,6 +124,62 @@ void RunChunkInline(const ChunkJob& job, long c) {
   for (long c = cBegin; c < cEnd; ++c) RunChunkInline(*job, c);
 }
 
+/// A job whose chunks the calling thread and the crew's members take one by one: they
+/// may come late (the job's end does not wait for them), so the job is shared, and one that
+/// finds every chunk taken leaves without touching the body (which is gone by then).
+struct CrewChunks {
+  RowBody body;
+  long n;
+  long nChunks;
+  std::atomic<long> next{0};
+  std::atomic<long> unfinished;
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::exception_ptr failure;  ///< the first failure; under mutex
+
+  CrewChunks(RowBody b, long rows, long chunks) : body(b), n(rows), nChunks(chunks), unfinished(chunks) {}
+
+  /// Runs chunks until none is left to take; nested jobs run inline.
+  void Take() {
+    const bool wasInParallel = t_inParallel;
+    t_inParallel = true;
+    for (long c = next.fetch_add(1); c < nChunks; c = next.fetch_add(1)) {
+      try {
+        const long b = n * c / nChunks;
+        const long e = n * (c + 1) / nChunks;
+        if (b < e) body(b, e);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = std::current_exception();
+      }
+      if (unfinished.fetch_sub(1) == 1) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended.notify_all();
+      }
+    }
+    t_inParallel = wasInParallel;
+  }
+};
+
+/// The chunks of job with the crew's help: members take chunks beside the calling thread,
+/// which then sleeps until the last chunk taken elsewhere has ended. False when the arena
+/// has no crew.
+bool CrewRunChunks(const ChunkJob& job) {
+  auto shared = std::make_shared<CrewChunks>(job.body, job.n, job.nChunks);
+  const long helpers = std::min(job.nChunks - 1, static_cast<long>(t_arenaThreads) - 1);
+  for (long h = 0; h < helpers; ++h) {
+    if (!PostToCrew([shared] { shared->Take(); }, true)) {
+      if (h == 0) return false;
+      break;
+    }
+  }
+  shared->Take();
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  shared->ended.wait(lock, [&] { return shared->unfinished.load() == 0; });
+  if (shared->failure) std::rethrow_exception(shared->failure);
+  return true;
+}
+
 void Chunks(long n, long minChunk, bool worth, RowBody body) {
   if (n <= 0) return;
   if (minChunk < 1) minChunk = 1;
@@ -137,13 +195,17 @@ void Chunks(long n, long minChunk, bool worth, RowBody body) {
       for (long c = 0; c < job.nChunks; ++c) RunChunkInline(job, c);
       return;
     }
+    if (CrewRunChunks(job)) return;
     SchedulerCall call(job.sync);
     // One chunk per task, whatever the thread count: the simple partitioner splits the
-    // range down to the grain of 1.
-    tbb::parallel_for(
-        tbb::blocked_range<long>(0, job.nChunks, 1),
-        [&job](const tbb::blocked_range<long>& r) { RunChunks(&job, r.begin(), r.end()); },
-        tbb::simple_partitioner());
+    // range down to the grain of 1. Isolated: while the chunks end, this thread runs no other
+    // work (a pair's task started earlier would hold it up until that task's end).
+    tbb::this_task_arena::isolate([&job] {
+      tbb::parallel_for(
+          tbb::blocked_range<long>(0, job.nChunks, 1),
+          [&job](const tbb::blocked_range<long>& r) { RunChunks(&job, r.begin(), r.end()); },
+          tbb::simple_partitioner());
+    });
   });
 }
 
@@ -194,6 +256,7 @@ struct ParallelArena::Impl {
   std::mutex runMutex;  ///< Runs from several threads take turns
   int built = 0;        ///< the count `arena` was made for
   std::unique_ptr<tbb::task_arena> arena;
+  std::shared_ptr<ParallelCrew> crew;  ///< the arena's waiting threads; null with one thread
   std::atomic<long> tasksRunning{0};  ///< ParallelGroup tasks started and not ended
 #if defined(__SANITIZE_THREAD__)
   std::unique_ptr<tsan::WorkerObserver> observer;
@@ -204,6 +267,8 @@ struct ParallelArena::Impl {
 ParallelArena::ParallelArena(int threads) : m_impl(std::make_unique<Impl>()) { SetThreads(threads); }
 
 ParallelArena::~ParallelArena() {
+  // Members only touch the crew: the arena may go while they leave.
+  if (m_impl->crew) m_impl->crew->Stop();
 #if defined(__SANITIZE_THREAD__)
   m_impl->observer.reset();
 #endif
@@ -247,6 +312,8 @@ void ParallelArena::RunCall(void (*call)(void*), void* object) {
     return;
   }
   if (impl.built != threads) {
+    if (impl.crew) impl.crew->Stop();
+    impl.crew.reset();
 #if defined(__SANITIZE_THREAD__)
     impl.observer.reset();
 #endif
@@ -254,6 +321,7 @@ void ParallelArena::RunCall(void (*call)(void*), void* object) {
     AllowThreads(threads);
     impl.arena = std::make_unique<tbb::task_arena>(threads, 1);
     impl.arena->initialize();
+    impl.crew = std::make_shared<ParallelCrew>(*impl.arena, threads - 1);
 #if defined(__SANITIZE_THREAD__)
     impl.observer = std::make_unique<tsan::WorkerObserver>(*impl.arena);
 #endif
@@ -264,6 +332,40 @@ void ParallelArena::RunCall(void (*call)(void*), void* object) {
   HandOver* sync = &impl.sync;
   impl.arena->execute([s, sync, call, object] { RunInArena(s, sync, call, object); });
 }
+
+namespace parallel_internal {
+
+struct CrewAccess {
+  static ParallelCrew* Of(ParallelArena& arena) { return arena.m_impl->crew.get(); }
+  static std::shared_ptr<ParallelCrew> Held(ParallelArena& arena) { return arena.m_impl->crew; }
+};
+
+bool PostToCrew(std::function<void()> work, bool first) {
+  if (t_arena == nullptr || t_arenaThreads <= 1) return false;
+  ParallelCrew* const crew = CrewAccess::Of(*t_arena);
+  return crew != nullptr && crew->Post(std::move(work), first);
+}
+
+bool HelpCrewUntil(const std::function<bool()>& done) {
+  if (t_arena == nullptr || t_arenaThreads <= 1) return false;
+  ParallelCrew* const crew = CrewAccess::Of(*t_arena);
+  if (crew == nullptr) return false;
+  crew->HelpUntil(done);
+  return true;
+}
+
+std::shared_ptr<ParallelCrew> CrewOf(ParallelArena& arena) {
+  return CrewAccess::Held(arena);
+}
+
+/// The idle members of the calling thread's arena leave, for work that the scheduler
+/// hands out itself.
+void DismissCrew() {
+  if (t_arena == nullptr) return;
+  if (ParallelCrew* const crew = CrewAccess::Of(*t_arena)) crew->Dismiss();
+}
+
+}  // namespace parallel_internal
 
 void ParallelArena::TaskStarted() { m_impl->tasksRunning.fetch_add(1); }
 
@@ -328,9 +430,14 @@ void ParallelTasks::Run(TaskFn fn, void* context, long first) {
       }
       return;
     }
+    // The scheduler hands these tasks out itself: idle members give their threads back.
+    DismissCrew();
     SchedulerCall call(impl.sync);
-    impl.group.run([this, &impl, first] { RunTask(this, impl.fn, impl.context, &impl.sync, first); });
-    impl.group.wait();
+    // Isolated as the chunks are: the wait runs these tasks alone.
+    tbb::this_task_arena::isolate([this, &impl, first] {
+      impl.group.run([this, &impl, first] { RunTask(this, impl.fn, impl.context, &impl.sync, first); });
+      impl.group.wait();
+    });
   });
 }
 
@@ -408,21 +515,24 @@ void ParallelBeside(TaskBody side, TaskBody main) {
       return;
     }
     SideJob job{side, t_arena, t_arenaThreads, nullptr, {}};
+    // The scheduler hands the side job out itself: idle members give their threads back.
+    DismissCrew();
     tbb::task_group group;
-    {
-      SchedulerCall call(job.sync);
-      group.run([&job] { RunSide(&job); });
-    }
     std::exception_ptr mainError;
-    try {
-      main();
-    } catch (...) {
-      mainError = std::current_exception();
-    }
-    {
+    // Isolated as the chunks are: the wait runs the side job or nothing.
+    tbb::this_task_arena::isolate([&] {
+      {
+        SchedulerCall call(job.sync);
+        group.run([&job] { RunSide(&job); });
+      }
+      try {
+        main();
+      } catch (...) {
+        mainError = std::current_exception();
+      }
       SchedulerCall call(job.sync);
       group.wait();
-    }
+    });
     if (job.error) std::rethrow_exception(job.error);
     if (mainError) std::rethrow_exception(mainError);
   });

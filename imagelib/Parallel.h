@@ -5,8 +5,9 @@
 //
 // Threads come from arenas: an engine owns a ParallelArena and runs its per-frame work in
 // it, so a host can cap that engine's threads; work started outside every arena runs in a
-// private arena of the calling thread with the process's default count. Idle threads sleep
-// in the library's scheduler; nothing here polls.
+// private arena of the calling thread with the process's default count. An arena's threads
+// wait for the next work asleep on a condition, and a thread that waits for the end of work
+// sleeps too; nothing here polls.
 
 #include <memory>
 #include <type_traits>
@@ -34,6 +35,10 @@ int ParallelThreadCount();
 /// follow the default. 0 restores parallel::ProcessorCount(); counts above
 /// parallel::kMaxThreads are capped.
 void SetParallelThreadCount(int n);
+
+namespace parallel_internal {
+struct CrewAccess;
+}
 
 /// The threads one user of the helper (an engine) may use. Parallel jobs started inside Run
 /// take at most Threads() threads, the calling one included, and only this arena's, so
@@ -65,6 +70,7 @@ public:
 
 private:
   friend class ParallelGroup;
+  friend struct parallel_internal::CrewAccess;
   void RunCall(void (*call)(void*), void* object);
   /// Tasks of groups started in this arena and not finished: while there are any, the
   /// arena is kept as it was built (a new cap waits for them to end).

@@ -13,19 +13,38 @@
 #      a file, to a null output).
 #
 # Wall time from /usr/bin/time; processor time is user + system time of the command and of
-# every process it started. The load average is printed with each size: other work on the
-# machine changes the figures, so run it on a quiet machine. Not part of the tests (about ten
-# minutes on 8 processors).
+# every process it started. The load average is printed with each comparison: other work on
+# the machine changes the figures, so run it on a quiet machine. At the end a table gathers
+# the ratios of every size. Not part of the tests (about ten minutes on 8 processors).
+#
+# Usage: tools/compare_speed.sh [--pin CPUS]
+#   --pin CPUS   runs every command of both sides under taskset -c CPUS (e.g. 4-7: four
+#                processors), so that both sides have the same processors; the engine and
+#                FFmpeg then take one thread per processor of that set.
 #
 # Environment: VG_BUILD_DIR (default build/release), SPEED_RUNS (default 5), SPEED_FRAMES
 # (frames per size, default "480x360:300 640x360:300 1280x720:120 1920x1080:60"), SPEED_JOBS
-# (build jobs, default one per processor).
+# (build jobs, default one per processor), SPEED_PIN (as --pin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${VG_BUILD_DIR:-build/release}
 runs=${SPEED_RUNS:-5}
 sizes=${SPEED_FRAMES:-"480x360:300 640x360:300 1280x720:120 1920x1080:60"}
+pin=${SPEED_PIN:-}
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pin)
+      [ $# -ge 2 ] || { echo "compare_speed.sh: --pin needs a processor list, such as 4-7" >&2; exit 2; }
+      pin=$2
+      shift 2
+      ;;
+    *)
+      echo "compare_speed.sh: unknown argument '$1' (usage: compare_speed.sh [--pin CPUS])" >&2
+      exit 2
+      ;;
+  esac
+done
 if ! [[ $runs =~ ^[0-9]+$ ]] || [ "$runs" -lt 5 ]; then
   echo "compare_speed.sh: SPEED_RUNS must be a whole number of 5 or more" >&2
   exit 2
@@ -33,6 +52,12 @@ fi
 for tool in ffmpeg /usr/bin/time awk; do
   command -v "$tool" >/dev/null || { echo "compare_speed.sh: $tool is missing" >&2; exit 2; }
 done
+pinned=()
+if [ -n "$pin" ]; then
+  command -v taskset >/dev/null || { echo "compare_speed.sh: taskset is missing (for --pin)" >&2; exit 2; }
+  taskset -c "$pin" true 2>/dev/null || { echo "compare_speed.sh: cannot run on processors '$pin'" >&2; exit 2; }
+  pinned=(taskset -c "$pin")
+fi
 [[ $(ffmpeg -hide_banner -filters 2>/dev/null) == *vidstabdetect* ]] ||
   { echo "compare_speed.sh: this ffmpeg has no vid.stab filters" >&2; exit 2; }
 
@@ -53,9 +78,10 @@ settings='HKCU\Software\Korvane\Vantaglide Application\Settings'
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# timed FILE COMMAND: runs the shell command, appends "wall processor" seconds to FILE.
+# timed FILE COMMAND: runs the shell command (on the pinned processors), appends "wall
+# processor" seconds to FILE.
 timed() {
-  if ! /usr/bin/time -f '%e %U %S' -o "$work/time" bash -c "$2" >/dev/null 2>"$work/errors"; then
+  if ! /usr/bin/time -f '%e %U %S' -o "$work/time" "${pinned[@]}" bash -c "$2" >/dev/null 2>"$work/errors"; then
     echo "compare_speed.sh: failed: $2" >&2
     cat "$work/errors" >&2
     exit 1
@@ -70,9 +96,10 @@ median() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }'; }
 
 # compare LABEL NAME_A COMMAND_A NAME_B COMMAND_B: alternating runs, then the medians and
-# the ratios A / B.
+# the ratios A / B, which are left in wallRatio and processorRatio.
 compare() {
-  local label=$1 nameA=$2 a=$3 nameB=$4 b=$5
+  local label=$1 nameA=$2 a=$3 nameB=$4 b=$5 loadBefore
+  loadBefore=$(load)
   rm -f "$work/a" "$work/b"
   for ((run = 1; run <= runs; ++run)); do
     if ((run % 2)); then
@@ -85,12 +112,19 @@ compare() {
   done
   local wa wb ca cb
   wa=$(median "$work/a" 1) wb=$(median "$work/b" 1) ca=$(median "$work/a" 2) cb=$(median "$work/b" 2)
-  printf '  %s\n' "$label"
+  wallRatio=$(ratio "$wa" "$wb") processorRatio=$(ratio "$ca" "$cb")
+  printf '  %s (load average %s before, %s after)\n' "$label" "$loadBefore" "$(load)"
   printf '    %-34s wall %7.2f s  processor %7.2f s\n' "$nameA" "$wa" "$ca" "$nameB" "$wb" "$cb"
-  printf '    %-34s wall %5sx     processor %5sx\n' "ratio" "$(ratio "$wa" "$wb")" "$(ratio "$ca" "$cb")"
+  printf '    %-34s wall %5sx     processor %5sx\n' "ratio" "$wallRatio" "$processorRatio"
 }
 
-echo "Speed figures: $(nproc) processors, medians of $runs runs, load average $(load) at the start"
+if [ -n "$pin" ]; then
+  where="pinned to processors $pin ($("${pinned[@]}" nproc) of $(nproc))"
+else
+  where="$(nproc) processors"
+fi
+echo "Speed figures: $where, medians of $runs runs, load average $(load) at the start"
+summary=()
 for entry in $sizes; do
   size=${entry%%:*} frames=${entry##*:}
   w=${size%x*} h=${size#*x}
@@ -123,12 +157,17 @@ for entry in $sizes; do
   vantaglide="'$bin/app/vantaglide' -in '$clip' -out '$work/v.avi' -compr 'MPEG-4 Part 2' -me 3"
   vidstab_mpeg4="ffmpeg -nostdin -v error -y -i '$clip' -vf vidstabdetect=result='$work/t.trf' -f null - &&
     ffmpeg -nostdin -v error -y -i '$clip' -vf vidstabtransform=input='$work/t.trf' -c:v mpeg4 -q:v 3 '$work/f.avi'"
+  sizeLoad=$(load)
   compare "(a) engine path against vid.stab, null output" "engine path" "$engine" "vid.stab two passes" \
     "$vidstab_null"
+  engineWall=$wallRatio
   compare "(b) vantaglide against vid.stab, MPEG-4 AVI" "vantaglide" "$vantaglide" "vid.stab two passes" \
     "$vidstab_mpeg4"
+  programWall=$wallRatio programProcessor=$processorRatio
   compare "(c) engine path, every thread against one" "every thread" "$engine" "VG_THREADS=1" \
     "export VG_THREADS=1; $engine"
+  summary+=("$(printf '%-10s %10s %10s %12s %14s   %s .. %s' "$size" "$programWall" "$programProcessor" \
+    "$engineWall" "$processorRatio" "$sizeLoad" "$(load)")")
   if [ "$size" = 1280x720 ]; then
     ffmpeg -nostdin -v error -y -i "$clip" -f rawvideo -pix_fmt bgr24 "$work/frames.bgr"
     rm -f "$work/e"
@@ -142,5 +181,10 @@ for entry in $sizes; do
   fi
   rm -f "$clip" "$work/v.avi" "$work/f.avi" "$work/t.trf"
 done
+echo
+echo "Summary ($where): ratios to vid.stab's two passes, and of every thread to one"
+printf '%-10s %10s %10s %12s %14s   %s\n' "" "(b) wall" "(b) proc." "(a) wall" "(c) processor" \
+  "load average during the size"
+printf '%s\n' "${summary[@]}"
 echo
 echo "load average $(load) at the end"

@@ -7,6 +7,7 @@
 #include "CQXMemDC.h"
 #include "CWinApp.h"
 #include "SystemMetrics.h"
+#include "ToolTipText.h"
 
 namespace {
 constexpr COLORREF kPaneColour = 0xC9C0C0;
@@ -26,6 +27,8 @@ BEGIN_MESSAGE_MAP(CMediaFrameBaseWnd, CSpawnFrameWnd)
   ON_WM_LBUTTONDBLCLK()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
+  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
+  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 CMediaFrameBaseWnd* GetMediaMainFrame() { return dynamic_cast<CMediaFrameBaseWnd*>(AfxGetMainWnd()); }
@@ -48,6 +51,18 @@ BOOL CMediaFrameBaseWnd::PreCreateWindow(CREATESTRUCT& cs) {
 BOOL CMediaFrameBaseWnd::PreTranslateMessage(MSG* message) {
   if (m_toolTip.IsCreated()) m_toolTip.RelayEvent(message);
   return CFrameWnd::PreTranslateMessage(message);
+}
+
+BOOL CMediaFrameBaseWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  // A tool named by its window carries the window's handle as its id, which lies outside
+  // every id range of the map: its tip is answered here.
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (IsToolTipRequestByWindow(header) && OnToolTipText(0, header, result)) return TRUE;
+  return CSpawnFrameWnd::OnNotify(wParam, lParam, result);
+}
+
+BOOL CMediaFrameBaseWnd::OnToolTipText(UINT /*id*/, NMHDR* header, LRESULT* result) {
+  return AnswerToolTipText(this, header, result);
 }
 
 int CMediaFrameBaseWnd::OnCreate(LPCREATESTRUCT cs) {

@@ -26,6 +26,8 @@ class CMediaFrameBaseWnd : public CSpawnFrameWnd {
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL PreTranslateMessage(MSG* message) override;
+  /// Tip texts of tools named by their window, then the framework's routing.
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   /// Disables the pane and its children when disable is true, enables them otherwise.
   virtual void EnableFrame(bool disable);
   /// Fills the background (tiled image or colour), the caption bar and the border.
@@ -69,6 +71,8 @@ class CMediaFrameBaseWnd : public CSpawnFrameWnd {
   void OnLButtonDblClk(UINT flags, CPoint point);
   void OnLButtonDown(UINT flags, CPoint point);
   void OnLButtonUp(UINT flags, CPoint point);
+  /// The tip of a child control: the second part of the string resource of its id.
+  BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
 
   /// Paints through an off-screen bitmap; the bar adds its buttons.
   void PaintPane(bool buttons);

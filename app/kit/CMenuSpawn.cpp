@@ -39,12 +39,11 @@ CMenuSpawn::CMenuSpawn(bool popup)
       m_highlight3d(GetSysColor(COLOR_BTNHIGHLIGHT)),
       m_shadow3d(GetSysColor(COLOR_BTNSHADOW)),
       m_popup(popup) {
-  // The system's menu font: 8 points of the dialog face at 96 dpi.
-  LOGFONT font{};
-  font.lfHeight = -11;
-  font.lfWeight = 400;
-  std::strcpy(font.lfFaceName, "MS Shell Dlg");
-  m_menuFont.CreateFontIndirect(&font);
+  // The desktop's menu font, as the system's non-client metrics give it.
+  NONCLIENTMETRICS metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  m_menuFont.CreateFontIndirect(&metrics.lfMenuFont);
 }
 
 CMenuSpawn::~CMenuSpawn() {

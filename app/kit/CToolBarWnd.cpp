@@ -121,6 +121,8 @@ int CToolBarWnd::OnCreate(LPCREATESTRUCT cs) {
   if (CMediaFrameBaseWnd::OnCreate(cs) == -1) return -1;
   ModifyStyle(WS_BORDER, 0);
   ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+  // Child controls of a bar show their tips, which the pane frame answers.
+  EnableToolTips(TRUE);
   if (!m_barToolTip.Create(this)) return -1;
   m_barToolTip.SetDelayTime(TTDT_AUTOMATIC, 100);
   CreateButtons();

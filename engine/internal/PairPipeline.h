@@ -23,8 +23,8 @@ class PairPipeline {
 public:
   /// quality: the motion estimator's mode; depth: pairs in flight at most (at least 1);
   /// fieldMode: the luminance is reduced to half its columns; firstPair: the first to start;
-  /// histSamples: the samples of the scene-cut histogram taken of each packed frame beside
-  /// its luminance (0: none).
+  /// histSamples: the samples of the scene-cut histogram taken of each frame beside its
+  /// luminance (0: none).
   PairPipeline(int quality, long depth, bool fieldMode, long firstPair, long histSamples = 0);
   /// Waits for the tasks still running.
   ~PairPipeline();
@@ -48,7 +48,7 @@ public:
   /// Waits for pair firstPair() and hands over its motion (4 parameters) or its failure
   /// (the luminance's failure in lumFailure, the estimation's in failure).
   void finish(iVectorR& params, std::exception_ptr& lumFailure, std::exception_ptr& failure);
-  /// The histogram of packed frame `frame` taken beside its luminance, and its grid step;
+  /// The histogram of frame `frame` taken beside its luminance, and its grid step;
   /// null when there is none (not taken, failed, or the entry moved on). Valid until the next
   /// start.
   const iIntCube* histogramOf(long frame, long& step);

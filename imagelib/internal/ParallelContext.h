@@ -5,6 +5,9 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
 
+#include <functional>
+#include <memory>
+
 #include "Parallel.h"
 
 namespace parallel_internal {
@@ -140,5 +143,17 @@ private:
 // The arena the calling thread is running in (inside ParallelArena::Run), and its count.
 extern thread_local ParallelArena* t_arena;
 extern thread_local int t_arenaThreads;
+
+/// Hands work to the crew of the arena the calling thread runs in (ParallelCrew::Post);
+/// false when there is none (outside every arena, with one thread, or while the arena is
+/// rebuilt): the caller then runs the work itself. Work must not throw.
+bool PostToCrew(std::function<void()> work, bool first);
+/// ParallelCrew::HelpUntil with the crew of the arena the calling thread runs in; false,
+/// with nothing done, when there is none.
+bool HelpCrewUntil(const std::function<bool()>& done);
+class ParallelCrew;
+/// The crew of arena (null when it has none), held: it may outlive the arena or its rebuild.
+/// Only while the arena's Run or one of its tasks is under way is the arena certain to exist.
+std::shared_ptr<ParallelCrew> CrewOf(ParallelArena& arena);
 
 }  // namespace parallel_internal

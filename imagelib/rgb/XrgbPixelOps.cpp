@@ -139,6 +139,24 @@ bool PackBGR(unsigned char* out, const XRGBPixel* src, size_t n) {
   return PackBGRScalar(out, src, n);
 }
 
+void PackBGRClippedScalar(unsigned char* out, const XRGBPixel* src, const unsigned char* valid, size_t n) {
+  const auto byte = [](uint16_t w) { return static_cast<unsigned char>(w > kMaxSample ? kMaxSample : w); };
+  for (size_t i = 0; i < n; ++i, out += 3) {
+    if (valid != nullptr && valid[i] == 0) {
+      out[0] = out[1] = out[2] = 0;
+      continue;
+    }
+    out[0] = byte(src[i].B);
+    out[1] = byte(src[i].G);
+    out[2] = byte(src[i].R);
+  }
+}
+
+void PackBGRClipped(unsigned char* out, const XRGBPixel* src, const unsigned char* valid, size_t n) {
+  if (ActiveKernelPath() >= KernelPath::AVX2) return PackBGRClippedAVX2(out, src, valid, n);
+  PackBGRClippedScalar(out, src, valid, n);
+}
+
 void ClipScalar(XRGBPixel* p, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     if (p[i].B > kMaxSample) p[i].B = kMaxSample;

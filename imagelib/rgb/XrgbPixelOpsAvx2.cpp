@@ -64,4 +64,38 @@ constexpr size_t kSlackPixels = 2;
   return PackBGRScalar(out + 3 * i, src + i, n - i) && fits;
 }
 
+[[gnu::target("avx2")]] void PackBGRClippedAVX2(unsigned char* out, const XRGBPixel* src,
+                                                const unsigned char* valid, size_t n) {
+  const __m256i limit = _mm256_set1_epi16(255);
+  // As in PackBGRAVX2.
+  const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + kStepPixels + kSlackPixels <= n; i += kStepPixels) {
+    const __m256i* in = reinterpret_cast<const __m256i*>(src + i);
+    __m256i a = _mm256_loadu_si256(in);      // pixels 0 1 | 2 3
+    __m256i b = _mm256_loadu_si256(in + 1);  // pixels 4 5 | 6 7
+    // min(v, 255) = v - max(v - 255, 0), on unsigned words.
+    a = _mm256_sub_epi16(a, _mm256_subs_epu16(a, limit));
+    b = _mm256_sub_epi16(b, _mm256_subs_epu16(b, limit));
+    if (valid != nullptr) {
+      // Each pixel's mask byte spread over its 64-bit lane; a 0 there clears the pixel.
+      const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(valid + i));
+      const __m256i maskA = _mm256_cvtepu8_epi64(eight);
+      const __m256i maskB = _mm256_cvtepu8_epi64(_mm_srli_si128(eight, 4));
+      a = _mm256_andnot_si256(_mm256_cmpeq_epi64(maskA, zero), a);
+      b = _mm256_andnot_si256(_mm256_cmpeq_epi64(maskB, zero), b);
+    }
+    const __m256i packed = _mm256_packus_epi16(a, b);
+    const __m256i ordered = _mm256_permute4x64_epi64(packed, 0xD8);
+    const __m256i bgr = _mm256_shuffle_epi8(ordered, squeeze);
+    unsigned char* o = out + 3 * i;
+    // The second store overwrites the four spare bytes of the first.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bgr));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(bgr, 1));
+  }
+  PackBGRClippedScalar(out + 3 * i, src + i, valid != nullptr ? valid + i : nullptr, n - i);
+}
+
 }  // namespace xrgbops

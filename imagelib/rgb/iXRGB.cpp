@@ -290,6 +290,26 @@ void iXRGB::UnpackBGR(const unsigned char* in, long newNv, long newNh) {
   ForPixelRows(nv, nh, [&](size_t first, size_t n) { xrgbops::UnpackBGR(p + first, in + first * 3, n); });
 }
 
+void iXRGB::PackBGRClipped(unsigned char* top, ptrdiff_t rowStride, long v, long h, long blockRows,
+                           long blockCols, const iUcharField* valid) const {
+  constexpr const char* kWhere = "iXRGB::PackBGRClipped";
+  if (blockRows < 0 || blockCols < 0 || v < 0 || h < 0 || blockRows > nv - v || blockCols > nh - h)
+    ErrExit(kWhere, "block %ldx%ld at (%ld,%ld) does not fit a %ldx%ld image", blockRows, blockCols, v, h, nv,
+            nh);
+  if (valid != nullptr && (valid->Getnv() != nv || valid->Getnh() != nh))
+    ErrExit(kWhere, "Dimensions of fields differ");
+  if (blockRows == 0 || blockCols == 0) return;
+  const XRGBPixel* pixels = Data();
+  const unsigned char* mask = valid != nullptr ? valid->Data() : nullptr;
+  ParallelRowsIfWorth(blockRows, kMinChunkRows, blockCols / 8, [&](long begin, long end) {
+    for (long r = begin; r < end; ++r) {
+      const size_t first = static_cast<size_t>(v + r) * static_cast<size_t>(nh) + static_cast<size_t>(h);
+      xrgbops::PackBGRClipped(top + r * rowStride, pixels + first, mask != nullptr ? mask + first : nullptr,
+                              static_cast<size_t>(blockCols));
+    }
+  });
+}
+
 void iXRGB::ClearWhere(const iUcharField& S) {
   if (S.Getnv() != nv || S.Getnh() != nh) ErrExit("iXRGB::ClearWhere", "Dimensions of fields differ");
   if (RunBytes() == 0) return;

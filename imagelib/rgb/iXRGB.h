@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -78,6 +79,12 @@ class iXRGB : public iImage {
   bool PackBGR(unsigned char* out) const;
   /// Takes the size nv x nh and the pixels from the bytes PackBGR wrote; X becomes 0.
   void UnpackBGR(const unsigned char* in, long nv, long nh);
+  /// Writes the block of blockRows x blockCols pixels from (v, h) as B, G, R bytes, its row r at
+  /// top + r * rowStride (negative for bottom-up rows), every word above 255 as 255: the bytes
+  /// of the block after Clip. With valid (of the image's size) the pixels whose entry is 0
+  /// give 0 bytes: the bytes after ClearInvalidAndClip. The image itself is not changed.
+  void PackBGRClipped(unsigned char* top, ptrdiff_t rowStride, long v, long h, long blockRows, long blockCols,
+                      const iUcharField* valid) const;
   /// Sets every word of the pixels whose S entry is not 0 to 0 (S of the image's size): the
   /// masked copy of a black image, without the black image.
   void ClearWhere(const iUcharField& S);

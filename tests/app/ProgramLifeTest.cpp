@@ -3,6 +3,8 @@
 // a start without a job writes back.
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -12,9 +14,12 @@
 
 #include <cstdio>
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -50,6 +55,100 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
   close(fd);
 }
+
+/// An X server on 127.0.0.1 that takes its first client and refuses every later one, as a
+/// server does that goes away or is replaced between two connections.
+class OneClientXServer {
+ public:
+  OneClientXServer() {
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Display N listens on port 6000 + N: the first free one.
+    for (int n = 100; m_listener >= 0 && n < 1000 && m_display < 0; ++n) {
+      address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+      if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_listener, 4) == 0)
+        m_display = n;
+    }
+    if (m_display >= 0) m_thread = std::thread([this] { Serve(); });
+  }
+  ~OneClientXServer() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    for (int fd : m_clients) close(fd);
+    if (m_listener >= 0) close(m_listener);
+  }
+  /// DISPLAY for this server, empty when no port was free.
+  std::string Display() const { return m_display < 0 ? "" : "127.0.0.1:" + std::to_string(m_display); }
+  int Connections() const { return m_connections; }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      pollfd p{m_listener, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      m_clients.push_back(fd);
+      ReadSetupRequest(fd);
+      const bool first = m_connections++ == 0;
+      const std::vector<unsigned char> reply = first ? Accepted() : Refused();
+      if (write(fd, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) continue;
+    }
+  }
+  /// The client's setup request: 12 bytes, then its authorisation's name and data.
+  static void ReadSetupRequest(int fd) {
+    unsigned char head[12];
+    if (!ReadAll(fd, head, sizeof head)) return;
+    const bool little = head[0] == 'l';
+    auto card16 = [&](int at) { return little ? head[at] | head[at + 1] << 8 : head[at] << 8 | head[at + 1]; };
+    const auto padded = [](int n) { return (n + 3) / 4 * 4; };
+    std::vector<unsigned char> rest(static_cast<size_t>(padded(card16(6)) + padded(card16(8))));
+    ReadAll(fd, rest.data(), rest.size());
+  }
+  static bool ReadAll(int fd, unsigned char* data, size_t size) {
+    while (size > 0) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return false;
+      const ssize_t n = read(fd, data, size);
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  /// Success (little-endian, as the clients here ask): no screens, no formats.
+  static std::vector<unsigned char> Accepted() {
+    std::vector<unsigned char> r(40, 0);
+    r[0] = 1;
+    r[2] = 11;                    // protocol 11.0
+    r[6] = 8;                     // 32 more bytes
+    r[10] = 0x20;                 // resource id base 0x00200000
+    r[12] = 0xff, r[13] = 0xff;   // resource id mask 0x001fffff
+    r[14] = 0x1f;
+    r[26] = 0xff, r[27] = 0xff;  // maximum request length
+    r[34] = 32, r[35] = 32;      // scanline unit and pad
+    r[36] = 8, r[37] = 255;      // keycodes
+    return r;
+  }
+  static std::vector<unsigned char> Refused() {
+    const std::string reason = "no more clients";
+    std::vector<unsigned char> r(8 + (reason.size() + 3) / 4 * 4, 0);
+    r[1] = static_cast<unsigned char>(reason.size());
+    r[2] = 11;
+    r[6] = static_cast<unsigned char>((r.size() - 8) / 4);
+    std::copy(reason.begin(), reason.end(), r.begin() + 8);
+    return r;
+  }
+
+  int m_listener = -1;
+  int m_display = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_connections{0};
+  std::vector<int> m_clients;
+  std::thread m_thread;
+};
 
 class ProgramLife : public testing::Test {
  protected:
@@ -236,6 +335,21 @@ TEST_F(ProgramLife, WithoutADisplayTheWindowSaysSoInOneLineAndAJobStillRuns) {
   Child job(Job(source, m_dir.file("steady.avi")));
   EXPECT_EQ(0, job.Wait()) << job.Err();
   EXPECT_EQ(24u, VideoFrames(m_dir.file("steady.avi")));
+}
+
+TEST_F(ProgramLife, AnXServerThatRefusesTheToolkitAfterTheProbeGivesTheSameOneLine) {
+  OneClientXServer server;
+  ASSERT_FALSE(server.Display().empty()) << "no free port for the X server";
+  Child child({}, {"DISPLAY=" + server.Display(), "XAUTHORITY=" + m_dir.file("no-cookies")});
+  EXPECT_EQ(2, child.Wait());
+  // The probe's connection was taken, the toolkit's refused.
+  EXPECT_EQ(2, server.Connections());
+  const std::string& err = child.Err();
+  EXPECT_EQ(0u, err.find("vantaglide: cannot open the window: the X display " + server.Display() +
+                         " refused the connection"))
+      << err;
+  EXPECT_NE(std::string::npos, err.find("vantaglide -in SOURCE -out DESTINATION.avi")) << err;
+  EXPECT_EQ(err.size() - 1, err.find('\n')) << err;  // one line
 }
 
 TEST_F(ProgramLife, ARunOfAJobLeavesTheStoredSettingsAsTheyWere) {

@@ -106,6 +106,45 @@ TEST(Settings, SavingIntoAnEmptyStoreWritesTheTwelveValues) {
   EXPECT_FALSE(ValueExists(kSettingsKey, "region"));
 }
 
+TEST(Settings, SaveLeavesWhatAnotherProgramChangedSinceTheLoadAndWritesWhatThisOneChanged) {
+  // "output mode": what the store held at the load, what another program wrote there later
+  // (0: nothing), what the program set; then what the store holds after Save.
+  const struct {
+    const char* what;
+    DWORD stored;  // 99: no value at the load
+    DWORD other;   // 0: nobody else wrote
+    int program;   // -1: left as loaded
+    DWORD after;
+  } kCases[] = {
+      {"nobody changed it", 0, 0, -1, 0},
+      {"another program changed it", 0, 5, -1, 5},
+      {"another program added it", 99, 5, -1, 5},
+      {"this program changed it", 0, 0, 1, 1},
+      {"both changed it: this program's stands", 0, 5, 1, 1},
+      {"missing at the load: the loaded default is written", 99, 0, -1, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FreshStore store;
+    UseApplicationRoot();
+    if (c.stored != 99) WriteDwordValue(kSettingsKey, "output mode", c.stored);
+    WriteStringValue(kSettingsKey, "workdir", "/videos/out/");
+    CImgStabAppSettings settings;
+    settings.Load();
+    if (c.other != 0) WriteDwordValue(kSettingsKey, "output mode", c.other);
+    // A text changed elsewhere is left too.
+    WriteStringValue(kSettingsKey, "workdir", "/elsewhere/");
+    if (c.program >= 0) settings.outputMode = c.program;
+    settings.Save();
+    DWORD v = 0;
+    EXPECT_TRUE(ReadDwordValue(kSettingsKey, "output mode", &v));
+    EXPECT_EQ(c.after, v);
+    CImgStabAppSettings again;
+    again.Load();
+    EXPECT_EQ("/elsewhere/", again.workDir);
+  }
+}
+
 TEST(Settings, CompressorModeRules) {
   CTesselineCompressor favorite("Motion JPEG", 0, nullptr, 0);
   favorite.SetSetting(CCompressorSetting(2000000, 1, 50, 0, 12, 1));

@@ -6,15 +6,15 @@
 # closes it cleanly (exit status 0, nothing on standard error that tells of a crash, the
 # window's placement written back).
 # Usage: StartWindowTest.sh VANTAGLIDE REGSVR REG FILTER_MODULE SNAPSHOT_DIR
-# Exit status 77 (skipped) when xvfb-run is not installed.
+# Exit status 77 (skipped) when Xvfb is not installed.
 set -u
 program=$1 regsvr=$2 reg=$3 module=$4 snapshots=$5
 
-if ! command -v xvfb-run >/dev/null; then
-  echo "SKIPPED: xvfb-run is not installed (tools/setup_debian.sh installs it)"
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIPPED: Xvfb is not installed (tools/setup_debian.sh installs it)"
   exit 77
 fi
-for tool in xdotool xwd ffmpeg; do
+for tool in xauth xdotool xwd ffmpeg; do
   if ! command -v "$tool" >/dev/null; then
     echo "FAILED: $tool is not installed (tools/setup_debian.sh installs it)"
     exit 1
@@ -166,7 +166,8 @@ code=$?
 [ "$code" -eq 0 ] || { echo "FAILED: exit status $code after SIGTERM"; status=1; }
 exit "${status:-0}"
 EOF
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$program" "$work"
+# A server of its own, on a display number no other test takes.
+bash "$(dirname "$0")/../RunOnXvfb.sh" bash "$work/inside.sh" "$program" "$work"
 status=$?
 cp "$work/main-window.png" "$snapshots/main-window.png" 2>/dev/null && echo "snapshot: $snapshots/main-window.png"
 if grep -Eq 'Segmentation|Aborted|AddressSanitizer|LeakSanitizer|runtime error|terminate called|core dumped' "$work/err.txt"; then

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Parallel.h"
 #include "SeqStabilizerRunner.h"
 #include "TestSupport.h"
 #include "iGlobalTrafo.h"
@@ -161,6 +162,39 @@ TEST(SeqStabilizerFrameCut, CutRestartsTheCorrection) {
     EXPECT_TRUE(SameColours(*Corrected(*frames[static_cast<size_t>(k)], stab.getStoredCorrection(k)),
                             *out[static_cast<size_t>(k)]))
         << "frame " << k + 1;
+  }
+}
+
+// With the pairs on tasks the cut is decided from the buffered frames where they lie, packed
+// bytes or images, and the histograms the pairs' tasks took of them: the same decisions and
+// frames as the pairs estimated in order, on one thread and on three.
+TEST(SeqStabilizerFrameCut, PairsOnTasksDecideTheCutFromTheBufferedFrames) {
+  const long n = 16;
+  const long cutAt = 8;
+  const auto clip = ShakyClip(n, 3.0, 7, cutAt);
+  for (const Format format : {Format::Packed, Format::Rgb}) {
+    const auto frames = MakeFrames(clip, format);
+    Settings s;
+    s.lengths = {{4, 4, 4, 4}};
+    Runner inOrder(s);
+    const auto expected = inOrder.run(frames);
+    ASSERT_EQ(static_cast<size_t>(n), expected.size());
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message()
+                   << (format == Format::Packed ? "packed" : "RGB") << ", " << threads << " threads");
+      s.pairsOnTasks = true;
+      ParallelArena arena(threads);
+      std::vector<std::unique_ptr<iImage>> out;
+      arena.Run([&] {
+        Runner onTasks(s);
+        out = onTasks.run(frames);
+        for (long r = 0; r < n - 1; ++r)
+          EXPECT_EQ(r == cutAt - 2 ? 0 : 1, onTasks.stab().getPairContinuous(r)) << "pair " << r;
+      });
+      ASSERT_EQ(expected.size(), out.size());
+      for (size_t k = 0; k < out.size(); ++k)
+        EXPECT_TRUE(SameColours(*expected[k], *out[k])) << "frame " << k + 1;
+    }
   }
 }
 

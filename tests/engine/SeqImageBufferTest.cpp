@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Parallel.h"
 #include "TestSupport.h"
 #include "iException.h"
 #include "iImageR.h"
@@ -671,6 +674,46 @@ TEST(SeqImageBufferPackingTest, BgrFramesReadBackAsTheirColourImages) {
       buf.close();
     }
   }
+}
+
+// Rows given apart (a padded bitmap's, top-down or bottom-up from the last row) read back as
+// the colour image of the rows' pixels, packed or widened, also when a large frame is copied
+// on several threads; rows closer than a row's bytes are refused.
+TEST(SeqImageBufferPackingTest, BgrRowsApartReadBackAsTheColourImageOfTheirPixels) {
+  for (const bool packing : {true, false}) {
+    for (const auto& size : {std::pair<long, long>{1, 1}, {5, 17}, {300, 1279}}) {
+      const long nv = size.first, nh = size.second;
+      const iXRGB frame = ColourFrame(nv, nh, 9);
+      std::vector<unsigned char> tight(static_cast<size_t>(nv * nh * 3));
+      ASSERT_TRUE(frame.PackBGR(tight.data()));
+      const ptrdiff_t padded = (3 * nh + 3) / 4 * 4 + 4;
+      std::vector<unsigned char> rows(static_cast<size_t>(padded * nv), 0xA5);
+      for (const bool bottomUp : {false, true}) {
+        for (const int threads : {1, 8}) {
+          SCOPED_TRACE(testing::Message()
+                       << (packing ? "packing, " : "not packing, ") << nv << "x" << nh
+                       << (bottomUp ? ", bottom-up, " : ", top-down, ") << threads << " threads");
+          SetParallelThreadCount(threads);
+          for (long v = 0; v < nv; ++v)
+            std::copy_n(&tight[static_cast<size_t>(v * nh * 3)], nh * 3,
+                        &rows[static_cast<size_t>((bottomUp ? nv - 1 - v : v) * padded)]);
+          const unsigned char* top = bottomUp ? &rows[static_cast<size_t>((nv - 1) * padded)] : rows.data();
+          iSeqImageBuffer buf(1, 'r', 0);
+          buf.setPacking(packing);
+          buf.open();
+          buf.putBGRToBuffer(top, nv, nh, 0, 1, bottomUp ? -padded : padded);
+          iXRGB out;
+          iImage* into = &out;
+          ASSERT_TRUE(buf.readImage(into));
+          EXPECT_TRUE(SamePixels(frame, out));
+          EXPECT_NE(std::string::npos,
+                    ThrownText([&] { buf.putBGRToBuffer(top, nv, nh, 0, 1, 3 * nh - 1); }).find("overlap"));
+          buf.close();
+        }
+      }
+    }
+  }
+  SetParallelThreadCount(0);
 }
 
 // A slot widened in place keeps its packed storage, counted by getPixelBytes, and the next

@@ -183,6 +183,7 @@ struct Settings {
   bool setWindow = false;
   VisibilityWindow window;
   long capacity = 0;  ///< input buffer slots; 0: max(2m, m + 3) with filling, else m + 3
+  bool pairsOnTasks = false;  ///< the pairs run on tasks from the input (as the facade has them)
 };
 
 inline long Longest(const Settings& s) {
@@ -217,14 +218,19 @@ public:
     m_out.open();
     m_stab.connectToOutput(&m_out);
     if (s.setWindow) m_stab.setVisibilityWindow(s.window);
+    if (s.pairsOnTasks) m_stab.setPairSource(&m_in);
   }
+  /// The tasks end before the buffers they read go.
+  ~Runner() { m_stab.stopPairs(); }
 
   void put(const iImage& img) {
     if (m_in.isFull()) {
+      m_stab.waitForFrame(m_next - m_in.getCapacity());
       ASSERT_TRUE(m_in.removeImage(m_next - m_in.getCapacity())) << "frame " << m_next;
     }
     m_in.putImageToBuffer(img, 0, m_next++);
     m_pending = true;
+    m_stab.startPairs();
   }
 
   /// The next output frame, or null when none is ready.

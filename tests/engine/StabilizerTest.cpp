@@ -539,6 +539,131 @@ TEST(StabilizerBuffering, BgrFramesGiveTheFramesOfColourImages) {
   }
 }
 
+// A bitmap's bottom-up rows with padding go in as they are (putNextBGR with a negative
+// stride) and the frames come out packed into such rows (getNextBGR), blackened and clipped
+// in that pass: the bytes are those of colour images put and taken, each word above 255 as
+// 255, and the padding keeps what it held. Cropped to the whole frame and to a window, zoomed
+// up (clipped, not blackened), with and without the look-ahead.
+TEST(StabilizerBuffering, BitmapRowsInAndOutGiveTheBytesOfColourImages) {
+  struct Case {
+    const char* name;
+    long limit, crop, zoomUp, border, quality, lookAhead;
+  };
+  const Case cases[] = {
+      {"cropped to the whole frame", 0, 1, 0, 0, 3, 0},
+      {"cropped to a window, look-ahead", 1, 1, 0, 6, 3, 2},
+      {"zoomed up", 1, 0, 1, 6, 7, 0},
+      {"zoomed up, look-ahead", 1, 0, 1, 4, 3, 3},
+  };
+  synth::ClipSettings settings;
+  settings.rows = 70;
+  settings.cols = 94;  // rows of 282 bytes, padded to 284
+  settings.frames = 14;
+  const Clip clip = Render(settings);
+  const long rows = settings.rows, cols = settings.cols;
+  const size_t inStride = (3 * static_cast<size_t>(cols) + 3) & ~static_cast<size_t>(3);
+  constexpr unsigned char kPadding = 0xA5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto makeEngine = [&] {
+      auto engine = std::make_unique<Korvane::iStabilizer>(Lengths(4, 4, 4, 4), c.limit, c.crop, 0, 0, 0,
+                                                           c.zoomUp, 0, 0, c.quality);
+      engine->setLookAhead(c.lookAhead);
+      VisibilityWindow window;
+      window.left = window.right = window.up = window.down = static_cast<int32_t>(c.border);
+      window.width = static_cast<int32_t>(cols);
+      window.height = static_cast<int32_t>(rows);
+      engine->setVisibilityWindow(window);
+      return engine;
+    };
+    // Colour images in and out, their words packed with saturation into bottom-up rows.
+    std::vector<std::vector<unsigned char>> expected;
+    long outRows = 0, outCols = 0;
+    {
+      auto engine = makeEngine();
+      iXRGB out;
+      const auto take = [&] {
+        outRows = out.Getnv();
+        outCols = out.Getnh();
+        const size_t stride = (3 * static_cast<size_t>(outCols) + 3) & ~static_cast<size_t>(3);
+        std::vector<unsigned char> bytes(stride * static_cast<size_t>(outRows), kPadding);
+        for (long v = 0; v < outRows; ++v)
+          for (long h = 0; h < outCols; ++h) {
+            const XRGBPixel& p = out.Rows()[v][h];
+            unsigned char* b =
+                &bytes[static_cast<size_t>(outRows - 1 - v) * stride + 3 * static_cast<size_t>(h)];
+            b[0] = static_cast<unsigned char>(std::min<uint16_t>(p.B, 255));
+            b[1] = static_cast<unsigned char>(std::min<uint16_t>(p.G, 255));
+            b[2] = static_cast<unsigned char>(std::min<uint16_t>(p.R, 255));
+          }
+        expected.push_back(bytes);
+      };
+      for (const iXRGB& frame : clip.shaky) {
+        engine->putNextImage(frame);
+        if (engine->getNextImage(out) == 1) take();
+      }
+      engine->setLastImage();
+      while (engine->getNextImage(out) == 1) take();
+    }
+    ASSERT_EQ(clip.shaky.size(), expected.size());
+    ASSERT_EQ(c.zoomUp == 1 ? cols : cols - 2 * c.border, outCols);
+
+    // Bitmap rows in and out.
+    auto engine = makeEngine();
+    const size_t outStride = (3 * static_cast<size_t>(outCols) + 3) & ~static_cast<size_t>(3);
+    std::vector<unsigned char> in(inStride * static_cast<size_t>(rows), kPadding);
+    std::vector<unsigned char> out(outStride * static_cast<size_t>(outRows), kPadding);
+    const ptrdiff_t inStep = -static_cast<ptrdiff_t>(inStride), outStep = -static_cast<ptrdiff_t>(outStride);
+    unsigned char* inTop = in.data() + inStride * static_cast<size_t>(rows - 1);
+    unsigned char* outTop = out.data() + outStride * static_cast<size_t>(outRows - 1);
+    size_t got = 0;
+    const auto check = [&] {
+      ASSERT_LT(got, expected.size());
+      EXPECT_TRUE(out == expected[got]) << "frame " << got;
+      ++got;
+      std::fill(out.begin(), out.end(), kPadding);
+    };
+    for (const iXRGB& frame : clip.shaky) {
+      for (long v = 0; v < rows; ++v)
+        for (long h = 0; h < cols; ++h) {
+          const XRGBPixel& p = frame.Rows()[v][h];
+          unsigned char* b = inTop + v * inStep + 3 * h;
+          b[0] = static_cast<unsigned char>(p.B);
+          b[1] = static_cast<unsigned char>(p.G);
+          b[2] = static_cast<unsigned char>(p.R);
+        }
+      engine->putNextBGR(inTop, rows, cols, inStep);
+      if (engine->getNextBGR(outTop, outRows, outCols, outStep) == 1) check();
+    }
+    engine->setLastImage();
+    while (engine->getNextBGR(outTop, outRows, outCols, outStep) == 1) check();
+    EXPECT_EQ(expected.size(), got);
+  }
+}
+
+// A frame of another size than the engine writes is refused; rows closer than a row's bytes
+// are refused before anything is read.
+TEST(StabilizerBuffering, BitmapRowsOfTheWrongSizeAreRefused) {
+  const std::vector<iXRGB> frames = SmallClip(4);
+  const long rows = frames.front().Getnv(), cols = frames.front().Getnh();
+  Korvane::iStabilizer engine(Lengths(1, 1, 1, 1), 0, 1, 0, 0, 0, 0, 0, 0, 3);
+  VisibilityWindow whole;
+  whole.width = static_cast<int32_t>(cols);
+  whole.height = static_cast<int32_t>(rows);
+  engine.setVisibilityWindow(whole);
+  std::vector<unsigned char> bytes(static_cast<size_t>(rows * cols * 3));
+  EXPECT_NE(std::string::npos,
+            ThrownText([&] { engine.putNextBGR(bytes.data(), rows, cols, 3 * cols - 1); }).find("overlap"));
+  for (const iXRGB& f : frames) {
+    f.PackBGR(bytes.data());
+    engine.putNextBGR(bytes.data(), rows, cols, 3 * cols);
+  }
+  engine.setLastImage();
+  std::vector<unsigned char> out(static_cast<size_t>(rows * cols * 3));
+  const std::string text = ThrownText([&] { engine.getNextBGR(out.data(), rows, cols - 1, 3 * cols); });
+  EXPECT_NE(std::string::npos, text.find("the frame written is 96x72, not 95x72")) << text;
+}
+
 TEST(StabilizerBuffering, BgrFramesAreCheckedLikeImages) {
   Korvane::iStabilizer engine(Lengths(2, 2, 2, 2), 0, 1, 0, 0, 0, 0, 0, 0, 3);
   EXPECT_THROW(engine.putNextBGR(nullptr, 4, 4), iException);

@@ -193,7 +193,7 @@ TEST_F(FillMode, OddFrameSizesFailTheRunWithWarning120) {
     g.Create(CFillModeFilter::Make());
     ASSERT_EQ(S_OK, g.sourceControl->SetVideo(c.width, c.height, 10, kFrameTime, 24));
     g.Connect();
-    EXPECT_EQ(EC_ERRORABORT, g.RunToEnd()) << c.what;
+    EXPECT_EQ(EC_ERRORABORT, g.RunToFailure()) << c.what;
     EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults()) << c.what;
     EXPECT_EQ(0, g.Records()) << c.what;
     EXPECT_EQ(1, g.EndsOfStream()) << c.what;
@@ -218,7 +218,7 @@ TEST_F(FillMode, WrongOutputSizeFailsTheRunAtOnce) {
   ASSERT_EQ(S_OK, g.ConnectInput());
   const CMediaType other = Rgb24Type(20, 30);
   ASSERT_EQ(S_OK, g.ConnectOutput(&other));
-  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(EC_ERRORABORT, g.RunToFailure());
   EXPECT_EQ(std::vector<HRESULT>{VFW_E_TYPE_NOT_ACCEPTED}, g.AbortResults());
   EXPECT_EQ(0, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
@@ -294,7 +294,7 @@ TEST_F(FillMode, ZoomingUpIsRefusedByTheEngine) {
   ASSERT_EQ(S_OK, g.filter.params->SetZoomFrames(1));
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 24, 6, kFrameTime, 24));
   g.Connect();
-  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(EC_ERRORABORT, g.RunToFailure());
   EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults());
   EXPECT_EQ(0, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());

@@ -67,6 +67,17 @@ inline CMediaType Rgb24Type(LONG width, LONG height) {
   return type;
 }
 
+/// Waits up to a minute (a loaded machine under a sanitizer is slow) for done() to hold.
+template <class Done>
+bool WaitUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 /// The stabilization filter's interfaces.
 struct Filter {
   ComPtr<IBaseFilter> base;
@@ -166,6 +177,14 @@ struct FilterGraph {
     EXPECT_EQ(S_OK, events->WaitForCompletion(timeoutMs, &code));
     return code;
   }
+  /// Runs a stream that fails: the completion code, once the sink has its end of stream. The
+  /// failure reaches the graph, and ends the wait for completion, before the streaming thread
+  /// passes the end of stream on: the sink's count and the filter's state are final only then.
+  LONG RunToFailure(LONG timeoutMs = 120000) {
+    const LONG code = RunToEnd(timeoutMs);
+    EXPECT_TRUE(WaitUntil([&] { return EndsOfStream() > 0; })) << "no end of stream after the failure";
+    return code;
+  }
   LONG Records() {
     LONG n = -1;
     sinkRecord->GetRecordCount(&n);
@@ -212,15 +231,6 @@ struct FilterGraph {
   }
 };
 
-/// Waits up to ten seconds for done() to hold.
-template <class Done>
-bool WaitUntil(Done done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
 
 /// Hands the filter samples the test makes itself: the graph is connected (so the filter
 /// knows its types) but never run; the filter and the sink are started directly, and the

@@ -219,7 +219,7 @@ TEST_F(FrameRoad, EngineCreationFailureFailsTheRunEndsTheStreamAndRefusesTheRest
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 24, 10, kFrameTime, 24));
   g.Connect();
   // The failure reaches the graph before the sink's end of stream could complete the run.
-  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(EC_ERRORABORT, g.RunToFailure());
   EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults());
   EXPECT_EQ(0, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
@@ -255,7 +255,7 @@ TEST_F(FrameRoad, FramesTooLargeForTheMemoryFailTheRunWithTheirSizes) {
   // 320x240 needs far more than the 1 MB the engine is told of.
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(320, 240, 10, kFrameTime, 24));
   g.Connect();
-  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(EC_ERRORABORT, g.RunToFailure());
   EXPECT_EQ(std::vector<HRESULT>{E_OUTOFMEMORY}, g.AbortResults());
   EXPECT_EQ(0, g.Records());
   EXPECT_EQ(1, g.EndsOfStream());
@@ -273,7 +273,7 @@ TEST_F(FrameRoad, EngineFailureWhileReceivingFailsTheRunAndEndsTheStreamOnce) {
   ASSERT_EQ(S_OK, g.sourceControl->SetVideo(32, 24, 20, kFrameTime, 24));
   ASSERT_EQ(S_OK, g.filter.params->SetFilterLengths(2, 2, 2, 2));
   g.Connect();
-  EXPECT_EQ(EC_ERRORABORT, g.RunToEnd());
+  EXPECT_EQ(EC_ERRORABORT, g.RunToFailure());
   EXPECT_EQ(std::vector<HRESULT>{E_FAIL}, g.AbortResults());
   EXPECT_EQ(1, g.EndsOfStream());
   EXPECT_EQ(kProcessingComplete, g.filter.State());

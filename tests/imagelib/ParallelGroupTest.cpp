@@ -1,12 +1,17 @@
 // Tasks that run on after the call that started them: every task runs once, its parallel
-// loops use the arena's threads (none with `alone`), failures reach Wait, and nothing
-// outlives the group or stops a new thread cap.
+// loops use the arena's threads (none with `alone`), failures reach Wait, a waiter runs its
+// own group's untaken tasks and nothing else, and nothing outlives the group or stops a new
+// thread cap.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "ErrExit.h"
@@ -75,6 +80,92 @@ TEST(ParallelGroupThreads, TasksStartTasksOfOtherGroupsAndWaitsInOrderSeeThemAll
     });
     for (int g = 0; g < kGroups; ++g) EXPECT_EQ(done[static_cast<size_t>(g)], 1) << cap << ", group " << g;
   }
+}
+
+// The arena's one thread besides the caller's is held by a task of another group: Wait runs
+// its group's task itself instead of waiting for that thread, and leaves a third group's
+// task alone (a waiter that ran other work could be held up by it for as long as it ran).
+// The waited group goes before its ticket comes up; the held thread then finds the task
+// taken.
+TEST(ParallelGroupThreads, WaitRunsItsOwnUntakenTasksAndNothingElse) {
+  ParallelArena arena(2);
+  ParallelGroup busy, other;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, release = false;
+  arena.Run([&] {
+    busy.Start([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      held = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return held; });
+  }
+  std::thread::id ranOn;
+  std::atomic<bool> otherRan{false};
+  {
+    ParallelGroup mine;
+    arena.Run([&] {
+      mine.Start([&] { ranOn = std::this_thread::get_id(); });
+      other.Start([&] { otherRan = true; });
+      mine.Wait();
+    });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(otherRan.load());
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  arena.Run([&] {
+    busy.Wait();
+    other.Wait();
+  });
+  EXPECT_TRUE(otherRan.load());
+}
+
+// A thread that waits for a task running elsewhere takes chunks of that task's parallel loop
+// (with two threads, the loop had no other thread to share it): the task's own thread holds
+// its first chunk until the waiter has taken one.
+TEST(ParallelGroupThreads, AWaiterTakesChunksOfTheLoopOfTheTaskItWaitsFor) {
+  ParallelArena arena(2);
+  ParallelGroup group;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false, waiterTookAChunk = false, gaveUp = false;
+  const std::thread::id waiter = std::this_thread::get_id();
+  arena.Run([&] {
+    group.Start([&] {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        started = true;
+      }
+      changed.notify_all();
+      ParallelRows(64, 1, [&](long, long) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (std::this_thread::get_id() == waiter) {
+          waiterTookAChunk = true;
+          changed.notify_all();
+          return;
+        }
+        if (gaveUp) return;
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return waiterTookAChunk; }))
+          gaveUp = true;
+      });
+    });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return started; });
+  }
+  arena.Run([&] { group.Wait(); });
+  EXPECT_TRUE(waiterTookAChunk);
+  EXPECT_FALSE(gaveUp);
 }
 
 TEST(ParallelGroupThreads, FailureReachesWaitOnceAndTheGroupStaysUsable) {

@@ -152,28 +152,39 @@ TEST(ParallelRows, NestedCallsRunInlineOnTheCallingThread) {
 // ---- Several callers, arenas and caps ----
 
 /// The threads that ran the chunks of some jobs, collected under a lock.
+/// The threads that ran chunks, and how many ran at once at most. A cap bounds the second
+/// only: a worker may leave the arena between chunks and another take its place.
 class ThreadSet {
 public:
-  void Add() {
+  void Enter() {
+    const int now = ++m_inside;
+    int most = m_most.load();
+    while (now > most && !m_most.compare_exchange_weak(most, now)) {
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ids.insert(std::this_thread::get_id());
   }
+  void Leave() { --m_inside; }
   std::set<std::thread::id> Ids() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_ids;
   }
+  int MostAtOnce() const { return m_most.load(); }
 
 private:
   mutable std::mutex m_mutex;
   std::set<std::thread::id> m_ids;
+  std::atomic<int> m_inside{0};
+  std::atomic<int> m_most{0};
 };
 
 /// A job whose chunks each take a little while, so that every thread that can join does.
 void SlowJob(ThreadSet& threads, std::atomic<long>& rows) {
   ParallelRows(64, 1, [&](long b, long e) {
-    threads.Add();
+    threads.Enter();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     rows += e - b;
+    threads.Leave();
   });
 }
 
@@ -241,10 +252,9 @@ TEST(ParallelArena, CapsTheThreadsOfItsJobs) {
     EXPECT_EQ(inside, cap);
     EXPECT_EQ(inChunk, 1);
     EXPECT_EQ(rows.load(), 8 * 64);
-    const std::set<std::thread::id> ids = threads.Ids();
-    EXPECT_LE(ids.size(), static_cast<size_t>(cap));
+    EXPECT_LE(threads.MostAtOnce(), cap);
     if (cap == 1) {
-      EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
+      EXPECT_EQ(threads.Ids(), std::set<std::thread::id>{std::this_thread::get_id()});
     }
   }
 }

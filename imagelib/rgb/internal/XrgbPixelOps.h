@@ -62,6 +62,14 @@ bool PackBGRScalar(unsigned char* out, const XRGBPixel* src, size_t n);
 /// Only on a processor that runs AVX2.
 bool PackBGRAVX2(unsigned char* out, const XRGBPixel* src, size_t n);
 
+/// out[3i] .. out[3i + 2] get B, G and R of src[i], each above 255 as 255 (the bytes of Clip's
+/// words); with valid, a pixel whose valid[i] is 0 gives three 0 bytes (those of
+/// ClearInvalidAndClip's). The AVX2 kernel (on the AVX2 path) gives the same bytes.
+void PackBGRClipped(unsigned char* out, const XRGBPixel* src, const unsigned char* valid, size_t n);
+void PackBGRClippedScalar(unsigned char* out, const XRGBPixel* src, const unsigned char* valid, size_t n);
+/// Only on a processor that runs AVX2.
+void PackBGRClippedAVX2(unsigned char* out, const XRGBPixel* src, const unsigned char* valid, size_t n);
+
 /// B, G and R above 255 become 255; X is unchanged.
 void Clip(XRGBPixel* p, size_t n);
 void ClipScalar(XRGBPixel* p, size_t n);

@@ -184,15 +184,20 @@ void ButtonProcedure::PaintToolkitBackground() {
   HBRUSH brush = AskColours(dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
   PaintBackground(dc, brush);
   if (push || !Inner()) return;
-  // The label takes the parent's text colour.
+  // The label takes the parent's text colour in every state of the toolkit's: a window that a
+  // modal dialog disables disables the toolkit widgets inside it too, which would otherwise draw
+  // their labels in the toolkit's pale disabled colour. Only the button's own state greys it.
   QPalette palette = Inner()->palette();
   const COLORREF c = w->IsWindowEnabled() ? dc.GetTextColor() : GetSysColor(COLOR_GRAYTEXT);
   const QColor text(GetRValue(c), GetGValue(c), GetBValue(c));
-  if (palette.color(QPalette::WindowText) != text) {
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::ButtonText, text);
-    Inner()->setPalette(palette);
-  }
+  bool changed = false;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+      if (palette.color(group, role) != text) {
+        palette.setColor(group, role, text);
+        changed = true;
+      }
+  if (changed) Inner()->setPalette(palette);
 }
 
 void ButtonProcedure::SetPushed(bool pushed) {

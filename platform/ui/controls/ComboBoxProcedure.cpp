@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
+#include <QRegion>
+#include <algorithm>
 
 #include "CComboBox.h"
 #include "CPaintDC.h"
@@ -36,6 +38,7 @@ ComboBoxProcedure::ComboBoxProcedure(CWnd* window, DWORD style) : ControlProcedu
   // A template's height includes the dropped list: the closed box keeps its own height.
   combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (auto* layout = window->Widget() ? window->Widget()->layout() : nullptr) layout->setAlignment(Qt::AlignTop);
+  KeepToClosedBox();
   QObject::connect(combo, &QComboBox::currentIndexChanged, Guard(), [this](int) {
     SyncText();
     if (!m_setting && IsWindow(m_hwnd)) NotifyParent(CBN_SELCHANGE);
@@ -46,6 +49,16 @@ ComboBoxProcedure::ComboBoxProcedure(CWnd* window, DWORD style) : ControlProcedu
       NotifyParent(CBN_EDITUPDATE);
       if (IsWindow(m_hwnd)) NotifyParent(CBN_EDITCHANGE);
     });
+}
+
+void ComboBoxProcedure::KeepToClosedBox() {
+  CWnd* window = Window();
+  QWidget* outer = window ? window->Widget() : nullptr;
+  if (!outer || (m_style & 3) == CBS_SIMPLE) return;
+  // The window keeps the template's height, which counts the dropped list: beneath the closed
+  // box it neither paints nor takes the mouse, so what lies under it shows, as on Windows.
+  const QRect closed(0, 0, outer->width(), std::min(outer->height(), Combo()->sizeHint().height()));
+  if (outer->mask() != QRegion(closed)) outer->setMask(closed);
 }
 
 QComboBox* ComboBoxProcedure::Combo() const {
@@ -190,6 +203,14 @@ bool ComboBoxProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM
     case WM_ERASEBKGND:
       *result = 1;
       return true;
+    case WM_SIZE:
+      KeepToClosedBox();
+      return false;
+    case WM_SETFONT: {
+      const bool handled = HandleCommon(window, message, wParam, lParam, result);
+      KeepToClosedBox();
+      return handled;
+    }
     default:
       return HandleCommon(window, message, wParam, lParam, result);
   }

@@ -23,6 +23,8 @@ private:
   int Insert(int index, LPCSTR text);
   /// The window's text follows the selection (or the edit field).
   void SyncText();
+  /// A drop-down's window shows only its closed box (a mask over the rest).
+  void KeepToClosedBox();
 
   DWORD m_style;
   bool m_setting = false;

@@ -215,9 +215,10 @@ private:
     const Qt::KeyboardModifiers m = event->modifiers();
     const WPARAM keys = ((b & Qt::LeftButton) ? MK_LBUTTON : 0) | ((b & Qt::RightButton) ? MK_RBUTTON : 0) |
                         ((m & Qt::ShiftModifier) ? MK_SHIFT : 0) | ((m & Qt::ControlModifier) ? MK_CONTROL : 0);
+    const QPoint screen = event->globalPosition().toPoint();
     QMouseEvent* previous = m_mouse;
     m_mouse = event;
-    owner->DeliverFromWidget(message, keys, MAKELPARAM(at.x(), at.y()));
+    DeliverMouseMessage(owner, message, keys, POINT{at.x(), at.y()}, POINT{screen.x(), screen.y()});
     m_mouse = previous;
   }
 

@@ -248,6 +248,11 @@ BOOL CWnd::DestroyWindow() {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   vtui::ForgetMenuBar(this);
+  if (s.toolTip) {
+    s.toolTip->DestroyWindow();
+    s.toolTip.reset();
+  }
+  s.toolTips = false;
   // The widget may be inside one of its own event handlers: it goes when that returns.
   s.widget->Detach();
   outer = s.widget->Outer();
@@ -376,7 +381,8 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
   return OnCmdMsg(static_cast<UINT>(header->idFrom), code, &notify, nullptr);
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) {
+BOOL CWnd::PreTranslateMessage(MSG* message) {
+  if (m_hWnd && m_state->toolTips && message) FilterToolTipMessage(message);
   return FALSE;
 }
 

@@ -14,6 +14,7 @@ class CDC;
 class CFont;
 class CFrameWnd;
 class CMenu;
+struct TOOLINFO;
 
 namespace vtui {
 class WindowWidget;
@@ -194,6 +195,18 @@ public:
   /// A command-UI pass over the child controls: each is enabled as target's update handler
   /// for its id says (disabled without a handler when asked).
   void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
+
+  // --- Tooltips ---
+  /// Shows the tips of the window's child windows when the mouse rests over one: the text is
+  /// asked of this window (TTN_NEEDTEXT, the tool named by the child's handle). FALSE turns
+  /// them off. Whether they were on before.
+  BOOL EnableToolTips(BOOL enable = TRUE);
+  /// The tool under a point of the client area: by default the child window there, its tip
+  /// asked of this window (TTF_IDISHWND, LPSTR_TEXTCALLBACK). The child's id, -1 for none.
+  virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* info) const;
+  /// Hands a mouse message on its way to this window or a child to the tooltip control
+  /// (PreTranslateMessage calls it while tips are on).
+  void FilterToolTipMessage(MSG* message);
 
   // --- Menus ---
   CMenu* GetMenu() const;

@@ -59,6 +59,12 @@ struct WindowState {
   bool painting = false;
   /// The window class's default processing (standard controls), or null.
   std::unique_ptr<ClassProcedure> classProc;
+  /// EnableToolTips: the tips of the window's children show through a tooltip control of the
+  /// window's own (made at the first mouse message), which holds the tool hit last.
+  bool toolTips = false;
+  std::shared_ptr<CWnd> toolTip;
+  HWND tipWindow = nullptr;
+  UINT_PTR tipId = 0;
 };
 
 /// Brings the backing pixels to the client size and tells WM_SIZE when it changed.

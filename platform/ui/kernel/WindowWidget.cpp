@@ -18,6 +18,7 @@
 
 #include "CWnd.h"
 #include "DropFiles.h"
+#include "MessageQueue.h"
 #include "VirtualKeys.h"
 #include "WindowState.h"
 
@@ -175,6 +176,14 @@ CWnd* WindowWidget::MouseTarget(QMouseEvent* event, POINT* client, POINT* screen
   return target;
 }
 
+bool DeliverMouseMessage(CWnd* target, UINT message, WPARAM keys, POINT client, POINT screen) {
+  const HWND handle = target->m_hWnd;
+  MSG m{handle, message, keys, Pack(client), 0, screen};
+  if (PreTranslate(&m) || !IsWindow(handle)) return false;
+  target->DeliverFromWidget(message, keys, Pack(client));
+  return true;
+}
+
 void WindowWidget::MouseButton(QMouseEvent* event, UINT clientMessage, UINT nonClientMessage) {
   if (!m_owner) return;
   POINT client, screen;
@@ -190,7 +199,7 @@ void WindowWidget::MouseButton(QMouseEvent* event, UINT clientMessage, UINT nonC
     if (!IsWindow(handle)) return;
   }
   if (hit == HTCLIENT || nonClientMessage == 0)
-    target->DeliverFromWidget(clientMessage, keys, Pack(client));
+    DeliverMouseMessage(target, clientMessage, keys, client, screen);
   else
     target->DeliverFromWidget(nonClientMessage, static_cast<WPARAM>(hit), Pack(screen));
 }
@@ -212,7 +221,7 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
   const UINT message = event->button() == Qt::LeftButton    ? WM_LBUTTONUP
                        : event->button() == Qt::RightButton ? WM_RBUTTONUP
                                                             : WM_MBUTTONUP;
-  target->DeliverFromWidget(message, keys, Pack(client));
+  DeliverMouseMessage(target, message, keys, client, screen);
 }
 
 void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -241,7 +250,7 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
   }
   if (target->State().trackFlags & TME_HOVER)
     target->Widget()->StartHover(static_cast<int>(target->State().hoverTime));
-  target->DeliverFromWidget(WM_MOUSEMOVE, MouseKeys(event->buttons(), event->modifiers()), Pack(client));
+  DeliverMouseMessage(target, WM_MOUSEMOVE, MouseKeys(event->buttons(), event->modifiers()), client, screen);
 }
 
 void WindowWidget::wheelEvent(QWheelEvent* event) {

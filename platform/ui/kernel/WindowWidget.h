@@ -69,4 +69,9 @@ private:
   QTimer m_hover;
 };
 
+/// A mouse message of target's client area: it passes PreTranslateMessage first (tooltips
+/// watch the mouse there), as every message of a Windows loop does, then goes to target. False
+/// when a window used it up or target went meanwhile.
+bool DeliverMouseMessage(CWnd* target, UINT message, WPARAM keys, POINT client, POINT screen);
+
 }  // namespace vtui

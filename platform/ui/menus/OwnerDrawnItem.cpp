@@ -5,11 +5,13 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "CDC.h"
 #include "CMenu.h"
 #include "CWnd.h"
 #include "MenuModel.h"
+#include "SystemMetrics.h"
 
 namespace vtui {
 
@@ -19,6 +21,31 @@ UINT OwnerDrawState(HMENU menu, UINT position, bool selected) {
   const UINT flags = data->items[position].flags;
   return (selected ? ODS_SELECTED : 0) | ((flags & MF_GRAYED) ? ODS_GRAYED : 0) |
          ((flags & (MF_GRAYED | MF_DISABLED)) ? ODS_DISABLED : 0) | ((flags & MF_CHECKED) ? ODS_CHECKED : 0);
+}
+
+namespace {
+
+uint32_t SurfacePixel(COLORREF c) {
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+}  // namespace
+
+void DrawSubmenuArrow(Surface& item, uint32_t colour) {
+  const int room = std::min(kSubmenuArrowRoom, item.width);
+  if (room <= 0 || item.height <= 0) return;
+  auto mask = std::make_shared<Surface>();
+  mask->width = room;
+  mask->height = item.height;
+  mask->pixels.assign(static_cast<size_t>(room) * static_cast<size_t>(item.height), 0xFFFFFF);
+  CDC maskDc;
+  maskDc.AttachSurface(mask);
+  RECT box{0, 0, room, item.height};
+  maskDc.DrawFrameControl(&box, DFC_MENU, DFCS_MENUARROW);
+  const int left = item.width - room;
+  for (int y = 0; y < item.height; ++y)
+    for (int x = 0; x < room; ++x)
+      if ((mask->Row(y)[x] & 0xFFFFFF) == 0) item.Row(y)[left + x] = colour;
 }
 
 OwnerDrawnItem::OwnerDrawnItem(HWND owner, HMENU menu, UINT position, QAction* action)
@@ -63,19 +90,29 @@ void OwnerDrawnItem::paintEvent(QPaintEvent*) {
   auto surface = std::make_shared<Surface>();
   surface->width = width();
   surface->height = height();
-  surface->pixels.assign(static_cast<size_t>(width()) * static_cast<size_t>(height()), 0xFFFFFF);
+  // The owner draws over the menu's own background, as on Windows: what it leaves is that colour.
+  surface->pixels.assign(static_cast<size_t>(width()) * static_cast<size_t>(height()),
+                         SurfacePixel(GetSysColor(COLOR_MENU)));
   CDC dc;
   dc.AttachSurface(surface);
+  const UINT state = OwnerDrawState(m_menu, m_position, m_selected);
   DRAWITEMSTRUCT draw{ODT_MENU,
                       0,
                       item.id,
                       ODA_DRAWENTIRE,
-                      OwnerDrawState(m_menu, m_position, m_selected),
+                      state,
                       reinterpret_cast<HWND>(m_menu),
                       &dc,
                       RECT{0, 0, width(), height()},
                       item.data};
   ::SendMessage(m_owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+  // The system, not the owner, draws the arrow of an item that opens a submenu.
+  if (item.popup) {
+    const COLORREF colour = (state & ODS_DISABLED)   ? GetSysColor(COLOR_GRAYTEXT)
+                            : (state & ODS_SELECTED) ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                                     : GetSysColor(COLOR_MENUTEXT);
+    DrawSubmenuArrow(*surface, SurfacePixel(colour));
+  }
   QPainter painter(this);
   const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
                      surface->width * 4, QImage::Format_RGB32);

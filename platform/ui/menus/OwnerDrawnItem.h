@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "Surface.h"
 #include "WindowMessages.h"
 
 class QAction;
@@ -33,6 +34,11 @@ private:
   QAction* m_action;
   bool m_selected = false;
 };
+
+/// The room at an item's right end where the arrow of a submenu stands, in pixels.
+constexpr int kSubmenuArrowRoom = 14;
+/// Draws that arrow into an owner-drawn item's pixels, in colour (a surface pixel).
+void DrawSubmenuArrow(Surface& item, uint32_t colour);
 
 /// The item's state for DRAWITEMSTRUCT (ODS_*), from the model.
 UINT OwnerDrawState(HMENU menu, UINT position, bool selected);

@@ -847,8 +847,14 @@ BOOL CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) {
     return TRUE;
   }
   if (type == DFC_MENU) {
-    // A mask as the system gives it: a black check mark on white.
+    // A mask as the system gives it: a black glyph on white.
     FillSolidRect(&r, RGB(255, 255, 255));
+    if ((state & 0xFF) == DFCS_MENUARROW) {
+      // The submenu arrow: a triangle pointing right, 4 pixels wide and 7 high.
+      const int ax = r.left + (w - 4) / 2, ay = r.top + (h - 7) / 2;
+      for (int i = 0; i < 4; ++i) FillSolidRect(ax + i, ay + i, 1, 7 - 2 * i, 0);
+      return TRUE;
+    }
     const int mx = r.left + (w - 7) / 2, my = r.top + (h - 7) / 2;
     for (int i = 0; i < 7; ++i) {
       const int yy = i < 2 ? my + 2 + i : my + 4 - (i - 2);

@@ -127,7 +127,8 @@ class CDC : public CObject {
   /// XOR of every other pixel of the outline; drawn twice it leaves nothing.
   void DrawFocusRect(LPCRECT rect);
   /// DFC_CAPTION (close, minimise, maximise, restore, help), DFC_BUTTON (check, radio,
-  /// push), DFC_MENU check, with DFCS_PUSHED, DFCS_CHECKED, DFCS_INACTIVE.
+  /// push), DFC_MENU arrow and check (masks: black on white), with DFCS_PUSHED, DFCS_CHECKED,
+  /// DFCS_INACTIVE.
   BOOL DrawFrameControl(LPRECT rect, UINT type, UINT state);
   /// Draws a bitmap normally or, with DSS_DISABLED, embossed: its dark pixels as a white
   /// copy one pixel down and right under a button-shadow copy in place.

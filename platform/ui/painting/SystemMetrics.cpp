@@ -1,9 +1,13 @@
 #include "SystemMetrics.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
-#include <cstdlib>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +22,29 @@ bool RealScreenSize(int* width, int* height) {
   *width = screen->size().width();
   *height = screen->size().height();
   return *width > 0 && *height > 0;
+}
+
+/// The font the toolkit gives the widgets of a class (the desktop's for menus, status bars,
+/// title bars and message boxes), as a LOGFONT at the layer's 96 dpi; the dialog face of
+/// 8 points without a toolkit.
+LOGFONT DesktopFont(const char* widgetClass) {
+  LOGFONT font{};
+  font.lfHeight = -11;
+  font.lfWeight = FW_NORMAL;
+  std::strcpy(font.lfFaceName, "MS Shell Dlg");
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return font;
+  const QFont desktop = QApplication::font(widgetClass);
+  const int pixels = desktop.pixelSize() > 0 ? desktop.pixelSize()
+                                              : static_cast<int>(std::lround(desktop.pointSizeF() * 96.0 / 72.0));
+  if (pixels > 0) font.lfHeight = -pixels;
+  font.lfWeight = static_cast<LONG>(desktop.weight());
+  font.lfItalic = desktop.italic() ? 1 : 0;
+  const QByteArray family = desktop.family().toUtf8();
+  if (!family.isEmpty()) {
+    std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
+    std::strncpy(font.lfFaceName, family.constData(), LF_FACESIZE - 1);
+  }
+  return font;
 }
 
 }  // namespace
@@ -92,4 +119,26 @@ int MulDiv(int number, int numerator, int denominator) {
   const int64_t result = ((product < 0) != (denominator < 0)) ? -magnitude : magnitude;
   if (result > INT32_MAX || result < INT32_MIN) return -1;
   return static_cast<int>(result);
+}
+
+BOOL SystemParametersInfo(UINT action, UINT /*param*/, void* data, UINT /*winIni*/) {
+  if (action != SPI_GETNONCLIENTMETRICS || data == nullptr) return FALSE;
+  auto* metrics = static_cast<NONCLIENTMETRICS*>(data);
+  if (metrics->cbSize != sizeof(NONCLIENTMETRICS)) return FALSE;
+  metrics->iBorderWidth = GetSystemMetrics(SM_CXBORDER);
+  metrics->iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+  metrics->iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+  metrics->iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+  metrics->iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+  metrics->lfCaptionFont = DesktopFont("QMdiSubWindowTitleBar");
+  metrics->iSmCaptionWidth = GetSystemMetrics(SM_CYSMCAPTION);
+  metrics->iSmCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION);
+  metrics->lfSmCaptionFont = metrics->lfCaptionFont;
+  metrics->iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+  metrics->iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+  metrics->lfMenuFont = DesktopFont("QMenu");
+  metrics->lfStatusFont = DesktopFont("QStatusBar");
+  metrics->lfMessageFont = DesktopFont("QMessageBox");
+  metrics->iPaddedBorderWidth = 0;
+  return TRUE;
 }

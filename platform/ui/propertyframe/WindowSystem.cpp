@@ -1,7 +1,6 @@
 #include "WindowSystem.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,46 @@ bool IsSocket(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+/// Standard error set aside while the X library may be refused: it writes the server's reason
+/// straight there, and the caller's one line says it. What comes meanwhile is kept apart, then
+/// passed on or dropped.
+class StandardErrorAside {
+public:
+  StandardErrorAside() : m_file(std::tmpfile()) {
+    std::fflush(stderr);
+    if (m_file) m_saved = dup(STDERR_FILENO);
+    if (m_saved >= 0 && dup2(fileno(m_file), STDERR_FILENO) < 0) {
+      close(m_saved);
+      m_saved = -1;
+    }
+  }
+  ~StandardErrorAside() { Restore(false); }
+  StandardErrorAside(const StandardErrorAside&) = delete;
+  StandardErrorAside& operator=(const StandardErrorAside&) = delete;
+
+  /// Standard error back, with what was written meanwhile when pass.
+  void Restore(bool pass) {
+    if (m_saved >= 0) {
+      std::fflush(stderr);
+      dup2(m_saved, STDERR_FILENO);
+      close(m_saved);
+      m_saved = -1;
+      if (pass && std::fseek(m_file, 0, SEEK_SET) == 0) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0) std::fwrite(buffer, 1, n, stderr);
+        std::fflush(stderr);
+      }
+    }
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+  }
+
+private:
+  FILE* m_file;
+  int m_saved = -1;
+};
+
 /// Whether the X server of display takes this program's connection (it may refuse one without
 /// the user's authorisation). The toolkit's X library asks it; when the library cannot be
 /// loaded, the toolkit finds out for itself.
@@ -33,27 +72,28 @@ bool XServerAccepts(const std::string& display) {
   auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
   bool accepted = true;
   if (connect && hasError && disconnect) {
-    // The library tells standard error why it was refused; the caller's one line says it.
-    fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    StandardErrorAside aside;
     void* connection = connect(display.c_str(), nullptr);
     accepted = connection && hasError(connection) == 0;
     if (connection) disconnect(connection);
-    if (saved >= 0 && null >= 0) dup2(saved, STDERR_FILENO);
-    if (null >= 0) close(null);
-    if (saved >= 0) close(saved);
   }
   dlclose(xcb);
   return accepted;
 }
 
+/// Whether the toolkit runs on X11: no platform chosen, or xcb.
+bool X11Chosen() {
+  const char* platform = getenv("QT_QPA_PLATFORM");
+  return !platform || !*platform || std::string(platform) == "xcb";
+}
+
+std::string Refused(const char* display) {
+  return std::string("the X display ") + display + " refused the connection (not running, or this user may not use it)";
+}
+
 /// Whether a display is there to connect to: the toolkit ends the process when it is not.
 bool DisplayReachable(std::string* why) {
-  const char* platform = getenv("QT_QPA_PLATFORM");
-  const bool x11 = !platform || !*platform || std::string(platform) == "xcb";
-  if (!x11) return true;  // a platform the user chose
+  if (!X11Chosen()) return true;  // a platform the user chose
   const char* display = getenv("DISPLAY");
   if (display && *display) {
     // A local display ":N" has its server's socket.
@@ -65,7 +105,7 @@ bool DisplayReachable(std::string* why) {
       }
     }
     if (!XServerAccepts(display)) {
-      *why = std::string("the X display ") + display + " refused the connection (not running, or this user may not use it)";
+      *why = Refused(display);
       return false;
     }
     return true;
@@ -85,6 +125,41 @@ bool DisplayReachable(std::string* why) {
   return false;
 }
 
+StandardErrorAside* g_aside = nullptr;
+QtMessageHandler g_messages = nullptr;
+
+/// The toolkit ends the process after a fatal message: it reaches standard error itself.
+void PassOnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg && g_aside) g_aside->Restore(true);
+  g_messages(type, context, text);
+}
+
+/// Starts the application on X11; false when the server refused the toolkit's connection
+/// although it took the probe's (it went away or was replaced in between). The toolkit would
+/// abort the process then, so it is given the offscreen platform to fall back on, and that
+/// application is deleted again. Standard error is set aside meanwhile: a start that fails says
+/// its one line alone, one that succeeds passes on what was written.
+bool StartOnX11(int& argc, char** argv) {
+  const char* chosen = getenv("QT_QPA_PLATFORM");
+  const std::string platform = chosen ? chosen : "";
+  setenv("QT_QPA_PLATFORM", "xcb;offscreen", 1);
+  StandardErrorAside aside;
+  g_aside = &aside;
+  g_messages = qInstallMessageHandler(PassOnMessage);
+  auto* application = new QApplication(argc, argv);
+  qInstallMessageHandler(g_messages);
+  g_aside = nullptr;
+  if (chosen) {
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  } else {
+    unsetenv("QT_QPA_PLATFORM");
+  }
+  const bool started = QGuiApplication::platformName() == QLatin1String("xcb");
+  aside.Restore(started);
+  if (!started) delete application;
+  return started;
+}
+
 }  // namespace
 
 bool StartWindowSystem(int& argc, char** argv, std::string* why) {
@@ -95,7 +170,12 @@ bool StartWindowSystem(int& argc, char** argv, std::string* why) {
     return false;
   }
   // The application lives as long as the program.
-  new QApplication(argc, argv);
+  if (!X11Chosen()) {
+    new QApplication(argc, argv);
+  } else if (!StartOnX11(argc, argv)) {
+    if (why) *why = Refused(getenv("DISPLAY"));
+    return false;
+  }
   return true;
 }
 

@@ -136,8 +136,25 @@ TEST(CQXQShade, SnapshotForReview) {
   progress.Paint(&dc, 0, 20, 240, 40);
   CQXQShade complete(0x56B841, 0xCAF3AB);
   complete.Paint(&dc, 0, 40, 240, 60);
-  vtui::SaveSurfacePng(*pixels, std::string(VT_SNAPSHOT_DIR) + "/kit_gradients.png");
-  SUCCEED();
+  EXPECT_TRUE(vtui::SaveSurfacePng(*pixels, std::string(VT_SNAPSHOT_DIR) + "/kit_gradients.png"));
+  // Each strip runs from near its start colour (a band thinner than a pixel leaves its last
+  // colour there) to within a step of its end colour: the caption from left to right, the two
+  // bars from top to bottom.
+  const struct {
+    int x0, y0, x1, y1;
+    COLORREF start, end;
+  } strips[] = {{0, 10, 239, 10, 0xC9C0C0, 0xC96060}, {120, 20, 120, 39, 0x6A51FD, 0x50FAFE},
+                {120, 40, 120, 59, 0x56B841, 0xCAF3AB}};
+  for (const auto& strip : strips) {
+    const uint32_t first = pixels->Row(strip.y0)[strip.x0], last = pixels->Row(strip.y1)[strip.x1];
+    const uint32_t start = Pixel(strip.start), end = Pixel(strip.end);
+    for (int shift : {0, 8, 16}) {
+      auto channel = [shift](uint32_t pixel) { return static_cast<int>((pixel >> shift) & 0xFF); };
+      EXPECT_LE(std::abs(channel(first) - channel(start)), std::abs(channel(first) - channel(end)))
+          << strip.y0 << " channel " << shift;
+      EXPECT_NEAR(channel(end), channel(last), 3) << strip.y0 << " channel " << shift;
+    }
+  }
 }
 
 TEST(FillRectSolid, FillsAndLeavesTheBrushAsItWas) {

@@ -93,7 +93,7 @@ class DialogSketch {
     m_captionHeight = (d.style & kWsCaption) == kWsCaption ? 20 : 0;
     m_pixels->width = size.right + 2;
     m_pixels->height = size.bottom + m_captionHeight + 2;
-    m_pixels->pixels.assign(static_cast<size_t>(m_pixels->width) * static_cast<size_t>(m_pixels->height), 0xC0C0C9);
+    m_pixels->pixels.assign(static_cast<size_t>(m_pixels->width) * static_cast<size_t>(m_pixels->height), kCanvas);
     m_dc.AttachSurface(m_pixels);
     m_dc.SelectObject(&m_font);
     m_dc.SetBkMode(TRANSPARENT);
@@ -215,7 +215,18 @@ class DialogSketch {
 
   const vtui::Surface& Pixels() const { return *m_pixels; }
 
+  /// Whether the drawing left anything of the control in its place on the canvas.
+  bool Drew(const vt::DialogControlTemplate& c) const {
+    const RECT r = Place(c);
+    for (LONG y = std::max<LONG>(r.top, 0); y < r.bottom && y < m_pixels->height; ++y)
+      for (LONG x = std::max<LONG>(r.left, 0); x < r.right && x < m_pixels->width; ++x)
+        if (m_pixels->Row(static_cast<int>(y))[x] != kCanvas) return true;
+    return false;
+  }
+
  private:
+  static constexpr uint32_t kCanvas = 0xC0C0C9;
+
   void Blit(const std::vector<BYTE>& dib, int x, int y) {
     auto picture = vtui::SurfaceFromPackedDib(dib.data(), dib.size());
     if (!picture) return;
@@ -267,6 +278,10 @@ TEST(DialogLayout, SketchesForReview) {
       const std::string path =
           std::string(VT_SNAPSHOT_DIR) + "/app_dialog_" + m.name + "_" + std::to_string(id) + ".png";
       EXPECT_TRUE(vtui::SaveSurfacePng(sketch.Pixels(), path)) << path;
+      // Every control of the template stands in the sketch (a bitmap the module lacks does not).
+      for (const auto& c : d.controls)
+        EXPECT_TRUE(sketch.Drew(c)) << m.name << " dialog " << id << " control " << static_cast<int>(c.id) << " \""
+                                    << c.text << "\"";
     }
   }
 }

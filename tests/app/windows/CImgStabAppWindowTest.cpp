@@ -1,11 +1,15 @@
 // The application's start with a window on the offscreen platform: measuring dialog
 // templates, and the main frame made, shown with the source the command line named, and
-// closed by a stop signal's byte in a pipe, after which the settings are written back.
+// closed by a stop signal's byte in a pipe, after which the settings are written back
+// without undoing what the reg program changed while the window was open.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "CImgStabApp.h"
 #include "CMainFrame.h"
@@ -83,6 +87,85 @@ TEST(CImgStabAppWindow, TheFrameOpensWithTheSourceAndAStopSignalClosesIt) {
   RegCloseKey(key);
   unlink(source.c_str());
   rmdir(folder);
+}
+
+constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
+constexpr const char* kFavoriteKey = "Software\\Korvane\\Vantaglide Application\\Favorite";
+
+/// Runs the reg program with these arguments in the same store; its exit status.
+int Reg(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {VT_REG_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, VT_REG_PATH, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int RegAddNumber(const std::string& key, const char* name, DWORD value) {
+  return Reg({"add", "HKCU\\" + key, "/v", name, "/t", "REG_DWORD", "/d", std::to_string(value), "/f"});
+}
+
+DWORD ReadNumber(const char* key, const char* name) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return 0xFFFFFFFF;
+  DWORD type = 0, value = 0, size = sizeof value;
+  const LONG read = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(handle);
+  return read == ERROR_SUCCESS && type == REG_DWORD ? value : 0xFFFFFFFF;
+}
+
+void WriteNumber(const char* key, const char* name, DWORD value) {
+  HKEY handle = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &handle, nullptr));
+  RegSetValueExA(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(handle);
+}
+
+TEST(CImgStabAppWindow, SettingsChangedWithRegWhileTheWindowIsOpenStayWhenItCloses) {
+  kittest::ScopedStore store;
+  WriteNumber(kSettingsKey, "dvinterlace", 1);
+  // A favourite as the favourite dialog leaves it.
+  {
+    HKEY handle = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kFavoriteKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &handle, nullptr));
+    const char name[] = "Motion JPEG";
+    RegSetValueExA(handle, "name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name);
+    RegCloseKey(handle);
+  }
+  WriteNumber(kFavoriteKey, "quality", 60);
+  {
+    CImgStabApp app;
+    const char* argv[] = {"vantaglide"};
+    ASSERT_EQ(CImgStabApp::Outcome::kNoJob, app.InitInstance(1, argv, nullptr));
+    ASSERT_EQ(1, app.InitMainWindow());
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, app.GetFavorite());
+    // The window changes one setting (the media pane hidden)...
+    frame->SendMessage(WM_COMMAND, 32779, 0);
+    // ... and the README's recipe changes others while it is open: one stored before, one
+    // the store did not have, one of the favourite.
+    ASSERT_EQ(0, RegAddNumber(kSettingsKey, "dvinterlace", 0));
+    ASSERT_EQ(0, RegAddNumber(kSettingsKey, "output mode", 0));
+    ASSERT_EQ(0, RegAddNumber(kFavoriteKey, "quality", 42));
+    // Closed as its close box closes it; the program's own loop ends when the frame is gone.
+    ::PostMessage(frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, app.Run());
+    EXPECT_EQ(0, app.ExitInstance());
+  }
+  EXPECT_EQ(0u, ReadNumber(kSettingsKey, "dvinterlace"));
+  EXPECT_EQ(0u, ReadNumber(kSettingsKey, "output mode"));
+  EXPECT_EQ(42u, ReadNumber(kFavoriteKey, "quality"));
+  // What the window changed, and what the store lacked, went back.
+  EXPECT_EQ(31u & ~8u, ReadNumber(kSettingsKey, "viswin"));
+  EXPECT_EQ(1000000u, ReadNumber(kFavoriteKey, "bitrate"));
 }
 
 }  // namespace

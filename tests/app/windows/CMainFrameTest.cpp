@@ -1,8 +1,9 @@
 // The main window: the pane layout for every combination of shown panes, the stored window
 // placement, the start command's decisions with the texts it shows, the batch, the progress
 // in the title and the status pane, the command update rules, and real runs through the
-// frame (a completed file, a stop, a batch of three), the language switch, the pane toggles
-// and the splitters, with a snapshot for review.
+// frame (a completed file, a stop, a failure, a batch of three, a batch stopped, options
+// changed during a run, closing during a run and during its failure), the language switch,
+// the pane toggles and the splitters, with a snapshot for review.
 
 #include <fnmatch.h>
 #include <gtest/gtest.h>
@@ -18,13 +19,19 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Automation.h"
@@ -46,6 +53,7 @@
 #include "DialogTestHooks.h"
 #include "KitControlsTestSupport.h"
 #include "KitTestLoop.h"
+#include "MessageQueue.h"
 #include "Module.h"
 #include "PlayerTestSupport.h"
 #include "RecordingCmdUI.h"
@@ -79,6 +87,7 @@ const char* const kCropWithDv =
     "combination "
     "with\ninterlaced DV material.";
 const char* const kSameFile = "The destination is the source file itself. Please choose another destination.";
+const char* const kStillProcessing = "The Application is currently processing.\nDo You really want to exit?";
 
 using Layout = CMainFrame::Layout;
 
@@ -394,6 +403,115 @@ public:
 bool Exists(const std::string& path) {
   struct stat s;
   return stat(path.c_str(), &s) == 0;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// Whether a file of the folder is a run's temporary output.
+bool HasTemporary(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".part") return true;
+  return false;
+}
+
+/// Ends the test program when the scope is not left after a long while: a window thread that
+/// waits for ever cannot fail its test otherwise.
+class Watchdog {
+public:
+  explicit Watchdog(std::string what) : m_what(std::move(what)), m_thread([this] { Watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_left = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+
+private:
+  void Watch() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (m_wake.wait_for(hold, std::chrono::minutes(5), [this] { return m_left; })) return;
+    std::fprintf(stderr, "FAILED: %s\n", m_what.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+
+  std::string m_what;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  bool m_left = false;
+  std::thread m_thread;
+};
+
+/// What the program writes to standard error while it lives.
+class StandardErrorCapture {
+public:
+  StandardErrorCapture() {
+    char pattern[] = "/tmp/vgstderrXXXXXX";
+    const int fd = mkstemp(pattern);
+    m_path = pattern;
+    std::fflush(stderr);
+    m_saved = dup(2);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StandardErrorCapture() {
+    Restore();
+    unlink(m_path.c_str());
+  }
+  std::string Text() {
+    std::fflush(stderr);
+    return ReadText(m_path);
+  }
+  void Restore() {
+    if (m_saved < 0) return;
+    std::fflush(stderr);
+    dup2(m_saved, 2);
+    close(m_saved);
+    m_saved = -1;
+  }
+
+private:
+  std::string m_path;
+  int m_saved = -1;
+};
+
+/// A file of bytes no decoder reads: a run on it fails while its graph is built.
+std::string BrokenClip(Frame& f) {
+  const std::string path = f.dir + "/broken.avi";
+  WriteText(path, "no video in these bytes");
+  return path;
+}
+
+/// A run that will fail chosen (overwrite on: nothing asks at the start), and the frame no
+/// longer the main window, so that it can be closed; its handle.
+HWND PrepareARunThatFailsAndAClose(Frame& f) {
+  f.frame->SetSourceVideo(BrokenClip(f));
+  f.Settings().overwrite = 1;
+  f.winApp.m_pMainWnd = nullptr;  // see Frame::Destroy
+  return f.frame->GetSafeHwnd();
+}
+
+/// Starts the run and delivers messages until the window is gone; the test program ends,
+/// saying what, when that never comes.
+void StartAndDeliverUntilClosed(Frame& f, HWND window, const std::string& what) {
+  Watchdog watchdog(what);
+  f.Command(kStart);
+  ASSERT_EQ(1, f.app->IsProcessing());
+  EXPECT_TRUE(kittest::DeliverUntil([&] { return !IsWindow(window); }, 300.0));
+  f.frame = nullptr;
+  EXPECT_EQ(0, f.app->IsProcessing());
 }
 
 /// The duration of a file as the program's information graph reads it (0: unreadable).
@@ -742,7 +860,11 @@ TEST(CMainFrame, TheDoneMessageFillsTheStatusPaneAndABatchStartsTheNextFileRight
     WPARAM outcome;
     int position;
     bool complete;
-  } cases[] = {{false, 0, 100, true}, {false, 1, 1, false}, {true, 0, 0, false}, {true, 1, 0, false}};
+    const char* title;  // how the title begins
+  } cases[] = {{false, 0, 100, true, "Vantaglide"},
+               {false, 1, 0, false, "Failed: "},
+               {true, 0, 0, false, "Vantaglide"},
+               {true, 1, 0, false, "Vantaglide"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.batch) + " " + std::to_string(c.outcome));
     Frame f;
@@ -754,19 +876,10 @@ TEST(CMainFrame, TheDoneMessageFillsTheStatusPaneAndABatchStartsTheNextFileRight
     EXPECT_EQ(0, f.app->IsProcessing());
     EXPECT_EQ(c.position, f.StatusPosition());
     EXPECT_EQ(c.complete, f.frame->GetStatusWnd()->GetProgressBar().IsComplete());
-    EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
+    EXPECT_EQ(0u, f.frame->GetWindowText().rfind(c.title, 0)) << f.frame->GetWindowText();
     // A batch whose list ran out begins at its head the next time (so does a new frame).
     EXPECT_TRUE(f.frame->GetBatchRestart());
   }
-}
-
-TEST(CMainFrame, ProgressGoesToTheTitleAndTheStatusPane) {
-  Frame f;
-  f.Job().source = "/videos/clip.avi";
-  EXPECT_EQ(1, f.frame->SendMessage(WM_PROCESS_PROGRESS, 2550, 7));
-  kittest::DeliverPosted();
-  EXPECT_EQ("25.50% Completed of clip.avi - Vantaglide", f.frame->GetWindowText());
-  EXPECT_EQ(25, f.StatusPosition());
 }
 
 /// Passes a run's progress on to the frame at once and holds its end back until released, so
@@ -845,6 +958,7 @@ TEST(CMainFrame, ARunFromTheFrameShowsItsProgressAndWritesAPlayableFile) {
   EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
   EXPECT_EQ(100, f.StatusPosition());
   EXPECT_TRUE(f.frame->GetStatusWnd()->GetProgressBar().IsComplete());
+  EXPECT_EQ("100.00% Completed of run.avi", f.frame->GetStatusWnd()->GetOutcome());
   EXPECT_GT(PlayableDuration(f.Job().destination), 0);
   EXPECT_EQ(1, f.Update(kStart).enabled);
   EXPECT_TRUE(f.BoxTexts().empty());
@@ -901,23 +1015,113 @@ private:
   std::vector<std::string> m_ended;
 };
 
-TEST(CMainFrame, AStopInTheMiddleLeavesNoFile) {
-  Frame f;
-  const std::string source = f.Clip("long.avi", 320, 240, 300);
-  f.frame->SetSourceVideo(source);
-  const std::string destination = f.Job().destination;
-  GateObserver gate(*f.app, true);
+/// A long clip of that name chosen and started, the run held by gate at its first progress;
+/// false when the run never got there.
+bool StartAHeldRun(Frame& f, GateObserver& gate, const std::string& name) {
+  f.frame->SetSourceVideo(f.Clip(name, 320, 240, 300));
   f.Command(kStart);
-  ASSERT_EQ(1, f.app->IsProcessing());
-  // The run is held at its first progress while the user stops it.
-  EXPECT_TRUE(kittest::DeliverUntil([&] { return gate.Waiting(); }, 120.0));
+  return kittest::DeliverUntil([&] { return gate.Waiting(); }, 120.0);
+}
+
+TEST(CMainFrame, ProgressGoesToTheTitleAndTheStatusPane) {
+  Frame f;
+  GateObserver gate(*f.app, true);
+  ASSERT_TRUE(StartAHeldRun(f, gate, "clip.avi"));
+  EXPECT_EQ(1, f.frame->SendMessage(WM_PROCESS_PROGRESS, 2550, 7));
+  kittest::DeliverPosted();
+  EXPECT_EQ("25.50% Completed of clip.avi - Vantaglide", f.frame->GetWindowText());
+  EXPECT_EQ(25, f.StatusPosition());
   f.Command(kStop);
   gate.Open();
   ASSERT_TRUE(f.WaitUntilIdle());
-  kittest::DeliverPosted();
-  EXPECT_FALSE(Exists(destination));
-  EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
-  EXPECT_EQ(1, f.Update(kStart).enabled);
+}
+
+TEST(CMainFrame, AStopInTheMiddleWritesNothingKeepsAnOlderDestinationAndSaysSo) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "an older destination" : "no destination yet");
+    Frame f;
+    const std::string source = f.Clip("long.avi", 320, 240, 300);
+    f.frame->SetSourceVideo(source);
+    const std::string destination = f.Job().destination;
+    if (older) WriteText(destination, "an older result");
+    // With overwrite on nothing asks before the run starts.
+    f.Settings().overwrite = 1;
+    GateObserver gate(*f.app, true);
+    f.Command(kStart);
+    ASSERT_EQ(1, f.app->IsProcessing());
+    // The run is held at its first progress while the user stops it.
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return gate.Waiting(); }, 120.0));
+    EXPECT_EQ(older, Exists(destination)) << "the start deleted nothing";
+    f.Command(kStop);
+    gate.Open();
+    ASSERT_TRUE(f.WaitUntilIdle());
+    kittest::DeliverPosted();
+    EXPECT_EQ(older, Exists(destination));
+    if (older) {
+      EXPECT_EQ("an older result", ReadText(destination));
+    }
+    EXPECT_FALSE(HasTemporary(f.dir));
+    // A stop is no completion: an empty bar in its usual colours, and both say so.
+    EXPECT_EQ(0, f.StatusPosition());
+    EXPECT_FALSE(f.frame->GetStatusWnd()->GetProgressBar().IsComplete());
+    EXPECT_EQ("Stopped: long.avi", f.frame->GetStatusWnd()->GetOutcome());
+    EXPECT_EQ("Stopped: long.avi - Vantaglide", f.frame->GetWindowText());
+    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ(1, f.Update(kStart).enabled);
+    // The next start clears the outcome.
+    f.Settings().overwrite = 1;
+    GateObserver next(*f.app, true);
+    f.Command(kStart);
+    EXPECT_EQ("", f.frame->GetStatusWnd()->GetOutcome());
+    ASSERT_TRUE(kittest::DeliverUntil([&] { return next.Waiting(); }, 120.0));
+    f.Command(kStop);
+    next.Open();
+    ASSERT_TRUE(f.WaitUntilIdle());
+  }
+}
+
+TEST(CMainFrame, AFailedRunKeepsWhatStoodAtTheDestinationAndSaysSo) {
+  const struct {
+    const char* what;
+    bool brokenSource;  // bytes no decoder reads, else a good clip
+    bool folder;        // the destination is an empty folder, else an older file
+  } cases[] = {{"a source that cannot be read, an older destination file", true, false},
+               {"a destination that is a folder", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    f.frame->SetSourceVideo(c.brokenSource ? BrokenClip(f) : f.Clip("good.avi"));
+    const std::string destination = f.dir + "/result.avi";
+    if (c.folder)
+      ASSERT_TRUE(std::filesystem::create_directory(destination));
+    else
+      WriteText(destination, "an older result");
+    f.frame->SetDestinationVideo(destination);
+    f.Settings().overwrite = 1;
+    {
+      // What choosing the source said is not the run's.
+      std::lock_guard<std::mutex> hold(f.lock);
+      f.boxes.clear();
+    }
+    f.Command(kStart);
+    ASSERT_EQ(1, f.app->IsProcessing());
+    ASSERT_TRUE(f.WaitUntilIdle());
+    kittest::DeliverPosted();
+    if (c.folder)
+      EXPECT_TRUE(std::filesystem::is_directory(destination));
+    else
+      EXPECT_EQ("an older result", ReadText(destination));
+    EXPECT_FALSE(HasTemporary(f.dir));
+    // The failure's message was shown, then the status pane and the title say so.
+    const std::vector<std::string> texts = f.BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(std::string::npos, texts[0].find("(Error ")) << texts[0];
+    EXPECT_EQ(0, f.StatusPosition());
+    EXPECT_FALSE(f.frame->GetStatusWnd()->GetProgressBar().IsComplete());
+    const std::string name = c.brokenSource ? "broken.avi" : "good.avi";
+    EXPECT_EQ("Failed: " + name, f.frame->GetStatusWnd()->GetOutcome());
+    EXPECT_EQ("Failed: " + name + " - Vantaglide", f.frame->GetWindowText());
+  }
 }
 
 TEST(CMainFrame, ABatchRunsTheChosenFilesLastChosenFirstAndEndsWithTheListEmptied) {
@@ -970,6 +1174,35 @@ TEST(CMainFrame, ABatchStopsAtAFileOfAnotherSizeWithSourceAndDestinationEmptied)
   EXPECT_TRUE(f.Settings().batchList.empty());
   EXPECT_TRUE(f.frame->GetBatchRestart());
   kittest::DeliverPosted();
+  EXPECT_EQ(0, f.StatusPosition());
+}
+
+TEST(CMainFrame, StopEndsTheWholeBatch) {
+  Frame f;
+  const std::string a = f.Clip("a.avi", 320, 240);
+  const std::string b = f.Clip("b.avi", 320, 240);
+  const std::string c = f.Clip("c.avi", 320, 240, 300);
+  f.Settings().SetBatchMode(1);
+  vtui::SetFileDialogHook([&](bool, std::vector<std::string>* chosen) {
+    *chosen = {a, b, c};
+    return true;
+  });
+  f.Command(kOpenSource);
+  GateObserver gate(*f.app, true);
+  f.Command(kStart);
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return gate.Waiting(); }, 120.0));
+  f.Command(kStop);
+  gate.Open();
+  ASSERT_TRUE(f.WaitUntilIdle());
+  kittest::DeliverPosted();
+  // The batch's first file was stopped, and nothing ran after it.
+  EXPECT_EQ(std::vector<std::string>{c}, gate.Ended());
+  EXPECT_FALSE(Exists(f.dir + "/b_vantal.avi"));
+  EXPECT_FALSE(Exists(f.dir + "/a_vantal.avi"));
+  EXPECT_TRUE(f.Settings().batchList.empty());
+  EXPECT_TRUE(f.frame->GetBatchRestart());
+  EXPECT_EQ("Stopped: c.avi", f.frame->GetStatusWnd()->GetOutcome());
+  EXPECT_EQ("Stopped: c.avi - Vantaglide", f.frame->GetWindowText());
   EXPECT_EQ(0, f.StatusPosition());
 }
 
@@ -1183,21 +1416,33 @@ TEST(CMainFrame, HelpAboutAndAClickOnTheLogoOpenTheAboutBoxAlsoWhileAJobRuns) {
 
 TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
   Frame f;
-  f.app->SetProcessing(1);
+  GateObserver gate(*f.app, true);
+  ASSERT_TRUE(StartAHeldRun(f, gate, "long.avi"));
+  const std::string destination = f.Job().destination;
   f.boxAnswer = IDCANCEL;
   const HWND window = f.frame->GetSafeHwnd();
   f.winApp.m_pMainWnd = nullptr;  // see Frame::Destroy
   f.frame->SendMessage(WM_CLOSE);
   ASSERT_TRUE(IsWindow(window));
   ASSERT_EQ(1u, f.boxes.size());
-  EXPECT_EQ("The Application is currently processing.\nDo You really want to exit?", f.boxes[0].text);
+  EXPECT_EQ(kStillProcessing, f.boxes[0].text);
   EXPECT_EQ("Vantaglide", f.boxes[0].caption);
   EXPECT_EQ(static_cast<UINT>(MB_ICONQUESTION | MB_OKCANCEL), f.boxes[0].type);
+  EXPECT_EQ(1, f.app->IsProcessing());
+  // The run goes on; its end has not reached the window when the user closes it.
+  gate.Open();
   f.boxAnswer = IDOK;
   f.frame->SendMessage(WM_CLOSE);
   EXPECT_FALSE(IsWindow(window));
   f.frame = nullptr;
   f.winApp.m_pMainWnd = nullptr;
+  EXPECT_EQ(2u, f.BoxTexts().size());
+  // The window went only after the run had ended: it wrote a whole file or none.
+  EXPECT_EQ(0, f.app->IsProcessing());
+  EXPECT_FALSE(HasTemporary(f.dir));
+  if (Exists(destination)) {
+    EXPECT_GT(PlayableDuration(destination), 0);
+  }
   // Without a job the frame closes at once.
   Frame g;
   const HWND other = g.frame->GetSafeHwnd();
@@ -1209,8 +1454,136 @@ TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
   g.winApp.m_pMainWnd = nullptr;
 }
 
+TEST(CMainFrame, AStopSignalWhileARunsFailureIsShownClosesTheWindow) {
+  Frame f;
+  const HWND window = PrepareARunThatFailsAndAClose(f);
+  // Boxes as a display shows them: on the window thread, for which a box asked from another
+  // thread waits. While the run's failure is shown a stop signal closes the window (a close
+  // message, as the signal's pipe posts it), and the question is answered with OK.
+  std::mutex lock;
+  std::vector<std::string> texts;
+  bool closed = false;
+  vtui::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      texts.push_back(text);
+      first = text != kStillProcessing && !closed;
+      if (first) closed = true;
+    }
+    if (first) {
+      vtui::RunOnWindowThread([&] {
+        ::PostMessage(window, WM_CLOSE, 0, 0);
+        kittest::DeliverUntil([&] { return !IsWindow(window); }, 300.0);
+      });
+    }
+    return IDOK;
+  });
+  StartAndDeliverUntilClosed(f, window,
+                             "closing the main window while a run's failure was shown never ended");
+  std::lock_guard<std::mutex> hold(lock);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(std::string::npos, texts[0].find("(Error ")) << texts[0];
+}
+
+/// Passes a run's messages on, and closes the window when the run has a failure to tell:
+/// the run waits until the window has asked whether to exit, and tells it then.
+class ClosingObserver : public CProcessObserver {
+public:
+  ClosingObserver(CImgStabApp& app, HWND window)
+      : m_app(app), m_next(app.GetSettings().notifyWindow), m_window(window) {
+    app.GetSettings().notifyWindow = this;
+  }
+  ~ClosingObserver() override {
+    Asked();
+    m_app.JoinProcessing();
+    // The window's receiver went with the window.
+    if (m_app.GetSettings().notifyWindow == this)
+      m_app.GetSettings().notifyWindow = IsWindow(m_window) ? m_next : nullptr;
+  }
+  void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+    m_next->PostMessage(message, wparam, lparam);
+  }
+  void ShowMessage(const std::string& text, UINT type) override {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (!m_closing) {
+      m_closing = true;
+      ::PostMessage(m_window, WM_CLOSE, 0, 0);
+      m_wake.wait_for(hold, std::chrono::minutes(5), [this] { return m_asked; });
+    }
+    m_next->ShowMessage(text, type);
+  }
+  /// The window asked: the run goes on.
+  void Asked() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_asked = true;
+    m_wake.notify_all();
+  }
+
+private:
+  CImgStabApp& m_app;
+  CProcessObserver* m_next;
+  HWND m_window;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  bool m_closing = false;
+  bool m_asked = false;
+};
+
+TEST(CMainFrame, ClosingWhileTheGraphBuildFailsEndsAndTheFailureGoesToStandardError) {
+  Frame f;
+  const HWND window = PrepareARunThatFailsAndAClose(f);
+  std::atomic<int> questions{0};
+  ClosingObserver closing(*f.app, window);
+  vtui::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+    if (text == kStillProcessing) {
+      ++questions;
+      closing.Asked();
+    }
+    return IDOK;
+  });
+  StandardErrorCapture err;
+  StartAndDeliverUntilClosed(f, window, "closing the main window while the graph build failed never ended");
+  err.Restore();
+  EXPECT_EQ(1, questions.load());
+  // No box can be shown once the window is gone: the failure is said on standard error.
+  EXPECT_NE(std::string::npos, err.Text().find("(Error ")) << err.Text();
+}
+
 /// The property sheet that runs modally now; null when none.
 CPropertySheet* RunningSheet() { return RunningWindow<CPropertySheet>(); }
+
+TEST(CMainFrame, ARunWorksOnTheJobAsItWasStartedWhileTheOptionsChangeIt) {
+  Frame f;
+  GateObserver gate(*f.app, true);
+  ASSERT_TRUE(StartAHeldRun(f, gate, "long.avi"));
+  const std::string destination = f.Job().destination;
+  // The options confirmed with batch mode switched on empty the job's source and destination.
+  bool confirmed = false;
+  QTimer::singleShot(0, [&] {
+    CPropertySheet* sheet = RunningSheet();
+    if (!sheet) {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
+    CPropertyPage* general = sheet->GetPage(0);
+    auto* batch = static_cast<CButton*>(general->GetDlgItem(1035));
+    batch->SetCheck(batch->GetCheck() == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    general->SendMessage(WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), reinterpret_cast<LPARAM>(batch->m_hWnd));
+    confirmed = sheet->PressButton(PSBTN_OK) != FALSE;
+  });
+  f.Command(32809);
+  ASSERT_TRUE(confirmed);
+  ASSERT_EQ("", f.Job().source);
+  // The run goes on with the file it was started on, and the title names it.
+  gate.Open();
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.frame->GetWindowText() != "Vantaglide"; }, 120.0));
+  const std::string title = f.frame->GetWindowText();
+  EXPECT_NE(std::string::npos, title.find("Completed of long.avi - Vantaglide")) << title;
+  ASSERT_TRUE(f.WaitUntilIdle());
+  EXPECT_GT(PlayableDuration(destination), 0);
+  EXPECT_TRUE(f.BoxTexts().empty());
+}
 
 TEST(CMainFrame, TheSettingsCommandsOpenTheirWindows) {
   Frame f;
@@ -1416,10 +1789,34 @@ TEST(CMainFrame, SnapshotWithAClipLoaded) {
   kittest::DeliverFor(1.0);
   f.frame->RedrawWindow();
   kittest::DeliverPosted();
-  const QImage picture = static_cast<QWidget*>(f.frame->Widget())->window()->grab().toImage();
+  QWidget* window = static_cast<QWidget*>(f.frame->Widget())->window();
+  const QImage picture = window->grab().toImage();
   std::error_code ignored;
   std::filesystem::create_directories(VT_SNAPSHOT_DIR, ignored);
   EXPECT_TRUE(picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/main_frame.png")));
+  // The whole window, the source's box framed red and green as the current video, the video
+  // drawn in it, and the slider's thumb.
+  EXPECT_EQ(window->size(), picture.size());
+  CMediaViewWnd* media = f.frame->GetMediaView();
+  CRect frame = media->GetDisplayRect(0);
+  frame.InflateRect(2, 2);
+  media->ClientToScreen(&frame);
+  const QPoint topLeft = window->mapFromGlobal(QPoint(frame.left, frame.top));
+  const QPoint bottomRight = window->mapFromGlobal(QPoint(frame.right - 1, frame.bottom - 1));
+  EXPECT_EQ(qRgb(0xFF, 0, 0), picture.pixel(topLeft) | 0xFF000000u) << "red top-left";
+  EXPECT_EQ(qRgb(0, 0xFF, 0), picture.pixel(bottomRight) | 0xFF000000u) << "green bottom-right";
+  std::set<QRgb> video;
+  for (int y = topLeft.y() + 4; y < bottomRight.y() - 3; y += 3)
+    for (int x = topLeft.x() + 4; x < bottomRight.x() - 3; x += 3) video.insert(picture.pixel(x, y));
+  EXPECT_GT(video.size(), 20u) << "the box shows a picture, not a plain fill";
+  CRect slider;
+  media->GetSlider().GetWindowRect(&slider);
+  const QPoint sliderAt = window->mapFromGlobal(QPoint(slider.left, slider.top));
+  int thumb = 0;
+  for (int y = 0; y < slider.Height(); ++y)
+    for (int x = 0; x < slider.Width(); ++x)
+      thumb += (picture.pixel(sliderAt.x() + x, sliderAt.y() + y) & 0xFFFFFF) == 0xF0AA00 ? 1 : 0;
+  EXPECT_GT(thumb, 10) << "the slider's thumb";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,8 @@ struct MediaPane {
 
 TEST(CMediaViewWnd, DisplayBoxesAreCentredInTheirHalvesOfTheContentRectangle) {
   // Pane rectangle; content = client inset by 2 below the 20 pixel caption. The default
-  // 128 x 96 fills its half less 8 pixels each side; the boxes lie above the slider.
+  // 128 x 96 fills its half less 8 pixels left and right and 17 above and below, the room of
+  // a label (6 pixels over the 11 of the font); the boxes lie above the slider.
   const struct {
     const char* name;
     CRect pane;
@@ -132,8 +134,9 @@ TEST(CMediaViewWnd, DisplayBoxesAreCentredInTheirHalvesOfTheContentRectangle) {
   } cases[] = {
       // content (2, 22, 598, 398): 596 x 376, halves 298 wide, 326 above the slider
       {"wide", CRect(0, 0, 600, 400), 282, 211, CRect(10, 80, 292, 290), CRect(308, 80, 590, 290)},
-      // content (2, 22, 298, 498): 296 x 476, halves (476 - 56) / 2 = 210 high
-      {"tall", CRect(0, 0, 300, 500), 258, 194, CRect(21, 30, 279, 224), CRect(21, 240, 279, 434)},
+      // content (2, 22, 298, 498): 296 x 476, halves (476 - 56) / 2 = 210 high, 176 of them
+      // for the box
+      {"tall", CRect(0, 0, 300, 500), 234, 176, CRect(33, 39, 267, 215), CRect(33, 249, 267, 425)},
       // content (2, 22, 398, 398): 396 x 376, wider than high by a little
       {"nearly square", CRect(0, 0, 400, 400), 182, 136, CRect(10, 117, 192, 253), CRect(208, 117, 390, 253)},
   };
@@ -462,6 +465,30 @@ TEST(CMediaViewWnd, SnapshotOfBothVideosForReview) {
     if (CWnd* video = w.pane->GetPlayer(index)->GetWindow(GW_CHILD)) PaintChild(&picture, w.pane, video);
   }
   EXPECT_TRUE(vtui::SaveSurfacePng(picture, std::string(VT_SNAPSHOT_DIR) + "/app_media_pane.png"));
+  // The pane's client area; the source's box framed red and green as the current video; both
+  // boxes showing a picture; the slider's thumb.
+  CRect client;
+  w.pane->GetClientRect(&client);
+  ASSERT_EQ(client.Width(), picture.width);
+  ASSERT_EQ(client.Height(), picture.height);
+  CRect frame = w.pane->GetDisplayRect(0);
+  frame.InflateRect(2, 2);
+  EXPECT_EQ(0xFF0000u, picture.Row(frame.top)[frame.left] & 0xFFFFFF) << "red top-left";
+  EXPECT_EQ(0x00FF00u, picture.Row(frame.bottom - 1)[frame.right - 1] & 0xFFFFFF) << "green bottom-right";
+  for (int index = 0; index < 2; ++index) {
+    const CRect box = w.pane->GetDisplayRect(index);
+    std::set<uint32_t> colours;
+    for (int y = box.top + 4; y < box.bottom - 4; y += 3)
+      for (int x = box.left + 4; x < box.right - 4; x += 3) colours.insert(picture.Row(y)[x] & 0xFFFFFF);
+    EXPECT_GT(colours.size(), 20u) << "box " << index << " shows a picture";
+  }
+  CRect slider;
+  w.pane->GetSlider().GetWindowRect(&slider);
+  w.pane->ScreenToClient(&slider);
+  int thumb = 0;
+  for (int y = slider.top; y < slider.bottom; ++y)
+    for (int x = slider.left; x < slider.right; ++x) thumb += (picture.Row(y)[x] & 0xFFFFFF) == 0xF0AA00 ? 1 : 0;
+  EXPECT_GT(thumb, 10) << "the slider's thumb";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <string>
+#include <vector>
 
 #include "CAVIOptionsPage.h"
 #include "CAppOptionsPage.h"
@@ -343,7 +344,14 @@ TEST(COptionsPages, SnapshotsForReview) {
     ASSERT_TRUE(w.sheet.SetActivePage(page));
     w.sheet.ShowWindow(SW_SHOW);
     w.sheet.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    EXPECT_TRUE(w.sheet.Widget()->Outer()->grab().save(QString(VT_SNAPSHOT_DIR) + "/" + names[page]));
+    QWidget* sheet = w.sheet.Widget()->Outer();
+    const QImage picture = sheet->grab().toImage();
+    EXPECT_TRUE(picture.save(QString(VT_SNAPSHOT_DIR) + "/" + names[page]));
+    // The whole sheet, and on it the page with every one of its shown controls drawn.
+    EXPECT_EQ(sheet->size(), picture.size()) << names[page];
+    CPropertyPage* shown = w.sheet.GetPage(page);
+    const QImage pagePicture = static_cast<QWidget*>(shown->Widget())->grab().toImage();
+    EXPECT_EQ(std::vector<int>(), kittest::ControlsThatDrewNothing(pagePicture, *shown)) << names[page];
   }
 }
 

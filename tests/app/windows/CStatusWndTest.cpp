@@ -7,8 +7,10 @@
 
 #include "CImgStabApp.h"
 #include "CStatusWnd.h"
+#include "KitControlsTestSupport.h"
 #include "RectPrinting.h"
 #include "SurfaceSnapshot.h"
+#include "SystemMetrics.h"
 
 namespace {
 
@@ -81,6 +83,17 @@ TEST(CStatusWnd, SnapshotForReview) {
   for (int y = 0; y < bar->height && 32 + y < picture.height; ++y)
     for (int x = 0; x < bar->width && 2 + x < picture.width; ++x) picture.Row(32 + y)[2 + x] = bar->Row(y)[x];
   EXPECT_TRUE(vtui::SaveSurfacePng(picture, std::string(VT_SNAPSHOT_DIR) + "/app_status_pane.png"));
+  // 42 % of the bar painted with the gradient, the rest the button face, the percentage in
+  // the middle in the text colour.
+  const uint32_t face = (GetRValue(GetSysColor(COLOR_BTNFACE)) << 16) | (GetGValue(GetSysColor(COLOR_BTNFACE)) << 8) |
+                        GetBValue(GetSysColor(COLOR_BTNFACE));
+  const int filled = bar->width * 42 / 100;
+  EXPECT_NE(face, picture.Row(32 + 2)[2 + filled / 4] & 0xFFFFFF) << "the filled part";
+  EXPECT_EQ(face, picture.Row(32 + 2)[2 + (filled + bar->width) / 2 + 20] & 0xFFFFFF) << "the rest";
+  int ink = 0;
+  for (int y = 0; y < bar->height; ++y)
+    for (int x = bar->width / 2 - 20; x < bar->width / 2 + 20; ++x) ink += kittest::IsInk(bar->Row(y)[x]) ? 1 : 0;
+  EXPECT_GT(ink, 10) << "the text 42%";
 }
 
 }  // namespace

@@ -488,6 +488,17 @@ TEST(CTimeLineFrameWnd, SnapshotForReview) {
         picture.Row(at.top + y)[at.left + x] = image->Row(y)[x];
   }
   EXPECT_TRUE(vtui::SaveSurfacePng(picture, std::string(VT_SNAPSHOT_DIR) + "/timeline.png"));
+  // The three items in the view, each filled with the items' colour, where the track has them.
+  CRect viewAt;
+  w.view->GetWindowRect(&viewAt);
+  w.pane->ScreenToClient(&viewAt);
+  ASSERT_EQ(3, w.Track().GetItems().GetSize());
+  for (int i = 0; i < 3; ++i) {
+    const CPoint centre = static_cast<CRect>(w.Track().GetItems()[i]).CenterPoint();
+    EXPECT_EQ(kittest::Pixel(CTimeLineTrackItem::kFillColour),
+              picture.Row(viewAt.top + centre.y)[viewAt.left + centre.x] & 0xFFFFFF)
+        << "item " << i;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers of the program's dialog tests: an application object over a registry store of the
-// test's own with a small compressor list, and the user's actions on a dialog's controls
-// sent as the controls themselves send them.
+// test's own with a small compressor list, the user's actions on a dialog's controls sent as
+// the controls themselves send them, and pictures kept for review that must show the controls.
+
+#include <gtest/gtest.h>
 
 #include <QImage>
 #include <QWidget>
@@ -83,8 +85,36 @@ inline void Spin(CWnd& dialog, int id, bool up) {
   spin->SendMessage(WM_LBUTTONUP, 0, at);
 }
 
-/// Saves the dialog as it looks into the build's snapshots folder, for a person to look at.
-inline bool Snapshot(CWnd& dialog, const std::string& name) {
+/// Keeps a picture in the build's snapshots folder for a person to look at.
+inline ::testing::AssertionResult KeepForReview(const QImage& picture, const std::string& name) {
+  std::error_code ignored;
+  std::filesystem::create_directories(VT_SNAPSHOT_DIR, ignored);
+  if (!picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/" + name)))
+    return ::testing::AssertionFailure() << name << " was not written";
+  return ::testing::AssertionSuccess();
+}
+
+/// What a picture of a window with controls must show: the window's client size, and every
+/// shown control drawn.
+inline ::testing::AssertionResult ShowsItsControls(const QImage& picture, CWnd& window, CWnd& container,
+                                                   QPoint offset = QPoint()) {
+  CRect client;
+  window.GetClientRect(&client);
+  if (picture.width() != client.Width() || picture.height() != client.Height())
+    return ::testing::AssertionFailure() << "a picture of " << picture.width() << " x " << picture.height()
+                                         << " for a client area of " << client.Width() << " x " << client.Height();
+  const std::vector<int> blank = kittest::ControlsThatDrewNothing(picture, container, offset);
+  if (!blank.empty()) {
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "controls that drew nothing:";
+    for (int id : blank) failure << " " << id;
+    return failure;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+/// The dialog as it looks, kept for review; it must show its controls.
+inline ::testing::AssertionResult Snapshot(CWnd& dialog, const std::string& name) {
   dialog.ShowWindow(SW_SHOW);
   dialog.RedrawWindow();
   kittest::DeliverPosted();
@@ -93,13 +123,14 @@ inline bool Snapshot(CWnd& dialog, const std::string& name) {
     if (child->IsWindowVisible()) child->RedrawWindow();
   kittest::DeliverPosted();
   const QImage picture = static_cast<QWidget*>(dialog.Widget())->grab().toImage();
-  std::error_code ignored;
-  std::filesystem::create_directories(VT_SNAPSHOT_DIR, ignored);
-  return picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/" + name));
+  const ::testing::AssertionResult kept = KeepForReview(picture, name);
+  if (!kept) return kept;
+  return ShowsItsControls(picture, dialog, dialog) << " (" << name << ")";
 }
 
-/// Saves a pane with its form as they look, the form's controls painted after the form.
-inline bool SnapshotPane(CWnd& pane, CWnd& form, const std::string& name) {
+/// A pane with its form as they look, the form's controls painted after the form, kept for
+/// review; the form must show its controls.
+inline ::testing::AssertionResult SnapshotPane(CWnd& pane, CWnd& form, const std::string& name) {
   pane.RedrawWindow();
   form.RedrawWindow();
   kittest::DeliverPosted();
@@ -107,9 +138,12 @@ inline bool SnapshotPane(CWnd& pane, CWnd& form, const std::string& name) {
     if (child->IsWindowVisible()) child->RedrawWindow();
   kittest::DeliverPosted();
   const QImage picture = static_cast<QWidget*>(pane.Widget())->grab().toImage();
-  std::error_code ignored;
-  std::filesystem::create_directories(VT_SNAPSHOT_DIR, ignored);
-  return picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/" + name));
+  const ::testing::AssertionResult kept = KeepForReview(picture, name);
+  if (!kept) return kept;
+  CRect at;
+  form.GetWindowRect(&at);
+  pane.ScreenToClient(&at);
+  return ShowsItsControls(picture, pane, form, QPoint(at.left, at.top)) << " (" << name << ")";
 }
 
 }  // namespace dlgtest

@@ -24,14 +24,16 @@
 namespace mainwnd {
 
 /// The application after its start without a job, its main frame shown; message boxes are
-/// answered with OK and kept.
+/// answered with OK and kept. A program path makes the language modules beside it the ones
+/// the start finds.
 struct MainWindow {
-  MainWindow() {
+  explicit MainWindow(const std::string& programPath = std::string()) {
     vtui::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
       boxes.push_back(text);
       return IDOK;
     });
     app = std::make_unique<CImgStabApp>();
+    if (!programPath.empty()) app->SetProgramPath(programPath);
     const char* argv[] = {"vantaglide"};
     started =
         app->InitInstance(1, argv, nullptr) == CImgStabApp::Outcome::kNoJob && app->InitMainWindow() == 1;

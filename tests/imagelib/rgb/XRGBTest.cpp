@@ -440,6 +440,74 @@ TEST(XRGBPixelOps, ClearInvalidAndClipEqualsTheSeparatePasses) {
   EXPECT_THROW(img.ClearInvalidAndClip(wrongSize), iException);
 }
 
+// The bytes the output pass writes are those of the frame after ClearInvalidAndClip (or
+// Clip, without a mask), packed: for blocks of the frame, into bottom-up rows with padding
+// that stays as it was, on every kernel path and thread count.
+TEST(XRGBPixelOps, PackBGRClippedWritesTheBytesOfTheFinishedFrame) {
+  struct BlockCase {
+    const char* name;
+    long nv, nh;            // the frame
+    long v, h, rows, cols;  // the block written
+  };
+  const BlockCase cases[] = {
+      {"whole frame, odd width", 37, 61, 0, 0, 37, 61},
+      {"one pixel", 1, 1, 0, 0, 1, 1},
+      {"window", 40, 97, 3, 5, 30, 83},
+      {"one column of a row", 9, 14, 4, 13, 1, 1},
+      {"wide frame", 8, 1031, 1, 2, 6, 1027},
+  };
+  constexpr unsigned char kPadding = 0xA5;
+  for (const BlockCase& c : cases) {
+    iUcharField mask(c.nv, c.nh, iClear::Yes);
+    for (long v = 0; v < c.nv; ++v)
+      for (long h = 0; h < c.nh; ++h)
+        mask.SetElement(v, h, static_cast<unsigned char>((v * 7 + h * 13) % 5 != 0 ? 1 + h % 3 : 0));
+    const iXRGB warped = RandomXRGB(c.nv, c.nh, static_cast<uint32_t>(c.nv * 17 + c.nh), 65536);
+    iXRGB cleared(warped), clipped(warped);
+    cleared.ClearInvalidAndClip(mask);
+    clipped.Clip();
+    const size_t stride = (3 * static_cast<size_t>(c.cols) + 3) & ~static_cast<size_t>(3);
+    // The bottom-up bitmap of a finished frame's block, its padding left at kPadding.
+    const auto bitmapOf = [&](const iXRGB& finished) {
+      std::vector<unsigned char> bytes(stride * static_cast<size_t>(c.rows), kPadding);
+      for (long r = 0; r < c.rows; ++r)
+        for (long k = 0; k < c.cols; ++k) {
+          const XRGBPixel& p = finished.Rows()[c.v + r][c.h + k];
+          unsigned char* b =
+              &bytes[static_cast<size_t>(c.rows - 1 - r) * stride + 3 * static_cast<size_t>(k)];
+          b[0] = static_cast<unsigned char>(p.B);
+          b[1] = static_cast<unsigned char>(p.G);
+          b[2] = static_cast<unsigned char>(p.R);
+        }
+      return bytes;
+    };
+    const std::vector<unsigned char> expectCleared = bitmapOf(cleared), expectClipped = bitmapOf(clipped);
+    for (const KernelPath path :
+         {KernelPath::Scalar, KernelPath::SSE2, KernelPath::AVX2, KernelPath::AVX512}) {
+      for (const int threads : testsupport::kThreadCounts) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " on " << KernelPathName(path) << ", " << threads << " threads");
+        SwitchGuard guard;
+        SetKernelPath(path);
+        SetParallelThreadCount(threads);
+        for (const bool withMask : {true, false}) {
+          std::vector<unsigned char> bytes(stride * static_cast<size_t>(c.rows), kPadding);
+          unsigned char* top = bytes.data() + stride * static_cast<size_t>(c.rows - 1);
+          warped.PackBGRClipped(top, -static_cast<ptrdiff_t>(stride), c.v, c.h, c.rows, c.cols,
+                                withMask ? &mask : nullptr);
+          EXPECT_TRUE(bytes == (withMask ? expectCleared : expectClipped)) << (withMask ? "mask" : "no mask");
+        }
+      }
+    }
+  }
+  const iXRGB img = RandomXRGB(4, 5, 1);
+  std::vector<unsigned char> bytes(64);
+  const iUcharField wrongSize(5, 4, iClear::Yes);
+  EXPECT_THROW(img.PackBGRClipped(bytes.data(), 15, 0, 0, 4, 5, &wrongSize), iException);
+  EXPECT_THROW(img.PackBGRClipped(bytes.data(), 15, 1, 0, 4, 5, nullptr), iException);
+  EXPECT_THROW(img.PackBGRClipped(bytes.data(), 15, 0, 1, 4, 5, nullptr), iException);
+}
+
 TEST(XRGBPixelOps, PackedKernelsMatchScalarOverSizes) {
   for (long n : {0L, 1L, 2L, 3L, 5L, 8L, 17L, 1023L}) {
     SCOPED_TRACE(n);

@@ -163,7 +163,19 @@ TEST_F(DcText, SnapshotsForReview) {
   RECT focus{120, 112, 250, 130};
   draw.DrawFocusRect(&focus);
   dctest::SaveSnapshot(*canvas, "dc_edges_controls_text");
-  SUCCEED();
+  // Every edge, glyph, text and the focus rectangle left pixels of its own on the grey.
+  auto drew = [&](int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if ((canvas->Row(y)[x] & 0xFFFFFF) != 0xC0C0C0) return true;
+    return false;
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(drew(10 + i * 60, 10, 60 + i * 60, 40)) << "edge " << i;
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(drew(10 + i * 22, 50, 28 + i * 22, 66)) << "caption glyph " << i;
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(drew(10 + i * 20, 72, 23 + i * 20, 85)) << "button glyph " << i;
+  EXPECT_TRUE(drew(10, 92, 250, 110)) << "the text";
+  EXPECT_TRUE(drew(10, 115, 118, 130)) << "the disabled text";
+  EXPECT_TRUE(drew(120, 112, 250, 113)) << "the focus rectangle's top";
 }
 
 }  // namespace

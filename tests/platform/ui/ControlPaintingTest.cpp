@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <functional>
 #include <QPixmap>
 
@@ -284,11 +286,29 @@ TEST(ControlSnapshot, EveryControlKindForReview) {
     t.pszText = const_cast<LPSTR>(tab);
     dialog.GetDlgItem(1084)->SendMessage(TCM_INSERTITEM, 9, reinterpret_cast<LPARAM>(&t));
   }
-  uitest::Pump(50);
+  dialog.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  QApplication::processEvents();
   const QPixmap picture = dialog.Widget()->window()->grab();
   ASSERT_FALSE(picture.isNull());
   QDir().mkpath(VT_SNAPSHOT_DIR);
   EXPECT_TRUE(picture.save(QString(VT_SNAPSHOT_DIR) + "/controls_every_kind.png"));
+  // Every control drew something of its own over the dialog's pixels; the owner-drawn button
+  // is the parent's to draw, and this parent draws nothing.
+  const QImage client = dialog.Widget()->grab().toImage();
+  const auto own = dialog.BackingSurface();
+  for (const auto& item : items) {
+    if (item.className == "Button" && (item.style & BS_TYPEMASK) == BS_OWNERDRAW) continue;
+    CWnd* control = dialog.GetDlgItem(static_cast<int>(item.id));
+    ASSERT_NE(nullptr, control) << item.className;
+    CRect rect;
+    control->GetWindowRect(&rect);
+    dialog.ScreenToClient(&rect);
+    bool drew = false;
+    for (int y = rect.top; y < rect.bottom && !drew; ++y)
+      for (int x = rect.left; x < rect.right && !drew; ++x)
+        drew = (client.pixel(x, y) & 0xFFFFFF) != (own->Row(y)[x] & 0xFFFFFF);
+    EXPECT_TRUE(drew) << item.className << " " << item.id;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 // The tooltip control: tools with their texts (kept to 79 characters), relayed mouse messages
-// that show a tool's text when the mouse rests over it, and texts asked of the tool's window.
+// that show a tool's text when the mouse rests over it, and texts asked of the tool's window;
+// and a window's EnableToolTips, which shows its child windows' tips from the mouse the toolkit
+// delivers.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QToolTip>
+#include <cstdio>
 #include <cstring>
 
 #include "CToolTipCtrl.h"
 #include "ControlTestSupport.h"
 #include "UiTestSupport.h"
+#include "WindowWidget.h"
 
 namespace {
 
@@ -42,6 +48,9 @@ class ToolTips : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(owner.Make());
+    // A tip puts itself away when a window is activated: the owner's activation, which comes
+    // through the event loop, must not arrive after the first tip has shown.
+    ASSERT_TRUE(uitest::WaitUntil([this] { return owner.Widget()->window()->isActiveWindow(); }));
     ASSERT_TRUE(tips.Create(&owner));
     tips.SetDelayTime(TTDT_AUTOMATIC, 10);
   }
@@ -112,6 +121,55 @@ TEST_F(ToolTips, AClickPutsTheTipAway) {
   MSG click{owner.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20), 0, {0, 0}};
   tips.RelayEvent(&click);
   ASSERT_TRUE(uitest::WaitUntil([] { return !QToolTip::isVisible(); }));
+}
+
+/// A window that shows its children's tips: asked for the tip of a child named by its
+/// handle, it answers with the child's id.
+class TipsOfChildren : public ctltest::ParentWnd {
+public:
+  std::vector<UINT_PTR> asked;
+
+protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    auto* tip = reinterpret_cast<TOOLTIPTEXTA*>(lParam);
+    if (tip->hdr.code != static_cast<UINT>(TTN_NEEDTEXTA) || !(tip->uFlags & TTF_IDISHWND))
+      return ParentWnd::OnNotify(wParam, lParam, result);
+    asked.push_back(tip->hdr.idFrom);
+    CWnd* child = CWnd::FromHandle(reinterpret_cast<HWND>(tip->hdr.idFrom));
+    std::snprintf(tip->szText, sizeof tip->szText, "tip of %d", child ? child->GetDlgCtrlID() : -1);
+    tip->lpszText = tip->szText;
+    *result = 0;
+    return TRUE;
+  }
+};
+
+/// The mouse moved to a client point of the window, as the toolkit delivers it.
+void MoveMouseOver(CWnd& window, int x, int y) {
+  QWidget* widget = window.Widget();
+  const QPoint at(x, y);
+  QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+TEST(WindowToolTips, AWindowShowsTheTipOfTheChildTheMouseRestsOverAsItAnswersIt) {
+  TipsOfChildren owner;
+  ASSERT_TRUE(owner.Make());
+  EXPECT_FALSE(owner.EnableToolTips(TRUE)) << "off until asked";
+  CWnd child;
+  ASSERT_TRUE(child.CreateEx(0, nullptr, "child", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 30), &owner, 42));
+  // The mouse message on its way to the child passes the owner's PreTranslateMessage.
+  MoveMouseOver(child, 5, 5);
+  ASSERT_TRUE(uitest::WaitUntil([] { return QToolTip::isVisible(); }));
+  EXPECT_EQ("tip of 42", QToolTip::text().toStdString());
+  ASSERT_FALSE(owner.asked.empty());
+  EXPECT_EQ(reinterpret_cast<UINT_PTR>(child.m_hWnd), owner.asked[0]);
+  // Over no child the tip goes.
+  MoveMouseOver(owner, 200, 150);
+  ASSERT_TRUE(uitest::WaitUntil([] { return !QToolTip::isVisible(); }));
+  EXPECT_TRUE(owner.EnableToolTips(FALSE)) << "they were on";
+  child.DestroyWindow();
+  owner.DestroyWindow();
 }
 
 }  // namespace

@@ -222,7 +222,9 @@ HRESULT CDvMuxer::ReceiveAudio(IMediaSample* sample) {
   std::unique_lock<std::mutex> lock(m_muxLock);
   if (FAILED(m_failed)) return m_failed;
   if (m_stopping || !m_context) return VFW_E_WRONG_STATE;
-  if (m_done || m_videoEnded) return S_FALSE;  // no video left to carry it
+  // Refused only once no video is left to carry it: frames the video's end left waiting
+  // for their audio still take it.
+  if (m_done || (m_videoEnded && m_frames.empty())) return S_FALSE;
   BYTE* data = nullptr;
   sample->GetPointer(&data);
   size_t bytes = static_cast<size_t>(std::max<LONG>(0, sample->GetActualDataLength()));

@@ -338,6 +338,7 @@ TEST(CMenuSpawn, SnapshotForReview) {
   const int count = m.file->GetMenuItemCount();
   Canvas canvas(width + 80, 200, Pixel(GetSysColor(COLOR_MENU)));
   int top = 0;
+  std::vector<std::pair<int, int>> rows;  // each item's top and bottom
   for (int position = 0; position < count; ++position) {
     MEASUREITEMSTRUCT measure{};
     measure.CtlType = ODT_MENU;
@@ -351,11 +352,25 @@ TEST(CMenuSpawn, SnapshotForReview) {
     DRAWITEMSTRUCT item =
         DrawRequest(RecordAt(m.file, position), &canvas.dc, RECT{0, top, width, top + height}, state);
     spawn.DrawItem(&item);
+    rows.emplace_back(top, top + height);
     top += height;
   }
   DRAWITEMSTRUCT bar = DrawRequest(RecordAt(&m.menu, 0), &canvas.dc, RECT{width + 10, 4, width + 60, 24}, ODS_SELECTED);
   spawn.DrawItem(&bar);
   EXPECT_TRUE(vtui::SaveSurfacePng(*canvas.pixels, std::string(VT_SNAPSHOT_DIR) + "/kit_menu.png"));
+  // Every item drew on the menu colour; the selected one in the highlight colour; the selected
+  // menu bar item sunken.
+  const uint32_t menu = Pixel(GetSysColor(COLOR_MENU));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    int drawn = 0;
+    for (int y = rows[i].first; y < rows[i].second; ++y)
+      for (int x = 0; x < width; ++x) drawn += canvas.At(x, y) != menu ? 1 : 0;
+    EXPECT_GT(drawn, 0) << "item " << i;
+  }
+  ASSERT_GT(rows.size(), 2u);
+  EXPECT_EQ(Pixel(GetSysColor(COLOR_HIGHLIGHT)), canvas.At(width - 3, rows[2].first + 1)) << "the selected item";
+  EXPECT_EQ(Pixel(GetSysColor(COLOR_BTNSHADOW)), canvas.At(width + 10, 4)) << "the bar item's sunken frame";
+  EXPECT_EQ(Pixel(GetSysColor(COLOR_BTNHIGHLIGHT)), canvas.At(width + 59, 23));
 }
 
 /// A frame that shows the menu routing without a menu loop.

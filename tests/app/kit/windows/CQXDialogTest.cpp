@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CHyperLink.h"
 #include "CQXDialog.h"
@@ -413,6 +414,11 @@ TEST_F(DialogFixture, SnapshotOfADialogWithTheKitsControls) {
   for (int id : {1001, 1006, 1007, 3}) dialog.GetDlgItem(id)->RedrawWindow();
   const QImage picture = static_cast<QWidget*>(dialog.Widget())->grab().toImage();
   EXPECT_TRUE(picture.save(QString::fromStdString(std::string(VT_SNAPSHOT_DIR) + "/kit_dialog.png")));
+  // The whole client area, every control of the kit drawn on the dialog's background.
+  CRect client;
+  dialog.GetClientRect(&client);
+  EXPECT_EQ(QSize(client.Width(), client.Height()), picture.size());
+  EXPECT_EQ(std::vector<int>(), kittest::ControlsThatDrewNothing(picture, dialog));
   dialog.DestroyWindow();
 }
 

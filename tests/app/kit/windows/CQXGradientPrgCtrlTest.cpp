@@ -122,6 +122,8 @@ TEST_F(ProgressFixture, Snapshot) {
   bar.SetPos(120);
   bar.RedrawWindow();
   EXPECT_TRUE(vtui::SaveSurfacePng(*bar.BackingSurface(), std::string(VT_SNAPSHOT_DIR) + "/kit_progress.png"));
+  // What the picture shows: 60 % of the width in the gradient, "60% (200)" over it.
+  ExpectLooks(120, "60% (200)");
 }
 
 }  // namespace

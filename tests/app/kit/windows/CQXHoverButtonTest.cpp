@@ -162,19 +162,25 @@ TEST_F(HoverFixture, TheBackgroundIsTheLookSetsColourOrATiledImage) {
 
 TEST_F(HoverFixture, Snapshots) {
   button.SetBackground(nullptr, true);
+  const uint32_t white = 0xFFFFFF, shadow = Pixel(GetSysColor(COLOR_BTNSHADOW));
+  // Each look with its image and its frame: raised, sunken while pressed.
   const struct {
     int state;
     UINT itemState;
     const char* name;
-  } looks[] = {{CQXHoverButton::kNormal, ODS_FOCUS, "normal_focus"},
-               {CQXHoverButton::kHover, 0, "hover"},
-               {CQXHoverButton::kPressed, ODS_SELECTED | ODS_FOCUS, "pressed"},
-               {CQXHoverButton::kDisabled, ODS_DISABLED, "disabled"}};
+    uint32_t image;
+    uint32_t frameTop;
+  } looks[] = {{CQXHoverButton::kNormal, ODS_FOCUS, "normal_focus", kNormal, white},
+               {CQXHoverButton::kHover, 0, "hover", kHover, white},
+               {CQXHoverButton::kPressed, ODS_SELECTED | ODS_FOCUS, "pressed", kPressed, shadow},
+               {CQXHoverButton::kDisabled, ODS_DISABLED, "disabled", kDisabled, white}};
   for (const auto& look : looks) {
     button.SetState(look.state);
     Draw(look.itemState);
     EXPECT_TRUE(vtui::SaveSurfacePng(*button.BackingSurface(),
                                      std::string(VT_SNAPSHOT_DIR) + "/kit_hover_button_" + look.name + ".png"));
+    EXPECT_EQ(look.image, ImagePixel()) << look.name;
+    EXPECT_EQ(look.frameTop, PixelAt(button, 50, 0)) << look.name;
   }
 }
 

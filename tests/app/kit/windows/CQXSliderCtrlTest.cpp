@@ -152,7 +152,16 @@ TEST_F(SliderFixture, Snapshot) {
   slider.ShowValueBox(true);
   slider.SetPos(17);
   slider.RedrawWindow();
-  EXPECT_TRUE(vtui::SaveSurfacePng(*slider.BackingSurface(), std::string(VT_SNAPSHOT_DIR) + "/kit_slider.png"));
+  const auto picture = slider.BackingSurface();
+  EXPECT_TRUE(vtui::SaveSurfacePng(*picture, std::string(VT_SNAPSHOT_DIR) + "/kit_slider.png"));
+  // The thumb where offset 7 of 10 puts it on the track left of the value box (148 * 7 / 10
+  // + 4), and the offset written in the box.
+  EXPECT_EQ(107, slider.GetThumbX());
+  EXPECT_EQ(Pixel(0x00AAF0), PixelAt(slider, 106, 10));
+  int ink = 0;
+  for (int y = 1; y < picture->height - 1; ++y)
+    for (int x = picture->width - 39; x < picture->width - 1; ++x) ink += kittest::IsInk(picture->Row(y)[x]) ? 1 : 0;
+  EXPECT_GT(ink, 5) << "the offset in the value box";
 }
 
 }  // namespace

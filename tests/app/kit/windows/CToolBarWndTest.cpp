@@ -3,15 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <string>
 #include <vector>
 
+#include "CButton.h"
 #include "CMediaFrameBaseWnd.h"
 #include "CToolBarWnd.h"
+#include "CWinApp.h"
 #include "GdiObjectData.h"
 #include "KitTestLoop.h"
 #include "SurfaceSnapshot.h"
 #include "SystemMetrics.h"
+#include "UiTestSupport.h"
+#include "WindowWidget.h"
 
 namespace {
 
@@ -331,6 +338,33 @@ TEST(CToolBarWnd, TooltipsAreRegisteredPerButtonAndRelayedMessagesReachThem) {
   EXPECT_EQ(1, bar->GetBarToolTip().GetRelayedCount());
 }
 
+TEST(CToolBarWnd, AChildControlOfABarShowsTheTipOfItsStringWhenTheMouseRestsOverIt) {
+  // A pane frame as the main window, a bar in it, and a button of id 600 on the bar, whose
+  // string is "Status text\nTip text".
+  CWinApp app("kit");
+  auto* main = new CMediaFrameBaseWnd;  // a frame deletes itself with its window
+  ASSERT_TRUE(main->CreateEx(0, nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 420, 200), nullptr, 0));
+  app.m_pMainWnd = main;
+  main->ShowWindow(SW_SHOW);
+  auto* bar = new TestBar;
+  ASSERT_TRUE(bar->CreateEx(0, nullptr, "Bar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 40), main, 1));
+  CButton child;
+  ASSERT_TRUE(child.Create("", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(300, 4, 360, 36), bar, 600));
+  // The mouse as the toolkit delivers it to the button.
+  QWidget* widget = child.Widget();
+  QWidget* inner = widget->findChildren<QWidget*>().value(0, widget);
+  const QPoint at(10, 10);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(inner->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(inner, &move);
+  EXPECT_TRUE(uitest::WaitUntil([] { return QToolTip::isVisible(); }));
+  EXPECT_EQ("Tip text", QToolTip::text().toStdString());
+  QToolTip::hideText();
+  app.m_pMainWnd = nullptr;
+  child.DestroyWindow();
+  main->DestroyWindow();
+}
+
 TEST(CToolBarWnd, SnapshotsForReview) {
   Windows w;
   auto* pane = w.Add(new CMediaFrameBaseWnd, CRect(0, 0, 240, 120));
@@ -338,7 +372,19 @@ TEST(CToolBarWnd, SnapshotsForReview) {
   pane->SetTitle("Source video");
   pane->Invalidate();
   pane->UpdateWindow();
-  EXPECT_TRUE(vtui::SaveSurfacePng(*pane->BackingSurface(), std::string(VT_SNAPSHOT_DIR) + "/kit_pane.png"));
+  const auto panePicture = pane->BackingSurface();
+  EXPECT_TRUE(vtui::SaveSurfacePng(*panePicture, std::string(VT_SNAPSHOT_DIR) + "/kit_pane.png"));
+  // The raised border, the caption bar framed sunken, its gradient from the pane colour, and
+  // the caption button's glyph.
+  const CRect caption = pane->GetCaptionRect();
+  EXPECT_EQ(0xFFFFFFu, panePicture->Row(0)[0]);
+  EXPECT_EQ(Pixel(GetSysColor(COLOR_BTNSHADOW)), panePicture->Row(caption.top)[caption.left]);
+  EXPECT_EQ(Pixel(0xC9C0C0), panePicture->Row(caption.bottom - 2)[caption.left + 1]);
+  const CRect glyph = pane->GetCaptionButtonRect();
+  int ink = 0;
+  for (int y = glyph.top; y < glyph.bottom; ++y)
+    for (int x = glyph.left; x < glyph.right; ++x) ink += panePicture->Row(y)[x] == 0 ? 1 : 0;
+  EXPECT_GT(ink, 3) << "the caption button's glyph";
   auto* bar = new TestBar;
   bar->SetButtonSize(48, 44);
   w.Add(bar, CRect(0, 130, 300, 174));
@@ -346,7 +392,17 @@ TEST(CToolBarWnd, SnapshotsForReview) {
   bar->SetButtonChecked(32773, true, false);
   bar->Invalidate();
   bar->UpdateWindow();
-  EXPECT_TRUE(vtui::SaveSurfacePng(*bar->BackingSurface(), std::string(VT_SNAPSHOT_DIR) + "/kit_button_bar.png"));
+  const auto barPicture = bar->BackingSurface();
+  EXPECT_TRUE(vtui::SaveSurfacePng(*barPicture, std::string(VT_SNAPSHOT_DIR) + "/kit_button_bar.png"));
+  // Each button shows the image of its state in its middle.
+  const struct {
+    int command;
+    uint32_t image;
+  } buttons[] = {{32771, Pixel(RGB(0x2E, 0x6F, 0xD1))}, {32772, 0xFFFFFF}, {32773, Pixel(RGB(0xC8, 0x32, 0x2D))}};
+  for (const auto& b : buttons) {
+    const CPoint middle = bar->FindButton(b.command)->m_rect.CenterPoint();
+    EXPECT_EQ(b.image, barPicture->Row(middle.y)[middle.x]) << b.command;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 // Helpers of the kit controls' tests: a parent window that records what its controls tell
-// it, real mouse and key events through a window's widget, and its surface's pixels.
+// it, real mouse and key events through a window's widget, its surface's pixels, and which
+// controls a picture of their window shows drawn.
 
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <filesystem>
@@ -114,6 +116,39 @@ inline void Key(QWidget* widget, int key, const QString& text = QString(), Qt::K
 
 inline void Key(CWnd& wnd, int key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   Key(static_cast<QWidget*>(wnd.Widget()), key, text, modifiers);
+}
+
+/// A pixel (0x00RRGGBB) of text drawn in black: glyphs' edges are smoothed towards the
+/// background, their strokes stay dark.
+inline bool IsInk(uint32_t pixel) {
+  return ((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60;
+}
+
+/// The ids of the shown child controls of container that drew nothing of their own in a
+/// picture of it (whose client origin lies at offset): inside each one's rectangle the picture
+/// shows only the container's own pixels. Statics without text or image are left out.
+inline std::vector<int> ControlsThatDrewNothing(const QImage& picture, CWnd& container, QPoint offset = QPoint()) {
+  std::vector<int> blank;
+  const auto own = container.BackingSurface();
+  for (CWnd* child = container.GetWindow(5); child != nullptr; child = child->GetWindow(2)) {
+    if (!child->IsWindowVisible()) continue;
+    // A static without text or image has nothing to show.
+    char name[32] = {};
+    GetClassName(child->m_hWnd, name, sizeof name);
+    const DWORD kind = child->GetStyle() & 0x1F;  // SS_TYPEMASK
+    if (std::string(name) == "Static" && child->GetWindowText().empty() && kind != 0x03 && kind != 0x0E) continue;
+    CRect rect;
+    child->GetWindowRect(&rect);
+    container.ScreenToClient(&rect);
+    rect.IntersectRect(&rect, CRect(0, 0, own->width, own->height));
+    if (rect.IsRectEmpty()) continue;
+    bool drew = false;
+    for (int y = rect.top; y < rect.bottom && !drew; ++y)
+      for (int x = rect.left; x < rect.right && !drew; ++x)
+        drew = (picture.pixel(offset.x() + x, offset.y() + y) & 0xFFFFFF) != (own->Row(y)[x] & 0xFFFFFF);
+    if (!drew) blank.push_back(child->GetDlgCtrlID());
+  }
+  return blank;
 }
 
 }  // namespace kittest

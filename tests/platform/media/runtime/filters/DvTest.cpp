@@ -1,6 +1,7 @@
 // DV: sources of the three kinds (raw DV, type-1 and type-2 DV AVI) decoded at each
 // display resolution, written again as both DV AVI types, and the DV encoder's sizes.
 
+#include "CMemAllocator.h"
 #include "FilterTestSupport.h"
 #include "TestFilters.h"
 #include "filters/AviHeaderScan.h"
@@ -199,6 +200,82 @@ TEST(DvOutput, OtherSourcesReachTheDvMuxerThroughDecoderEncoderAndAudioConversio
     ASSERT_GE(facts.videoIndex, 0);
     EXPECT_EQ(static_cast<size_t>(kFrames), facts.streams[static_cast<size_t>(facts.videoIndex)].packetSizes.size());
   }
+}
+
+// Each stream reaches the muxer on a thread of its own, so the video may end before the audio
+// its last frames wait for has come: that audio is still taken, and the frames and the end of
+// stream follow it. (An upstream thread that is refused stops without an end of stream, and
+// the run never completed.) Fed by hand here, the video first.
+TEST(DvMuxer, AudioThatComesAfterTheVideoEndedStillCarriesItsFramesOut) {
+  ComScope com;
+  ComPtr<IGraphBuilder> graph;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.putVoid()));
+  ComPtr<IBaseFilter> source, encoder, muxer, sink;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TestSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.putVoid()));
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DVVideoEnc, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, encoder.putVoid()));
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DVMux, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, muxer.putVoid()));
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TestSink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, sink.putVoid()));
+  // The source only lends its types (PAL frames, 48 kHz stereo): it never runs.
+  ComPtr<ITestSource> config;
+  ASSERT_EQ(S_OK, source->QueryInterface(IID_ITestSource, config.putVoid()));
+  ASSERT_EQ(S_OK, config->SetVideo(720, 576, 1, 400000, 24));
+  ASSERT_EQ(S_OK, config->SetAudio(1, 400000));
+  for (IBaseFilter* f : {source.get(), encoder.get(), muxer.get(), sink.get()})
+    ASSERT_TRUE(SUCCEEDED(graph->AddFilter(f, nullptr)));
+  using platformtest::Pin;
+  ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(source.get(), PINDIR_OUTPUT, 0).get(), Pin(encoder.get(), PINDIR_INPUT).get(), nullptr));
+  ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(encoder.get(), PINDIR_OUTPUT).get(), Pin(muxer.get(), PINDIR_INPUT, 0).get(), nullptr));
+  ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(source.get(), PINDIR_OUTPUT, 1).get(), Pin(muxer.get(), PINDIR_INPUT, 1).get(), nullptr));
+  ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(muxer.get(), PINDIR_OUTPUT).get(), Pin(sink.get(), PINDIR_INPUT).get(), nullptr));
+  ComPtr<IMemInputPin> video, audio;
+  ASSERT_EQ(S_OK, Pin(muxer.get(), PINDIR_INPUT, 0)->QueryInterface(IID_IMemInputPin, video.putVoid()));
+  ASSERT_EQ(S_OK, Pin(muxer.get(), PINDIR_INPUT, 1)->QueryInterface(IID_IMemInputPin, audio.putVoid()));
+  ComPtr<ITestSink> record;
+  ASSERT_EQ(S_OK, sink->QueryInterface(IID_ITestSink, record.putVoid()));
+
+  constexpr int kMuxed = 3;
+  const std::vector<std::vector<uint8_t>> frames = cliptest::MakeDvFrames(kMuxed, false);
+  ASSERT_EQ(static_cast<size_t>(kMuxed), frames.size());
+  ComPtr<IMemAllocator> allocator = ComPtr<IMemAllocator>::Adopt(CMemAllocator::Create());
+  ALLOCATOR_PROPERTIES request{2, static_cast<LONG>(frames[0].size()), 1, 0}, actual{};
+  ASSERT_EQ(S_OK, allocator->SetProperties(&request, &actual));
+  ASSERT_EQ(S_OK, allocator->Commit());
+  ASSERT_EQ(S_OK, sink->Run(0));
+  ASSERT_EQ(S_OK, muxer->Run(0));
+  auto sample = [&](const uint8_t* data, size_t bytes, REFERENCE_TIME start) {
+    IMediaSample* s = nullptr;
+    EXPECT_EQ(S_OK, allocator->GetBuffer(&s, nullptr, nullptr, 0));
+    ComPtr<IMediaSample> owned = ComPtr<IMediaSample>::Adopt(s);
+    BYTE* buffer = nullptr;
+    owned->GetPointer(&buffer);
+    std::copy(data, data + bytes, buffer);
+    owned->SetActualDataLength(static_cast<LONG>(bytes));
+    REFERENCE_TIME stop = start + 400000;
+    owned->SetTime(&start, &stop);
+    return owned;
+  };
+  for (int n = 0; n < kMuxed; ++n)
+    ASSERT_EQ(S_OK, video->Receive(sample(frames[static_cast<size_t>(n)].data(), frames[0].size(), n * 400000LL).get()));
+  ASSERT_EQ(S_OK, Pin(muxer.get(), PINDIR_INPUT, 0)->EndOfStream());
+  LONG records = -1, ends = -1;
+  record->GetRecordCount(&records);
+  EXPECT_EQ(0, records) << "no frame had its audio yet";
+  // Audio of 40 ms a sample, with no end of its stream, until the frames are out (libavformat
+  // takes it in pieces, so a frame may want a little of the next one's).
+  const std::vector<uint8_t> silence(48000 / 25 * 4, 0);
+  int n = 0;
+  for (; n < kMuxed + 2 && records < kMuxed; ++n) {
+    EXPECT_EQ(S_OK, audio->Receive(sample(silence.data(), silence.size(), n * 400000LL).get())) << n;
+    record->GetRecordCount(&records);
+  }
+  record->GetEndOfStreamCount(&ends);
+  EXPECT_EQ(kMuxed, records);
+  EXPECT_EQ(1, ends);
+  // The muxer is done: audio beyond the video is refused.
+  EXPECT_EQ(S_FALSE, audio->Receive(sample(silence.data(), silence.size(), n * 400000LL).get()));
+  muxer->Stop();
+  sink->Stop();
+  allocator->Decommit();
 }
 
 TEST(DvEncoder, TakesExactlyTheDvSizesOfItsFormat) {

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X server of its own, which only this command's cookie lets in.
+# The server picks a free display number itself (-displayfd) and tells it once it listens, so
+# tests started side by side never meet on one display (xvfb-run -a chooses from the lock files
+# in /tmp, which another server may not have written yet). A server that does not come up is
+# started again. The command's exit status is returned.
+# Usage: RunOnXvfb.sh COMMAND [ARG...]   (screen 0 is 1280x1024x24)
+set -u
+if [ $# -eq 0 ]; then
+  echo "usage: RunOnXvfb.sh COMMAND [ARG...]" >&2
+  exit 2
+fi
+for tool in Xvfb xauth mcookie; do
+  command -v "$tool" >/dev/null || { echo "RunOnXvfb.sh: $tool is not installed" >&2; exit 1; }
+done
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/xvfb.XXXXXX") || exit 1
+server=""
+stop_server() {
+  [ -n "$server" ] || return 0
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=""
+}
+trap 'stop_server; rm -rf "$dir"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+cookie=$(mcookie)
+touch "$dir/server" "$dir/Xauthority"
+# The server takes every cookie of its file, whatever display the entry names.
+xauth -q -f "$dir/server" add :0 . "$cookie" || exit 1
+number=""
+for attempt in 1 2 3 4 5; do
+  rm -f "$dir/display"
+  mkfifo "$dir/display" || exit 1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$dir/server" \
+    3>"$dir/display" >"$dir/server.log" 2>&1 &
+  server=$!
+  # The number comes once the server listens; a server that fails closes the pipe unread. A
+  # loaded machine may take long, so the bound is generous.
+  read -r -t 120 number <"$dir/display" || number=""
+  case "$number" in
+    '' | *[!0-9]*) ;;
+    *) break ;;
+  esac
+  echo "RunOnXvfb.sh: the X server did not start (attempt $attempt):" >&2
+  cat "$dir/server.log" >&2
+  stop_server
+  number=""
+done
+[ -n "$number" ] || { echo "RunOnXvfb.sh: no X server could be started" >&2; exit 1; }
+xauth -q -f "$dir/Xauthority" add ":$number" . "$cookie" || exit 1
+
+DISPLAY=":$number" XAUTHORITY="$dir/Xauthority" "$@"
+exit $?
