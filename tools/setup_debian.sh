@@ -1,7 +1,7 @@
 # Sourced by the top-level scripts: installs the build dependencies that are missing.
 vg_packages=(cmake g++ make libgtest-dev libbenchmark-dev libtbb-dev ccache locales libsqlite3-dev pkg-config sqlite3 clang
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
-  qt6-base-dev qt6-multimedia-dev fonts-dejavu-core xvfb xauth xdotool x11-apps)
+  qt6-base-dev qt6-multimedia-dev fonts-dejavu-core xvfb xauth xdotool x11-apps python3)
 vg_missing=()
 for p in "${vg_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || vg_missing+=("$p")
