@@ -1,5 +1,8 @@
 #include "RawInput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,10 +10,25 @@
 
 namespace rawvideo {
 
+namespace {
+// A pipe holds 64 KiB by default, a fraction of a frame: the decoder writing it and the reader
+// would take turns a dozen times a frame. A wider pipe (the largest an unprivileged process may
+// ask for) lets whole frames through at once; where it is refused the pipe stays as it is.
+constexpr int kPipeBytes = 1 << 20;
+
+void WidenPipe(FILE* file) {
+  const int fd = fileno(file);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+  (void)fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+}
+}  // namespace
+
 RawInput::RawInput(const std::string& path, size_t frameBytes) : m_name(path), m_frameBytes(frameBytes) {
   if (path == "-") {
     m_file = stdin;
     m_name = "standard input";
+    WidenPipe(m_file);
   } else {
     m_file = std::fopen(path.c_str(), "rb");
     if (m_file == nullptr) throw UsageError("cannot open '" + path + "': " + std::strerror(errno));
