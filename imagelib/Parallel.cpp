@@ -251,6 +251,23 @@ void SetParallelThreadCount(int n) {
 
 // ---- Arenas ----
 
+/// Keeps a stopped crew until the members the scheduler has not started yet have run: each
+/// holds the crew, and on a busy machine (or at the process's end) the scheduler may still
+/// hold such a member when its arena goes. Crews that nothing else holds any more are let go
+/// here, so the list stays as short as the members still queued.
+void RetireCrew(std::shared_ptr<ParallelCrew> crew) {
+  if (!crew) return;
+  crew->Stop();
+  // Never destroyed: an arena of a thread that ends during the process's exit still retires.
+  static std::mutex* const mutex = new std::mutex;
+  static auto* const retired = new std::vector<std::shared_ptr<ParallelCrew>>;
+  std::lock_guard<std::mutex> lock(*mutex);
+  retired->erase(std::remove_if(retired->begin(), retired->end(),
+                                [](const std::shared_ptr<ParallelCrew>& c) { return c.use_count() == 1; }),
+                 retired->end());
+  if (crew.use_count() > 1) retired->push_back(std::move(crew));
+}
+
 struct ParallelArena::Impl {
   std::atomic<int> requested{0};
   std::mutex runMutex;  ///< Runs from several threads take turns
@@ -268,7 +285,7 @@ ParallelArena::ParallelArena(int threads) : m_impl(std::make_unique<Impl>()) { S
 
 ParallelArena::~ParallelArena() {
   // Members only touch the crew: the arena may go while they leave.
-  if (m_impl->crew) m_impl->crew->Stop();
+  RetireCrew(std::move(m_impl->crew));
 #if defined(__SANITIZE_THREAD__)
   m_impl->observer.reset();
 #endif
@@ -312,8 +329,7 @@ void ParallelArena::RunCall(void (*call)(void*), void* object) {
     return;
   }
   if (impl.built != threads) {
-    if (impl.crew) impl.crew->Stop();
-    impl.crew.reset();
+    RetireCrew(std::move(impl.crew));
 #if defined(__SANITIZE_THREAD__)
     impl.observer.reset();
 #endif
