@@ -134,10 +134,18 @@ void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 namespace {
 
 /// Calls readable on the window thread whenever fd has bytes, which are read and dropped.
-void WhenReadable(int fd, const std::function<void()>& readable) {
+/// Once wanted says no, the bytes are left for whoever reads the descriptor now (its number
+/// may be another pipe's by then) and nothing more is watched.
+void WhenReadable(int fd, const std::function<void()>& readable,
+                  const std::function<bool()>& wanted = [] { return true; }) {
   if (fd < 0 || !QCoreApplication::instance()) return;
   auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, TheDispatcher());
   QObject::connect(notifier, &QSocketNotifier::activated, [=] {
+    if (!wanted()) {
+      notifier->setEnabled(false);
+      notifier->deleteLater();
+      return;
+    }
     char bytes[64];
     if (read(fd, bytes, sizeof bytes) > 0) {
       readable();
@@ -195,7 +203,7 @@ void PostWhenReadable(int fd, HWND window, UINT message, WPARAM wParam, LPARAM l
 void CloseWhenReadable(int fd, HWND window) {
   if (fd < 0 || !QCoreApplication::instance()) return;
   auto* request = new CloseRequest(window);
-  WhenReadable(fd, [request] { request->Request(); });
+  WhenReadable(fd, [request] { request->Request(); }, [window] { return CWnd::FromHandle(window) != nullptr; });
 }
 
 void EndModalLoops() {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <sys/wait.h>
@@ -21,8 +20,8 @@
 #include "CPropertySheet.h"
 #include "ClipMaker.h"
 #include "KitControlsTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "Registry.h"
-#include "WindowWidget.h"
 
 namespace {
 
@@ -96,19 +95,6 @@ TEST(CImgStabAppWindow, TheFrameOpensWithTheSourceAndAStopSignalClosesIt) {
   rmdir(folder);
 }
 
-/// The property sheet that shows now; null when none.
-CPropertySheet* ShownSheet() {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    QList<QWidget*> widgets = top->findChildren<QWidget*>();
-    widgets.prepend(top);
-    for (QWidget* widget : widgets)
-      if (auto* shown = dynamic_cast<vtui::WindowWidget*>(widget))
-        if (auto* sheet = dynamic_cast<CPropertySheet*>(shown->Owner()))
-          if (sheet->m_hWnd && sheet->IsWindowVisible()) return sheet;
-  }
-  return nullptr;
-}
-
 TEST(CImgStabAppWindow, AStopSignalWhileTheOptionsAreOpenCancelsThemAndClosesTheWindow) {
   kittest::ScopedStore store;
   CImgStabApp app;
@@ -131,7 +117,7 @@ TEST(CImgStabAppWindow, AStopSignalWhileTheOptionsAreOpenCancelsThemAndClosesThe
   elapsed.start();
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    CPropertySheet* sheet = ShownSheet();
+    CPropertySheet* sheet = mainwnd::ShownWindow<CPropertySheet>();
     if (!sheetWindow && sheet) {
       sheetWindow = sheet->GetSafeHwnd();
       CPropertyPage* general = sheet->GetPage(0);
