@@ -207,14 +207,16 @@ void CloseWhenReadable(int fd, HWND window) {
 }
 
 void EndModalLoops() {
-  // A popup menu closed without a choice chooses nothing.
-  for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
-    popup->close();
-    if (QApplication::activePopupWidget() == popup) break;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // A popup menu closed without a choice chooses nothing.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
+      popup->close();
+      if (QApplication::activePopupWidget() == popup) break;
+    }
+    // A box rejected answers Cancel where it has one; a file dialog chooses nothing.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
   }
-  // A box rejected answers Cancel where it has one; a file dialog chooses nothing.
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
   const std::vector<HWND> windows = g_modalWindows;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     CWnd* window = CWnd::FromHandle(*it);
