@@ -212,7 +212,7 @@ CMainFrame* CImgStabApp::GetMainFrame() const {
 }
 
 void CImgStabApp::CloseMainWindowWhenReadable(int fd) {
-  if (CMainFrame* frame = GetMainFrame()) vtui::PostWhenReadable(fd, frame->m_hWnd, WM_CLOSE, 0, 0);
+  if (CMainFrame* frame = GetMainFrame()) vtui::CloseWhenReadable(fd, frame->m_hWnd);
 }
 
 namespace {

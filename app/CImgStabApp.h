@@ -77,8 +77,9 @@ class CImgStabApp : public CCmdTarget {
   int InitMainWindow();
   /// The message loop until the main frame is gone; its exit code.
   int Run();
-  /// Each time fd has bytes to read, the loop closes the main window as its close box would
-  /// (how a stop signal, whose handler writes to a pipe, ends the program cleanly).
+  /// Each time fd has bytes to read, the loop closes the main window as its close box would,
+  /// an open modal dialog cancelled first (how a stop signal, whose handler writes to a pipe,
+  /// ends the program cleanly).
   void CloseMainWindowWhenReadable(int fd);
   /// The main frame while it exists, else null.
   CMainFrame* GetMainFrame() const;

@@ -2,9 +2,10 @@
 # The program started with its window on a virtual X server: refused without the server's
 # authorisation (one line, status 2), then with a source named on its command line, the main
 # window shown whole on the screen, a snapshot of it for review, the options sheet taking a
-# click on a page's radio button (which enables Apply), then SIGTERM
-# closes it cleanly (exit status 0, nothing on standard error that tells of a crash, the
-# window's placement written back).
+# click on a page's radio button (which enables Apply) and closed with Escape, then opened
+# again with such a click: SIGTERM while it is open cancels it and closes the window cleanly
+# (exit status 0, nothing on standard error that tells of a crash, the window's placement
+# written back, the unconfirmed output mode not).
 # Usage: StartWindowTest.sh VANTAGLIDE REGSVR REG FILTER_MODULE SNAPSHOT_DIR
 # Exit status 77 (skipped) when Xvfb is not installed.
 set -u
@@ -79,8 +80,10 @@ cw=$((X + WIDTH > width ? width - cx : X + WIDTH - cx)) ch=$((Y + HEIGHT > heigh
 ffmpeg -loglevel error -y -i "$work/screen.xwd" -vf "crop=$cw:$ch:$cx:$cy" -frames:v 1 "$work/main-window.png" ||
   { echo "FAILED: the capture could not be converted"; status=1; }
 # The options sheet opened from the keyboard (Alt+S, O), a click on its first page's "AV&I Mode"
-# radio button, and Apply enabled by it (its text turns dark); Escape closes the sheet again.
+# radio button, and Apply enabled by it (its text turns dark); Escape closes the sheet again,
+# unless the argument is "open" (the sheet is left open then).
 check_options_sheet() {
+  local how=${1:-escape}
   local count sheet="" opened="" before="" after=-1 bx=0 by=0 x y h end
   xdotool windowfocus --sync "$window" || { echo "FAILED: the main window took no focus"; return 1; }
   count=$(xdotool search --onlyvisible --pid "$pid" --name '.*' 2>/dev/null | wc -l)
@@ -139,6 +142,11 @@ check_options_sheet() {
   else
     echo "FAILED: an options sheet of $SHEET_WIDTH x $SHEET_HEIGHT pixels has no dialog units"
   fi
+  if [ "$how" = open ]; then
+    [ -n "$after" ] && [ -n "$before" ] && [ "$after" -gt "$before" ] && return 0
+    echo "FAILED: a click on a radio button of the options sheet left Apply disabled"
+    return 1
+  fi
   xdotool key Escape
   for _ in $(seq 1 600); do
     if ! xdotool search --onlyvisible --pid "$pid" --name '^Vantaglide DV$' 2>/dev/null | grep -qvx "$window"; then
@@ -152,6 +160,8 @@ check_options_sheet() {
   return 1
 }
 check_options_sheet || status=1
+# A stop signal while a modal dialog is open cancels the dialog and closes the window.
+check_options_sheet open || status=1
 kill -TERM "$pid"
 for _ in $(seq 1 1200); do
   kill -0 "$pid" 2>/dev/null || break
@@ -181,5 +191,9 @@ fi
 # The window's placement was written when it closed.
 "$reg" query 'HKCU\Software\Korvane\Vantaglide Application\Settings' /v winpos >/dev/null ||
   { echo "FAILED: the window's placement was not written back"; status=1; }
+# The AVI mode (0) clicked in the sheets was never confirmed: the output mode stayed 1.
+mode=$("$reg" query 'HKCU\Software\Korvane\Vantaglide Application\Settings' /v 'output mode' 2>&1)
+echo "$mode" | grep -Eq 'output mode +REG_DWORD +0x1$' ||
+  { echo "FAILED: the output mode was stored as: $mode"; status=1; }
 [ "$status" -eq 0 ] && echo "passed"
 exit "$status"

@@ -1281,7 +1281,7 @@ int CWnd::RunModalLoop(DWORD flags) {
   const HWND handle = m_hWnd;
   m_state->inModalLoop = true;
   m_state->modalResult = -1;
-  vtui::ModalLoopScope scope;
+  vtui::ModalLoopScope scope(handle);
   bool idle = !(flags & MLF_NOKICKIDLE);
   LONG idleCount = 0;
   unsigned long activity = vtui::ActivitySerial();

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -10,9 +11,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "CWinApp.h"
 #include "CWnd.h"
+#include "MessageSink.h"
 #include "VirtualKeys.h"
 #include "WindowWidget.h"
 
@@ -128,17 +131,107 @@ void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                               new PostedMessageEvent(MSG{window, message, wParam, lParam, 0, {0, 0}}));
 }
 
-void PostWhenReadable(int fd, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+/// Calls readable on the window thread whenever fd has bytes, which are read and dropped.
+/// Once wanted says no, the bytes are left for whoever reads the descriptor now (its number
+/// may be another pipe's by then) and nothing more is watched.
+void WhenReadable(int fd, const std::function<void()>& readable,
+                  const std::function<bool()>& wanted = [] { return true; }) {
   if (fd < 0 || !QCoreApplication::instance()) return;
   auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, TheDispatcher());
   QObject::connect(notifier, &QSocketNotifier::activated, [=] {
+    if (!wanted()) {
+      notifier->setEnabled(false);
+      notifier->deleteLater();
+      return;
+    }
     char bytes[64];
     if (read(fd, bytes, sizeof bytes) > 0) {
-      PostWindowMessage(window, message, wParam, lParam);
+      readable();
     } else {
       notifier->setEnabled(false);  // closed: nothing more comes
     }
   });
+}
+
+/// A close asked for while modal loops run: it waits for the loops to unwind. The close
+/// itself comes from the outermost loop, never from inside a dialog's loop, whose owner (and
+/// the handler that runs the dialog) would go under it.
+class CloseRequest : public QObject {
+public:
+  explicit CloseRequest(HWND window) : QObject(TheDispatcher()), m_window(window) {}
+  void Request() {
+    EndModalLoops();
+    if (m_waiting) return;
+    // The loops end when control comes back to them: the close waits until the thread is about
+    // to wait for events with none running.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher) return;
+    m_waiting = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (ModalLoopRuns()) return;
+      QObject::disconnect(m_waiting);
+      m_waiting = {};
+      QMetaObject::invokeMethod(this, [this] { Close(); }, Qt::QueuedConnection);
+    });
+    dispatcher->wakeUp();
+  }
+
+private:
+  void Close() {
+    // A dialog opened meanwhile is ended as well before the window is closed.
+    if (ModalLoopRuns()) {
+      Request();
+      return;
+    }
+    CWnd* window = CWnd::FromHandle(m_window);
+    if (window) window->SendMessage(WM_CLOSE);
+  }
+
+  HWND m_window;
+  QMetaObject::Connection m_waiting;
+};
+
+std::vector<HWND> g_modalWindows;  // window thread only; the innermost loop's last
+
+}  // namespace
+
+void PostWhenReadable(int fd, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WhenReadable(fd, [=] { PostWindowMessage(window, message, wParam, lParam); });
+}
+
+void CloseWhenReadable(int fd, HWND window) {
+  if (fd < 0 || !QCoreApplication::instance()) return;
+  auto* request = new CloseRequest(window);
+  WhenReadable(fd, [request] { request->Request(); }, [window] { return CWnd::FromHandle(window) != nullptr; });
+}
+
+void EndModalLoops() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // A popup menu closed without a choice chooses nothing.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
+      popup->close();
+      if (QApplication::activePopupWidget() == popup) break;
+    }
+    // A box rejected answers Cancel where it has one; a file dialog chooses nothing.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
+  }
+  const std::vector<HWND> windows = g_modalWindows;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    CWnd* window = CWnd::FromHandle(*it);
+    if (!window || !window->ContinueModal()) continue;
+    window->SendMessage(WM_CLOSE);
+    if (CWnd::FromHandle(*it) == window && window->ContinueModal()) window->EndModalLoop(IDCANCEL);
+  }
+}
+
+bool ModalLoopRuns() {
+  if (!g_modalWindows.empty()) return true;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
+  // Past the application's own loop, a toolkit dialog's or menu's loop has yet to return.
+  return QThread::currentThread()->loopLevel() > 1;
 }
 
 void PostQuit(int code) {
@@ -166,7 +259,6 @@ void InstallKeyFilter() {
 
 namespace {
 std::atomic<unsigned long> g_activity{0};
-int g_modalDepth = 0;  // window thread only
 }  // namespace
 
 unsigned long ActivitySerial() {
@@ -175,14 +267,14 @@ unsigned long ActivitySerial() {
 void NoteActivitySerial() {
   ++g_activity;
 }
-ModalLoopScope::ModalLoopScope() {
-  ++g_modalDepth;
+ModalLoopScope::ModalLoopScope(HWND window) {
+  g_modalWindows.push_back(window);
 }
 ModalLoopScope::~ModalLoopScope() {
-  --g_modalDepth;
+  g_modalWindows.pop_back();
 }
 bool ModalLoopScope::Active() {
-  return g_modalDepth > 0;
+  return !g_modalWindows.empty();
 }
 
 bool PreTranslate(MSG* message) {

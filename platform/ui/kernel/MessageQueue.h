@@ -14,6 +14,16 @@ void PostWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// Posts message to window whenever fd has bytes to read, which are read and dropped: how a
 /// signal handler, which may only write to a pipe, reaches a window. On the window thread.
 void PostWhenReadable(int fd, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/// Closes window as its close box does whenever fd has bytes to read (read and dropped), also
+/// while a modal dialog disables it: every modal loop ends first as if cancelled, and WM_CLOSE
+/// comes once none runs. How a stop signal closes the main window. On the window thread.
+void CloseWhenReadable(int fd, HWND window);
+/// Ends every modal loop of the window thread as if cancelled, the innermost first: the
+/// toolkit's popup menus and dialogs (boxes, file dialogs) without a choice, the layer's
+/// dialogs and sheets as their close box closes them (IDCANCEL should one refuse).
+void EndModalLoops();
+/// True while a modal loop runs, or a toolkit dialog's or popup's loop still unwinds.
+bool ModalLoopRuns();
 /// Queues WM_QUIT: the loop ends with code when it comes to it.
 void PostQuit(int code);
 /// Runs call on the window thread and waits for it (now, when called there).
@@ -29,10 +39,11 @@ bool PreTranslate(MSG* message);
 /// Counts messages and input as they arrive: a modal loop's idle starts again when it moves.
 unsigned long ActivitySerial();
 void NoteActivitySerial();
-/// While a modal loop runs, the application's own idle processing waits.
+/// While a modal loop runs, the application's own idle processing waits; EndModalLoops finds
+/// the window whose loop it is.
 class ModalLoopScope {
 public:
-  ModalLoopScope();
+  explicit ModalLoopScope(HWND window);
   ~ModalLoopScope();
   ModalLoopScope(const ModalLoopScope&) = delete;
   ModalLoopScope& operator=(const ModalLoopScope&) = delete;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +14,13 @@
 #include <vector>
 
 #include "CImgStabApp.h"
+#include "CButton.h"
 #include "CMainFrame.h"
+#include "CPropertyPage.h"
+#include "CPropertySheet.h"
 #include "ClipMaker.h"
 #include "KitControlsTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "Registry.h"
 
 namespace {
@@ -87,6 +93,64 @@ TEST(CImgStabAppWindow, TheFrameOpensWithTheSourceAndAStopSignalClosesIt) {
   RegCloseKey(key);
   unlink(source.c_str());
   rmdir(folder);
+}
+
+TEST(CImgStabAppWindow, AStopSignalWhileTheOptionsAreOpenCancelsThemAndClosesTheWindow) {
+  kittest::ScopedStore store;
+  CImgStabApp app;
+  const char* argv[] = {"vantaglide"};
+  ASSERT_EQ(CImgStabApp::Outcome::kNoJob, app.InitInstance(1, argv, nullptr));
+  ASSERT_EQ(1, app.InitMainWindow());
+  CMainFrame* frame = app.GetMainFrame();
+  ASSERT_NE(nullptr, frame);
+  ASSERT_EQ(0, app.GetSettings().batchMode);
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  app.CloseMainWindowWhenReadable(fds[0]);
+  // Settings > Options chosen as the menu chooses it: the sheet's loop runs inside the
+  // program's own. Once it shows, batch mode is ticked without confirming, and the signal's
+  // byte comes.
+  ::PostMessage(frame->GetSafeHwnd(), WM_COMMAND, 32809, 0);
+  HWND sheetWindow = nullptr;
+  bool gaveUp = false;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    CPropertySheet* sheet = mainwnd::ShownWindow<CPropertySheet>();
+    if (!sheetWindow && sheet) {
+      sheetWindow = sheet->GetSafeHwnd();
+      CPropertyPage* general = sheet->GetPage(0);
+      auto* batch = static_cast<CButton*>(general->GetDlgItem(1035));
+      batch->SetCheck(BST_CHECKED);
+      general->SendMessage(WM_COMMAND, MAKEWPARAM(1035, BN_CLICKED), reinterpret_cast<LPARAM>(batch->m_hWnd));
+      EXPECT_EQ(1, write(fds[1], "x", 1));
+    } else if (elapsed.elapsed() > 300000) {
+      // The signal never ended the sheet: it is cancelled here so that the test ends.
+      gaveUp = true;
+      watch.stop();
+      if (sheet) sheet->EndDialog(IDCANCEL);
+      if (CMainFrame* still = app.GetMainFrame()) ::PostMessage(still->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    }
+  });
+  watch.start(5);
+  EXPECT_EQ(0, app.Run());
+  watch.stop();
+  EXPECT_FALSE(gaveUp) << "the stop signal left the options sheet open";
+  ASSERT_NE(nullptr, sheetWindow) << "Settings > Options showed no sheet";
+  EXPECT_FALSE(IsWindow(sheetWindow));
+  EXPECT_EQ(nullptr, app.GetMainFrame());
+  // The sheet was cancelled: what it showed unconfirmed changed nothing.
+  EXPECT_EQ(0, app.GetSettings().batchMode);
+  close(fds[1]);
+  close(fds[0]);
+  EXPECT_EQ(0, app.ExitInstance());
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\Vantaglide Application\\Settings", 0,
+                                         KEY_READ, &key));
+  DWORD type = 0, size = 0;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "winpos", nullptr, &type, nullptr, &size));
+  RegCloseKey(key);
 }
 
 constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
