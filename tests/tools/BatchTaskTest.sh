@@ -79,7 +79,7 @@ while [ $# -gt 0 ]; do
 done
 first=${array%-*} last=${array#*-}
 if [ "$last" -gt 1000 ]; then
-  echo "sbatch: error: Batch job submission failed: Invalid job array specification" >&2
+  echo "sbatch: error: Batch job submission failed: Invalid job array index, above MaxArraySize" >&2
   exit 1
 fi
 job=$(($(cat "$SBATCH_JOBS" 2>/dev/null || echo 100) + 1))
