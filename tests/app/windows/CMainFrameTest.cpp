@@ -1868,6 +1868,56 @@ TEST(CMainFrame, ALanguageWhoseModuleCannotBeLoadedSaysWhichAndWhyAndKeepsTheInt
   EXPECT_EQ("&File", MenuText(f.frame->GetMenu(), 0));
 }
 
+/// What a user sees of the interface: the menu bar's first title, each label the button bar
+/// draws, the file settings form's source edit and the stabilization settings form's first two
+/// radio buttons ("" for each one missing).
+std::vector<std::string> InterfaceTexts(Frame& f) {
+  std::vector<std::string> texts = {f.frame->GetMenu() ? MenuText(f.frame->GetMenu(), 0) : ""};
+  for (const CToolBarButtonInfo* button : f.frame->GetButtonBar()->GetButtons()) {
+    if (button->m_textId == 0) continue;
+    char text[256] = {};
+    LoadString(AfxGetResourceHandle(), button->m_textId, text, sizeof text);
+    texts.push_back(text);
+  }
+  CSettingsFormView* file = f.frame->GetSettingsView()->GetForm();
+  texts.push_back(file && file->GetDlgItem(CSettingsFormView::kSourceEdit) ? "source edit" : "");
+  CSettingsCalcFormView* calc = f.frame->GetSettingsCalcView()->GetForm();
+  for (int id : {CSettingsCalcFormView::kNormal, CSettingsCalcFormView::kZoomToFill}) {
+    CWnd* radio = calc ? calc->GetDlgItem(id) : nullptr;
+    texts.push_back(radio ? radio->GetWindowText() : "");
+  }
+  return texts;
+}
+
+TEST(CMainFrame, ALanguageWhoseModuleWentAfterARoundTripSaysSoAndKeepsTheInterface) {
+  Frame f(false);
+  const std::string folder = f.dir + "/program";
+  std::filesystem::create_directory(folder);
+  const std::string module = folder + "/VaGerman.dll";
+  std::filesystem::copy_file(std::string(VT_TEST_LANGUAGE_DIR) + "/VaGerman.dll", module);
+  f.app->SetProgramPath(folder + "/vantaglide");
+  f.app->FindLanguageModules();
+  f.Create();
+  // German, then English: the German module stays loaded, as it does after a switch back.
+  f.Command(kGerman);
+  f.Command(kEnglish);
+  ASSERT_TRUE(f.BoxTexts().empty());
+  ASSERT_EQ(1033, f.Settings().language);
+  const std::vector<std::string> shown = InterfaceTexts(f);
+  for (const std::string& text : shown) EXPECT_FALSE(text.empty());
+  // Removed while the program runs, it is not taken again.
+  std::filesystem::remove(module);
+  f.Command(kGerman);
+  ASSERT_EQ(1u, f.BoxTexts().size());
+  EXPECT_EQ("the language module " + module +
+                " could not be loaded (No such file or directory): the interface stays in English",
+            f.BoxTexts()[0]);
+  EXPECT_EQ(shown, InterfaceTexts(f));
+  EXPECT_EQ(1033, f.Settings().language);
+  EXPECT_EQ(1, f.Update(kEnglish).checked);
+  EXPECT_EQ(0, f.Update(kGerman).checked);
+}
+
 TEST(CMainFrame, SnapshotWithAClipLoaded) {
   Frame f(true, "0,1,0,0,0,0,0,0,900,640");
   const std::string clip = f.Clip("snapshot.avi");
