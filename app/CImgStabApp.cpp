@@ -3,6 +3,7 @@
 #include <glob.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -324,8 +325,17 @@ int CImgStabApp::SetLanguage(int id) {
     }
   }
   HMODULE module = path.empty() ? nullptr : LoadLibraryA(path.c_str());
+  std::string reason = module || path.empty() ? std::string() : vt::LastLoadError();
+  if (module && !vt::ResourcesOfModule(module)) {
+    // A module still loaded from an earlier switch opens again even when its file has gone or
+    // changed since; its menus, dialogs and texts are read from the file, so they must be there.
+    struct stat st;
+    reason = stat(path.c_str(), &st) != 0 ? std::strerror(errno) : "its resources cannot be read";
+    FreeLibrary(module);
+    module = nullptr;
+  }
   if (!module) {
-    const std::string text = LanguageFailureText(id, path, path.empty() ? std::string() : vt::LastLoadError());
+    const std::string text = LanguageFailureText(id, path, reason);
     MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK | MB_ICONERROR);
     return 0;
   }

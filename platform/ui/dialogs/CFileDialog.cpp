@@ -33,6 +33,28 @@ size_t ExtensionDot(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? std::string::npos : dot;
 }
 
+/// The longest type name the type list shows, in characters: the list and the dialog stay
+/// that wide, however many patterns a type has.
+constexpr int kTypeNameLength = 48;
+
+/// A type's name as the list shows it: a longer one cut, its pattern list "(*.a;*.b;...)" after
+/// a whole pattern, with an ellipsis. Only the name is cut: the type matches all its patterns.
+QString ShownTypeName(const QString& description) {
+  if (description.size() <= kTypeNameLength) return description;
+  const QString ellipsis(QChar(0x2026));
+  const qsizetype open = description.lastIndexOf('(');
+  if (open >= 0 && description.endsWith(')')) {
+    // Room for the ellipsis and the closing bracket.
+    for (qsizetype end = kTypeNameLength - 2; end > open + 1; --end) {
+      const QChar c = description[end - 1];
+      if (c == ';' || c == ',' || c == ' ') return description.left(end) + ellipsis + ")";
+    }
+  }
+  qsizetype end = kTypeNameLength - 1;
+  if (description[end - 1].isHighSurrogate()) --end;
+  return description.left(end) + ellipsis;
+}
+
 }  // namespace
 
 CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags, LPCSTR filter,
@@ -82,30 +104,12 @@ INT_PTR CFileDialog::DoModal() {
   } else if (vtui::HasDisplay() && vtui::OnWindowThread()) {
     CWnd* owner = m_pParentWnd ? m_pParentWnd : CWnd::FromHandle(m_ofn.hwndOwner);
     QWidget* parent = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
-    QFileDialog dialog(parent, QString::fromUtf8(m_ofn.lpstrTitle ? m_ofn.lpstrTitle : ""));
-    dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(!m_bOpenFileDialog ? QFileDialog::AnyFile
-                       : multiple         ? QFileDialog::ExistingFiles
-                                          : QFileDialog::ExistingFile);
-    if (!m_bOpenFileDialog && !(m_ofn.Flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    QStringList filters;
-    for (const vtui::FileFilter& f : vtui::ParseFileFilter(m_filterText)) {
-      QString patterns;
-      for (const std::string& p : f.patterns) patterns += (patterns.isEmpty() ? "" : " ") + QString::fromStdString(p);
-      filters << QString::fromStdString(f.description) + " (" + patterns + ")";
-    }
-    if (!filters.isEmpty()) {
-      dialog.setNameFilters(filters);
-      const int index = m_ofn.nFilterIndex > 0 ? static_cast<int>(m_ofn.nFilterIndex) - 1 : 0;
-      if (index < filters.size()) dialog.selectNameFilter(filters[index]);
-    }
-    if (!m_defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(m_defaultExtension));
-    if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir) dialog.setDirectory(QString::fromUtf8(m_ofn.lpstrInitialDir));
-    if (m_ofn.lpstrFile && *m_ofn.lpstrFile) dialog.selectFile(QString::fromUtf8(m_ofn.lpstrFile));
+    QFileDialog dialog(parent);
+    PrepareToolkitDialog(dialog);
     if (dialog.exec() == QDialog::Accepted) {
       for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
       ok = !chosen.empty();
-      const int filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+      const int filter = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
       if (filter >= 0) m_ofn.nFilterIndex = static_cast<DWORD>(filter + 1);
     }
   } else {
@@ -121,6 +125,33 @@ INT_PTR CFileDialog::DoModal() {
   m_chosen = chosen;
   FillFileBuffer();
   return IDOK;
+}
+
+void CFileDialog::PrepareToolkitDialog(QFileDialog& dialog) const {
+  const bool multiple = m_bOpenFileDialog && (m_ofn.Flags & OFN_ALLOWMULTISELECT);
+  dialog.setWindowTitle(QString::fromUtf8(m_ofn.lpstrTitle ? m_ofn.lpstrTitle : ""));
+  dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(!m_bOpenFileDialog ? QFileDialog::AnyFile
+                     : multiple         ? QFileDialog::ExistingFiles
+                                        : QFileDialog::ExistingFile);
+  if (!m_bOpenFileDialog && !(m_ofn.Flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  // The toolkit reads a type's patterns from the brackets that end its filter and shows the
+  // filter whole unless told to hide them; the description shows its own patterns already.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  QStringList filters;
+  for (const vtui::FileFilter& f : vtui::ParseFileFilter(m_filterText)) {
+    QString patterns;
+    for (const std::string& p : f.patterns) patterns += (patterns.isEmpty() ? "" : " ") + QString::fromStdString(p);
+    filters << ShownTypeName(QString::fromStdString(f.description)) + " (" + patterns + ")";
+  }
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = m_ofn.nFilterIndex > 0 ? static_cast<int>(m_ofn.nFilterIndex) - 1 : 0;
+    if (index < filters.size()) dialog.selectNameFilter(filters[index]);
+  }
+  if (!m_defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(m_defaultExtension));
+  if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir) dialog.setDirectory(QString::fromUtf8(m_ofn.lpstrInitialDir));
+  if (m_ofn.lpstrFile && *m_ofn.lpstrFile) dialog.selectFile(QString::fromUtf8(m_ofn.lpstrFile));
 }
 
 bool CFileDialog::FillFileBuffer() {

@@ -8,6 +8,8 @@
 
 #include "CDialog.h"
 
+class QFileDialog;
+
 /// What the dialog is asked for and answers, as the system's file dialogs keep it.
 struct OPENFILENAME {
   DWORD lStructSize;
@@ -84,6 +86,10 @@ public:
 
   OPENFILENAME m_ofn{};
   BOOL m_bOpenFileDialog;
+
+  /// The layer's own: sets up the toolkit's dialog as DoModal shows it (its kind, title, file
+  /// types, folder and file).
+  void PrepareToolkitDialog(QFileDialog& dialog) const;
 
 private:
   /// Writes the chosen files into m_ofn.lpstrFile as the system's dialog does; false when the

@@ -25,7 +25,9 @@ std::string HelpGuidePath(const std::string& helpFile);
 
 /// HELP_FINDER, HELP_CONTENTS (HELP_INDEX) and HELP_CONTEXT open the file's guide with the
 /// desktop's browser (ShellExecute "open"); HELP_QUIT has nothing to close. FALSE when there
-/// is no guide or it cannot be opened.
+/// is no guide or it cannot be opened. As the system's help program says when it cannot show
+/// a file, a box says that the guide could not be shown, its path and why; also when the
+/// desktop's handler, once started, ends with a failure (the box comes then).
 BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
 inline BOOL WinHelp(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) {
   return WinHelpA(window, helpFile, command, data);

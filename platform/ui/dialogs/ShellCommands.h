@@ -3,6 +3,9 @@
 // from a command line (WinExec). Both start their program through an argument vector: no
 // shell ever reads the text.
 
+#include <functional>
+#include <string>
+
 #include "WinTypes.h"
 
 // Win32 results of ShellExecute (32 or less: failure) and WinExec.
@@ -26,3 +29,15 @@ inline HINSTANCE ShellExecute(HWND window, LPCSTR operation, LPCSTR file, LPCSTR
 /// on success; SE_ERR_FNF when the program is not found, ERROR_BAD_FORMAT when it cannot run,
 /// 0 for an empty line or another failure.
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
+
+namespace vtui {
+
+/// ShellExecute's "open" of target (no parameters) for the layer's callers that say why it
+/// failed: the same result, with reason set on failure ("xdg-open could not be started (No
+/// such file or directory)"). The desktop's handler may still fail once started (no browser set
+/// up): when it ends with a status other than 0, failedLater runs with the reason on a thread of
+/// its own. A browser it has handed the file to and that fails on its own is beyond its sight.
+int OpenWithDesktop(const std::string& target, const std::string& directory, std::string* reason,
+                    const std::function<void(const std::string& reason)>& failedLater);
+
+}  // namespace vtui

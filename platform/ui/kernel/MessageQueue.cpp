@@ -246,6 +246,14 @@ void RunOnWindowThread(const std::function<void()>& call) {
   QMetaObject::invokeMethod(TheDispatcher(), call, Qt::BlockingQueuedConnection);
 }
 
+void PostToWindowThread(const std::function<void()>& call) {
+  if (!QCoreApplication::instance()) {
+    call();
+    return;
+  }
+  QMetaObject::invokeMethod(TheDispatcher(), call, Qt::QueuedConnection);
+}
+
 void InstallKeyFilter() {
   static bool installed = false;
   if (installed || !QCoreApplication::instance()) return;

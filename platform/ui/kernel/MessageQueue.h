@@ -28,6 +28,9 @@ bool ModalLoopRuns();
 void PostQuit(int code);
 /// Runs call on the window thread and waits for it (now, when called there).
 void RunOnWindowThread(const std::function<void()>& call);
+/// Queues call for the window thread without waiting for it (run now, where there is no
+/// toolkit to run a loop): a thread that must not wait for a box still has it shown.
+void PostToWindowThread(const std::function<void()>& call);
 /// True on the thread that runs the windows.
 bool OnWindowThread();
 /// Routes key events through PreTranslateMessage; installed with the first window.

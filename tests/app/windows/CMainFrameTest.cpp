@@ -45,9 +45,12 @@
 #include "CMenu.h"
 #include "CPropertySheet.h"
 #include "CRQRegistry.h"
+#include "CSettingsCalcFormView.h"
+#include "CSettingsCalcView.h"
 #include "CSettingsFormView.h"
 #include "CSettingsView.h"
 #include "CStatusWnd.h"
+#include "CToolBarButtonInfo.h"
 #include "CWinApp.h"
 #include "ClipMaker.h"
 #include "DialogTestHooks.h"
@@ -1414,6 +1417,90 @@ TEST(CMainFrame, HelpAboutAndAClickOnTheLogoOpenTheAboutBoxAlsoWhileAJobRuns) {
   f.app->SetProcessing(0);
 }
 
+/// PATH leads only to a folder of stand-in programs while it lives: with no xdg-open in it
+/// (status -1), or with one that ends with that status at once.
+class StandInPrograms {
+public:
+  StandInPrograms(const std::string& folder, int xdgOpenStatus) : m_folder(folder) {
+    std::filesystem::create_directories(folder);
+    if (xdgOpenStatus >= 0) {
+      WriteText(folder + "/xdg-open", "#!/bin/sh\nexit " + std::to_string(xdgOpenStatus) + "\n");
+      chmod((folder + "/xdg-open").c_str(), 0755);
+    }
+    m_oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", folder.c_str(), 1);
+  }
+  ~StandInPrograms() {
+    setenv("PATH", m_oldPath.c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+
+private:
+  std::string m_folder;
+  std::string m_oldPath;
+};
+
+TEST(CMainFrame, HelpThatCannotShowTheGuideSaysWhereItIsFromTheKeyTheMenuAndTheButton) {
+  Frame f(false);
+  const std::string folder = f.dir + "/program";
+  std::filesystem::create_directory(folder);
+  const std::string guide = folder + "/vantaglide.html";
+  WriteText(guide, "<html></html>\n");
+  f.app->SetProgramPath(folder + "/vantaglide");
+  f.app->FindLanguageModules();
+  ASSERT_EQ(1, f.app->SetLanguage(1033));
+  f.Create();
+  const std::pair<const char*, std::function<void()>> asks[] = {
+      {"F1", [&] { kittest::Key(*f.frame, Qt::Key_F1); }},
+      {"Help > Help",
+       [&] {
+         QMenu* help = OpenMenu(f.frame, 5);
+         ASSERT_NE(nullptr, help);
+         QAction* item = ItemAt(help, 0);
+         ASSERT_NE(nullptr, item);
+         item->trigger();
+         help->hide();
+       }},
+      {"the Help button",
+       [&] {
+         CMainToolbarWnd* bar = f.frame->GetButtonBar();
+         bar->UpdateWindow();
+         for (const CToolBarButtonInfo* button : bar->GetButtons()) {
+           if (button->m_command != 32773) continue;
+           const CPoint middle = button->m_rect.CenterPoint();
+           kittest::Click(*bar, middle.x, middle.y);
+         }
+       }},
+  };
+  const struct {
+    const char* what;
+    int status;
+    const char* reason;
+  } browsers[] = {
+      {"no xdg-open", -1, "xdg-open could not be started (No such file or directory)"},
+      {"an xdg-open that fails", 1, "xdg-open ended with status 1 (an error in its command line)"},
+  };
+  for (const auto& browser : browsers) {
+    for (const auto& ask : asks) {
+      SCOPED_TRACE(std::string(browser.what) + ", " + ask.first);
+      StandInPrograms programs(f.dir + "/bin", browser.status);
+      const size_t before = f.BoxTexts().size();
+      ask.second();
+      ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() > before; }, 60.0));
+      EXPECT_EQ("The help guide " + guide + " could not be shown: " + browser.reason +
+                    ". Open it in a browser yourself.",
+                f.BoxTexts()[before]);
+    }
+  }
+  // Without the guide the box names the file that is missing.
+  std::filesystem::remove(guide);
+  const size_t before = f.BoxTexts().size();
+  kittest::Key(*f.frame, Qt::Key_F1);
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() > before; }, 60.0));
+  EXPECT_EQ("The help guide could not be shown: there is no file " + guide + ".", f.BoxTexts()[before]);
+}
+
 TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {
   Frame f;
   GateObserver gate(*f.app, true);
@@ -1779,6 +1866,56 @@ TEST(CMainFrame, ALanguageWhoseModuleCannotBeLoadedSaysWhichAndWhyAndKeepsTheInt
   EXPECT_NE(std::string::npos, text.find("): the interface stays in English")) << text;
   EXPECT_EQ(1033, f.Settings().language);
   EXPECT_EQ("&File", MenuText(f.frame->GetMenu(), 0));
+}
+
+/// What a user sees of the interface: the menu bar's first title, each label the button bar
+/// draws, the file settings form's source edit and the stabilization settings form's first two
+/// radio buttons ("" for each one missing).
+std::vector<std::string> InterfaceTexts(Frame& f) {
+  std::vector<std::string> texts = {f.frame->GetMenu() ? MenuText(f.frame->GetMenu(), 0) : ""};
+  for (const CToolBarButtonInfo* button : f.frame->GetButtonBar()->GetButtons()) {
+    if (button->m_textId == 0) continue;
+    char text[256] = {};
+    LoadString(AfxGetResourceHandle(), button->m_textId, text, sizeof text);
+    texts.push_back(text);
+  }
+  CSettingsFormView* file = f.frame->GetSettingsView()->GetForm();
+  texts.push_back(file && file->GetDlgItem(CSettingsFormView::kSourceEdit) ? "source edit" : "");
+  CSettingsCalcFormView* calc = f.frame->GetSettingsCalcView()->GetForm();
+  for (int id : {CSettingsCalcFormView::kNormal, CSettingsCalcFormView::kZoomToFill}) {
+    CWnd* radio = calc ? calc->GetDlgItem(id) : nullptr;
+    texts.push_back(radio ? radio->GetWindowText() : "");
+  }
+  return texts;
+}
+
+TEST(CMainFrame, ALanguageWhoseModuleWentAfterARoundTripSaysSoAndKeepsTheInterface) {
+  Frame f(false);
+  const std::string folder = f.dir + "/program";
+  std::filesystem::create_directory(folder);
+  const std::string module = folder + "/VaGerman.dll";
+  std::filesystem::copy_file(std::string(VT_TEST_LANGUAGE_DIR) + "/VaGerman.dll", module);
+  f.app->SetProgramPath(folder + "/vantaglide");
+  f.app->FindLanguageModules();
+  f.Create();
+  // German, then English: the German module stays loaded, as it does after a switch back.
+  f.Command(kGerman);
+  f.Command(kEnglish);
+  ASSERT_TRUE(f.BoxTexts().empty());
+  ASSERT_EQ(1033, f.Settings().language);
+  const std::vector<std::string> shown = InterfaceTexts(f);
+  for (const std::string& text : shown) EXPECT_FALSE(text.empty());
+  // Removed while the program runs, it is not taken again.
+  std::filesystem::remove(module);
+  f.Command(kGerman);
+  ASSERT_EQ(1u, f.BoxTexts().size());
+  EXPECT_EQ("the language module " + module +
+                " could not be loaded (No such file or directory): the interface stays in English",
+            f.BoxTexts()[0]);
+  EXPECT_EQ(shown, InterfaceTexts(f));
+  EXPECT_EQ(1033, f.Settings().language);
+  EXPECT_EQ(1, f.Update(kEnglish).checked);
+  EXPECT_EQ(0, f.Update(kGerman).checked);
 }
 
 TEST(CMainFrame, SnapshotWithAClipLoaded) {

@@ -1,9 +1,13 @@
 // The common dialogs and boxes through their test hooks, and the boxes on standard error when
-// there is no display: the file dialog's one, several and saved files, the folder dialog's
-// callback and item lists, and the boxes' results.
+// there is no display: the file dialog's one, several and saved files, its type list as the
+// toolkit's dialog shows it, the folder dialog's callback and item lists, and the boxes' results.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -134,6 +138,61 @@ TEST(FileDialog, WithoutAHookOrADisplayTheDialogIsCancelledAsOneThatFailed) {
   CFileDialog dialog(TRUE);
   EXPECT_EQ(IDCANCEL, dialog.DoModal());
   EXPECT_EQ(CDERR_DIALOGFAILURE, CommDlgExtendedError());
+}
+
+TEST(FileDialog, TheTypeListShowsEachPatternOnceAndStaysNarrowWhileTheTypesMatchEveryPattern) {
+  // The program's source dialog: every video kind first, then one kind each.
+  const std::string videos =
+      "*.avi;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.mpg;*.mpeg;*.m1v;*.m2v;*.vob;*.ts;*.mts;*.m2ts;*.dv;*.dif;*.wmv;"
+      "*.asf;*.flv;*.3gp;*.ogv;*.mxf";
+  const std::string filter = "Video Files (" + videos + ")|" + videos +
+                             "|AVI Files (*.avi)|*.avi|MPEG Files (*.mpg;*.mpeg;*.m1v)|*.mpg;*.m1v;*.mpeg|"
+                             "All Files (*.*)|*.*||";
+  const struct {
+    DWORD filterIndex;
+    int shownType;
+    std::vector<std::string> patterns;
+  } cases[] = {
+      {0, 0, vtui::ParseFileFilter("Videos|" + videos)[0].patterns},
+      {3, 2, {"*.mpg", "*.m1v", "*.mpeg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filterIndex);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter.c_str());
+    dialog.m_ofn.nFilterIndex = c.filterIndex;
+    QFileDialog shown;
+    dialog.PrepareToolkitDialog(shown);
+    auto* types = shown.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(nullptr, types);
+    std::vector<std::string> names;
+    for (int i = 0; i < types->count(); ++i) names.push_back(types->itemText(i).toStdString());
+    // The long list is cut at a pattern, and no pattern shows twice.
+    EXPECT_EQ((std::vector<std::string>{"Video Files (*.avi;*.mp4;*.m4v;*.mov;*.mkv;\u2026)", "AVI Files (*.avi)",
+                                        "MPEG Files (*.mpg;*.mpeg;*.m1v)", "All Files (*.*)"}),
+              names);
+    // Shown and its list opened, the list is no wider than the closed list and that is narrow,
+    // far from a screen's width.
+    shown.show();
+    types->showPopup();
+    EXPECT_LE(types->view()->window()->width(), types->width());
+    types->hidePopup();
+    EXPECT_LE(types->sizeHint().width(), 480);
+    EXPECT_EQ(c.shownType, types->currentIndex());
+    // The chosen type still matches each of its patterns.
+    auto* files = shown.findChild<QFileSystemModel*>();
+    ASSERT_NE(nullptr, files);
+    std::vector<std::string> patterns;
+    for (const QString& pattern : files->nameFilters()) patterns.push_back(pattern.toStdString());
+    EXPECT_EQ(c.patterns, patterns);
+  }
+  // A long name without patterns is cut at the end.
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST,
+                     "Clips the camera on the left of the stage recorded last night|*.clip||");
+  QFileDialog shown;
+  dialog.PrepareToolkitDialog(shown);
+  auto* types = shown.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(nullptr, types);
+  EXPECT_EQ("Clips the camera on the left of the stage recor\u2026", types->itemText(0).toStdString());
 }
 
 TEST(FileFilter, TextsSplitIntoDescriptionsAndPatterns) {

@@ -1,15 +1,20 @@
-// Help files: the HTML guide that stands for a help file's name, and WinHelp opening it.
+// Help files: the HTML guide that stands for a help file's name, and WinHelp opening it or
+// saying in a box why it could not.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "DialogTestHooks.h"
 #include "HelpCommands.h"
+#include "MessageSink.h"
+#include "UiTestSupport.h"
 
 namespace {
 
@@ -22,6 +27,7 @@ protected:
   }
   void TearDown() override {
     vtui::SetShellOpenHook(nullptr);
+    vtui::SetMessageBoxHook(nullptr);
     for (const std::string& f : m_files) unlink(f.c_str());
     rmdir((m_dir + "/folder.html").c_str());
     rmdir(m_dir.c_str());
@@ -32,8 +38,40 @@ protected:
     m_files.push_back(path);
     return path;
   }
+  /// The boxes shown from now on, their texts in order.
+  void RecordBoxes() {
+    vtui::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+      m_boxes.push_back(text);
+      return IDOK;
+    });
+  }
   std::string m_dir;
   std::vector<std::string> m_files;
+  std::vector<std::string> m_boxes;
+};
+
+/// PATH leads only to a folder of stand-in programs while it lives: with no xdg-open in it
+/// (status -1), or with one that ends with that status at once.
+class StandInPrograms {
+public:
+  StandInPrograms(const std::string& folder, int xdgOpenStatus) : m_folder(folder) {
+    std::filesystem::create_directories(folder);
+    if (xdgOpenStatus >= 0) {
+      std::ofstream(folder + "/xdg-open") << "#!/bin/sh\nexit " << xdgOpenStatus << "\n";
+      chmod((folder + "/xdg-open").c_str(), 0755);
+    }
+    m_oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", folder.c_str(), 1);
+  }
+  ~StandInPrograms() {
+    setenv("PATH", m_oldPath.c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+
+private:
+  std::string m_folder;
+  std::string m_oldPath;
 };
 
 TEST_F(HelpGuides, AHelpFileNameLeadsToItsGuideOrTheProgramsOwn) {
@@ -67,17 +105,52 @@ TEST_F(HelpGuides, TheFinderAndTheContentsOpenTheGuideAndQuitOpensNothing) {
     opened.push_back(target);
     return 42;
   });
+  RecordBoxes();
   const std::string helpFile = m_dir + "/vantaglideGER.HLP";
   EXPECT_TRUE(WinHelp(nullptr, helpFile.c_str(), HELP_FINDER, 0));
   EXPECT_TRUE(WinHelp(nullptr, helpFile.c_str(), HELP_CONTENTS, 0));
   EXPECT_TRUE(WinHelp(nullptr, helpFile.c_str(), HELP_QUIT, 0));
   EXPECT_EQ((std::vector<std::string>{english, english}), opened);
+  EXPECT_TRUE(m_boxes.empty());
   // No guide, or a browser that cannot be started: FALSE.
   EXPECT_FALSE(WinHelp(nullptr, (m_dir + "/missing.HLP").c_str(), HELP_FINDER, 0));
   EXPECT_FALSE(WinHelp(nullptr, nullptr, HELP_FINDER, 0));
   vtui::SetShellOpenHook([](const std::string&) { return 31; });
   EXPECT_FALSE(WinHelp(nullptr, helpFile.c_str(), HELP_FINDER, 0));
   EXPECT_EQ(2u, opened.size());
+}
+
+TEST_F(HelpGuides, AGuideThatCannotBeShownIsNamedInABoxWithTheReason) {
+  const std::string english = Write("vantaglide.html");
+  const std::string helpFile = m_dir + "/vantaglideGER.HLP";
+  RecordBoxes();
+  const struct {
+    const char* what;
+    int status;
+    BOOL result;
+    const char* reason;
+  } cases[] = {
+      {"no xdg-open", -1, FALSE, "xdg-open could not be started (No such file or directory)"},
+      // Started, it fails afterwards: the box comes when it has ended.
+      {"no browser set up", 1, TRUE, "xdg-open ended with status 1 (an error in its command line)"},
+      {"no opener found", 3, TRUE, "xdg-open ended with status 3 (a required tool could not be found)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandInPrograms programs(m_dir + "/bin", c.status);
+    m_boxes.clear();
+    EXPECT_EQ(c.result, WinHelp(nullptr, helpFile.c_str(), HELP_FINDER, 0));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !m_boxes.empty(); }, 60000));
+    EXPECT_EQ(std::vector<std::string>{"The help guide " + english + " could not be shown: " + c.reason +
+                                       ". Open it in a browser yourself."},
+              m_boxes);
+  }
+  // No guide at all: the box names the program's own guide, which every language falls back to.
+  unlink(english.c_str());
+  m_boxes.clear();
+  EXPECT_FALSE(WinHelp(nullptr, helpFile.c_str(), HELP_FINDER, 0));
+  EXPECT_EQ(std::vector<std::string>{"The help guide could not be shown: there is no file " + english + "."},
+            m_boxes);
 }
 
 }  // namespace
