@@ -306,10 +306,10 @@ TEST_F(ProgramMessages, FfmpegsOwnLinesNeitherLeadNorCrowdTheCauseOfASourceItCan
     EXPECT_EQ(0u, lines[0].find("vantaglide: " + c.cause)) << child.Err();
     const std::vector<size_t> ffmpeg = FfmpegLines(lines);
     if (c.reason) {
-      ASSERT_EQ(1u, ffmpeg.size()) << child.Err();
-      ASSERT_EQ(1u, ffmpeg[0]) << child.Err();
-      EXPECT_EQ(0u, lines[1].find("FFmpeg (mov,")) << child.Err();
-      EXPECT_NE(std::string::npos, lines[1].find(c.reason)) << child.Err();
+      EXPECT_EQ(std::vector<size_t>{1}, ffmpeg) << child.Err();
+      const std::string second = lines.size() > 1 ? lines[1] : std::string();
+      EXPECT_EQ(0u, second.find("FFmpeg (mov,")) << child.Err();
+      EXPECT_NE(std::string::npos, second.find(c.reason)) << child.Err();
     } else {
       EXPECT_TRUE(ffmpeg.empty()) << child.Err();
     }

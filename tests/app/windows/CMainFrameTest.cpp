@@ -1365,18 +1365,16 @@ TEST(CMainFrame, ACutMp4SourceLeavesTheTerminalQuietAndFfmpegsReasonFollowsTheCa
   ASSERT_TRUE(f.WaitUntilIdle());
   ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 3; }, 60.0));
   err.Restore();
+  // The terminal the window was started from has none of FFmpeg's lines.
+  EXPECT_TRUE(FfmpegLines(err.Text()).empty()) << err.Text();
   for (const std::string& text : f.BoxTexts()) {
     SCOPED_TRACE(text);
     EXPECT_EQ(0u, text.find(cause));
     // FFmpeg's reason once, on the line after the cause.
-    const std::vector<size_t> ffmpeg = FfmpegLines(text);
-    ASSERT_EQ(1u, ffmpeg.size());
-    EXPECT_EQ(1u, ffmpeg[0]);
+    EXPECT_EQ(std::vector<size_t>{1}, FfmpegLines(text));
     EXPECT_NE(std::string::npos, text.find("\nFFmpeg (mov,mp4,m4a,3gp,3g2,mj2): moov atom not found"));
   }
   EXPECT_NE(std::string::npos, f.BoxTexts()[2].find("\nDirectShow problem. DirectShow probably not installed!\n(Error e10"));
-  // The terminal the window was started from has none of FFmpeg's lines.
-  EXPECT_TRUE(FfmpegLines(err.Text()).empty()) << err.Text();
 }
 
 TEST(CMainFrame, TheButtonBarsMessagesRunTheirCommandsAndExitClosesTheFrame) {
