@@ -76,7 +76,11 @@ std::string CFailureHint::ForVideo(const std::string& path, bool destination) {
            ", not a regular file: save the video into a file first";
   if (!probe.IsReadable()) return source + " cannot be read (no permission): allow reading it or give another file";
   if (probe.Size() == 0) return source + " is empty (0 bytes): give a video file";
-  if (!probe.IsMedia()) return source + " is not a video file FFmpeg reads (damaged, or of another kind)";
+  // FFmpeg's own reason, when it gave one, tells which kind it took the file for and what it
+  // missed ("moov atom not found").
+  if (!probe.IsMedia())
+    return source + " is not a video file FFmpeg reads (damaged, or of another kind)" +
+           (probe.FfmpegLine().empty() ? std::string() : "\n" + probe.FfmpegLine());
   if (!probe.HasVideo()) return source + " has no video stream (audio or data only): give a file with video";
   return {};
 }

@@ -24,7 +24,8 @@ class CFailureHint {
     std::string programPath;
   };
 
-  /// What is wrong with the source file; empty when nothing is seen.
+  /// What is wrong with the source file; empty when nothing is seen. A file FFmpeg does not
+  /// read is followed by FFmpeg's last error about it, on a line of its own.
   static std::string ForSource(const std::string& path);
   /// The same for a video to be shown: the source, or the destination (which the job writes,
   /// so a missing one is not written yet).

@@ -417,19 +417,23 @@ void CImgStabApp::ReadSourceVideoInfo() {
   LONGLONG duration = 0;
   first.GetDuration(&duration);
   m_Settings.sourceDuration = duration;
-  CInfoFiltergraph second;
-  if (second.Open(source.c_str()) >= 0) {
-    BITMAPINFOHEADER header = m_Settings.sourceFormat;
-    if (first.GetBitmapInfoHeader(&header) == S_OK) m_Settings.sourceFormat = header;
-    VIDEOINFOHEADER info{};
-    VIDEOINFOHEADER2 info2{};
-    int kind = 0;
-    second.GetVideoInfo(&info, &info2, &kind);
-    if (kind == 1) m_Settings.frameTime = info.AvgTimePerFrame;
-    if (kind == 2) m_Settings.frameTime = info2.AvgTimePerFrame;
-    m_Settings.job.inputWidth = m_Settings.sourceFormat.biWidth;
-    m_Settings.job.inputHeight = m_Settings.sourceFormat.biHeight;
+  BITMAPINFOHEADER header = m_Settings.sourceFormat;
+  // The format block needs a graph of its own (reading the header disconnected the video);
+  // a source without video to render has none, and is not opened again for it.
+  if (first.GetBitmapInfoHeader(&header) == S_OK) {
+    m_Settings.sourceFormat = header;
+    CInfoFiltergraph second;
+    if (second.Open(source.c_str()) >= 0) {
+      VIDEOINFOHEADER info{};
+      VIDEOINFOHEADER2 info2{};
+      int kind = 0;
+      second.GetVideoInfo(&info, &info2, &kind);
+      if (kind == 1) m_Settings.frameTime = info.AvgTimePerFrame;
+      if (kind == 2) m_Settings.frameTime = info2.AvgTimePerFrame;
+    }
   }
+  m_Settings.job.inputWidth = m_Settings.sourceFormat.biWidth;
+  m_Settings.job.inputHeight = m_Settings.sourceFormat.biHeight;
 }
 
 std::string CImgStabApp::MakeDestinationName(const std::string& source) const {
@@ -732,13 +736,13 @@ int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
   if (hasOut) {
     job.destination = value;
     if (sourceAccepted) {
-      const std::u16string source = vt::Utf8ToUtf16(job.source);
-      // The decoded video's frame time: every container has one there, not only AVI.
-      CInfoFiltergraph graph;
-      graph.Open(source.c_str());
-      REFERENCE_TIME frameTime = 0;
-      graph.GetFrameTime(&frameTime);
-      m_Settings.frameTime = frameTime;
+      // The source's size, duration and frame time, as choosing a source in the window reads
+      // them: the DV encoder picks PAL or NTSC from the height, the progress line needs the
+      // length, and the options in milliseconds below the decoded video's frame time (every
+      // container has one there, not only AVI).
+      m_Settings.frameTime = 0;
+      ReadSourceVideoInfo();
+      if (m_Settings.frameTime < 0) m_Settings.frameTime = 0;
     }
   }
   if (info.GetOption("compindex", &value)) {
@@ -776,10 +780,5 @@ int CImgStabApp::ParseCommandLineOptions(int argc, const char* const* argv) {
     if (!info.GetOption("ka", nullptr)) job.useAspectRatio = stored.useAspectRatio;
     return 0;
   }
-  // The source's size and duration, as choosing a source in the window reads them: the
-  // DV encoder picks PAL or NTSC from the height, and the progress line needs the length.
-  const int64_t frameTime = m_Settings.frameTime;
-  ReadSourceVideoInfo();
-  if (frameTime != 0) m_Settings.frameTime = frameTime;
   return 1;
 }

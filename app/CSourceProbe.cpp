@@ -3,12 +3,13 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
 }
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "FfmpegLog.h"
 
 std::string CSourceProbe::VideoFileFilter() {
   static constexpr const char* kPatterns =
@@ -42,9 +43,10 @@ CSourceProbe::CSourceProbe(const std::string& path) {
 }
 
 void CSourceProbe::ReadStreams(const std::string& path) {
-  // The program's own messages say what failed; libavformat's would only add noise.
-  const int level = av_log_get_level();
-  av_log_set_level(AV_LOG_QUIET);
+  // The runtime keeps libavformat's lines off standard error; the last error of this open is
+  // kept for the program's message, behind its own cause.
+  CFfmpegLog::Install();
+  CFfmpegLog::TakeLastLine();
   AVFormatContext* context = nullptr;
   if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) == 0) {
     if (avformat_find_stream_info(context, nullptr) >= 0) {
@@ -64,5 +66,5 @@ void CSourceProbe::ReadStreams(const std::string& path) {
     }
     avformat_close_input(&context);
   }
-  av_log_set_level(level);
+  m_FfmpegLine = CFfmpegLog::TakeLastLine();
 }

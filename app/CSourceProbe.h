@@ -32,6 +32,9 @@ class CSourceProbe {
   int Height() const { return m_Height; }
   /// What kind of entry the path names when it is no regular file ("a FIFO", "a device").
   const std::string& Kind() const { return m_Kind; }
+  /// The last error libavformat logged while it read the file, as "FFmpeg (component):
+  /// text"; empty when there was none.
+  const std::string& FfmpegLine() const { return m_FfmpegLine; }
 
  private:
   void ReadStreams(const std::string& path);
@@ -48,4 +51,5 @@ class CSourceProbe {
   int m_Width = 0;
   int m_Height = 0;
   std::string m_Kind;
+  std::string m_FfmpegLine;
 };

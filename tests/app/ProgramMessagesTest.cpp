@@ -1,12 +1,15 @@
 // The program as a user meets it on the command line, run as a child process: options
 // refused before anything runs, warnings for options the settings ignore, the help, and
-// the line before a failure's message that names its cause.
+// the line before a failure's message that names its cause (FFmpeg's own reason at most once,
+// after it).
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,26 @@ bool FollowsOnALaterLine(const std::string& text, const std::string& before, con
 bool CauseLeads(const std::string& text, const std::string& cause, const std::string& message) {
   const size_t at = text.find("vantaglide: " + cause);
   return at != std::string::npos && text.find(message) > at && FollowsOnALaterLine(text.substr(at), cause, message);
+}
+
+/// The lines of standard error without the progress lines.
+std::vector<std::string> MessageLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" %  frame") == std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+/// The numbers (from 0) of the lines that are FFmpeg's: in its own form, "[mov,mp4,m4a,3gp,
+/// 3g2,mj2 @ 0x55d0c8a2e4c0] moov atom not found", or as the program adds one, "FFmpeg
+/// (mov,mp4,m4a,3gp,3g2,mj2): moov atom not found".
+std::vector<size_t> FfmpegLines(const std::vector<std::string>& lines) {
+  static const std::regex own(R"(^\[[^\]]+ @ 0x[0-9a-fA-F]+\] )");
+  std::vector<size_t> found;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (std::regex_search(lines[i], own) || lines[i].rfind("FFmpeg (", 0) == 0) found.push_back(i);
+  return found;
 }
 
 class ProgramMessages : public testing::Test {
@@ -244,6 +267,53 @@ TEST_F(ProgramMessages, AFailureLeadsWithItsCauseAndWhatToDo) {
       EXPECT_LT(err.find(hint, at), err.find(c.message, at)) << hint << "\n" << err;
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(HasTemporary(m_dir.path()));
+  }
+}
+
+TEST_F(ProgramMessages, FfmpegsOwnLinesNeitherLeadNorCrowdTheCauseOfASourceItCannotRead) {
+  SetOutputMode(0);
+  const std::string notes = m_dir.file("notes.mp4");
+  std::ofstream(notes) << "a shopping list, not a video\n";
+  // An MP4 file keeps its index at its end: cut, it has none.
+  cliptest::ClipSpec mp4;
+  mp4.format = "mp4";
+  const std::string cutMp4 = MakeSmallClip(m_dir, "cut.mp4", mp4);
+  std::filesystem::resize_file(cutMp4, std::filesystem::file_size(cutMp4) / 2);
+  // A Matroska file opens and ends early while it is read.
+  cliptest::ClipSpec matroska;
+  matroska.format = "matroska";
+  const std::string cutMkv = MakeSmallClip(m_dir, "cut.mkv", matroska);
+  std::filesystem::resize_file(cutMkv, std::filesystem::file_size(cutMkv) / 2);
+  const std::string out = m_dir.file("steady.avi");
+  const struct {
+    std::string source;
+    std::string cause;
+    /// FFmpeg's reason, on the line after the cause; none when the cause says it all.
+    const char* reason;
+  } kCases[] = {
+      {notes, "the source " + notes + " is not a video file FFmpeg reads (damaged, or of another kind)",
+       "moov atom not found"},
+      {cutMp4, "the source " + cutMp4 + " is not a video file FFmpeg reads (damaged, or of another kind)",
+       "moov atom not found"},
+      {cutMkv, "the source " + cutMkv + " is incomplete (it ends early or is damaged)", nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.source);
+    Child child({"-in", c.source, "-out", out, "-compr", "Motion JPEG"});
+    EXPECT_EQ(1, child.Wait());
+    const std::vector<std::string> lines = MessageLines(child.Err());
+    ASSERT_FALSE(lines.empty()) << child.Err();
+    EXPECT_EQ(0u, lines[0].find("vantaglide: " + c.cause)) << child.Err();
+    const std::vector<size_t> ffmpeg = FfmpegLines(lines);
+    if (c.reason) {
+      EXPECT_EQ(std::vector<size_t>{1}, ffmpeg) << child.Err();
+      const std::string second = lines.size() > 1 ? lines[1] : std::string();
+      EXPECT_EQ(0u, second.find("FFmpeg (mov,")) << child.Err();
+      EXPECT_NE(std::string::npos, second.find(c.reason)) << child.Err();
+    } else {
+      EXPECT_TRUE(ffmpeg.empty()) << child.Err();
+    }
+    EXPECT_FALSE(Exists(out));
   }
 }
 

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1324,6 +1325,59 @@ TEST(CMainFrame, ASourceThatIsNoVideoIsNamedWhenChosenInItsPreviewAndFirstWhenIt
   EXPECT_EQ(0u, failure.find(cause)) << failure;
   EXPECT_NE(std::string::npos, failure.find("\nDirectShow problem. DirectShow probably not installed!\n(Error e10"))
       << failure;
+}
+
+/// The numbers (from 0) of a text's lines that are FFmpeg's: in its own form, "[mov,mp4,m4a,
+/// 3gp,3g2,mj2 @ 0x55d0c8a2e4c0] moov atom not found", or as the program adds one, "FFmpeg
+/// (mov,mp4,m4a,3gp,3g2,mj2): moov atom not found".
+std::vector<size_t> FfmpegLines(const std::string& text) {
+  static const std::regex own(R"(^\[[^\]]+ @ 0x[0-9a-fA-F]+\] )");
+  std::vector<size_t> found;
+  std::istringstream in(text);
+  size_t i = 0;
+  for (std::string line; std::getline(in, line); ++i)
+    if (std::regex_search(line, own) || line.rfind("FFmpeg (", 0) == 0) found.push_back(i);
+  return found;
+}
+
+TEST(CMainFrame, ACutMp4SourceLeavesTheTerminalQuietAndFfmpegsReasonFollowsTheCauseInItsBoxes) {
+  Frame f;
+  // An MP4 file keeps its index at its end: cut, FFmpeg reads none of it.
+  cliptest::ClipSpec spec;
+  spec.format = "mp4";
+  spec.width = 160;
+  spec.height = 120;
+  spec.frames = 24;
+  const std::string cut = f.dir + "/cut.mp4";
+  ASSERT_TRUE(cliptest::MakeClip(cut, spec));
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+  const std::string cause = "the source " + cut + " is not a video file FFmpeg reads";
+  StandardErrorCapture err;
+  vtui::SetFileDialogHook([&](bool, std::vector<std::string>* chosen) {
+    *chosen = {cut};
+    return true;
+  });
+  // Chosen, previewed, run: each time the source is opened, and each box names the cause.
+  f.Command(kOpenSource);
+  ASSERT_EQ(1u, f.BoxTexts().size());
+  CMediaViewWnd* media = f.frame->GetMediaView();
+  const CPoint box = media->GetDisplayRect(0).CenterPoint();
+  kittest::Click(*media, box.x, box.y);
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 2; }, 60.0));
+  f.Command(kStart);
+  ASSERT_TRUE(f.WaitUntilIdle());
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 3; }, 60.0));
+  err.Restore();
+  // The terminal the window was started from has none of FFmpeg's lines.
+  EXPECT_TRUE(FfmpegLines(err.Text()).empty()) << err.Text();
+  for (const std::string& text : f.BoxTexts()) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(0u, text.find(cause));
+    // FFmpeg's reason once, on the line after the cause.
+    EXPECT_EQ(std::vector<size_t>{1}, FfmpegLines(text));
+    EXPECT_NE(std::string::npos, text.find("\nFFmpeg (mov,mp4,m4a,3gp,3g2,mj2): moov atom not found"));
+  }
+  EXPECT_NE(std::string::npos, f.BoxTexts()[2].find("\nDirectShow problem. DirectShow probably not installed!\n(Error e10"));
 }
 
 TEST(CMainFrame, TheButtonBarsMessagesRunTheirCommandsAndExitClosesTheFrame) {

@@ -12,9 +12,9 @@ extern "C" {
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "CodecParameters.h"
+#include "FfmpegLog.h"
 
 namespace vt::ff {
 
@@ -531,9 +531,6 @@ HRESULT HresultOfWriteErrno(int err) {
   return code == ERROR_INVALID_FUNCTION ? HRESULT_FROM_WIN32(ERROR_WRITE_FAULT) : HRESULT_FROM_WIN32(code);
 }
 
-void InitLogging() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
+void InitLogging() { CFfmpegLog::Install(); }
 
 }  // namespace vt::ff

@@ -136,7 +136,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersDeleter>;
 
-/// Quietens FFmpeg's log to errors once per process.
+/// Keeps FFmpeg's log, at errors, off standard error (CFfmpegLog), once per process.
 void InitLogging();
 
 }  // namespace vt::ff

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
+#include "FfmpegLog.h"
 #include "FilterTestSupport.h"
 
 namespace filtertest {
@@ -145,6 +147,36 @@ TEST(BadInput, TruncatedFilesOfEveryKindFailAndWriteNothing) {
     EXPECT_FALSE(ErrorText(o.cause).empty()) << std::hex << o.cause;
     EXPECT_TRUE(FilesIn(out.path()).empty()) << "nothing written";
   }
+}
+
+TEST(BadInput, FfmpegsLinesStayOffStandardErrorAndTheThreadThatLoggedThemKeepsTheLast) {
+  ComScope com;
+  TempDir sources;
+  cliptest::ClipSpec spec;
+  spec.format = "mp4";
+  spec.frames = 12;
+  const std::string whole = sources.file("clip.mp4");
+  ASSERT_TRUE(cliptest::MakeClip(whole, spec));
+  const std::string cut = Truncated(sources, whole, "cut.mp4");
+  TempDir out;
+  CFfmpegLog::TakeLastLine();
+  testing::internal::CaptureStderr();
+  const Outcome o = BuildAndRun(cut, out.file("out.avi"));
+  av_log(nullptr, AV_LOG_WARNING, "below the level kept\n");
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_FALSE(o.built);
+  EXPECT_EQ("FFmpeg (mov,mp4,m4a,3gp,3g2,mj2): moov atom not found", CFfmpegLog::TakeLastLine());
+  EXPECT_EQ("", CFfmpegLog::TakeLastLine()) << "taken once";
+  // Another thread's line is its own, whole when FFmpeg writes it in pieces, and without the
+  // control characters a file's texts may carry.
+  std::string other;
+  std::thread([&] {
+    av_log(nullptr, AV_LOG_ERROR, "two pieces, ");
+    av_log(nullptr, AV_LOG_ERROR, "one line \x1b[31m\n");
+    other = CFfmpegLog::TakeLastLine();
+  }).join();
+  EXPECT_EQ("FFmpeg: two pieces, one line ?[31m", other);
+  EXPECT_EQ("", CFfmpegLog::TakeLastLine());
 }
 
 TEST(BadInput, PlacesThatCannotTakeTheFileAreRefusedAndLeftAsTheyWere) {
