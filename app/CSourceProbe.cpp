@@ -10,6 +10,7 @@ extern "C" {
 #include <unistd.h>
 
 #include "FfmpegLog.h"
+#include "LocalMediaFile.h"
 
 std::string CSourceProbe::VideoFileFilter() {
   static constexpr const char* kPatterns =
@@ -48,7 +49,8 @@ void CSourceProbe::ReadStreams(const std::string& path) {
   CFfmpegLog::Install();
   CFfmpegLog::TakeLastLine();
   AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) == 0) {
+  // As the source filter opens it: a list or playlist naming other files is no video of its own.
+  if (vt::ff::OpenLocalMediaFile(path, &context) == 0) {
     if (avformat_find_stream_info(context, nullptr) >= 0) {
       m_Media = true;
       for (unsigned i = 0; i < context->nb_streams; ++i) {

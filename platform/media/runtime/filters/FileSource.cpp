@@ -13,24 +13,14 @@ extern "C" {
 
 #include "AviHeaderScan.h"
 #include "FileSourceStream.h"
+#include "LocalMediaFile.h"
 #include "MatroskaHeaderScan.h"
 #include "SystemFilters.h"
 
 namespace {
 
-/// Formats that open other files or addresses named inside the file: a file must not
-/// make the source read what the user did not choose.
-constexpr const char* kRefusedFormats[] = {"hls", "concat", "ffmetadata", "tee"};
-
 /// The bytes of the header that are looked at to tell AVI files apart.
 constexpr size_t kHeaderBytes = 256 * 1024;
-
-bool Refused(const AVInputFormat* format) {
-  if (!format || !format->name) return true;
-  for (const char* name : kRefusedFormats)
-    if (std::strcmp(format->name, name) == 0) return true;
-  return false;
-}
 
 bool NameHas(const AVInputFormat* format, const char* part) {
   return format && format->name && std::strstr(format->name, part) != nullptr;
@@ -143,19 +133,7 @@ HRESULT CFileSource::NonDelegatingQueryInterface(REFIID riid, void** object) {
 }
 
 int CFileSource::OpenReader(AVFormatContext** context) const {
-  *context = nullptr;
-  AVDictionary* options = nullptr;
-  // Only the local file itself: no network, no other protocols named by the path.
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  const std::string url = "file:" + m_path;
-  int e = avformat_open_input(context, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (e < 0) return e;
-  if (Refused((*context)->iformat)) {
-    avformat_close_input(context);
-    return AVERROR_DEMUXER_NOT_FOUND;
-  }
-  return 0;
+  return vt::ff::OpenLocalMediaFile(m_path, context);
 }
 
 HRESULT CFileSource::Load(LPCOLESTR file, const AM_MEDIA_TYPE*) {
