@@ -228,7 +228,7 @@ for how in first-process every-process; do
     "slurm-${job}_1.out")"
   check "$how: no temporary file" "" "$(ls "$work/stopped" | grep '\.part$')"
   check "$how: the store removed" "" "$(ls -A "$work/tmp")"
-  check "$how: the older destination kept" older "$(cat "$work/stopped/long_steady.avi")"
+  check "$how: the older destination kept" older "$(head -c 16 "$work/stopped/long_steady.avi")"
 done
 
 # Ctrl-C in the README's loop on one machine (the loop's process group, as a terminal's
