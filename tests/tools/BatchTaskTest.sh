@@ -3,8 +3,8 @@
 # short clips and one damaged file, each task's output and exit status, and the results;
 # then submitted as its usage shows, through a stand-in for Slurm's sbatch, from another
 # folder and in arrays of a long list; sources of one name; the documented listing of the
-# files that did not complete; tasks stopped as Slurm stops them, and Ctrl-C in the README's
-# loop.
+# files that did not complete; tasks stopped as Slurm stops them, Ctrl-C in the README's
+# loop, and a run outside Slurm whose parent ends.
 # Usage: BatchTaskTest.sh VANTAGLIDE REGSVR MODULE
 set -u
 program=$1 regsvr=$2 module=$3
@@ -255,6 +255,15 @@ check "the loop's results" "1	130	$work/in/long.avi	$work/loop/steady/long_stead
   "$(cat steady/results.tsv 2>/dev/null)"
 check "interrupted named" 1 "$(grep -c "long.avi was interrupted by SIGINT" loop.err)"
 check "the loop's temporary files" "" "$(ls steady | grep '\.part$')"
+
+# Outside Slurm a parent that ends does not stop the run: nohup ... & from a shell that exits.
+ffmpeg -nostdin -v error -f lavfi -i "testsrc=size=320x240:rate=25" -frames:v 1500 -c:v mpeg4 "$work/in/medium.avi"
+printf '%s\n' "$work/in/medium.avi" >"$work/medium.txt"
+VG_BATCH_OUT=$work/nohup bash -c 'nohup "$0" "$1" 1 -compr "Motion JPEG" >/dev/null 2>&1 &' "$script" "$work/medium.txt"
+end=$((SECONDS + 300))
+until [ -s "$work/nohup/results.tsv" ] || [ "$SECONDS" -ge "$end" ]; do sleep 0.1; done
+check "a run whose parent ended" "1	0	$work/in/medium.avi	$work/nohup/medium_steady.avi" \
+  "$(cat "$work/nohup/results.tsv" 2>/dev/null)"
 
 [ "$failures" -eq 0 ] && echo "all batch task checks passed"
 exit $((failures > 0))
