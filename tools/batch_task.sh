@@ -39,9 +39,9 @@
 #   VT_REGISTRY=$store "$bin"/platform/reg/reg add \
 #     "HKCU\Software\Korvane\Vantaglide Application\Settings" /v "output mode" /t REG_DWORD /d 0 /f
 #   ls "$PWD"/videos/*.mp4 > list.txt
-#   job=$(sbatch --parsable --array=1-"$(wc -l < list.txt)" \
+#   sbatch --array=1-"$(wc -l < list.txt)" \
 #     --export=ALL,VG_BATCH_OUT="$PWD/steady",VG_BATCH_STORE="$store" \
-#     --wrap "'$checkout/tools/batch_task.sh' list.txt -compr 'MPEG-4 Part 2'")
+#     --wrap "'$checkout/tools/batch_task.sh' list.txt -compr 'MPEG-4 Part 2'"
 #   # once the array has ended, the files of the list that did not complete (failed, stopped
 #   # or never ran), by line number:
 #   cat steady/results*.tsv 2>/dev/null | awk -F'\t' '$2 == 0 { ok[$1 FS $3] }
