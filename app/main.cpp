@@ -15,6 +15,7 @@
 #include "CTerminalProgress.h"
 #include "MessageSink.h"
 #include "WindowSystem.h"
+#include "filters/TemporaryOutput.h"
 
 namespace {
 
@@ -26,22 +27,39 @@ constexpr int kInterrupted = 130;
 }  // namespace exit_status
 
 std::atomic<int>* g_stop = nullptr;
-// Kept apart from the run's stop flag, which the start of a run clears: an interrupt while
-// the graph is being built is passed on at the run's first progress message.
+// The first stop signal's number. Kept apart from the run's stop flag, which the start of a
+// run clears: an interrupt while the graph is being built is passed on at the run's first
+// progress message.
 std::atomic<int> g_interrupted{0};
+// While a job runs from the command line: a batch script that got the stop signal as well
+// passes it on, and its copy must not end the stop it repeats.
+std::atomic<bool> g_parentRepeatsStop{true};
 // While the window is open a stop signal closes it through this pipe's read end.
 int g_closePipe = -1;
 
 // Ctrl-C, a kill, a closed terminal and Ctrl-\ all ask for the same clean stop.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-extern "C" void OnSignal(int) {
-  // A second stop signal, of any kind, ends the program at once.
-  struct sigaction fallback = {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  for (int number : kStopSignals) sigaction(number, &fallback, nullptr);
-  g_interrupted.store(1);
+extern "C" void OnSignal(int number, siginfo_t* info, void*) {
+  int first = 0;
+  if (!g_interrupted.compare_exchange_strong(first, number)) {
+    // The parent (a batch script) sending the signal of the stop under way repeats it.
+    if (g_parentRepeatsStop.load() && number == first && info && info->si_code == SI_USER &&
+        info->si_pid == getppid())
+      return;
+    // Any other second stop signal ends the program at once, by that signal (its exit
+    // status tells so), without the run's half-written output.
+    const int saved = errno;
+    vt::RemoveRecordedTemporaryOutputs();
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(number, &fallback, nullptr);
+    // Blocked until this handler returns, then delivered.
+    raise(number);
+    errno = saved;
+    return;
+  }
   if (g_stop) g_stop->store(1);
   if (g_closePipe >= 0) {
     const int saved = errno;
@@ -72,7 +90,8 @@ int main(int argc, char** argv) {
   g_stop = &settings.stopRequested;
   // A first stop signal stops the run cleanly (the destination is not left half-written).
   struct sigaction action = {};
-  action.sa_handler = OnSignal;
+  action.sa_sigaction = OnSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   for (int number : kStopSignals) sigaddset(&action.sa_mask, number);
   for (int number : kStopSignals) sigaction(number, &action, nullptr);
@@ -135,8 +154,9 @@ int main(int argc, char** argv) {
     return exit_status::kNoJob;
   }
   // The window asks before a run is given up: a stop signal closes it as its close box would
-  // (a second one still ends the program at once).
+  // (a second one, from any sender, still ends the program at once).
   g_stop = nullptr;
+  g_parentRepeatsStop.store(false);
   const bool stoppedEarly = g_interrupted.load();
   int closePipe[2];
   if (pipe2(closePipe, O_CLOEXEC | O_NONBLOCK) == 0) g_closePipe = closePipe[1];

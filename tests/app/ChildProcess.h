@@ -83,6 +83,7 @@ class Child {
   void Signal(int number) {
     if (m_pid > 0) kill(m_pid, number);
   }
+  pid_t Pid() const { return m_pid; }
   /// The exit status, or 128 + the signal that ended it.
   int Wait() {
     while (m_out >= 0 || m_err >= 0) Pump(1000);

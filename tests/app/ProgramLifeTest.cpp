@@ -16,7 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,6 +57,24 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   ASSERT_GE(fd, 0) << path;
   ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
   close(fd);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Whether a signal sent to the process waits to be taken (by any of its threads).
+bool SignalPending(pid_t pid, int number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  bool pending = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("ShdPnd:", 0) != 0 && line.rfind("SigPnd:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    if (mask & (1ULL << (number - 1))) pending = true;
+  }
+  return pending;
 }
 
 /// An X server on 127.0.0.1 that takes its first client and refuses every later one, as a
@@ -200,6 +221,47 @@ TEST_F(ProgramLife, EachStopSignalEndsTheRunCleanly) {
   }
   EXPECT_FALSE(HasTemporary(m_dir.path()));
   if (finishedEarly == static_cast<int>(children.size())) GTEST_SKIP() << "every run finished before its signal";
+}
+
+TEST_F(ProgramLife, ASecondStopSignalEndsTheProgramByItWithoutTheTemporary) {
+  const std::string source = LongClip();
+  const std::string destination = m_dir.file("steady.avi");
+  WriteFile(destination, "the older destination");
+  Child child(Job(source, destination));
+  ASSERT_TRUE(child.WaitForError(" %  frame", 120000)) << child.Err();
+  // Both wait in the stopped program: whichever of its threads takes one first, the other
+  // comes while that stop is under way.
+  child.Signal(SIGSTOP);
+  child.Signal(SIGHUP);
+  child.Signal(SIGTERM);
+  child.Signal(SIGCONT);
+  const int status = child.Wait();
+  if (status == 0) GTEST_SKIP() << "the run finished before its signals";
+  EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << status << "\n" << child.Err();
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+  EXPECT_EQ("the older destination", ReadWholeFile(destination));
+}
+
+TEST_F(ProgramLife, TheParentPassingOnTheStopSignalRepeatsTheStop) {
+  const std::string source = LongClip();
+  const std::string destination = m_dir.file("steady.avi");
+  WriteFile(destination, "the older destination");
+  Child child(Job(source, destination));
+  ASSERT_TRUE(child.WaitForError(" %  frame", 120000)) << child.Err();
+  // As a batch script does that got the signal with the program: the program's own copy
+  // first, then the script's.
+  child.Signal(SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (SignalPending(child.Pid(), SIGTERM) && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+  child.Signal(SIGTERM);
+  const int status = child.Wait();
+  if (status == 0) GTEST_SKIP() << "the run finished before its signal";
+  EXPECT_EQ(130, status) << child.Err();
+  EXPECT_NE(std::string::npos, child.Err().find("vantaglide: interrupted: nothing was written to " + destination))
+      << child.Err();
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+  EXPECT_EQ("the older destination", ReadWholeFile(destination));
 }
 
 TEST_F(ProgramLife, AProgressReaderThatGoesAwayLeavesACompletedFile) {

@@ -5,7 +5,10 @@
 # click on a page's radio button (which enables Apply) and closed with Escape, then opened
 # again with such a click: SIGTERM while it is open cancels it and closes the window cleanly
 # (exit status 0, nothing on standard error that tells of a crash, the window's placement
-# written back, the unconfirmed output mode not).
+# written back, the unconfirmed output mode not). Then a job started in the window (Ctrl+T):
+# SIGTERM while it runs asks whether to exit, and a second SIGTERM while the question is open
+# ends the program by it (exit status 143) without the job's temporary file, the older
+# destination kept.
 # Usage: StartWindowTest.sh VANTAGLIDE REGSVR REG FILTER_MODULE SNAPSHOT_DIR
 # Exit status 77 (skipped) when Xvfb is not installed.
 set -u
@@ -31,6 +34,21 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25 -frames:v 25 -c:v mpeg4 "$work/clip.avi" ||
   { echo "FAILED: no clip"; exit 1; }
 mkdir -p "$snapshots"
+# The job's own store: AVI through the favourite compressor, an existing destination replaced
+# without a question.
+mkdir -p "$work/job"
+ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 3000 -c:v mpeg4 "$work/job/long.avi" ||
+  { echo "FAILED: no long clip"; exit 1; }
+(
+  export VT_REGISTRY=$work/job/registry.sqlite3
+  settings='HKCU\Software\Korvane\Vantaglide Application\Settings'
+  "$regsvr" -s "$module" &&
+    "$reg" add "$settings" /v "output mode" /t REG_DWORD /d 0 /f >/dev/null &&
+    "$reg" add "$settings" /v "Compressor Mode" /t REG_DWORD /d 1 /f >/dev/null &&
+    "$reg" add "$settings" /v overwrite /t REG_DWORD /d 1 /f >/dev/null &&
+    "$reg" add 'HKCU\Software\Korvane\Vantaglide Application\Favorite' /v name /t REG_SZ /d "Motion JPEG" /f >/dev/null
+) || { echo "FAILED: the job's store was not prepared"; exit 1; }
+printf 'older' >"$work/job/long_vantal.avi"
 
 # Inside the virtual server: start, wait for the window, capture it, stop.
 cat >"$work/inside.sh" <<'EOF'
@@ -174,6 +192,48 @@ fi
 wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || { echo "FAILED: exit status $code after SIGTERM"; status=1; }
+
+# A job running in the window, and two SIGTERMs.
+check_second_signal() {
+  local job=$work/job jpid jwindow="" count opened="" part="" code
+  VT_REGISTRY=$job/registry.sqlite3 "$program" -in "$job/long.avi" >"$job/out.txt" 2>"$job/err.txt" &
+  jpid=$!
+  for _ in $(seq 1 1200); do
+    jwindow=$(xdotool search --onlyvisible --pid "$jpid" --name '^Vantaglide$' 2>/dev/null | head -n 1)
+    [ -n "$jwindow" ] && break
+    sleep 0.1
+  done
+  [ -n "$jwindow" ] || { echo "FAILED: the job's window was not shown"; kill -KILL "$jpid"; return 1; }
+  xdotool windowfocus --sync "$jwindow" || { echo "FAILED: the job's window took no focus"; kill -KILL "$jpid"; return 1; }
+  xdotool key ctrl+t
+  for _ in $(seq 1 1200); do
+    part=$(ls "$job" | grep '^long_vantal\.avi\..*\.part$')
+    [ -n "$part" ] && break
+    sleep 0.1
+  done
+  [ -n "$part" ] || { echo "FAILED: Ctrl+T started no job"; kill -KILL "$jpid"; return 1; }
+  count=$(xdotool search --onlyvisible --pid "$jpid" --name '.*' 2>/dev/null | wc -l)
+  kill -TERM "$jpid"
+  for _ in $(seq 1 600); do
+    [ "$(xdotool search --onlyvisible --pid "$jpid" --name '.*' 2>/dev/null | wc -l)" -gt "$count" ] && opened=1 && break
+    sleep 0.1
+  done
+  [ -n "$opened" ] || { echo "FAILED: SIGTERM while the job ran asked nothing"; kill -KILL "$jpid"; return 1; }
+  kill -TERM "$jpid"
+  for _ in $(seq 1 600); do
+    kill -0 "$jpid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$jpid" 2>/dev/null && { echo "FAILED: a second SIGTERM did not end the program"; kill -KILL "$jpid"; }
+  wait "$jpid"
+  code=$?
+  echo "the job's window: $part while the job ran; exit status $code after the second SIGTERM"
+  [ "$code" -eq 143 ] || { echo "FAILED: exit status $code after the second SIGTERM"; return 1; }
+  part=$(ls "$job" | grep '\.part$')
+  [ -z "$part" ] || { echo "FAILED: the second SIGTERM left $part"; return 1; }
+  [ "$(head -c 16 "$job/long_vantal.avi")" = older ] || { echo "FAILED: the older destination was replaced"; return 1; }
+}
+check_second_signal || status=1
 exit "${status:-0}"
 EOF
 # A server of its own, on a display number no other test takes.

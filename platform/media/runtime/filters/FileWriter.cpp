@@ -151,6 +151,8 @@ HRESULT CFileWriter::OpenTemporary() {
   }
   m_fd = fd;
   m_temporary = name.data();
+  // A program ended at once by a signal removes it from its handler.
+  m_record = vt::RecordTemporaryOutput(m_temporary.c_str());
   m_appendAt = 0;
   m_endPending = false;
   m_finished = false;
@@ -167,7 +169,13 @@ void CFileWriter::Discard() {
     unlink(m_temporary.c_str());
     m_temporary.clear();
   }
+  ForgetRecord();
   ReleaseLock();
+}
+
+void CFileWriter::ForgetRecord() {
+  vt::ForgetTemporaryOutput(m_record);
+  m_record = -1;
 }
 
 void CFileWriter::ReleaseLock() {
@@ -284,6 +292,7 @@ void CFileWriter::Finish() {
       if (SUCCEEDED(failure) && rename(m_temporary.c_str(), target.c_str()) != 0) failure = vt::HresultFromErrno(errno);
       if (SUCCEEDED(failure)) {
         m_temporary.clear();
+        ForgetRecord();
         ReleaseLock();
       }
     }

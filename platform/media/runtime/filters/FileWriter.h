@@ -50,6 +50,9 @@ class CFileWriter : public CBaseFilter, public IFileSinkFilter, public IAMFilter
   void Discard();
   /// Lets other runs take the temporary file for a stale one.
   void ReleaseLock();
+  /// Takes the temporary file out of the record of a signal's handler, once it was renamed
+  /// or removed.
+  void ForgetRecord();
 
   CCritSec m_lock;
   CFileWriterInputPin m_input;
@@ -60,6 +63,8 @@ class CFileWriter : public CBaseFilter, public IFileSinkFilter, public IAMFilter
   int m_fd = -1;
   /// Holds the temporary file's flock while it is written; -1 without one.
   int m_lockFd = -1;
+  /// The temporary file's slot in the record of a signal's handler; -1 without one.
+  int m_record = -1;
   /// Temporary files of the destination changed before this may be stale.
   timespec m_createdAt{};
   int64_t m_appendAt = 0;

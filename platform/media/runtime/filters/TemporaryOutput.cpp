@@ -1,11 +1,15 @@
 #include "TemporaryOutput.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
+#include <cstring>
 #include <vector>
 
 namespace vt {
@@ -19,6 +23,23 @@ constexpr size_t kSuffixLength = sizeof kSuffix - 1;
 bool IsUniqueCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool Before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
+
+// A record's path is written only between kClaimed and kRecorded, and read only by the
+// remover that moved it from kRecorded to kRemoving, so a signal handler never reads a path
+// being written, whichever thread it interrupts.
+enum RecordState : int { kFree, kClaimed, kRecorded, kRemoving, kRemoved };
+
+struct Record {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+
+// Fixed storage: a signal handler can neither allocate nor take a lock. One slot a running
+// file writer; a window runs one job at a time.
+constexpr int kRecords = 16;
+Record g_records[kRecords];
+
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the records' states");
 
 }  // namespace
 
@@ -62,6 +83,42 @@ void RemoveStaleTemporaryOutputs(const std::string& target, const timespec& star
     close(fd);
   }
   closedir(listing);
+}
+
+int RecordTemporaryOutput(const char* path) noexcept {
+  const size_t length = path ? std::strlen(path) : sizeof g_records[0].path;
+  if (length >= sizeof g_records[0].path) return -1;
+  for (int slot = 0; slot < kRecords; ++slot) {
+    int expected = kFree;
+    if (!g_records[slot].state.compare_exchange_strong(expected, kClaimed)) continue;
+    std::memcpy(g_records[slot].path, path, length + 1);
+    g_records[slot].state.store(kRecorded);
+    return slot;
+  }
+  return -1;
+}
+
+void ForgetTemporaryOutput(int slot) noexcept {
+  if (slot < 0 || slot >= kRecords) return;
+  std::atomic<int>& state = g_records[slot].state;
+  for (;;) {
+    int now = state.load();
+    // A remover on another thread is still reading the path.
+    if (now == kRemoving) continue;
+    if (now != kRecorded && now != kRemoved) return;
+    if (state.compare_exchange_weak(now, kFree)) return;
+  }
+}
+
+void RemoveRecordedTemporaryOutputs() noexcept {
+  for (Record& record : g_records) {
+    int expected = kRecorded;
+    if (!record.state.compare_exchange_strong(expected, kRemoving)) continue;
+    const int saved = errno;
+    unlink(record.path);
+    errno = saved;
+    record.state.store(kRemoved);
+  }
 }
 
 }  // namespace vt

@@ -1,5 +1,5 @@
-// The file writer's temporary files: which names are a destination's, and which of them a
-// later run removes.
+// The file writer's temporary files: which names are a destination's, which of them a
+// later run removes, and the record a signal's handler removes them by.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 
 #include "FilterTestSupport.h"
@@ -62,6 +63,34 @@ TEST(TemporaryOutput, OnlyUnlockedOlderFilesGo) {
   EXPECT_NE(0, access(held.c_str(), F_OK));
   // A folder that cannot be read is no error.
   vt::RemoveStaleTemporaryOutputs(dir.file("missing/out.avi"), later);
+}
+
+TEST(TemporaryOutput, TheRecordRemovesWhatIsRecordedUntilItIsForgotten) {
+  platformtest::TempDir dir;
+  const std::string written = dir.file("out.avi.Write1.part");
+  const std::string renamed = dir.file("out.avi.Renam1.part");
+  for (const std::string& path : {written, renamed}) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  const int writing = vt::RecordTemporaryOutput(written.c_str());
+  const int done = vt::RecordTemporaryOutput(renamed.c_str());
+  ASSERT_GE(writing, 0);
+  ASSERT_GE(done, 0);
+  EXPECT_NE(writing, done);
+  vt::ForgetTemporaryOutput(done);
+  EXPECT_EQ(-1, vt::RecordTemporaryOutput(std::string(PATH_MAX, 'a').c_str()));
+  vt::RemoveRecordedTemporaryOutputs();
+  EXPECT_NE(0, access(written.c_str(), F_OK));
+  EXPECT_EQ(0, access(renamed.c_str(), F_OK));
+  // The writer forgets its removed file as it would a renamed one; the slot serves again.
+  vt::ForgetTemporaryOutput(writing);
+  const int again = vt::RecordTemporaryOutput(renamed.c_str());
+  ASSERT_GE(again, 0);
+  vt::ForgetTemporaryOutput(again);
+  vt::RemoveRecordedTemporaryOutputs();
+  EXPECT_EQ(0, access(renamed.c_str(), F_OK));
 }
 
 }  // namespace
