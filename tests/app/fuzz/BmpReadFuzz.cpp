@@ -17,10 +17,15 @@
 
 namespace {
 
-/// A file of this process, in memory when the system has such a folder: a file on disk that is
-/// truncated and written again is flushed on every close, which made each run take milliseconds.
+/// A file of this process in TMPDIR, else in memory when the system has such a folder: a file on
+/// disk that is truncated and written again is flushed on every close, which made each run take
+/// milliseconds.
 std::string TempPath(const char* what) {
-  static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  static const std::string folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp && *tmp) return std::string(tmp);
+    return std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+  }();
   return folder + "/bmp_read_fuzz_" + std::to_string(getpid()) + what;
 }
 

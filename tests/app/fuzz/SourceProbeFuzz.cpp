@@ -6,16 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CSourceProbe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
-    char name[] = "/tmp/SourceProbeFuzz.XXXXXX";
-    const int fd = mkstemp(name);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/SourceProbeFuzz.XXXXXX";
+    const int fd = mkstemp(name.data());
     if (fd >= 0) close(fd);
-    return std::string(name);
+    return name;
   }();
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;

@@ -54,7 +54,9 @@ std::vector<uint8_t> g_defaults;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The filter reads and writes its switches: in a registry store of the fuzzer's own.
-  static std::string store = "/tmp/vtfilterfuzz-" + std::to_string(getpid()) + ".sqlite3";
+  const char* tmp = getenv("TMPDIR");
+  static std::string store =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/vtfilterfuzz-" + std::to_string(getpid()) + ".sqlite3";
   setenv("VT_REGISTRY", store.c_str(), 1);
   // The store's connection stays open to the end, so its journal files are left too.
   atexit([] {

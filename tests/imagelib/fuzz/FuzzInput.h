@@ -7,13 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace fuzzinput {
 
-/// A directory for the input file: memory-backed when the system has one, so that writing the
-/// input for every run costs no disk traffic.
+/// A directory for the input file: TMPDIR, else memory-backed when the system has one, so that
+/// writing the input for every run costs no disk traffic.
 inline std::string Directory() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp && *tmp) return tmp;
   return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
