@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang (address and undefined-behaviour sanitisers)
-# and runs each for a while: ./tools/fuzz.sh [seconds per target, default 60].
+# Builds every libFuzzer target with clang (address and undefined-behaviour sanitisers) and runs
+# each: ./tools/fuzz.sh [SECONDS] fuzzes each for SECONDS (default 60); ./tools/fuzz.sh --seeds
+# runs each once over its seeds only, the test command's check that every target builds and takes
+# every seed. A target that does not build, fails on an input or leaves files in its TMPDIR gets a
+# line starting "FAILED: fuzz target NAME", and the script fails once all have run.
 # Targets read outside bytes: resource scripts and their bitmaps, module files, persisted
 # filter streams, the image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
@@ -14,125 +17,185 @@
 # fonts, and the program's window texts with a blank that a language module carries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+seeds_only=0
+seconds=60
+if [ "${1:-}" = "--seeds" ]; then seeds_only=1; elif [ $# -gt 0 ]; then seconds=$1; fi
 out=build/fuzz
-mkdir -p "$out"
-flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Iplatform/win -Iplatform/media
-  -Iplatform/media/runtime/filters)
+jobs=$(nproc)
+
+# The targets: target NAME SOURCE... [-- LIBRARY...]. Each source is compiled once for every
+# target that links it; the image library and the engine go into archives.
+targets=()
+declare -A target_sources target_libs
+target() {
+  local name=$1 sources=() libs=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do sources+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets+=("$name")
+  target_sources[$name]="${sources[*]}"
+  target_libs[$name]="$*"
+}
 win=(platform/win/ModuleResources.cpp platform/win/ElfSection.cpp platform/win/Module.cpp)
+painting=(platform/ui/painting/*.cpp)
+ffmpeg=$(pkg-config --libs libavformat libavcodec libavutil)
+qt=$(pkg-config --libs Qt6Widgets)
+imagelib_sources=(imagelib/*.cpp imagelib/rgb/*.cpp imagelib/yuv/*.cpp)
+engine_sources=(engine/*.cpp)
+imagelib=$out/libimagelib.a
+engine=$out/libengine.a
 
-clang++ "${flags[@]}" tests/platform/fuzz/ResourceScriptFuzz.cpp "${win[@]}" -ldl -o "$out/ResourceScriptFuzz"
-clang++ "${flags[@]}" tests/platform/fuzz/ElfSectionFuzz.cpp platform/win/ElfSection.cpp -o "$out/ElfSectionFuzz"
-clang++ "${flags[@]}" tests/platform/fuzz/PersistStreamFuzz.cpp platform/media/CPersistStream.cpp \
-  platform/media/CUnknown.cpp platform/win/MemoryStream.cpp -o "$out/PersistStreamFuzz"
-
-clang++ "${flags[@]}" tests/platform/fuzz/AviHeaderScanFuzz.cpp platform/media/runtime/filters/AviHeaderScan.cpp \
-  -o "$out/AviHeaderScanFuzz"
-clang++ "${flags[@]}" tests/platform/fuzz/MatroskaHeaderScanFuzz.cpp \
-  platform/media/runtime/filters/MatroskaHeaderScan.cpp -o "$out/MatroskaHeaderScanFuzz"
-clang++ "${flags[@]}" tests/platform/fuzz/TemporaryOutputFuzz.cpp platform/media/runtime/filters/TemporaryOutput.cpp \
-  -o "$out/TemporaryOutputFuzz"
-clang++ "${flags[@]}" tests/platform/fuzz/DvFrameFuzz.cpp platform/media/runtime/filters/DvFrame.cpp -o "$out/DvFrameFuzz"
-clang++ "${flags[@]}" tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runtime/filters/FfmpegTypes.cpp \
+target ResourceScriptFuzz tests/platform/fuzz/ResourceScriptFuzz.cpp "${win[@]}" -- -ldl
+target ElfSectionFuzz tests/platform/fuzz/ElfSectionFuzz.cpp platform/win/ElfSection.cpp
+target PersistStreamFuzz tests/platform/fuzz/PersistStreamFuzz.cpp platform/media/CPersistStream.cpp \
+  platform/media/CUnknown.cpp platform/win/MemoryStream.cpp
+# The stabilization filter with everything it stands on (the property pages stand on the window
+# layer, which the stream reader never reaches).
+target FilterStreamFuzz tests/filter/fuzz/FilterStreamFuzz.cpp \
+  $(ls filter/*.cpp | grep -v -E 'BelvantisModule.cpp|Properties.cpp|PropertyPageText.cpp') \
+  platform/win/*.cpp $(ls platform/media/*.cpp | grep -v DllEntry.cpp) platform/media/runtime/ErrorText.cpp \
+  -- "$engine" "$imagelib" -lsqlite3 -ltbb -ldl -lpthread
+image_targets=(YuvRawFuzz Yuv422Fuzz AbekasFuzz PgmFuzz PpmFuzz)
+for name in "${image_targets[@]}"; do
+  target "$name" "tests/imagelib/fuzz/$name.cpp" -- "$imagelib" -ltbb -lpthread
+done
+target AviHeaderScanFuzz tests/platform/fuzz/AviHeaderScanFuzz.cpp platform/media/runtime/filters/AviHeaderScan.cpp
+target MatroskaHeaderScanFuzz tests/platform/fuzz/MatroskaHeaderScanFuzz.cpp \
+  platform/media/runtime/filters/MatroskaHeaderScan.cpp
+target DvFrameFuzz tests/platform/fuzz/DvFrameFuzz.cpp platform/media/runtime/filters/DvFrame.cpp
+target MediaTypeFuzz tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runtime/filters/FfmpegTypes.cpp \
   platform/media/runtime/filters/CodecParameters.cpp platform/media/CMediaType.cpp platform/win/SystemMessages.cpp \
-  $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/MediaTypeFuzz"
-
+  -- $ffmpeg
+target TemporaryOutputFuzz tests/platform/fuzz/TemporaryOutputFuzz.cpp platform/media/runtime/filters/TemporaryOutput.cpp
 # The application's command line: words of any bytes.
-clang++ "${flags[@]}" -Iapp -Iapp/kit -Iplatform/ui tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp \
-  app/COptionCheck.cpp app/kit/CQXFileInfo.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp \
-  -o "$out/CommandLineFuzz"
-# An archive of any bytes loaded as the kit's time code, file facts and font (whose text is
-# measured through the device context).
-clang++ "${flags[@]}" -fPIC -Iapp/kit -Iplatform/ui -Iplatform/ui/painting tests/app/fuzz/KitArchiveFuzz.cpp \
-  app/kit/CQXTimeCode.cpp app/kit/CQXFileInfo.cpp app/kit/CQXFont.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp \
-  platform/ui/painting/*.cpp "${win[@]}" $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/KitArchiveFuzz"
+target CommandLineFuzz tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp app/COptionCheck.cpp \
+  app/kit/CQXFileInfo.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp
 # A source file of any bytes, probed as the program does to name a failure's cause.
-clang++ "${flags[@]}" -Iapp tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp \
-  $(pkg-config --cflags --libs libavformat libavcodec libavutil) -o "$out/SourceProbeFuzz"
+target SourceProbeFuzz tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp -- $ffmpeg
+# reg's command line: keys, type names and numbers.
+target RegCommandLineFuzz tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp
+# The engine's reading of the memory figures: /proc/meminfo, /proc/self/cgroup and the cgroups' files.
+target AvailableMemoryFuzz tests/engine/fuzz/AvailableMemoryFuzz.cpp engine/AvailableMemory.cpp
 # A BMP file of any bytes read by the kit's image, drawn through the device context and written
 # back.
-clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iapp/kit tests/app/fuzz/BmpReadFuzz.cpp \
-  app/kit/CQXImage.cpp platform/ui/CFile.cpp platform/ui/CArchive.cpp platform/ui/painting/*.cpp "${win[@]}" \
-  $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/BmpReadFuzz"
+target BmpReadFuzz tests/app/fuzz/BmpReadFuzz.cpp app/kit/CQXImage.cpp platform/ui/CFile.cpp \
+  platform/ui/CArchive.cpp "${painting[@]}" "${win[@]}" -- $qt -ldl
 # A bitmap resource's packed DIB of any bytes, turned into pixels through the device context.
-clang++ "${flags[@]}" -fPIC -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/resources \
-  tests/platform/fuzz/PackedDibFuzz.cpp platform/ui/resources/BitmapResource.cpp platform/ui/painting/*.cpp \
-  "${win[@]}" $(pkg-config --cflags --libs Qt6Gui) -ldl -o "$out/PackedDibFuzz"
-# The kit's texts from the registry: a dialog's stored placement and the .htm browser command.
-clang++ "${flags[@]}" -Iplatform/ui -Iplatform/ui/kernel -Iplatform/ui/painting -Iapp/kit \
-  tests/app/fuzz/KitStoredTextFuzz.cpp app/kit/WindowPlacementText.cpp app/kit/HyperLinkOpening.cpp \
-  platform/win/Registry.cpp platform/win/RegistryStore.cpp platform/win/MessageSink.cpp -lsqlite3 \
-  -o "$out/KitStoredTextFuzz"
-# The program's window texts from a language module, with a blank filled in.
-clang++ "${flags[@]}" -Iapp tests/app/fuzz/ResourceTextFormatFuzz.cpp app/ResourceTextFormat.cpp \
-  -o "$out/ResourceTextFormatFuzz"
-# reg's command line: keys, type names and numbers.
-clang++ "${flags[@]}" -Iplatform/reg tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp \
-  -o "$out/RegCommandLineFuzz"
-
+target PackedDibFuzz tests/platform/fuzz/PackedDibFuzz.cpp platform/ui/resources/BitmapResource.cpp \
+  "${painting[@]}" "${win[@]}" -- $qt -ldl
 # Command lines split by the Windows rules (WinExec) and the file dialogs' filter texts.
-clang++ "${flags[@]}" -Iplatform/ui/dialogs tests/platform/fuzz/WindowsCommandLineFuzz.cpp \
-  platform/ui/dialogs/CommandLine.cpp -o "$out/WindowsCommandLineFuzz"
-clang++ "${flags[@]}" -Iplatform/ui/dialogs tests/platform/fuzz/FileFilterFuzz.cpp platform/ui/dialogs/FileFilter.cpp \
-  -o "$out/FileFilterFuzz"
+target WindowsCommandLineFuzz tests/platform/fuzz/WindowsCommandLineFuzz.cpp platform/ui/dialogs/CommandLine.cpp
+target FileFilterFuzz tests/platform/fuzz/FileFilterFuzz.cpp platform/ui/dialogs/FileFilter.cpp
+# The kit's texts from the registry: a dialog's stored placement and the .htm browser command.
+target KitStoredTextFuzz tests/app/fuzz/KitStoredTextFuzz.cpp app/kit/WindowPlacementText.cpp \
+  app/kit/HyperLinkOpening.cpp platform/win/Registry.cpp platform/win/RegistryStore.cpp platform/win/MessageSink.cpp \
+  -- -lsqlite3
+# An archive of any bytes loaded as the kit's time code, file facts and font (whose text is
+# measured through the device context).
+target KitArchiveFuzz tests/app/fuzz/KitArchiveFuzz.cpp app/kit/CQXTimeCode.cpp app/kit/CQXFileInfo.cpp \
+  app/kit/CQXFont.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp "${painting[@]}" "${win[@]}" -- $qt -ldl
+# The program's window texts from a language module, with a blank filled in.
+target ResourceTextFormatFuzz tests/app/fuzz/ResourceTextFormatFuzz.cpp app/ResourceTextFormat.cpp
 # Paths of files dropped from another program, read back through the drop handle.
-clang++ "${flags[@]}" -Iplatform/ui -Iplatform/ui/kernel -Iplatform/ui/painting tests/platform/fuzz/DropFilesFuzz.cpp \
-  platform/ui/kernel/DropFiles.cpp -o "$out/DropFilesFuzz"
+target DropFilesFuzz tests/platform/fuzz/DropFilesFuzz.cpp platform/ui/kernel/DropFiles.cpp
 
-# The engine's reading of the memory figures: /proc/meminfo, /proc/self/cgroup and the cgroups' files.
-clang++ "${flags[@]}" -Iengine tests/engine/fuzz/AvailableMemoryFuzz.cpp engine/AvailableMemory.cpp \
-  -o "$out/AvailableMemoryFuzz"
-
-# The image library once, instrumented, for its readers' targets.
-img_inc=(-Iimagelib -Iimagelib/internal -Iimagelib/rgb -Iimagelib/rgb/internal -Iimagelib/yuv -Iimagelib/yuv/internal)
-img_flags=(-std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined "${img_inc[@]}")
-mkdir -p "$out/imagelib"
-img_objs=()
-img_cmds=()
-for src in imagelib/*.cpp imagelib/rgb/*.cpp imagelib/yuv/*.cpp; do
-  obj="$out/imagelib/$(echo "$src" | tr / _).o"
-  img_objs+=("$obj")
-  img_cmds+=("clang++ ${img_flags[*]} -c $src -o $obj")
-done
-printf '%s\n' "${img_cmds[@]}" | xargs -P "$(nproc)" -I{} sh -c '{}'
-rm -f "$out/libimagelib_fuzz.a"
-ar rcs "$out/libimagelib_fuzz.a" "${img_objs[@]}"
-image_targets=(YuvRawFuzz Yuv422Fuzz AbekasFuzz PgmFuzz PpmFuzz)
-for target in "${image_targets[@]}"; do
-  clang++ "${flags[@]}" "${img_inc[@]}" "tests/imagelib/fuzz/$target.cpp" "$out/libimagelib_fuzz.a" -ltbb -lpthread \
-    -o "$out/$target"
-done
-
-# The filter with everything it stands on: its objects are compiled in parallel (the filter's
-# own and the platform's with coverage, the image library and the engine without).
-includes=$(find imagelib engine platform/win platform/media filter -type d -printf '-I%p ')
-objects() {  # objects DIR "coverage flags" FILES...
-  local dir=$1 cover=$2; shift 2
-  mkdir -p "$dir"
-  rm -f "$dir"/*.o
-  printf '%s\n' "$@" | xargs -P "$(nproc)" -I{} sh -c \
-    'clang++ -std=c++17 -g -O1 -ffp-contract=off -fsanitize=address,undefined '"$cover $includes"' \
-       -c "$1" -o "$2/$(echo "$1" | tr / _).o"' _ {} "$dir"
+failed=()
+fail() {  # fail NAME WHY
+  echo "FAILED: fuzz target $1 $2"
+  failed+=("$1")
 }
-objects "$out/filter-deps" "" $(find imagelib engine -name '*.cpp')
-# (the property pages stand on the window layer, which the stream reader never reaches)
-objects "$out/filter-own" "-fsanitize=fuzzer-no-link" \
-  $(ls filter/*.cpp | grep -v -E 'BelvantisModule.cpp|Properties.cpp|PropertyPageText.cpp') \
-  platform/win/*.cpp $(ls platform/media/*.cpp | grep -v DllEntry.cpp) platform/media/runtime/ErrorText.cpp
+
+# Every source once, in parallel, with one set of flags: the include folders of all targets
+# (no two hold a header of the same name) and the toolkit's and FFmpeg's.
+cxx=clang++
+command -v ccache >/dev/null && cxx="ccache clang++"
+includes=$(find imagelib engine platform/win platform/media filter -type d -printf '-I%p ')
+includes+=" -Iapp -Iapp/kit -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/kernel -Iplatform/ui/resources"
+includes+=" -Iplatform/ui/dialogs -Iplatform/reg"
+export FUZZ_COMPILE="$cxx -std=c++17 -g -O1 -fPIC -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined
+  $includes $(pkg-config --cflags Qt6Widgets libavformat libavcodec libavutil)"
+export FUZZ_OBJ=$out/obj
+rm -rf "$FUZZ_OBJ"
+start=$SECONDS
 # shellcheck disable=SC2086
-clang++ "${flags[@]}" $includes tests/filter/fuzz/FilterStreamFuzz.cpp "$out"/filter-own/*.o "$out"/filter-deps/*.o \
-  -lsqlite3 -ltbb -ldl -lpthread -o "$out/FilterStreamFuzz"
+printf '%s\n' ${target_sources[@]} "${imagelib_sources[@]}" "${engine_sources[@]}" | sort -u |
+  xargs -P "$jobs" -I{} sh -c 'mkdir -p "$FUZZ_OBJ/$(dirname "$1")" && $FUZZ_COMPILE -c "$1" -o "$FUZZ_OBJ/$1.o"' \
+    _ {} || true
+object() { echo "$FUZZ_OBJ/$1.o"; }
+archive() {  # archive LIBRARY SOURCE...
+  local lib=$1 objects=() src
+  shift
+  rm -f "$lib"
+  for src in "$@"; do [ -f "$(object "$src")" ] && objects+=("$(object "$src")"); done
+  [ ${#objects[@]} -eq $# ] && ar rcs "$lib" "${objects[@]}"
+  return 0
+}
+archive "$imagelib" "${imagelib_sources[@]}"
+archive "$engine" "${engine_sources[@]}"
+
+# Each target whose objects are all there is linked, in parallel.
+links=()
+for name in "${targets[@]}"; do
+  rm -f "$out/$name"
+  missing=()
+  # shellcheck disable=SC2086
+  for src in ${target_sources[$name]}; do [ -f "$(object "$src")" ] || missing+=("$src"); done
+  for lib in ${target_libs[$name]}; do [[ $lib == *.a && ! -f $lib ]] && missing+=("$lib"); done
+  if [ ${#missing[@]} -gt 0 ]; then
+    fail "$name" "does not build: ${missing[*]} did not compile"
+    continue
+  fi
+  objects=()
+  # shellcheck disable=SC2086
+  for src in ${target_sources[$name]}; do objects+=("$(object "$src")"); done
+  links+=("clang++ -fsanitize=fuzzer,address,undefined ${objects[*]} ${target_libs[$name]} -o $out/$name")
+done
+printf '%s\n' "${links[@]}" | xargs -P "$jobs" -I{} sh -c '{}' || true
+for name in "${targets[@]}"; do
+  [ -f "$out/$name" ] || [[ " ${failed[*]} " == *" $name "* ]] || fail "$name" "does not link"
+done
+echo "== built the fuzz targets in $((SECONDS - start)) s =="
 
 # Seeds: an input of every header and kind each target's reader takes, made by
 # tools/fuzz_seeds.py (module files, scripts, BMP files of every header size and kind, archives,
-# streams, pictures, media heads and types, texts).
-targets=(ResourceScriptFuzz ElfSectionFuzz PersistStreamFuzz FilterStreamFuzz "${image_targets[@]}"
-  AviHeaderScanFuzz MatroskaHeaderScanFuzz DvFrameFuzz MediaTypeFuzz TemporaryOutputFuzz CommandLineFuzz
-  SourceProbeFuzz RegCommandLineFuzz AvailableMemoryFuzz BmpReadFuzz PackedDibFuzz WindowsCommandLineFuzz
-  FileFilterFuzz KitStoredTextFuzz KitArchiveFuzz ResourceTextFormatFuzz DropFilesFuzz)
-for target in "${targets[@]}"; do mkdir -p "$out/$target.corpus"; done
-python3 tools/fuzz_seeds.py "$out"
-for target in "${targets[@]}"; do
-  echo "== $target ($seconds s) =="
-  "$out/$target" -max_total_time="$seconds" -max_len=65536 "$out/$target.corpus"
+# streams, pictures, media heads and types, texts). A seeds-only run takes them from a folder of
+# their own, so that what earlier fuzzing added to a corpus does not slow it.
+corpora=$out
+[ $seeds_only -eq 1 ] && corpora=$out/seeds && rm -rf "$corpora"
+for name in "${targets[@]}"; do mkdir -p "$corpora/$name.corpus"; done
+python3 tools/fuzz_seeds.py "$corpora"
+# Each target runs with a TMPDIR of its own (in memory where the system has such a folder), which
+# must be empty again when it ends.
+tmp_root=${TMPDIR:-/tmp}
+[ -w /dev/shm ] && tmp_root=/dev/shm
+for name in "${targets[@]}"; do
+  [ -f "$out/$name" ] || continue
+  tmp=$(mktemp -d "$tmp_root/vg-fuzz-$name.XXXXXX")
+  status=0
+  if [ $seeds_only -eq 1 ]; then
+    # Each seed as an argument, so that the output names the one a failure comes from.
+    TMPDIR=$tmp "$out/$name" -artifact_prefix="$out/$name-" "$corpora/$name.corpus"/* >"$out/$name.log" 2>&1 ||
+      status=$?
+    if [ $status -ne 0 ]; then
+      cat "$out/$name.log"
+      seed=$(grep '^Running: ' "$out/$name.log" | tail -n 1 | cut -d' ' -f2-)
+      fail "$name" "failed${seed:+ on the seed $seed} (its output is above)"
+    else
+      echo "ok: fuzz target $name, $(find "$corpora/$name.corpus" -type f | wc -l) seeds"
+    fi
+  else
+    echo "== $name ($seconds s) =="
+    TMPDIR=$tmp "$out/$name" -max_total_time="$seconds" -max_len=65536 -artifact_prefix="$out/$name-" \
+      "$corpora/$name.corpus" || status=$?
+    [ $status -eq 0 ] || fail "$name" "failed (its output above names the input, kept in $out/)"
+  fi
+  left=$(find "$tmp" -mindepth 1 -printf '%P ')
+  [ -z "$left" ] || fail "$name" "left files in its TMPDIR: $left"
+  rm -rf "$tmp"
 done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${#failed[@]} of ${#targets[@]} fuzz targets: ${failed[*]}"
+  exit 1
+fi
+echo "All ${#targets[@]} fuzz targets built and ran."
