@@ -17,16 +17,18 @@
 
 namespace {
 
-/// A file of this process in TMPDIR, else in memory when the system has such a folder: a file on
-/// disk that is truncated and written again is flushed on every close, which made each run take
-/// milliseconds.
+/// The folder of this process's files: TMPDIR, else memory when the system has such a folder (a
+/// file on disk that is truncated and written again is flushed on every close, which made each
+/// run take milliseconds). Defined before the cleanup, so that it is destroyed after it.
+const std::string g_folder = [] {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp && *tmp) return std::string(tmp);
+  return std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+}();
+
+/// A file of this process.
 std::string TempPath(const char* what) {
-  static const std::string folder = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp && *tmp) return std::string(tmp);
-    return std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-  }();
-  return folder + "/bmp_read_fuzz_" + std::to_string(getpid()) + what;
+  return g_folder + "/bmp_read_fuzz_" + std::to_string(getpid()) + what;
 }
 
 struct Cleanup {

@@ -11,14 +11,24 @@
 
 #include "CSourceProbe.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
+namespace {
+
+/// The file of this process in TMPDIR (else /tmp), removed when the process ends.
+struct ProbedFile {
+  std::string path;
+  ProbedFile() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/SourceProbeFuzz.XXXXXX";
-    const int fd = mkstemp(name.data());
+    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/SourceProbeFuzz.XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd >= 0) close(fd);
-    return name;
-  }();
+  }
+  ~ProbedFile() { std::remove(path.c_str()); }
+} probed;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& path = probed.path;
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
   if (size > 0) std::fwrite(data, 1, size, file);
