@@ -102,7 +102,7 @@ target DropFilesFuzz tests/platform/fuzz/DropFilesFuzz.cpp platform/ui/kernel/Dr
 failed=()
 fail() {  # fail NAME WHY
   echo "FAILED: fuzz target $1 $2"
-  failed+=("$1")
+  [[ " ${failed[*]} " == *" $1 "* ]] || failed+=("$1")
 }
 
 # Every source once, in parallel, with one set of flags: the include folders of all targets
@@ -173,13 +173,19 @@ for name in "${targets[@]}"; do
   tmp=$(mktemp -d "$tmp_root/vg-fuzz-$name.XXXXXX")
   status=0
   if [ $seeds_only -eq 1 ]; then
-    # Each seed as an argument, so that the output names the one a failure comes from.
-    TMPDIR=$tmp "$out/$name" -artifact_prefix="$out/$name-" "$corpora/$name.corpus"/* >"$out/$name.log" 2>&1 ||
-      status=$?
+    # Each seed as an argument, so that the output names the one a failure comes from; a seed
+    # takes milliseconds, a minute is a hang.
+    TMPDIR=$tmp "$out/$name" -timeout=60 -artifact_prefix="$out/$name-" "$corpora/$name.corpus"/* \
+      >"$out/$name.log" 2>&1 || status=$?
     if [ $status -ne 0 ]; then
       cat "$out/$name.log"
-      seed=$(grep '^Running: ' "$out/$name.log" | tail -n 1 | cut -d' ' -f2-)
-      fail "$name" "failed${seed:+ on the seed $seed} (its output is above)"
+      last=$(grep -E '^(Running: |Executed )' "$out/$name.log" | tail -n 1 || true)
+      case $last in
+        Running:*) where="on the seed ${last#Running: }" ;;
+        Executed*) where="after its last seed, at exit" ;;
+        *) where="before its first seed" ;;
+      esac
+      fail "$name" "failed $where (its output is above)"
     else
       echo "ok: fuzz target $name, $(find "$corpora/$name.corpus" -type f | wc -l) seeds"
     fi
