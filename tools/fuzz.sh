@@ -28,7 +28,7 @@ jobs=$(nproc)
 targets=()
 declare -A target_sources target_libs
 target() {
-  local name=$1 sources=() libs=()
+  local name=$1 sources=()
   shift
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do sources+=("$1"); shift; done
   [ $# -gt 0 ] && shift
@@ -38,8 +38,8 @@ target() {
 }
 win=(platform/win/ModuleResources.cpp platform/win/ElfSection.cpp platform/win/Module.cpp)
 painting=(platform/ui/painting/*.cpp)
-ffmpeg=$(pkg-config --libs libavformat libavcodec libavutil)
-qt=$(pkg-config --libs Qt6Widgets)
+read -ra ffmpeg <<<"$(pkg-config --libs libavformat libavcodec libavutil)"
+read -ra qt <<<"$(pkg-config --libs Qt6Widgets)"
 imagelib_sources=(imagelib/*.cpp imagelib/rgb/*.cpp imagelib/yuv/*.cpp)
 engine_sources=(engine/*.cpp)
 imagelib=$out/libimagelib.a
@@ -51,9 +51,11 @@ target PersistStreamFuzz tests/platform/fuzz/PersistStreamFuzz.cpp platform/medi
   platform/media/CUnknown.cpp platform/win/MemoryStream.cpp
 # The stabilization filter with everything it stands on (the property pages stand on the window
 # layer, which the stream reader never reaches).
-target FilterStreamFuzz tests/filter/fuzz/FilterStreamFuzz.cpp \
-  $(ls filter/*.cpp | grep -v -E 'BelvantisModule.cpp|Properties.cpp|PropertyPageText.cpp') \
-  platform/win/*.cpp $(ls platform/media/*.cpp | grep -v DllEntry.cpp) platform/media/runtime/ErrorText.cpp \
+filter=()
+for src in filter/*.cpp platform/win/*.cpp platform/media/*.cpp platform/media/runtime/ErrorText.cpp; do
+  [[ $src =~ (BelvantisModule|Properties|PropertyPageText|DllEntry)\.cpp$ ]] || filter+=("$src")
+done
+target FilterStreamFuzz tests/filter/fuzz/FilterStreamFuzz.cpp "${filter[@]}" \
   -- "$engine" "$imagelib" -lsqlite3 -ltbb -ldl -lpthread
 image_targets=(YuvRawFuzz Yuv422Fuzz AbekasFuzz PgmFuzz PpmFuzz)
 for name in "${image_targets[@]}"; do
@@ -65,13 +67,13 @@ target MatroskaHeaderScanFuzz tests/platform/fuzz/MatroskaHeaderScanFuzz.cpp \
 target DvFrameFuzz tests/platform/fuzz/DvFrameFuzz.cpp platform/media/runtime/filters/DvFrame.cpp
 target MediaTypeFuzz tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runtime/filters/FfmpegTypes.cpp \
   platform/media/runtime/filters/CodecParameters.cpp platform/media/CMediaType.cpp platform/win/SystemMessages.cpp \
-  -- $ffmpeg
+  -- "${ffmpeg[@]}"
 target TemporaryOutputFuzz tests/platform/fuzz/TemporaryOutputFuzz.cpp platform/media/runtime/filters/TemporaryOutput.cpp
 # The application's command line: words of any bytes.
 target CommandLineFuzz tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp app/COptionCheck.cpp \
   app/kit/CQXFileInfo.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp
 # A source file of any bytes, probed as the program does to name a failure's cause.
-target SourceProbeFuzz tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp -- $ffmpeg
+target SourceProbeFuzz tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp -- "${ffmpeg[@]}"
 # reg's command line: keys, type names and numbers.
 target RegCommandLineFuzz tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp
 # The engine's reading of the memory figures: /proc/meminfo, /proc/self/cgroup and the cgroups' files.
@@ -79,10 +81,10 @@ target AvailableMemoryFuzz tests/engine/fuzz/AvailableMemoryFuzz.cpp engine/Avai
 # A BMP file of any bytes read by the kit's image, drawn through the device context and written
 # back.
 target BmpReadFuzz tests/app/fuzz/BmpReadFuzz.cpp app/kit/CQXImage.cpp platform/ui/CFile.cpp \
-  platform/ui/CArchive.cpp "${painting[@]}" "${win[@]}" -- $qt -ldl
+  platform/ui/CArchive.cpp "${painting[@]}" "${win[@]}" -- "${qt[@]}" -ldl
 # A bitmap resource's packed DIB of any bytes, turned into pixels through the device context.
 target PackedDibFuzz tests/platform/fuzz/PackedDibFuzz.cpp platform/ui/resources/BitmapResource.cpp \
-  "${painting[@]}" "${win[@]}" -- $qt -ldl
+  "${painting[@]}" "${win[@]}" -- "${qt[@]}" -ldl
 # Command lines split by the Windows rules (WinExec) and the file dialogs' filter texts.
 target WindowsCommandLineFuzz tests/platform/fuzz/WindowsCommandLineFuzz.cpp platform/ui/dialogs/CommandLine.cpp
 target FileFilterFuzz tests/platform/fuzz/FileFilterFuzz.cpp platform/ui/dialogs/FileFilter.cpp
@@ -93,7 +95,7 @@ target KitStoredTextFuzz tests/app/fuzz/KitStoredTextFuzz.cpp app/kit/WindowPlac
 # An archive of any bytes loaded as the kit's time code, file facts and font (whose text is
 # measured through the device context).
 target KitArchiveFuzz tests/app/fuzz/KitArchiveFuzz.cpp app/kit/CQXTimeCode.cpp app/kit/CQXFileInfo.cpp \
-  app/kit/CQXFont.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp "${painting[@]}" "${win[@]}" -- $qt -ldl
+  app/kit/CQXFont.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp "${painting[@]}" "${win[@]}" -- "${qt[@]}" -ldl
 # The program's window texts from a language module, with a blank filled in.
 target ResourceTextFormatFuzz tests/app/fuzz/ResourceTextFormatFuzz.cpp app/ResourceTextFormat.cpp
 # Paths of files dropped from another program, read back through the drop handle.
@@ -112,12 +114,13 @@ command -v ccache >/dev/null && cxx="ccache clang++"
 includes=$(find imagelib engine platform/win platform/media filter -type d -printf '-I%p ')
 includes+=" -Iapp -Iapp/kit -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/kernel -Iplatform/ui/resources"
 includes+=" -Iplatform/ui/dialogs -Iplatform/reg"
-export FUZZ_COMPILE="$cxx -std=c++17 -g -O1 -fPIC -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined
+FUZZ_COMPILE="$cxx -std=c++17 -g -O1 -fPIC -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined
   $includes $(pkg-config --cflags Qt6Widgets libavformat libavcodec libavutil)"
-export FUZZ_OBJ=$out/obj
+FUZZ_OBJ=$out/obj
+export FUZZ_COMPILE FUZZ_OBJ
 rm -rf "$FUZZ_OBJ"
 start=$SECONDS
-# shellcheck disable=SC2086
+# shellcheck disable=SC2068,SC2016
 printf '%s\n' ${target_sources[@]} "${imagelib_sources[@]}" "${engine_sources[@]}" | sort -u |
   xargs -P "$jobs" -I{} sh -c 'mkdir -p "$FUZZ_OBJ/$(dirname "$1")" && $FUZZ_COMPILE -c "$1" -o "$FUZZ_OBJ/$1.o"' \
     _ {} || true
