@@ -173,6 +173,10 @@ tmp_root=${TMPDIR:-/tmp}
 [ -w /dev/shm ] && tmp_root=/dev/shm
 for name in "${targets[@]}"; do
   [ -f "$out/$name" ] || continue
+  if [ -z "$(ls -A "$corpora/$name.corpus")" ]; then
+    fail "$name" "has no seeds (tools/fuzz_seeds.py makes none for it)"
+    continue
+  fi
   tmp=$(mktemp -d "$tmp_root/vg-fuzz-$name.XXXXXX")
   status=0
   if [ $seeds_only -eq 1 ]; then
