@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine where needed, then builds and runs the tests: every test
 # in an optimised build and in one under AddressSanitizer and UndefinedBehaviorSanitizer (with
-# float-to-integer overflow checks), and the tests that use threads under ThreadSanitizer.
+# float-to-integer overflow checks), and the tests that use threads under ThreadSanitizer; then
+# builds every fuzz target and runs each once over its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/setup_debian.sh
@@ -37,3 +38,5 @@ echo "== ThreadSanitizer build: the tests that use threads =="
 # that hold them are built.
 build build/tsan imagelib_tests engine_tests platform_tests filter_tests -- -DVG_SANITIZE_THREAD=ON -DVG_BUILD_BENCH=OFF
 run_tests build/tsan -R 'Parallel|ThreadCount|Threads|Determinism|HornSchunckIdentity|PackedAndThreaded'
+echo "== fuzz targets: each built with clang and run once over its seeds =="
+./tools/fuzz.sh --seeds
