@@ -67,13 +67,14 @@ target MatroskaHeaderScanFuzz tests/platform/fuzz/MatroskaHeaderScanFuzz.cpp \
 target DvFrameFuzz tests/platform/fuzz/DvFrameFuzz.cpp platform/media/runtime/filters/DvFrame.cpp
 target MediaTypeFuzz tests/platform/fuzz/MediaTypeFuzz.cpp platform/media/runtime/filters/FfmpegTypes.cpp \
   platform/media/runtime/filters/CodecParameters.cpp platform/media/CMediaType.cpp platform/win/SystemMessages.cpp \
-  -- "${ffmpeg[@]}"
+  platform/media/runtime/FfmpegLog.cpp -- "${ffmpeg[@]}"
 target TemporaryOutputFuzz tests/platform/fuzz/TemporaryOutputFuzz.cpp platform/media/runtime/filters/TemporaryOutput.cpp
 # The application's command line: words of any bytes.
 target CommandLineFuzz tests/app/fuzz/CommandLineFuzz.cpp app/CCommandLineInfoEx.cpp app/COptionCheck.cpp \
   app/kit/CQXFileInfo.cpp platform/ui/CArchive.cpp platform/ui/CFile.cpp
 # A source file of any bytes, probed as the program does to name a failure's cause.
-target SourceProbeFuzz tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp -- "${ffmpeg[@]}"
+target SourceProbeFuzz tests/app/fuzz/SourceProbeFuzz.cpp app/CSourceProbe.cpp platform/media/runtime/FfmpegLog.cpp \
+  platform/media/runtime/LocalMediaFile.cpp -- "${ffmpeg[@]}"
 # reg's command line: keys, type names and numbers.
 target RegCommandLineFuzz tests/platform/fuzz/RegCommandLineFuzz.cpp platform/reg/RegCommandLine.cpp
 # The engine's reading of the memory figures: /proc/meminfo, /proc/self/cgroup and the cgroups' files.
