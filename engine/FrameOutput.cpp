@@ -43,7 +43,12 @@ void CopyPlane(const iRealField& src, long fromV, long fromH, long rows, long co
 }  // namespace
 
 void EnsureImageLike(std::unique_ptr<iImage>& img, const iImage& like) {
-  if (!img || typeid(*img) != typeid(like)) img.reset(like.NewInstance());
+  if (img) {
+    // Through a reference: typeid of a call's result (operator*) is evaluated, and clang warns.
+    const iImage& mine = *img;
+    if (typeid(mine) == typeid(like)) return;
+  }
+  img.reset(like.NewInstance());
 }
 
 void CopyImageBlock(const iImage& src, long fromV, long fromH, long rows, long cols, iImage& dst, long toV,
@@ -98,7 +103,7 @@ constexpr long kFillDilatePasses = 50;
 // of one class and size; false, with nothing changed, otherwise. (The classes derived from
 // iXRGB add no state of their own to the pixels.)
 bool SwapIntoTarget(const iImage& composed, std::unique_ptr<iImage>& own, iImage& target) {
-  if (!own || own.get() != &composed || typeid(*own) != typeid(target)) return false;
+  if (!own || own.get() != &composed || typeid(composed) != typeid(target)) return false;
   auto* mineColour = dynamic_cast<iXRGB*>(own.get());
   auto* theirsColour = dynamic_cast<iXRGB*>(&target);
   if (mineColour == nullptr || theirsColour == nullptr) return false;
