@@ -2,8 +2,8 @@
 # Runs a command on a virtual X server of its own, which only this command's cookie lets in.
 # The server picks a free display number itself (-displayfd) and tells it once it listens, so
 # tests started side by side never meet on one display (xvfb-run -a chooses from the lock files
-# in /tmp, which another server may not have written yet). A server that does not come up is
-# started again. The command's exit status is returned.
+# in /tmp, which another server may not have written yet). A server that does not come up, or
+# comes up without its socket file, is started again. The command's exit status is returned.
 # Usage: RunOnXvfb.sh COMMAND [ARG...]   (screen 0 is 1280x1024x24)
 set -u
 if [ $# -eq 0 ]; then
@@ -41,10 +41,15 @@ for attempt in 1 2 3 4 5; do
   # loaded machine may take long, so the bound is generous.
   read -r -t 120 number <"$dir/display" || number=""
   case "$number" in
-    '' | *[!0-9]*) ;;
-    *) break ;;
+    '' | *[!0-9]*) why="did not start" ;;
+    *)
+      # A server that ended on the same display number as this one started may have removed
+      # this one's socket file as it went: a client that looks for the file finds no server,
+      # and the server loses a client when it makes the file anew.
+      [ -S "/tmp/.X11-unix/X$number" ] && break
+      why="of display :$number has no socket file" ;;
   esac
-  echo "RunOnXvfb.sh: the X server did not start (attempt $attempt):" >&2
+  echo "RunOnXvfb.sh: the X server $why (attempt $attempt):" >&2
   cat "$dir/server.log" >&2
   stop_server
   number=""

@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include <algorithm>
@@ -77,20 +78,19 @@ bool SignalPending(pid_t pid, int number) {
   return pending;
 }
 
-/// An X server on 127.0.0.1 that takes its first client and refuses every later one, as a
-/// server does that goes away or is replaced between two connections.
+/// An X server that takes its first client and refuses every later one, as a server does that
+/// goes away or is replaced between two connections: on 127.0.0.1, or as a local display that
+/// listens on its abstract socket only (its socket file removed, as another server on the same
+/// display number removes it when it exits).
 class OneClientXServer {
  public:
-  OneClientXServer() {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Display N listens on port 6000 + N: the first free one.
+  enum Where { kTcp, kAbstractSocket };
+  explicit OneClientXServer(Where where = kTcp) : m_local(where == kAbstractSocket) {
+    m_listener = socket(m_local ? AF_UNIX : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Display N listens on port 6000 + N, or on the abstract socket "/tmp/.X11-unix/XN" whose
+    // file is not there: the first free one.
     for (int n = 100; m_listener >= 0 && n < 1000 && m_display < 0; ++n) {
-      address.sin_port = htons(static_cast<uint16_t>(6000 + n));
-      if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_listener, 4) == 0)
-        m_display = n;
+      if (m_local ? BindAbstract(n) : BindTcp(n)) m_display = n;
     }
     if (m_display >= 0) m_thread = std::thread([this] { Serve(); });
   }
@@ -101,10 +101,28 @@ class OneClientXServer {
     if (m_listener >= 0) close(m_listener);
   }
   /// DISPLAY for this server, empty when no port was free.
-  std::string Display() const { return m_display < 0 ? "" : "127.0.0.1:" + std::to_string(m_display); }
+  std::string Display() const {
+    return m_display < 0 ? "" : (m_local ? ":" : "127.0.0.1:") + std::to_string(m_display);
+  }
   int Connections() const { return m_connections; }
 
  private:
+  bool BindTcp(int n) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+    return bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_listener, 4) == 0;
+  }
+  bool BindAbstract(int n) {
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (Exists(name)) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path + 1, name.size());
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(m_listener, 4) == 0;
+  }
   void Serve() {
     while (!m_stop) {
       pollfd p{m_listener, POLLIN, 0};
@@ -163,6 +181,7 @@ class OneClientXServer {
     return r;
   }
 
+  bool m_local;
   int m_listener = -1;
   int m_display = -1;
   std::atomic<bool> m_stop{false};
@@ -399,19 +418,23 @@ TEST_F(ProgramLife, WithoutADisplayTheWindowSaysSoInOneLineAndAJobStillRuns) {
   EXPECT_EQ(24u, VideoFrames(m_dir.file("steady.avi")));
 }
 
+// Also on a local display whose socket file is gone: its server still runs.
 TEST_F(ProgramLife, AnXServerThatRefusesTheToolkitAfterTheProbeGivesTheSameOneLine) {
-  OneClientXServer server;
-  ASSERT_FALSE(server.Display().empty()) << "no free port for the X server";
-  Child child({}, {"DISPLAY=" + server.Display(), "XAUTHORITY=" + m_dir.file("no-cookies")});
-  EXPECT_EQ(2, child.Wait());
-  // The probe's connection was taken, the toolkit's refused.
-  EXPECT_EQ(2, server.Connections());
-  const std::string& err = child.Err();
-  EXPECT_EQ(0u, err.find("vantaglide: cannot open the window: the X display " + server.Display() +
-                         " refused the connection"))
-      << err;
-  EXPECT_NE(std::string::npos, err.find("vantaglide -in SOURCE -out DESTINATION.avi")) << err;
-  EXPECT_EQ(err.size() - 1, err.find('\n')) << err;  // one line
+  for (const auto where : {OneClientXServer::kTcp, OneClientXServer::kAbstractSocket}) {
+    OneClientXServer server(where);
+    SCOPED_TRACE(server.Display());
+    ASSERT_FALSE(server.Display().empty()) << "no free display for the X server";
+    Child child({}, {"DISPLAY=" + server.Display(), "XAUTHORITY=" + m_dir.file("no-cookies")});
+    EXPECT_EQ(2, child.Wait());
+    // The probe's connection was taken, the toolkit's refused.
+    EXPECT_EQ(2, server.Connections());
+    const std::string& err = child.Err();
+    EXPECT_EQ(0u, err.find("vantaglide: cannot open the window: the X display " + server.Display() +
+                           " refused the connection"))
+        << err;
+    EXPECT_NE(std::string::npos, err.find("vantaglide -in SOURCE -out DESTINATION.avi")) << err;
+    EXPECT_EQ(err.size() - 1, err.find('\n')) << err;  // one line
+  }
 }
 
 TEST_F(ProgramLife, ARunOfAJobLeavesTheStoredSettingsAsTheyWere) {

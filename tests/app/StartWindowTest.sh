@@ -2,13 +2,14 @@
 # The program started with its window on a virtual X server: refused without the server's
 # authorisation (one line, status 2), then with a source named on its command line, the main
 # window shown whole on the screen, a snapshot of it for review, the options sheet taking a
-# click on a page's radio button (which enables Apply) and closed with Escape, then opened
-# again with such a click: SIGTERM while it is open cancels it and closes the window cleanly
-# (exit status 0, nothing on standard error that tells of a crash, the window's placement
-# written back, the unconfirmed output mode not). Then a job started in the window (Ctrl+T):
-# SIGTERM while it runs asks whether to exit, and a second SIGTERM while the question is open
-# ends the program by it (exit status 143) without the job's temporary file, the older
-# destination kept.
+# click on a page's radio button (which enables Apply) and closed with Escape, the tip of the
+# play-control bar's Play button under the resting mouse (again when it comes back), then the
+# sheet opened again with such a click: SIGTERM while it is open cancels it and closes the
+# window cleanly (exit status 0, nothing on standard error that tells of a crash, the
+# window's placement written back, the unconfirmed output mode not). Then a job started in the
+# window (Ctrl+T): SIGTERM while it runs asks whether to exit, and a second SIGTERM while the
+# question is open ends the program by it (exit status 143) without the job's temporary file,
+# the older destination kept.
 # Usage: StartWindowTest.sh VANTAGLIDE REGSVR REG FILTER_MODULE SNAPSHOT_DIR
 # Exit status 77 (skipped) when Xvfb is not installed.
 set -u
@@ -97,6 +98,10 @@ cx=$((X < 0 ? 0 : X)) cy=$((Y < 0 ? 0 : Y))
 cw=$((X + WIDTH > width ? width - cx : X + WIDTH - cx)) ch=$((Y + HEIGHT > height ? height - cy : Y + HEIGHT - cy))
 ffmpeg -loglevel error -y -i "$work/screen.xwd" -vf "crop=$cw:$ch:$cx:$cy" -frames:v 1 "$work/main-window.png" ||
   { echo "FAILED: the capture could not be converted"; status=1; }
+# Dialog units in pixels, rounded as the program rounds them.
+mul() { echo $((($1 * $2 + $3 / 2) / $3)); }
+# The horizontal base unit the options sheet's measures gave (0 until then).
+units_x=0
 # The options sheet opened from the keyboard (Alt+S, O), a click on its first page's "AV&I Mode"
 # radio button, and Apply enabled by it (its text turns dark); Escape closes the sheet again,
 # unless the argument is "open" (the sheet is left open then).
@@ -121,10 +126,10 @@ check_options_sheet() {
   eval "$(xdotool getwindowgeometry --shell "$sheet" | sed 's/^/SHEET_/')"
   # Its measures in dialog units (margin 7, tab row 14, page border 2, buttons 50 x 14 and the
   # general page 250 x 232) give the base units: the width's exactly, the height's nearly.
-  mul() { echo $((($1 * $2 + $3 / 2) / $3)); }
   for x in $(seq 4 24); do
     [ $((2 * $(mul 7 "$x" 4) + 2 * $(mul 2 "$x" 4) + $(mul 250 "$x" 4))) -eq "$SHEET_WIDTH" ] && bx=$x && break
   done
+  units_x=$bx
   for y in $(seq 8 48); do
     h=$((3 * $(mul 7 "$y" 8) + 2 * $(mul 14 "$y" 8) + 2 * $(mul 2 "$y" 8) + $(mul 232 "$y" 8)))
     [ $((h - SHEET_HEIGHT)) -le 4 ] && [ $((SHEET_HEIGHT - h)) -le 4 ] && by=$y && break
@@ -178,6 +183,57 @@ check_options_sheet() {
   return 1
 }
 check_options_sheet || status=1
+# The tip's window (none: empty): with no menu or dialog open, the one window of the program's
+# class shown besides the main window.
+shown_tip() {
+  xdotool search --onlyvisible --pid "$pid" --classname '^vantaglide$' 2>/dev/null | grep -vx "$window" | head -n 1
+}
+# The mouse resting on the play-control bar's Play button shows its tip in a window below the
+# mouse, and again when it comes back from the file pane (where the bar sees no mouse). The
+# bar lies under the previews, right of the file pane's column (its template's 180 units and
+# 30 pixels), 59 pixels above the window's bottom edge; Play is its first button, 24 pixels
+# wide. A tip shows for a second: one missed is asked for again.
+check_tip() {
+  local px py ox oy tip shown=0 rest end TIP_X TIP_Y TIP_WIDTH
+  [ "$units_x" -gt 0 ] || { echo "FAILED: no dialog units to find the play-control bar by"; return 1; }
+  px=$((X + $(mul 180 "$units_x" 4) + 30 + 2 + 6 + 12)) py=$((Y + HEIGHT - 40 - 2 - 28 + 11))
+  ox=$((X + 10)) oy=$((Y + HEIGHT / 2))
+  end=$((SECONDS + 120))
+  while [ "$shown" -lt 2 ] && [ "$SECONDS" -lt "$end" ]; do
+    # Off the bar until no tip shows, then onto Play.
+    xdotool mousemove --sync "$ox" "$oy"
+    while [ -n "$(shown_tip)" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
+    xdotool mousemove --sync "$px" "$py"
+    tip="" rest=$((SECONDS + 10))
+    while [ -z "$tip" ] && [ "$SECONDS" -lt "$rest" ]; do
+      tip=$(shown_tip)
+      [ -n "$tip" ] || sleep 0.05
+    done
+    [ -n "$tip" ] || continue
+    TIP_X="" TIP_Y="" TIP_WIDTH=""
+    eval "$(xdotool getwindowgeometry --shell "$tip" 2>/dev/null | sed 's/^/TIP_/')"
+    [ -n "$TIP_X" ] && [ -n "$TIP_Y" ] && [ -n "$TIP_WIDTH" ] || continue  # gone meanwhile
+    if [ "$TIP_Y" -le "$py" ] || [ $((TIP_Y - py)) -gt 64 ] || [ $((TIP_X - px)) -gt 32 ] ||
+       [ $((px - TIP_X)) -gt 32 ] || [ "$TIP_WIDTH" -lt 40 ]; then
+      echo "FAILED: a tip of $TIP_WIDTH pixels at $TIP_X, $TIP_Y for the mouse at $px, $py"
+      return 1
+    fi
+    shown=$((shown + 1))
+    echo "tip of Play: $TIP_WIDTH pixels wide at $TIP_X, $TIP_Y (mouse at $px, $py)"
+  done
+  # The mouse off the bar again puts the tip away.
+  xdotool mousemove --sync "$ox" "$oy"
+  end=$((SECONDS + 60))
+  while [ -n "$(shown_tip)" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
+  [ "$shown" -eq 2 ] && return 0
+  if [ "$shown" -eq 0 ]; then
+    echo "FAILED: no tip showed under the mouse resting on Play"
+  else
+    echo "FAILED: no tip showed again when the mouse came back onto Play"
+  fi
+  return 1
+}
+check_tip || status=1
 # A stop signal while a modal dialog is open cancels the dialog and closes the window.
 check_options_sheet open || status=1
 kill -TERM "$pid"

@@ -1,9 +1,13 @@
 #include "ToolTipProcedure.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QToolTip>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "CWnd.h"
 #include "ModuleResources.h"
@@ -34,6 +38,28 @@ const bool g_registered = [] {
   RegisterClassProcedure("tooltips_class32", &MakeToolTip, [] { return static_cast<CWnd*>(new LayerOwned<CWnd>); });
   return true;
 }();
+
+/// Tells when the mouse leaves a widget (the toolkit's leave event, which also comes when the
+/// mouse goes on to another window of the program or off it).
+class LeaveWatch : public QObject {
+public:
+  LeaveWatch(QWidget* widget, std::function<void()> left) : m_widget(widget), m_left(std::move(left)) {
+    widget->installEventFilter(this);
+  }
+  ~LeaveWatch() override {
+    if (m_widget) m_widget->removeEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Leave) m_left();
+    return false;
+  }
+
+private:
+  QPointer<QWidget> m_widget;
+  std::function<void()> m_left;
+};
 
 }  // namespace
 
@@ -102,6 +128,16 @@ void ToolTipProcedure::Hide(CWnd* window) {
   m_shown = false;
 }
 
+void ToolTipProcedure::WatchLeave(CWnd* window, CWnd* over) {
+  m_leaveWatch.reset();
+  if (!over->Widget()) return;
+  const HWND self = window->m_hWnd;
+  m_leaveWatch = std::make_unique<LeaveWatch>(over->Widget(), [this, self] {
+    if (CWnd* tip = CWnd::FromHandle(self)) Hide(tip);
+    m_hasCurrent = false;
+  });
+}
+
 void ToolTipProcedure::Relay(CWnd* window, const MSG& message) {
   ++m_relayed;
   if (!IsMouseMessage(message.message)) return;
@@ -126,6 +162,7 @@ void ToolTipProcedure::Relay(CWnd* window, const MSG& message) {
   m_currentWindow = tool->hwnd;
   m_currentId = tool->id;
   m_cursor = screen;
+  WatchLeave(window, over);
   // Moving from one shown tip to the next takes the shorter reshow delay.
   window->SetTimer(kShowTimer, static_cast<UINT>(std::max(wasShown ? m_reshow : m_initial, 1)), nullptr);
 }
@@ -242,6 +279,7 @@ bool ToolTipProcedure::Handle(CWnd* window, UINT message, WPARAM wParam, LPARAM 
       return true;
     case WM_DESTROY:
       Hide(window);
+      m_leaveWatch.reset();
       m_tools.clear();
       return false;
     default:

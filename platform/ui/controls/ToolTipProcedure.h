@@ -2,12 +2,15 @@
 // The tooltip class's procedure ("tooltips_class32"): its tools, delays and the tip shown
 // through the toolkit when relayed mouse messages rest over a tool. Seen by the layer only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CRect.h"
 #include "ClassProcedure.h"
 #include "ControlMessages.h"
+
+class QObject;
 
 namespace vtui {
 
@@ -39,6 +42,9 @@ private:
   std::string TextOf(CWnd* window, Tool& tool);
   void Show(CWnd* window);
   void Hide(CWnd* window);
+  /// The mouse leaving over's window ends the tool it rests over: the owner relays nothing
+  /// once the mouse is in another window, so coming back onto the same tool shows it again.
+  void WatchLeave(CWnd* window, CWnd* over);
 
   std::vector<Tool> m_tools;
   bool m_active = true;
@@ -53,6 +59,7 @@ private:
   UINT_PTR m_currentId = 0;
   POINT m_cursor{0, 0};
   bool m_shown = false;
+  std::unique_ptr<QObject> m_leaveWatch;
 };
 
 }  // namespace vtui

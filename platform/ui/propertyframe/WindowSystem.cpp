@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <QApplication>
 
@@ -16,6 +19,26 @@ namespace {
 bool IsSocket(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+/// Whether a server listens on the abstract socket of that name, where X servers on Linux
+/// listen beside their socket file and where the X library connects first. The file may be
+/// gone while the server runs (another server that exited on the same display number removed
+/// it, or /tmp is not shared). The kernel's list of sockets tells without connecting: a server
+/// whose last client goes resets, and drops the clients that came meanwhile.
+bool AbstractSocketListens(const std::string& name) {
+  constexpr unsigned long kListening = 0x10000;  // __SO_ACCEPTCON
+  std::ifstream sockets("/proc/net/unix");
+  std::string line;
+  std::getline(sockets, line);  // the column names
+  while (std::getline(sockets, line)) {
+    // Num RefCount Protocol Flags Type St Inode Path
+    std::istringstream fields(line);
+    std::string num, references, protocol, flags, type, state, inode, path;
+    if (!(fields >> num >> references >> protocol >> flags >> type >> state >> inode >> path)) continue;
+    if (path == "@" + name && (std::strtoul(flags.c_str(), nullptr, 16) & kListening) != 0) return true;
+  }
+  return false;
 }
 
 /// Standard error set aside while the X library may be refused: it writes the server's reason
@@ -96,10 +119,11 @@ bool DisplayReachable(std::string* why) {
   if (!X11Chosen()) return true;  // a platform the user chose
   const char* display = getenv("DISPLAY");
   if (display && *display) {
-    // A local display ":N" has its server's socket.
+    // A local display ":N" has its server's socket: the file, or the abstract one of its name.
     if (display[0] == ':') {
       const std::string number = std::string(display + 1).substr(0, std::string(display + 1).find('.'));
-      if (!IsSocket("/tmp/.X11-unix/X" + number)) {
+      const std::string path = "/tmp/.X11-unix/X" + number;
+      if (!IsSocket(path) && !AbstractSocketListens(path)) {
         *why = std::string("the X display ") + display + " is not running";
         return false;
       }

@@ -3,8 +3,9 @@
 // closed box, the stabilization settings' radio labels while a modal dialog is open, the
 // Settings menu's submenu arrow and images on the menu colour, the menus in the desktop's menu
 // font, the position slider's thumb around a new destination, the stacked previews' labels
-// clear of the caption bar and the box above, and the play-control bar's tips. Each picture
-// is also kept in the build's snapshots folder for review.
+// clear of the caption bar and the box above, and the play-control bar's tips (again when the
+// mouse comes back onto a button). Each picture is also kept in the build's snapshots folder
+// for review.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -377,6 +378,14 @@ TEST(MainWindowLooks, ThePlayControlBarsButtonsShowTheirTips) {
   EXPECT_EQ("Play (ENTER)", QToolTip::text().toStdString());
   MoveMouse(widget, QPoint(end.CenterPoint().x, end.CenterPoint().y));
   EXPECT_TRUE(kittest::DeliverUntil([] { return QToolTip::text() == "To End (End)"; }));
+  // Off the bar onto the previews (the bar sees no mouse there) and straight back onto the
+  // same button: its tip shows again.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(widget, &leave);
+  EXPECT_TRUE(kittest::DeliverUntil([] { return !QToolTip::isVisible(); }));
+  MoveMouse(widget, QPoint(end.CenterPoint().x + 1, end.CenterPoint().y));
+  EXPECT_TRUE(kittest::DeliverUntil([] { return QToolTip::isVisible(); })) << "back on To End";
+  EXPECT_EQ("To End (End)", QToolTip::text().toStdString());
   QToolTip::hideText();
 }
 

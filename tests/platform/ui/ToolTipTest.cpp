@@ -1,7 +1,7 @@
 // The tooltip control: tools with their texts (kept to 79 characters), relayed mouse messages
 // that show a tool's text when the mouse rests over it, and texts asked of the tool's window;
 // and a window's EnableToolTips, which shows its child windows' tips from the mouse the toolkit
-// delivers.
+// delivers, again after the mouse left the window and came back.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "CToolTipCtrl.h"
 #include "ControlTestSupport.h"
@@ -168,6 +169,35 @@ TEST(WindowToolTips, AWindowShowsTheTipOfTheChildTheMouseRestsOverAsItAnswersIt)
   MoveMouseOver(owner, 200, 150);
   ASSERT_TRUE(uitest::WaitUntil([] { return !QToolTip::isVisible(); }));
   EXPECT_TRUE(owner.EnableToolTips(FALSE)) << "they were on";
+  child.DestroyWindow();
+  owner.DestroyWindow();
+}
+
+/// The mouse gone from a window to another, or off the program's windows: the toolkit tells
+/// each window it leaves, innermost first.
+void MouseLeaves(std::initializer_list<CWnd*> windows) {
+  for (CWnd* window : windows) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->Widget(), &leave);
+  }
+}
+
+TEST(WindowToolTips, TheTipShowsAgainWhenTheMouseComesBackAfterLeavingTheWindow) {
+  TipsOfChildren owner;
+  ASSERT_TRUE(owner.Make());
+  owner.EnableToolTips(TRUE);
+  CWnd child;
+  ASSERT_TRUE(child.CreateEx(0, nullptr, "child", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 30), &owner, 42));
+  MoveMouseOver(child, 5, 5);
+  ASSERT_TRUE(uitest::WaitUntil([] { return QToolTip::isVisible(); }));
+  // Off to another window, which relays nothing to this one's tips, and straight back.
+  MouseLeaves({&child, &owner});
+  ASSERT_TRUE(uitest::WaitUntil([] { return !QToolTip::isVisible(); }));
+  MoveMouseOver(child, 6, 6);
+  EXPECT_TRUE(uitest::WaitUntil([] { return QToolTip::isVisible(); })) << "the tool the mouse came back to";
+  EXPECT_EQ("tip of 42", QToolTip::text().toStdString());
+  EXPECT_EQ(2u, owner.asked.size());
+  QToolTip::hideText();
   child.DestroyWindow();
   owner.DestroyWindow();
 }
