@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "Automation.h"
+#include "StandInPrograms.h"
 #include "CAboutBoxDlg.h"
 #include "CCompressorDlg.h"
 #include "CImgStabApp.h"
@@ -1471,29 +1472,6 @@ TEST(CMainFrame, HelpAboutAndAClickOnTheLogoOpenTheAboutBoxAlsoWhileAJobRuns) {
   f.app->SetProcessing(0);
 }
 
-/// PATH leads only to a folder of stand-in programs while it lives: with no xdg-open in it
-/// (status -1), or with one that ends with that status at once.
-class StandInPrograms {
-public:
-  StandInPrograms(const std::string& folder, int xdgOpenStatus) : m_folder(folder) {
-    std::filesystem::create_directories(folder);
-    if (xdgOpenStatus >= 0) {
-      WriteText(folder + "/xdg-open", "#!/bin/sh\nexit " + std::to_string(xdgOpenStatus) + "\n");
-      chmod((folder + "/xdg-open").c_str(), 0755);
-    }
-    m_oldPath = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", folder.c_str(), 1);
-  }
-  ~StandInPrograms() {
-    setenv("PATH", m_oldPath.c_str(), 1);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-  }
-
-private:
-  std::string m_folder;
-  std::string m_oldPath;
-};
 
 TEST(CMainFrame, HelpThatCannotShowTheGuideSaysWhereItIsFromTheKeyTheMenuAndTheButton) {
   Frame f(false);
@@ -1901,8 +1879,9 @@ TEST(CMainFrame, TheLanguageMenuOffersOnlyTheLanguagesWhoseModuleIsThere) {
   }
 }
 
-TEST(CMainFrame, ALanguageWhoseModuleCannotBeLoadedSaysWhichAndWhyAndKeepsTheInterface) {
-  Frame f(false);
+/// Makes the frame as the start-up does, with a copy of the German module beside the program
+/// (a file the test may remove or replace); its path.
+std::string StartWithACopyOfTheGermanModule(Frame& f) {
   const std::string folder = f.dir + "/program";
   std::filesystem::create_directory(folder);
   const std::string module = folder + "/VaGerman.dll";
@@ -1910,6 +1889,12 @@ TEST(CMainFrame, ALanguageWhoseModuleCannotBeLoadedSaysWhichAndWhyAndKeepsTheInt
   f.app->SetProgramPath(folder + "/vantaglide");
   f.app->FindLanguageModules();
   f.Create();
+  return module;
+}
+
+TEST(CMainFrame, ALanguageWhoseModuleCannotBeLoadedSaysWhichAndWhyAndKeepsTheInterface) {
+  Frame f(false);
+  const std::string module = StartWithACopyOfTheGermanModule(f);
   // Damaged after the start found it: a new file in its place.
   std::filesystem::remove(module);
   std::ofstream(module) << "not a module\n";
@@ -1945,13 +1930,7 @@ std::vector<std::string> InterfaceTexts(Frame& f) {
 
 TEST(CMainFrame, ALanguageWhoseModuleWentAfterARoundTripSaysSoAndKeepsTheInterface) {
   Frame f(false);
-  const std::string folder = f.dir + "/program";
-  std::filesystem::create_directory(folder);
-  const std::string module = folder + "/VaGerman.dll";
-  std::filesystem::copy_file(std::string(VT_TEST_LANGUAGE_DIR) + "/VaGerman.dll", module);
-  f.app->SetProgramPath(folder + "/vantaglide");
-  f.app->FindLanguageModules();
-  f.Create();
+  const std::string module = StartWithACopyOfTheGermanModule(f);
   // German, then English: the German module stays loaded, as it does after a switch back.
   f.Command(kGerman);
   f.Command(kEnglish);

@@ -14,6 +14,7 @@
 #include "DialogTestHooks.h"
 #include "HelpCommands.h"
 #include "MessageSink.h"
+#include "StandInPrograms.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -50,29 +51,6 @@ protected:
   std::vector<std::string> m_boxes;
 };
 
-/// PATH leads only to a folder of stand-in programs while it lives: with no xdg-open in it
-/// (status -1), or with one that ends with that status at once.
-class StandInPrograms {
-public:
-  StandInPrograms(const std::string& folder, int xdgOpenStatus) : m_folder(folder) {
-    std::filesystem::create_directories(folder);
-    if (xdgOpenStatus >= 0) {
-      std::ofstream(folder + "/xdg-open") << "#!/bin/sh\nexit " << xdgOpenStatus << "\n";
-      chmod((folder + "/xdg-open").c_str(), 0755);
-    }
-    m_oldPath = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", folder.c_str(), 1);
-  }
-  ~StandInPrograms() {
-    setenv("PATH", m_oldPath.c_str(), 1);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-  }
-
-private:
-  std::string m_folder;
-  std::string m_oldPath;
-};
 
 TEST_F(HelpGuides, AHelpFileNameLeadsToItsGuideOrTheProgramsOwn) {
   const std::string english = Write("vantaglide.html");
