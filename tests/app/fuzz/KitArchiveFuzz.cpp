@@ -19,17 +19,14 @@
 #include "CQXFileInfo.h"
 #include "CQXFont.h"
 #include "CQXTimeCode.h"
+#include "../../imagelib/fuzz/FuzzInput.h"
 
 namespace {
 
-/// The folder of this process's files: TMPDIR, else memory when the system has such a folder (a
-/// file on disk that is truncated and written again is flushed on every close, which made each
-/// run take milliseconds). Defined before the cleanup, so that it is destroyed after it.
-const std::string g_folder = [] {
-  const char* tmp = std::getenv("TMPDIR");
-  if (tmp && *tmp) return std::string(tmp);
-  return std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-}();
+/// The folder of this process's files (a file on disk that is truncated and written again is
+/// flushed on every close, which made each run take milliseconds, so memory where there is
+/// such a folder). Defined before the cleanup, so that it is destroyed after it.
+const std::string g_folder = fuzzinput::Directory();
 
 /// A file of this process.
 std::string TempPath(const char* what) {

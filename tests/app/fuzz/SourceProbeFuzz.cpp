@@ -10,15 +10,16 @@
 #include <string>
 
 #include "CSourceProbe.h"
+#include "../../imagelib/fuzz/FuzzInput.h"
 
 namespace {
 
-/// The file of this process in TMPDIR (else /tmp), removed when the process ends.
+/// The file of this process, removed when the process ends (without an extension, which
+/// libavformat would take for a hint of the format).
 struct ProbedFile {
   std::string path;
   ProbedFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/SourceProbeFuzz.XXXXXX";
+    path = fuzzinput::Directory() + "/SourceProbeFuzz.XXXXXX";
     const int fd = mkstemp(path.data());
     if (fd >= 0) close(fd);
   }
