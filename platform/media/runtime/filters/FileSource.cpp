@@ -159,7 +159,7 @@ HRESULT CFileSource::Load(LPCOLESTR file, const AM_MEDIA_TYPE*) {
       return vt::ff::HresultOf(e);
     }
     HRESULT hr = LoadStreams(context, path);
-    avformat_close_input(&context);
+    vt::ff::CloseLocalMediaFile(&context);
     if (FAILED(hr)) {
       while (!m_paStreams.empty()) delete m_paStreams.back();
       m_path.clear();
