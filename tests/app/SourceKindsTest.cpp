@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -75,6 +77,8 @@ constexpr DialogKind kDialogKinds[] = {
     {"ogv", "ogg", AV_CODEC_ID_THEORA, 160, 120},
     {"mxf", "mxf", AV_CODEC_ID_MPEG2VIDEO, 720, 576},
 };
+
+void PrintTo(const DialogKind& kind, std::ostream* out) { *out << kind.extension; }
 
 /// The extensions of the open dialog's video file type ("*.avi;*.mp4;...").
 std::vector<std::string> DialogExtensions() {

@@ -180,7 +180,8 @@ HRESULT CFileSource::LoadStreams(AVFormatContext* context, const std::string& pa
   ssize_t got = -1;
   if (avi || matroska) {
     head.resize(kHeaderBytes);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting, should the path have become a FIFO since it was opened.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     got = fd >= 0 ? pread(fd, head.data(), head.size(), 0) : -1;
     if (fd >= 0) close(fd);
   }
