@@ -76,6 +76,10 @@ std::string CFailureHint::ForVideo(const std::string& path, bool destination) {
            ", not a regular file: save the video into a file first";
   if (!probe.IsReadable()) return source + " cannot be read (no permission): allow reading it or give another file";
   if (probe.Size() == 0) return source + " is empty (0 bytes): give a video file";
+  if (!probe.Refusal().empty())
+    return source + " is " + probe.Refusal() +
+           ", which makes FFmpeg read other files or addresses: only the file given is read; give the video "
+           "file itself";
   // FFmpeg's own reason, when it gave one, tells which kind it took the file for and what it
   // missed ("moov atom not found").
   if (!probe.IsMedia())

@@ -22,6 +22,7 @@
 #include "CMainFrame.h"
 #include "CVantaglideFiltergraph.h"
 #include "DisplaySettings.h"
+#include "LocalMediaFile.h"
 #include "MessageQueue.h"
 #include "PlaybackRenderers.h"
 #include "UiVersion.h"
@@ -639,7 +640,12 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
       // No graph for another DV type: the run fails with the general message.
       result = FAILED(fourccResult) ? fourccResult : E_INVALIDARG;
     }
-    if (result != S_OK) {
+    if (result != S_OK && vt::ff::OpenStopped()) {
+      // A stop came and the source was not opened again: the run stops here, as stopped.
+      result = E_ABORT;
+      app->m_RunResult = result;
+      Post(window, WM_PROCESS_DONE, 0);
+    } else if (result != S_OK) {
       // A value the filter refused: its own reason says more than the family's text.
       const std::string text = graph.ParameterError().empty() ? app->LoadAppString(BuildFailureMessage(result))
                                                               : graph.ParameterError();
@@ -654,6 +660,11 @@ HRESULT CImgStabApp::ProcessVideoThread(CImgStabApp* app) {
       notify.window = window;
       notify.stopRequested = &settings.stopRequested;
       result = graph.RunGraph(notify, &stopped);
+      // A stop before the source's readers opened it fails the start with the stop's code.
+      if (result == E_ABORT && vt::ff::OpenStopped()) {
+        result = S_OK;
+        stopped = true;
+      }
       if (result >= 0) {
         result = stopped ? E_ABORT : S_OK;
         app->m_RunResult = result;

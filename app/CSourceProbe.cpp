@@ -36,7 +36,8 @@ CSourceProbe::CSourceProbe(const std::string& path) {
   // Only a regular file is opened: opening a FIFO would wait for a writer.
   if (!m_Regular) return;
   m_Size = static_cast<uint64_t>(st.st_size);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting, should the path have become a FIFO meanwhile.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return;
   close(fd);
   m_Readable = true;
@@ -49,8 +50,12 @@ void CSourceProbe::ReadStreams(const std::string& path) {
   CFfmpegLog::Install();
   CFfmpegLog::TakeLastLine();
   AVFormatContext* context = nullptr;
-  // As the source filter opens it: a list or playlist naming other files is no video of its own.
-  if (vt::ff::OpenLocalMediaFile(path, &context) == 0) {
+  // As the source filter opens it: a list or playlist naming other files is no video of its
+  // own, and what it names is not opened.
+  std::string refusal;
+  const int e = vt::ff::OpenLocalMediaFile(path, &context, &refusal);
+  if (e == AVERROR_DEMUXER_NOT_FOUND) m_Refusal = refusal;
+  if (e == 0) {
     if (avformat_find_stream_info(context, nullptr) >= 0) {
       m_Media = true;
       for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -66,7 +71,7 @@ void CSourceProbe::ReadStreams(const std::string& path) {
         break;
       }
     }
-    avformat_close_input(&context);
+    vt::ff::CloseLocalMediaFile(&context);
   }
   m_FfmpegLine = CFfmpegLog::TakeLastLine();
 }

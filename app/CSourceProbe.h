@@ -32,6 +32,9 @@ class CSourceProbe {
   int Height() const { return m_Height; }
   /// What kind of entry the path names when it is no regular file ("a FIFO", "a device").
   const std::string& Kind() const { return m_Kind; }
+  /// What the file is when it was refused because its kind reads other files or addresses
+  /// ("an HLS playlist", "a DASH manifest"); empty otherwise.
+  const std::string& Refusal() const { return m_Refusal; }
   /// The last error libavformat logged while it read the file, as "FFmpeg (component):
   /// text"; empty when there was none.
   const std::string& FfmpegLine() const { return m_FfmpegLine; }
@@ -51,5 +54,6 @@ class CSourceProbe {
   int m_Width = 0;
   int m_Height = 0;
   std::string m_Kind;
+  std::string m_Refusal;
   std::string m_FfmpegLine;
 };

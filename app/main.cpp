@@ -13,6 +13,7 @@
 
 #include "CImgStabApp.h"
 #include "CTerminalProgress.h"
+#include "LocalMediaFile.h"
 #include "MessageSink.h"
 #include "WindowSystem.h"
 #include "filters/TemporaryOutput.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   for (int number : kStopSignals) sigaddset(&action.sa_mask, number);
   for (int number : kStopSignals) sigaction(number, &action, nullptr);
+  // A stop also ends an open of the source under way, and the job opens it no more.
+  vt::ff::SetOpenStopFlag(&g_interrupted);
   // A reader of the progress (or of the list) that went away is no reason to lose the
   // output: the write fails with EPIPE instead, and the progress line stops.
   signal(SIGPIPE, SIG_IGN);
@@ -157,6 +160,7 @@ int main(int argc, char** argv) {
   // (a second one, from any sender, still ends the program at once).
   g_stop = nullptr;
   g_parentRepeatsStop.store(false);
+  vt::ff::SetOpenStopFlag(nullptr);
   const bool stoppedEarly = g_interrupted.load();
   int closePipe[2];
   if (pipe2(closePipe, O_CLOEXEC | O_NONBLOCK) == 0) g_closePipe = closePipe[1];

@@ -306,6 +306,18 @@ def media(s):
           chunk(b"data", data))
     s.put("SourceProbeFuzz", "pgm", b"P5\n4 2\n255\n" + bytes(range(8)))
     s.put("SourceProbeFuzz", "bmp", bmp_file(4, 2, 24, BI_RGB, 40))
+    # Kinds the opener refuses from their first bytes because they name other files.
+    s.put("SourceProbeFuzz", "ffconcat", "ffconcat version 1.0\nfile 'a.avi'\nduration 1\n")
+    s.put("SourceProbeFuzz", "hls", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\na.ts\n#EXT-X-ENDLIST\n")
+    s.put("SourceProbeFuzz", "dash", '<?xml version="1.0"?><MPD profiles="urn:mpeg:dash:profile:isoff-live:2011">'
+          '<Period><AdaptationSet><Representation id="1" bandwidth="1"><BaseURL>a.mp4</BaseURL>'
+          '</Representation></AdaptationSet></Period></MPD>\n')
+    s.put("SourceProbeFuzz", "sdp", "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=a\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+          "m=video 5004 RTP/AVP 96\r\na=rtpmap:96 MP4V-ES/90000\r\n")
+    s.put("SourceProbeFuzz", "vobsub", "# VobSub index file, v7 (do not modify this line!)\nsize: 720x576\n"
+          "id: en, index: 0\ntimestamp: 00:00:01:000, filepos: 000000000\n")
+    s.put("SourceProbeFuzz", "mlv", b"MLVI" + u32(52) + b"v2.0\x00\x00\x00\x00" + bytes(20) + u32(0) + u32(0) +
+          u32(25) + u32(1))
 
 
 def display_matrix(degrees, mirrored=False):

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -15,6 +16,8 @@
 #include "CRQRegistry.h"
 #include "CTerminalProgress.h"
 #include "CVantaglideFiltergraph.h"
+#include "LocalMediaFile.h"
+#include "OpenWatch.h"
 
 namespace apptest {
 namespace {
@@ -457,6 +460,29 @@ TEST_F(ProcessRun, AStopAskedOnceTheFileIsInPlaceReportsTheCompletedRun) {
   if (!late.exercised) GTEST_SKIP() << "the run completed within its first wait";
   EXPECT_EQ(S_OK, hr);
   EXPECT_EQ(300u, cliptest::ReadFile(destination, true).pictures.size());
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+}
+
+// A stop that came before the run (while the program read the source's facts): the run opens
+// neither the source nor the destination and ends as stopped, without a message.
+TEST_F(ProcessRun, AStopBeforeTheRunOpensTheSourceNoMoreAndEndsAsStopped) {
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const std::string destination = m_dir.file("out.avi");
+  Prepare(source, destination, "Motion JPEG");
+  m_app.GetSettings().outputMode = 0;
+  std::atomic<int> stop{1};
+  vt::ff::SetOpenStopFlag(&stop);
+  CapturedMessages messages;
+  HRESULT hr = S_OK;
+  const std::set<std::string> opened =
+      cliptest::NamesOpened(m_dir.path(), {}, {}, [&] { hr = m_app.StartProcessing(1); });
+  vt::ff::SetOpenStopFlag(nullptr);
+  EXPECT_EQ(E_ABORT, hr);
+  EXPECT_TRUE(opened.empty()) << *opened.begin();
+  EXPECT_TRUE(CapturedMessages::Texts().empty()) << CapturedMessages::Texts()[0];
+  EXPECT_EQ(std::make_pair(WPARAM{0}, 0), Outcome());
+  struct stat st;
+  EXPECT_NE(0, stat(destination.c_str(), &st));
   EXPECT_FALSE(HasTemporary(m_dir.path()));
 }
 

@@ -22,14 +22,26 @@ TEST(SourceProbe, AListOrPlaylistNamingAClipIsNoVideoWhileTheClipItselfIs) {
   const CSourceProbe direct(clip);
   ASSERT_TRUE(direct.HasVideo());
   EXPECT_EQ(160, direct.Width());
+  EXPECT_EQ("", direct.Refusal());
 
   const struct {
     const char* name;
     std::string text;
+    const char* kind;
   } kLists[] = {
-      {"list.ffconcat", "ffconcat version 1.0\nfile '" + clip + "'\n"},
-      {"list.txt", "ffconcat version 1.0\nfile 'clip.avi'\n"},
-      {"play.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + clip + "\n#EXT-X-ENDLIST\n"},
+      {"list.ffconcat", "ffconcat version 1.0\nfile '" + clip + "'\n", "an FFmpeg concatenation list"},
+      {"list.txt", "ffconcat version 1.0\nfile 'clip.avi'\n", "an FFmpeg concatenation list"},
+      {"play.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + clip + "\n#EXT-X-ENDLIST\n",
+       "an HLS playlist"},
+      // A manifest under a video's name, whose base address is the clip beside it.
+      {"steady.mp4",
+       "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+       "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\" "
+       "type=\"static\" mediaPresentationDuration=\"PT1S\" minBufferTime=\"PT1S\"><Period><AdaptationSet "
+       "mimeType=\"video/x-msvideo\">"
+       "<Representation id=\"1\" bandwidth=\"100000\"><BaseURL>clip.avi</BaseURL></Representation>"
+       "</AdaptationSet></Period></MPD>\n",
+       "a DASH manifest"},
   };
   for (const auto& list : kLists) {
     SCOPED_TRACE(list.name);
@@ -37,8 +49,10 @@ TEST(SourceProbe, AListOrPlaylistNamingAClipIsNoVideoWhileTheClipItselfIs) {
     WriteText(path, list.text);
     const CSourceProbe probe(path);
     EXPECT_TRUE(probe.IsReadable());
+    EXPECT_FALSE(probe.IsMedia());
     EXPECT_FALSE(probe.HasVideo());
     EXPECT_EQ(0, probe.Width());
+    EXPECT_EQ(list.kind, probe.Refusal());
   }
 }
 

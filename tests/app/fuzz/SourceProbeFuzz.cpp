@@ -1,5 +1,6 @@
 // Source files of any bytes, looked at as the program does after a failure: the bytes are
-// written to a file and probed (file facts, then libavformat's container and stream facts).
+// written to a file and probed (file facts, then the kind the opener takes from the first
+// bytes, libavformat's container and stream facts).
 
 #include <unistd.h>
 
@@ -37,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CSourceProbe probe(path);
   if (!probe.Exists() || !probe.IsRegular() || probe.Size() != size) __builtin_trap();
   if (probe.HasVideo() && (!probe.IsMedia() || probe.VideoCodec().empty())) __builtin_trap();
+  // A kind refused for naming other files is never read as a video of its own.
+  if (!probe.Refusal().empty() && probe.IsMedia()) __builtin_trap();
   return 0;
 }

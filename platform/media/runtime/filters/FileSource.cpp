@@ -159,7 +159,7 @@ HRESULT CFileSource::Load(LPCOLESTR file, const AM_MEDIA_TYPE*) {
       return vt::ff::HresultOf(e);
     }
     HRESULT hr = LoadStreams(context, path);
-    avformat_close_input(&context);
+    vt::ff::CloseLocalMediaFile(&context);
     if (FAILED(hr)) {
       while (!m_paStreams.empty()) delete m_paStreams.back();
       m_path.clear();
@@ -180,7 +180,8 @@ HRESULT CFileSource::LoadStreams(AVFormatContext* context, const std::string& pa
   ssize_t got = -1;
   if (avi || matroska) {
     head.resize(kHeaderBytes);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting, should the path have become a FIFO since it was opened.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     got = fd >= 0 ? pread(fd, head.data(), head.size(), 0) : -1;
     if (fd >= 0) close(fd);
   }

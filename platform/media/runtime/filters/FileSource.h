@@ -50,7 +50,8 @@ class CFileSource : public CSource, public IFileSourceFilter {
   HRESULT Load(LPCOLESTR file, const AM_MEDIA_TYPE* type) override;
   HRESULT GetCurFile(LPOLESTR* file, AM_MEDIA_TYPE* type) override;
 
-  /// Opens the file for one reader (each pin reads on its own); the caller closes it.
+  /// Opens the file for one reader (each pin reads on its own); the caller closes it with
+  /// vt::ff::CloseLocalMediaFile.
   int OpenReader(AVFormatContext** context) const;
   /// The file's size when it was loaded, and the size its AVI or Matroska header declares
   /// (0: none).

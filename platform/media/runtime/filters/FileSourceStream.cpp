@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LocalMediaFile.h"
+
 namespace {
 
 /// Buffers of a pin: compressed video gets room for the largest frame any codec makes
@@ -63,7 +65,7 @@ HRESULT CFileSourceStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 }
 
 void CFileSourceStream::CloseReader() {
-  if (m_reader) avformat_close_input(&m_reader);
+  if (m_reader) vt::ff::CloseLocalMediaFile(&m_reader);
   m_packet.reset();
 }
 
