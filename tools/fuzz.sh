@@ -22,9 +22,12 @@ seconds=60
 if [ "${1:-}" = "--seeds" ]; then seeds_only=1; elif [ $# -gt 0 ]; then seconds=$1; fi
 out=build/fuzz
 jobs=$(nproc)
+# A seed takes milliseconds: one that takes a minute hangs. VG_FUZZ_TIMEOUT sets another bound.
+timeout=${VG_FUZZ_TIMEOUT:-60}
 
 # The targets: target NAME SOURCE... [-- LIBRARY...]. Each source is compiled once for every
-# target that links it; the image library and the engine go into archives.
+# target that links it; library ARCHIVE SOURCE... puts sources into an archive that targets link
+# (the image library and the engine). includes holds the compile flags of all of them.
 targets=()
 declare -A target_sources target_libs
 target() {
@@ -36,6 +39,23 @@ target() {
   target_sources[$name]="${sources[*]}"
   target_libs[$name]="$*"
 }
+libraries=()
+declare -A library_sources
+library() {
+  libraries+=("$1")
+  library_sources[$1]="${*:2}"
+}
+# VG_FUZZ_TARGETS names a file of such lines (and includes) that stands for the list below: the
+# tools test's own small faulty targets.
+if [ -n "${VG_FUZZ_TARGETS:-}" ]; then
+  includes=
+  # shellcheck source=/dev/null
+  . "$VG_FUZZ_TARGETS"
+else
+# No two include folders hold a header of the same name.
+includes=$(find imagelib engine platform/win platform/media filter -type d -printf '-I%p ')
+includes+=" -Iapp -Iapp/kit -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/kernel -Iplatform/ui/resources"
+includes+=" -Iplatform/ui/dialogs -Iplatform/reg $(pkg-config --cflags Qt6Widgets libavformat libavcodec libavutil)"
 win=(platform/win/ModuleResources.cpp platform/win/ElfSection.cpp platform/win/Module.cpp)
 painting=(platform/ui/painting/*.cpp)
 read -ra ffmpeg <<<"$(pkg-config --libs libavformat libavcodec libavutil)"
@@ -44,6 +64,8 @@ imagelib_sources=(imagelib/*.cpp imagelib/rgb/*.cpp imagelib/yuv/*.cpp)
 engine_sources=(engine/*.cpp)
 imagelib=$out/libimagelib.a
 engine=$out/libengine.a
+library "$imagelib" "${imagelib_sources[@]}"
+library "$engine" "${engine_sources[@]}"
 
 target ResourceScriptFuzz tests/platform/fuzz/ResourceScriptFuzz.cpp "${win[@]}" -- -ldl
 target ElfSectionFuzz tests/platform/fuzz/ElfSectionFuzz.cpp platform/win/ElfSection.cpp
@@ -101,6 +123,7 @@ target KitArchiveFuzz tests/app/fuzz/KitArchiveFuzz.cpp app/kit/CQXTimeCode.cpp 
 target ResourceTextFormatFuzz tests/app/fuzz/ResourceTextFormatFuzz.cpp app/ResourceTextFormat.cpp
 # Paths of files dropped from another program, read back through the drop handle.
 target DropFilesFuzz tests/platform/fuzz/DropFilesFuzz.cpp platform/ui/kernel/DropFiles.cpp
+fi
 
 failed=()
 fail() {  # fail NAME WHY
@@ -109,20 +132,16 @@ fail() {  # fail NAME WHY
 }
 
 # Every source once, in parallel, with one set of flags: the include folders of all targets
-# (no two hold a header of the same name) and the toolkit's and FFmpeg's.
+# and the toolkit's and FFmpeg's.
 cxx=clang++
 command -v ccache >/dev/null && cxx="ccache clang++"
-includes=$(find imagelib engine platform/win platform/media filter -type d -printf '-I%p ')
-includes+=" -Iapp -Iapp/kit -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/kernel -Iplatform/ui/resources"
-includes+=" -Iplatform/ui/dialogs -Iplatform/reg"
-FUZZ_COMPILE="$cxx -std=c++17 -g -O1 -fPIC -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined
-  $includes $(pkg-config --cflags Qt6Widgets libavformat libavcodec libavutil)"
+FUZZ_COMPILE="$cxx -std=c++17 -g -O1 -fPIC -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined $includes"
 FUZZ_OBJ=$out/obj
 export FUZZ_COMPILE FUZZ_OBJ
 rm -rf "$FUZZ_OBJ"
 start=$SECONDS
 # shellcheck disable=SC2068,SC2016
-printf '%s\n' ${target_sources[@]} "${imagelib_sources[@]}" "${engine_sources[@]}" | sort -u |
+printf '%s\n' ${target_sources[@]} ${library_sources[@]} | sort -u |
   xargs -P "$jobs" -I{} sh -c 'mkdir -p "$FUZZ_OBJ/$(dirname "$1")" && $FUZZ_COMPILE -c "$1" -o "$FUZZ_OBJ/$1.o"' \
     _ {} || true
 object() { echo "$FUZZ_OBJ/$1.o"; }
@@ -134,8 +153,10 @@ archive() {  # archive LIBRARY SOURCE...
   [ ${#objects[@]} -eq $# ] && ar rcs "$lib" "${objects[@]}"
   return 0
 }
-archive "$imagelib" "${imagelib_sources[@]}"
-archive "$engine" "${engine_sources[@]}"
+for lib in "${libraries[@]}"; do
+  # shellcheck disable=SC2086
+  archive "$lib" ${library_sources[$lib]}
+done
 
 # Each target whose objects are all there is linked, in parallel.
 links=()
@@ -181,9 +202,8 @@ for name in "${targets[@]}"; do
   tmp=$(mktemp -d "$tmp_root/vg-fuzz-$name.XXXXXX")
   status=0
   if [ $seeds_only -eq 1 ]; then
-    # Each seed as an argument, so that the output names the one a failure comes from; a seed
-    # takes milliseconds, a minute is a hang.
-    TMPDIR=$tmp "$out/$name" -timeout=60 -artifact_prefix="$out/$name-" "$corpora/$name.corpus"/* \
+    # Each seed as an argument, so that the output names the one a failure comes from.
+    TMPDIR=$tmp "$out/$name" -timeout="$timeout" -artifact_prefix="$out/$name-" "$corpora/$name.corpus"/* \
       >"$out/$name.log" 2>&1 || status=$?
     if [ $status -ne 0 ]; then
       cat "$out/$name.log"
