@@ -25,7 +25,7 @@ seconds=60
 if [ "${1:-}" = "--seeds" ]; then seeds_only=1; elif [ $# -gt 0 ]; then seconds=$1; fi
 out=build/fuzz
 jobs=$(nproc)
-# A seed takes milliseconds: one that takes a minute hangs. VG_FUZZ_TIMEOUT sets another bound.
+# An input takes milliseconds: one that takes a minute hangs. VG_FUZZ_TIMEOUT sets another bound.
 timeout=${VG_FUZZ_TIMEOUT:-60}
 [[ $timeout =~ ^[1-9][0-9]*$ ]] || { echo "VG_FUZZ_TIMEOUT must be a whole number of seconds" >&2; exit 2; }
 
