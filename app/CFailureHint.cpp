@@ -28,6 +28,14 @@ constexpr uint32_t kStepCreateCompressor = 1, kStepSameAsInput = 4;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// What a path that is neither a file nor a folder names, as the source's cause calls it.
+std::string NodeKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -97,9 +105,15 @@ std::string CFailureHint::CauseFirst(const std::string& cause, const std::string
 std::string CFailureHint::ForDestination(const std::string& path) {
   if (path.empty()) return {};
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode))
     return "the destination " + path + " is a folder: give a file name, e.g. " +
            (path.back() == '/' ? path : path + "/") + "steady.avi";
+  // The writer replaces only a regular file (its result is renamed into the destination's
+  // place): a device or a FIFO is never opened.
+  if (exists && !S_ISREG(st.st_mode))
+    return "the destination " + path + " is " + NodeKind(st.st_mode) +
+           ", not a regular file: give the path of a file to write";
   const std::string folder = FolderOf(path);
   if (stat(folder.c_str(), &st) != 0)
     return "the destination's folder " + folder + " does not exist: create it (mkdir -p " + folder +

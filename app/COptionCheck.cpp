@@ -176,7 +176,11 @@ std::vector<std::string> COptionCheck::Warnings(const CCommandLineInfoEx& info, 
                          " ignored: the target window is used only with -zm (zoom to fill it) or -cm (crop to it)");
   }
   std::string destination;
-  if (info.GetOption("out", &destination) && info.HasValue("out") && !EndsWithAvi(destination))
+  // A destination that is there and is no file (a folder, a device) is refused with its cause when
+  // the run starts: it is not written at all.
+  struct stat st;
+  if (info.GetOption("out", &destination) && info.HasValue("out") && !EndsWithAvi(destination) &&
+      (stat(destination.c_str(), &st) != 0 || S_ISREG(st.st_mode)))
     warnings.push_back("the destination " + destination +
                        " is written as an AVI file, whatever its name says (it does not end in .avi)");
   for (const auto& [name, value] : info.Options()) {

@@ -3,7 +3,10 @@
 # each: ./tools/fuzz.sh [SECONDS] fuzzes each for SECONDS (default 60); ./tools/fuzz.sh --seeds
 # runs each once over its seeds only, the test command's check that every target builds and takes
 # every seed. A target that does not build, fails on an input or leaves files in its TMPDIR gets a
-# line starting "FAILED: fuzz target NAME", and the script fails once all have run.
+# line starting "FAILED: fuzz target NAME", and the script fails once all have run. An input fails
+# on any report of a sanitizer (an address error, undefined behaviour, a leak) and when it takes
+# longer than VG_FUZZ_TIMEOUT seconds (default 60); the line names the input and the report. Every
+# *Fuzz.cpp under tests/ is built: one that the list below leaves out is built from itself alone.
 # Targets read outside bytes: resource scripts and their bitmaps, module files, persisted
 # filter streams, the image library's file readers (raw YUV 4:2:0, planar 4:2:2, Abekas, PGM, PPM), the
 # stabilization filter's saved-graph stream read by a real filter, AVI and Matroska headers,
@@ -22,9 +25,13 @@ seconds=60
 if [ "${1:-}" = "--seeds" ]; then seeds_only=1; elif [ $# -gt 0 ]; then seconds=$1; fi
 out=build/fuzz
 jobs=$(nproc)
+# An input takes milliseconds: one that takes a minute hangs. VG_FUZZ_TIMEOUT sets another bound.
+timeout=${VG_FUZZ_TIMEOUT:-60}
+[[ $timeout =~ ^[1-9][0-9]*$ ]] || { echo "VG_FUZZ_TIMEOUT must be a whole number of seconds" >&2; exit 2; }
 
 # The targets: target NAME SOURCE... [-- LIBRARY...]. Each source is compiled once for every
-# target that links it; the image library and the engine go into archives.
+# target that links it; library ARCHIVE SOURCE... puts sources into an archive that targets link
+# (the image library and the engine). includes holds the compile flags of all of them.
 targets=()
 declare -A target_sources target_libs
 target() {
@@ -36,6 +43,23 @@ target() {
   target_sources[$name]="${sources[*]}"
   target_libs[$name]="$*"
 }
+libraries=()
+declare -A library_sources
+library() {
+  libraries+=("$1")
+  library_sources[$1]="${*:2}"
+}
+# VG_FUZZ_TARGETS names a file of such lines (and includes) that stands for the list below: the
+# tools test's own small faulty targets.
+if [ -n "${VG_FUZZ_TARGETS:-}" ]; then
+  includes=
+  # shellcheck source=/dev/null
+  . "$VG_FUZZ_TARGETS"
+else
+# No two include folders hold a header of the same name.
+includes=$(find imagelib engine platform/win platform/media filter -type d -printf '-I%p ')
+includes+=" -Iapp -Iapp/kit -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/kernel -Iplatform/ui/resources"
+includes+=" -Iplatform/ui/dialogs -Iplatform/reg $(pkg-config --cflags Qt6Widgets libavformat libavcodec libavutil)"
 win=(platform/win/ModuleResources.cpp platform/win/ElfSection.cpp platform/win/Module.cpp)
 painting=(platform/ui/painting/*.cpp)
 read -ra ffmpeg <<<"$(pkg-config --libs libavformat libavcodec libavutil)"
@@ -44,6 +68,8 @@ imagelib_sources=(imagelib/*.cpp imagelib/rgb/*.cpp imagelib/yuv/*.cpp)
 engine_sources=(engine/*.cpp)
 imagelib=$out/libimagelib.a
 engine=$out/libengine.a
+library "$imagelib" "${imagelib_sources[@]}"
+library "$engine" "${engine_sources[@]}"
 
 target ResourceScriptFuzz tests/platform/fuzz/ResourceScriptFuzz.cpp "${win[@]}" -- -ldl
 target ElfSectionFuzz tests/platform/fuzz/ElfSectionFuzz.cpp platform/win/ElfSection.cpp
@@ -101,6 +127,7 @@ target KitArchiveFuzz tests/app/fuzz/KitArchiveFuzz.cpp app/kit/CQXTimeCode.cpp 
 target ResourceTextFormatFuzz tests/app/fuzz/ResourceTextFormatFuzz.cpp app/ResourceTextFormat.cpp
 # Paths of files dropped from another program, read back through the drop handle.
 target DropFilesFuzz tests/platform/fuzz/DropFilesFuzz.cpp platform/ui/kernel/DropFiles.cpp
+fi
 
 failed=()
 fail() {  # fail NAME WHY
@@ -108,21 +135,34 @@ fail() {  # fail NAME WHY
   [[ " ${failed[*]} " == *" $1 "* ]] || failed+=("$1")
 }
 
+# Every fuzz source under tests/ is built: one that no target above names becomes a target of its
+# own, built from that source alone, and fails by its name when it needs more.
+declare -A alone
+listed=" ${target_sources[*]} "
+while IFS= read -r src; do
+  [[ $listed == *" $src "* ]] && continue
+  name=$(basename "$src" .cpp)
+  if [ -n "${target_sources[$name]+set}" ]; then
+    fail "$name" "is not built from $src: it is in no target of the list in tools/fuzz.sh, and another source has its name"
+    continue
+  fi
+  alone[$name]=$src
+  target "$name" "$src"
+done < <(find tests -name '*Fuzz.cpp' | sort)
+
 # Every source once, in parallel, with one set of flags: the include folders of all targets
-# (no two hold a header of the same name) and the toolkit's and FFmpeg's.
+# and the toolkit's and FFmpeg's.
 cxx=clang++
 command -v ccache >/dev/null && cxx="ccache clang++"
-includes=$(find imagelib engine platform/win platform/media filter -type d -printf '-I%p ')
-includes+=" -Iapp -Iapp/kit -Iplatform/ui -Iplatform/ui/painting -Iplatform/ui/kernel -Iplatform/ui/resources"
-includes+=" -Iplatform/ui/dialogs -Iplatform/reg"
+# Undefined behaviour ends the run as an address error does: its report alone would pass.
 FUZZ_COMPILE="$cxx -std=c++17 -g -O1 -fPIC -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined
-  $includes $(pkg-config --cflags Qt6Widgets libavformat libavcodec libavutil)"
+  -fno-sanitize-recover=all $includes"
 FUZZ_OBJ=$out/obj
 export FUZZ_COMPILE FUZZ_OBJ
 rm -rf "$FUZZ_OBJ"
 start=$SECONDS
 # shellcheck disable=SC2068,SC2016
-printf '%s\n' ${target_sources[@]} "${imagelib_sources[@]}" "${engine_sources[@]}" | sort -u |
+printf '%s\n' ${target_sources[@]} ${library_sources[@]} | sort -u |
   xargs -P "$jobs" -I{} sh -c 'mkdir -p "$FUZZ_OBJ/$(dirname "$1")" && $FUZZ_COMPILE -c "$1" -o "$FUZZ_OBJ/$1.o"' \
     _ {} || true
 object() { echo "$FUZZ_OBJ/$1.o"; }
@@ -134,8 +174,10 @@ archive() {  # archive LIBRARY SOURCE...
   [ ${#objects[@]} -eq $# ] && ar rcs "$lib" "${objects[@]}"
   return 0
 }
-archive "$imagelib" "${imagelib_sources[@]}"
-archive "$engine" "${engine_sources[@]}"
+for lib in "${libraries[@]}"; do
+  # shellcheck disable=SC2086
+  archive "$lib" ${library_sources[$lib]}
+done
 
 # Each target whose objects are all there is linked, in parallel.
 links=()
@@ -156,7 +198,12 @@ for name in "${targets[@]}"; do
 done
 printf '%s\n' "${links[@]}" | xargs -P "$jobs" -I{} sh -c '{}' || true
 for name in "${targets[@]}"; do
-  [ -f "$out/$name" ] || [[ " ${failed[*]} " == *" $name "* ]] || fail "$name" "does not link"
+  [ -f "$out/$name" ] || [[ " ${failed[*]} " == *" $name "* ]] && continue
+  if [ -n "${alone[$name]:-}" ]; then
+    fail "$name" "does not link: ${alone[$name]} is in no target of the list in tools/fuzz.sh, which built it alone (add it there with the sources it stands on)"
+  else
+    fail "$name" "does not link"
+  fi
 done
 echo "== built the fuzz targets in $((SECONDS - start)) s =="
 
@@ -172,6 +219,15 @@ python3 tools/fuzz_seeds.py "$corpora"
 # must be empty again when it ends.
 tmp_root=${TMPDIR:-/tmp}
 [ -w /dev/shm ] && tmp_root=/dev/shm
+# A report of a sanitizer or of libFuzzer (a timeout, a leak) fails the target whatever the exit
+# status; its summary line says what it was.
+reported() { grep -qE 'runtime error: |^==[0-9]+== ?ERROR: |^SUMMARY: ' "$1"; }
+cause() {  # cause LOG STATUS
+  local summary
+  summary=$(grep -m 1 '^SUMMARY: ' "$1" | sed 's/^SUMMARY: //; s/ *$//' || true)
+  if [ -n "$summary" ]; then echo "$summary"; else echo "exit status $2"; fi
+}
+export UBSAN_OPTIONS=print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}
 for name in "${targets[@]}"; do
   [ -f "$out/$name" ] || continue
   if [ -z "$(ls -A "$corpora/$name.corpus")" ]; then
@@ -179,29 +235,35 @@ for name in "${targets[@]}"; do
     continue
   fi
   tmp=$(mktemp -d "$tmp_root/vg-fuzz-$name.XXXXXX")
+  log=$out/$name.log
   status=0
   if [ $seeds_only -eq 1 ]; then
-    # Each seed as an argument, so that the output names the one a failure comes from; a seed
-    # takes milliseconds, a minute is a hang.
-    TMPDIR=$tmp "$out/$name" -timeout=60 -artifact_prefix="$out/$name-" "$corpora/$name.corpus"/* \
-      >"$out/$name.log" 2>&1 || status=$?
-    if [ $status -ne 0 ]; then
-      cat "$out/$name.log"
-      last=$(grep -E '^(Running: |Executed )' "$out/$name.log" | tail -n 1 || true)
+    # Each seed as an argument, so that the output names the one a failure comes from.
+    TMPDIR=$tmp "$out/$name" -timeout="$timeout" -artifact_prefix="$out/$name-" "$corpora/$name.corpus"/* \
+      >"$log" 2>&1 || status=$?
+    if [ $status -ne 0 ] || reported "$log"; then
+      cat "$log"
+      last=$(grep -E '^(Running: |Executed )' "$log" | tail -n 1 || true)
       case $last in
         Running:*) where="on the seed ${last#Running: }" ;;
         Executed*) where="after its last seed, at exit" ;;
         *) where="before its first seed" ;;
       esac
-      fail "$name" "failed $where (its output is above)"
+      fail "$name" "failed $where: $(cause "$log" $status) (its output is above)"
     else
       echo "ok: fuzz target $name, $(find "$corpora/$name.corpus" -type f | wc -l) seeds"
     fi
   else
     echo "== $name ($seconds s) =="
-    TMPDIR=$tmp "$out/$name" -max_total_time="$seconds" -max_len=65536 -artifact_prefix="$out/$name-" \
-      "$corpora/$name.corpus" || status=$?
-    [ $status -eq 0 ] || fail "$name" "failed (its output above names the input, kept in $out/)"
+    TMPDIR=$tmp "$out/$name" -max_total_time="$seconds" -timeout="$timeout" -max_len=65536 \
+      -artifact_prefix="$out/$name-" "$corpora/$name.corpus" 2>&1 | tee "$log" || status=$?
+    if [ $status -ne 0 ] || reported "$log"; then
+      # libFuzzer keeps the input that failed and names it.
+      input=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
+      where="with no input kept"
+      [ -z "$input" ] || where="on the input $input"
+      fail "$name" "failed $where: $(cause "$log" $status) (its output is above)"
+    fi
   fi
   left=$(find "$tmp" -mindepth 1 -printf '%P ')
   [ -z "$left" ] || fail "$name" "left files in its TMPDIR: $left"

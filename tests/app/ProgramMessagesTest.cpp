@@ -4,6 +4,7 @@
 // after it).
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -268,6 +269,64 @@ TEST_F(ProgramMessages, AFailureLeadsWithItsCauseAndWhatToDo) {
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(HasTemporary(m_dir.path()));
   }
+}
+
+TEST_F(ProgramMessages, ADestinationThatIsNoFileIsNamedAndStaysAsItWas) {
+  SetOutputMode(0);
+  const std::string source = MakeSmallClip(m_dir, "s.avi");
+  const std::string fifo = m_dir.file("pipe.avi");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  // A device of the test's own where one can be made (by the superuser): the zero device.
+  const std::string zero = m_dir.file("zero.avi");
+  const bool ownDevice = mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+  const std::string folder = m_dir.file("out");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  struct stat st;
+  ASSERT_EQ(0, stat(source.c_str(), &st));
+  const off_t sourceSize = st.st_size;
+  constexpr const char* kSameFile = "The destination is the source file itself. Please choose another destination.";
+  const struct {
+    std::string destination;
+    std::string cause;
+    /// The system's text after the cause; none when the cause is the whole message.
+    const char* message;
+  } kCases[] = {
+      {"/dev/null", "the destination /dev/null is a device, not a regular file: give the path of a file to write",
+       "DirectShow problem. DirectShow probably not installed!\n(Error e1000002)"},
+      {zero, "the destination " + zero + " is a device, not a regular file: give the path of a file to write",
+       "(Error e1000002)"},
+      {fifo, "the destination " + fifo + " is a FIFO, not a regular file: give the path of a file to write",
+       "(Error e1000002)"},
+      {folder, "the destination " + folder + " is a folder: give a file name, e.g. " + folder + "/steady.avi",
+       "(Error e1000002)"},
+      {m_dir.file("no/such/steady.avi"), "the destination's folder " + m_dir.file("no/such") + " does not exist",
+       "(Error "},
+      {source, kSameFile, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.destination);
+    if (c.destination == zero && !ownDevice) continue;
+    struct stat before {};
+    stat(c.destination.c_str(), &before);
+    Child child({"-in", source, "-out", c.destination, "-compr", "MPEG-4 Part 2"});
+    EXPECT_EQ(1, child.Wait());
+    const std::string& err = child.Err();
+    if (c.message)
+      EXPECT_TRUE(CauseLeads(err, c.cause, c.message)) << err;
+    else
+      EXPECT_EQ(0u, err.find("vantaglide: " + c.cause)) << err;
+    // Nor is it written as an AVI file, whatever its name.
+    EXPECT_EQ(std::string::npos, err.find("warning")) << err;
+    // Nothing was written: the destination is what it was, and no run's file is left beside it.
+    struct stat after {};
+    stat(c.destination.c_str(), &after);
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_EQ(before.st_rdev, after.st_rdev);
+    EXPECT_FALSE(HasTemporary(m_dir.path()));
+    EXPECT_FALSE(HasTemporary("/dev"));
+  }
+  ASSERT_EQ(0, stat(source.c_str(), &st));
+  EXPECT_EQ(sourceSize, st.st_size);
 }
 
 TEST_F(ProgramMessages, FfmpegsOwnLinesNeitherLeadNorCrowdTheCauseOfASourceItCannotRead) {
