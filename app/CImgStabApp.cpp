@@ -525,6 +525,7 @@ HRESULT CImgStabApp::StartProcessing(int runHere) {
   m_Run.dvAviFileType = m_Settings.dvAviFileType;
   m_Run.dvResolution = m_Settings.dvResolution;
   m_Run.dvVideoFormat = m_Settings.dvVideoFormat;
+  m_Run.inWindow = m_Settings.notifyWindow != nullptr && m_Settings.notifyWindow->ShowsInWindow();
   m_RunResult = S_OK;
   m_Settings.stopRequested.store(0);
   if (runHere) return ProcessVideoThread(this);
@@ -579,6 +580,7 @@ CFailureHint::Context CImgStabApp::HintContext() const {
   context.height = job.inputHeight;
   for (size_t i = 0; i < m_Compressors.GetCount(); ++i) context.compressors.push_back(m_Compressors.GetAt(i)->GetName());
   context.programPath = ProgramPath();
+  context.inWindow = m_Run.inWindow;
   return context;
 }
 

@@ -198,6 +198,8 @@ class CImgStabApp : public CCmdTarget {
     int dvAviFileType = 2;
     int dvResolution = 2012;
     int dvVideoFormat = 2001;
+    /// Its messages are shown in the window (their advice names the window's way).
+    bool inWindow = false;
   };
   /// Written by StartProcessing only, when no run goes on; read by the run and the window.
   RunCopy m_Run;

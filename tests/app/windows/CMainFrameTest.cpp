@@ -1131,6 +1131,80 @@ TEST(CMainFrame, AFailedRunKeepsWhatStoodAtTheDestinationAndSaysSo) {
   }
 }
 
+TEST(CMainFrame, AFailureThatTheOutputSettingsCanMendPointsToTheOptionsNotToTheCommandLine) {
+  // The window keeps its settings and writes them at exit: a command that changes the store
+  // meanwhile, or an option of the command line, would not reach its next Start.
+  const struct {
+    const char* what;
+    DWORD outputMode;
+    int compressorMode;
+    cliptest::ClipSpec clip;
+    std::vector<std::string> advice;
+  } cases[] = {
+      {"DV output of a source of another size", 1, 2,
+       [] {
+         cliptest::ClipSpec park;  // the size of the park clip
+         park.width = 480;
+         park.height = 360;
+         park.frames = 6;
+         return park;
+       }(),
+       {"DV takes only the frame sizes 720x576", "the source is 480x360",
+        "To write it through a compressor instead, open Settings \u25B8 Options, choose AVI Mode on the "
+        "Options page and the compressor on the AVI Mode Options page, and press OK; OK empties the source "
+        "and the destination, so choose the source again before Start"}},
+      {"the source's compressor for a codec no compressor writes", 0, 2,
+       [] {
+         cliptest::ClipSpec mpeg2;
+         mpeg2.format = "matroska";
+         mpeg2.video = AV_CODEC_ID_MPEG2VIDEO;
+         mpeg2.frames = 6;
+         return mpeg2;
+       }(),
+       {"\"<Same as Input>\" keeps the source's codec, MPEG-2 video",
+        "open Settings \u25B8 Options and on the AVI Mode Options page choose a compressor (one of ",
+        "\"MPEG-4 Part 2\"",
+        ") with \"Always Use Favorite Compressor Settings\", or \"Always Ask for Compressor Settings\" to "
+        "choose it at each Start, and press OK; OK empties the source and the destination"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    f.Settings().outputMode = static_cast<int>(c.outputMode);
+    f.Settings().SetCompressorMode(c.compressorMode);
+    const std::string source = f.dir + "/park" + (c.clip.format == "avi" ? ".avi" : ".mkv");
+    ASSERT_TRUE(cliptest::MakeClip(source, c.clip));
+    // File > Open Source Video, then Start, each through the window's message loop.
+    vtui::SetFileDialogHook([&](bool, std::vector<std::string>* chosen) {
+      *chosen = {source};
+      return true;
+    });
+    f.frame->PostMessage(WM_COMMAND, kOpenSource, 0);
+    kittest::DeliverPosted();
+    ASSERT_EQ(source, f.Job().source);
+    {
+      std::lock_guard<std::mutex> hold(f.lock);
+      f.boxes.clear();
+    }
+    f.frame->PostMessage(WM_COMMAND, kStart, 0);
+    kittest::DeliverPosted();
+    ASSERT_EQ(1, f.app->IsProcessing());
+    ASSERT_TRUE(f.WaitUntilIdle());
+    ASSERT_TRUE(kittest::DeliverUntil([&] { return !f.BoxTexts().empty(); }, 60.0));
+    const std::string text = f.BoxTexts()[0];
+    size_t at = 0;
+    for (const std::string& part : c.advice) {
+      at = text.find(part, at);
+      ASSERT_NE(std::string::npos, at) << part << "\n" << text;
+    }
+    for (const char* commandLine : {"reg add", " add \"HKCU", "REG_DWORD", "-compr", "vantaglide -?"})
+      EXPECT_EQ(std::string::npos, text.find(commandLine)) << commandLine << "\n" << text;
+    // The failure's own message and code follow the advice, as they do on the command line.
+    EXPECT_NE(std::string::npos, text.find("\n(Error e10", at)) << text;
+    EXPECT_EQ("Failed: " + source.substr(source.rfind('/') + 1), f.frame->GetStatusWnd()->GetOutcome());
+  }
+}
+
 TEST(CMainFrame, ABatchRunsTheChosenFilesLastChosenFirstAndEndsWithTheListEmptied) {
   Frame f;
   const std::string a = f.Clip("a.avi");
