@@ -1186,11 +1186,9 @@ TEST(CMainFrame, AFailureThatTheOutputSettingsCanMendPointsToTheOptionsNotToTheC
       std::lock_guard<std::mutex> hold(f.lock);
       f.boxes.clear();
     }
+    // The run may fail before the posted messages are all delivered: its end is waited for.
     f.frame->PostMessage(WM_COMMAND, kStart, 0);
-    kittest::DeliverPosted();
-    ASSERT_EQ(1, f.app->IsProcessing());
-    ASSERT_TRUE(f.WaitUntilIdle());
-    ASSERT_TRUE(kittest::DeliverUntil([&] { return !f.BoxTexts().empty(); }, 60.0));
+    ASSERT_TRUE(kittest::DeliverUntil([&] { return !f.BoxTexts().empty() && f.app->IsProcessing() == 0; }, 180.0));
     const std::string text = f.BoxTexts()[0];
     size_t at = 0;
     for (const std::string& part : c.advice) {
