@@ -152,7 +152,8 @@ void CCustomMotionProfileDlg::OnReset() {
 
 void CCustomMotionProfileDlg::OnTargetWindow() {
   CTargetWindowDlg dialog;
-  dialog.DoModal();
+  if (dialog.DoModal() == -1 && m_App != nullptr)
+    m_App->ShowDialogFailure("the target window dialog", CTargetWindowDlg::IDD);
 }
 
 void CCustomMotionProfileDlg::OnOK() {

@@ -26,6 +26,12 @@ constexpr Size kDvSizes[] = {{720, 576}, {360, 288}, {180, 144}, {90, 72},
 constexpr uint32_t kFilterFamily = 0x102, kCodecFamily = 0x103;
 constexpr uint32_t kStepCreateCompressor = 1, kStepSameAsInput = 4;
 
+// Where the window's output settings are, and what their OK does besides (it sets the batch
+// mode anew, which empties the job's paths).
+constexpr const char* kOptionsMenu = "Settings \u25B8 Options";
+constexpr const char* kAfterOptionsOk =
+    "; OK empties the source and the destination, so choose the source again before Start";
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // What a path that is neither a file nor a folder names, as the source's cause calls it.
@@ -151,12 +157,21 @@ std::string CFailureHint::ForFailure(HRESULT code, const Context& context) {
   const uint32_t family = (c >> 16) & 0xFFF, step = c & 0xFFF;
   if (builder && family == kFilterFamily && step == 1) return ForFilterModule(context.programPath);
   const bool sizeKnown = context.width > 0 && context.height > 0;
-  if (context.outputMode != 0 && sizeKnown && !IsDvSize(context.width, context.height))
-    return "DV takes only the frame sizes 720x576, 360x288, 180x144, 90x72 (PAL) and 720x480, 360x240, 180x120, "
-           "90x60 (NTSC); the source is " + std::to_string(context.width) + "x" + std::to_string(context.height) +
-           ". To write it through a compressor instead, set the output mode to 0:\n  " +
+  if (context.outputMode != 0 && sizeKnown && !IsDvSize(context.width, context.height)) {
+    const std::string sizes =
+        "DV takes only the frame sizes 720x576, 360x288, 180x144, 90x72 (PAL) and 720x480, 360x240, 180x120, "
+        "90x60 (NTSC); the source is " +
+        std::to_string(context.width) + "x" + std::to_string(context.height) + ". ";
+    // The window keeps its settings and writes them at exit: a change made in the store
+    // meanwhile would not reach its next run.
+    if (context.inWindow)
+      return sizes + "To write it through a compressor instead, open " + kOptionsMenu +
+             ", choose AVI Mode on the Options page and the compressor on the AVI Mode Options page, "
+             "and press OK" + kAfterOptionsOk;
+    return sizes + "To write it through a compressor instead, set the output mode to 0:\n  " +
            COptionCheck::SettingCommand(context.programPath, "output mode", 0) +
            "\nand choose a compressor with -compr, e.g. -compr \"MPEG-4 Part 2\" (vantaglide -? lists them)";
+  }
   if (!builder || family != kCodecFamily) return {};
   // "<Same as Input>" fails where the source's codec was looked up or, when the source's
   // type carries no code, where the compressor was made.
@@ -165,9 +180,16 @@ std::string CFailureHint::ForFailure(HRESULT code, const Context& context) {
     const CSourceProbe probe(context.source);
     std::string codec = probe.VideoCodecLongName().empty() ? probe.VideoCodec() : probe.VideoCodecLongName();
     if (!probe.VideoCodec().empty() && codec != probe.VideoCodec()) codec += " (" + probe.VideoCodec() + ")";
-    return "\"<Same as Input>\" keeps the source's codec, " + (codec.empty() ? std::string("unknown") : codec) +
-           ", and no compressor here writes it: choose one with -compr NAME, one of " +
-           NameList(context.compressors, false);
+    const std::string cause = "\"<Same as Input>\" keeps the source's codec, " +
+                              (codec.empty() ? std::string("unknown") : codec) +
+                              ", and no compressor here writes it: ";
+    if (context.inWindow)
+      return cause + "open " + kOptionsMenu +
+             " and on the AVI Mode Options page choose a compressor (one of " +
+             NameList(context.compressors, false) +
+             ") with \"Always Use Favorite Compressor Settings\", or \"Always Ask for Compressor Settings\" "
+             "to choose it at each Start, and press OK" + kAfterOptionsOk;
+    return cause + "choose one with -compr NAME, one of " + NameList(context.compressors, false);
   }
   if (step == kStepCreateCompressor) {
     for (const std::string& name : context.compressors)

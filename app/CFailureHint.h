@@ -22,6 +22,9 @@ class CFailureHint {
     std::vector<std::string> compressors;
     /// The program's own path, to find the module and the tools beside it.
     std::string programPath;
+    /// The failure is shown in the window: the advice names its menus and pages instead of
+    /// the command line's options and the settings store (which the window overwrites at exit).
+    bool inWindow = false;
   };
 
   /// What is wrong with the source file; empty when nothing is seen. A file FFmpeg does not

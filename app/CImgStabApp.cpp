@@ -21,6 +21,7 @@
 #include "CWinApp.h"
 #include "CMainFrame.h"
 #include "CVantaglideFiltergraph.h"
+#include "DialogUnits.h"
 #include "DisplaySettings.h"
 #include "LocalMediaFile.h"
 #include "MessageQueue.h"
@@ -328,8 +329,8 @@ int CImgStabApp::SetLanguage(int id) {
   HMODULE module = path.empty() ? nullptr : LoadLibraryA(path.c_str());
   std::string reason = module || path.empty() ? std::string() : vt::LastLoadError();
   if (module && !vt::ResourcesOfModule(module)) {
-    // A module still loaded from an earlier switch opens again even when its file has gone or
-    // changed since; its menus, dialogs and texts are read from the file, so they must be there.
+    // A loaded module keeps the resources its file held when it was loaded (also when the
+    // file has gone since); one without any would leave the windows without menus and texts.
     struct stat st;
     reason = stat(path.c_str(), &st) != 0 ? std::strerror(errno) : "its resources cannot be read";
     FreeLibrary(module);
@@ -457,7 +458,31 @@ std::string CImgStabApp::MakeDestinationName(const std::string& source) const {
 
 void CImgStabApp::OnAppAbout() {
   CAboutBoxDlg dialog;
-  dialog.DoModal();
+  if (dialog.DoModal() == -1) ShowDialogFailure("the about box", dialog.m_nIDHelp);
+}
+
+UINT CImgStabApp::MissingDialogTemplate(std::initializer_list<UINT> ids) const {
+  for (UINT id : ids)
+    if (!vtui::FindDialogTemplate(AfxGetResourceHandle(), id)) return id;
+  return 0;
+}
+
+void CImgStabApp::ShowDialogFailure(const std::string& what, UINT templateId) const {
+  const HINSTANCE module = AfxGetResourceHandle();
+  std::string why = "its window could not be created";
+  if (!vtui::FindDialogTemplate(module, templateId)) {
+    const std::string path = vt::ModuleFileName(module);
+    const std::string owner = (module ? "the language module " : "the program ") + path;
+    const std::string dialog = "dialog " + std::to_string(templateId);
+    struct stat st;
+    if (vt::ResourcesOfModule(module))
+      why = owner + " has no " + dialog;
+    else if (stat(path.c_str(), &st) != 0)
+      why = "its " + dialog + " could not be read from " + owner + " (" + std::strerror(errno) + ")";
+    else
+      why = "its " + dialog + " could not be read from " + owner + " (its resources cannot be read)";
+  }
+  MessageBoxA(nullptr, (what + " could not be made: " + why).c_str(), nullptr, MB_OK | MB_ICONERROR);
 }
 
 void CImgStabApp::ShowSettingsReport() const {
@@ -501,6 +526,7 @@ HRESULT CImgStabApp::StartProcessing(int runHere) {
   m_Run.dvAviFileType = m_Settings.dvAviFileType;
   m_Run.dvResolution = m_Settings.dvResolution;
   m_Run.dvVideoFormat = m_Settings.dvVideoFormat;
+  m_Run.inWindow = m_Settings.notifyWindow != nullptr && m_Settings.notifyWindow->ShowsInWindow();
   m_RunResult = S_OK;
   m_Settings.stopRequested.store(0);
   if (runHere) return ProcessVideoThread(this);
@@ -555,6 +581,7 @@ CFailureHint::Context CImgStabApp::HintContext() const {
   context.height = job.inputHeight;
   for (size_t i = 0; i < m_Compressors.GetCount(); ++i) context.compressors.push_back(m_Compressors.GetAt(i)->GetName());
   context.programPath = ProgramPath();
+  context.inWindow = m_Run.inWindow;
   return context;
 }
 

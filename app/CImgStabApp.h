@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -89,6 +90,14 @@ class CImgStabApp : public CCmdTarget {
   /// The size of a dialog template's window from the program's own resources, made unseen
   /// and destroyed again: 1 with the size, 0 when the dialog cannot be created.
   int MeasureDialogTemplate(UINT templateId, DLGPROC procedure, LPARAM value, int* width, int* height) const;
+
+  /// The first of the dialog templates ids that the resources in use (the language's module,
+  /// else the program) lack; 0 when all are there.
+  UINT MissingDialogTemplate(std::initializer_list<UINT> ids) const;
+  /// Says in a box that what (a dialog or the options sheet) could not be made, and why: the
+  /// dialog template templateId missing from the resources in use, named with the module's
+  /// path, or its window that could not be created.
+  void ShowDialogFailure(const std::string& what, UINT templateId) const;
 
   void FindLanguageModules();
   /// 1 when the language's resources are now in use, else 0 (after a box that names the
@@ -189,6 +198,8 @@ class CImgStabApp : public CCmdTarget {
     int dvAviFileType = 2;
     int dvResolution = 2012;
     int dvVideoFormat = 2001;
+    /// Its messages are shown in the window (their advice names the window's way).
+    bool inWindow = false;
   };
   /// Written by StartProcessing only, when no run goes on; read by the run and the window.
   RunCopy m_Run;

@@ -672,7 +672,9 @@ void CMainFrame::OnStart() {
       ok = true;
     } else {
       CCompressorDlg dialog(this);
-      ok = dialog.DoModal() == IDOK;
+      const INT_PTR answer = dialog.DoModal();
+      if (answer == -1) app->ShowDialogFailure("the compressor dialog", CCompressorDlg::IDD);
+      ok = answer == IDOK;
     }
   } else if (settings.outputMode == 1) {
     if (job.cropMode == 1) ShowBox(LoadResourceString(strings::kCropWithDv), MB_OK);
@@ -827,7 +829,14 @@ void CMainFrame::OnOptions() {
   sheet.AddPage(&appPage);
   sheet.AddPage(&dvPage);
   sheet.AddPage(&aviPage);
-  sheet.DoModal();
+  CImgStabApp* app = GetImgStabApp();
+  // A sheet whose later page lacks its template would open with that page empty. The pages'
+  // templates: general, DV, AVI.
+  if (const UINT missing = app ? app->MissingDialogTemplate({182, 180, CAVIOptionsPage::IDD}) : 0) {
+    app->ShowDialogFailure("the options sheet", missing);
+    return;
+  }
+  if (sheet.DoModal() == -1 && app) app->ShowDialogFailure("the options sheet", 182);
 }
 
 void CMainFrame::OnWebPage() {
@@ -855,8 +864,11 @@ void CMainFrame::OnCompressorModeFavorite() {
 
 void CMainFrame::OnFavoriteCompressorSettings() {
   CCompressorFavoriteDlg dialog(this);
-  dialog.DoModal();
-  if (CImgStabApp* app = GetImgStabApp()) app->GetSettings().SetCompressorMode(app->GetSettings().compressorMode);
+  const INT_PTR answer = dialog.DoModal();
+  CImgStabApp* app = GetImgStabApp();
+  if (!app) return;
+  if (answer == -1) app->ShowDialogFailure("the favourite compressor dialog", CCompressorDlg::IDD);
+  app->GetSettings().SetCompressorMode(app->GetSettings().compressorMode);
 }
 
 void CMainFrame::OnToggleWorkingDirectory() {

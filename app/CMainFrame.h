@@ -199,6 +199,7 @@ class CMainFrame : public CMediaFrameBaseWnd {
     void PostMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     /// Kept for the frame, which shows it when the run's end arrives.
     void ShowMessage(const std::string& text, UINT type) override;
+    bool ShowsInWindow() const override { return true; }
     /// The kept messages (text and box type), taken out.
     std::vector<std::pair<std::string, UINT>> TakeMessages();
     HWND m_window = nullptr;

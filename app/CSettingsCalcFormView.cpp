@@ -43,7 +43,7 @@ void CSettingsCalcFormView::ApplyEdgeTreatment(int choice) {
   job->motionEstimationMode = kDefaultEstimationMode;
 }
 
-void CSettingsCalcFormView::ApplyMotionCorrection(int choice) {
+bool CSettingsCalcFormView::ApplyMotionCorrection(int choice) {
   CStabilizationJob* job = Job();
   if (choice == kMotionNormal) {
     if (job != nullptr) job->ApplyNormalPreset();
@@ -52,8 +52,21 @@ void CSettingsCalcFormView::ApplyMotionCorrection(int choice) {
   } else if (choice == kMotionCustom) {
     // Its answer does not matter: OK has written the job, Cancel left it as it was.
     CCustomMotionProfileDlg dialog;
-    dialog.DoModal();
+    if (dialog.DoModal() == -1) {
+      if (CImgStabApp* app = GetImgStabApp())
+        app->ShowDialogFailure("the custom motion profile dialog", CCustomMotionProfileDlg::IDD);
+      return false;
+    }
   }
+  return true;
+}
+
+void CSettingsCalcFormView::ChooseMotionCorrection(int choice) {
+  const int previous = m_motionCorrection;
+  m_motionCorrection = choice;
+  if (ApplyMotionCorrection(choice)) return;
+  m_motionCorrection = previous;
+  if (GetSafeHwnd() != nullptr) UpdateData(FALSE);
 }
 
 // The clicks write the job at once; the choice is kept as well, so that the form shows it
@@ -74,23 +87,19 @@ void CSettingsCalcFormView::OnNoEdgeCorrection() {
 }
 
 void CSettingsCalcFormView::OnNormal() {
-  m_motionCorrection = kMotionNormal;
-  ApplyMotionCorrection(kMotionNormal);
+  ChooseMotionCorrection(kMotionNormal);
 }
 
 void CSettingsCalcFormView::OnStrong() {
-  m_motionCorrection = kMotionStrong;
-  ApplyMotionCorrection(kMotionStrong);
+  ChooseMotionCorrection(kMotionStrong);
 }
 
 void CSettingsCalcFormView::OnCustom() {
-  m_motionCorrection = kMotionCustom;
-  ApplyMotionCorrection(kMotionCustom);
+  ChooseMotionCorrection(kMotionCustom);
 }
 
 void CSettingsCalcFormView::SetMotionCorrection(int choice) {
   if (GetSafeHwnd() != nullptr && !UpdateData(TRUE)) return;
-  m_motionCorrection = choice;
-  ApplyMotionCorrection(choice);
+  ChooseMotionCorrection(choice);
   if (GetSafeHwnd() != nullptr) UpdateData(FALSE);
 }

@@ -51,8 +51,12 @@ class CSettingsCalcFormView : public CImgBaseFormView {
   /// The edge treatment into the job: zoom, crop or neither, never filled edges, and the
   /// default interpolation mode.
   static void ApplyEdgeTreatment(int choice);
-  /// The motion correction into the job (the dialog for the custom one).
-  static void ApplyMotionCorrection(int choice);
+  /// The motion correction into the job (the dialog for the custom one); false when the
+  /// dialog could not be made, which a box has said.
+  static bool ApplyMotionCorrection(int choice);
+  /// Makes choice the motion correction; one that could not be applied gives the radios back
+  /// the choice before it, so that no radio stands for a dialog that never opened.
+  void ChooseMotionCorrection(int choice);
 
   int m_motionCorrection = kMotionNormal;
   int m_edgeTreatment = kEdgeZoom;

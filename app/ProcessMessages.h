@@ -29,4 +29,8 @@ class CProcessObserver {
   virtual void ShowMessage(const std::string& text, UINT type) {
     MessageBoxA(nullptr, text.c_str(), nullptr, type);
   }
+  /// True when the messages are shown in the program's window: what they advise is then done
+  /// in its menus and dialogs, not with options of the command line or the settings store,
+  /// which the window overwrites with its own at exit.
+  virtual bool ShowsInWindow() const { return false; }
 };

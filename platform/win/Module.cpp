@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ModuleResources.h"
+
 namespace {
 
 thread_local std::string t_loadError;
@@ -55,12 +57,16 @@ HMODULE LoadLibraryA(LPCSTR path) {
   if (!handle) {
     const char* error = dlerror();
     t_loadError = error ? error : "cannot open module";
+    return nullptr;
   }
+  // Its resources are read now and kept while it is loaded, as its image holds them.
+  vt::KeepLoadedModuleResources(static_cast<HMODULE>(handle));
   return static_cast<HMODULE>(handle);
 }
 
 BOOL FreeLibrary(HMODULE module) {
   if (!module || module == ProgramHandle()) return FALSE;
+  vt::ReleaseLoadedModuleResources(module);
   return dlclose(module) == 0 ? TRUE : FALSE;
 }
 

@@ -622,7 +622,54 @@ bool ReadModuleResources(const std::string& path, ModuleResources* out) {
   return true;
 }
 
+namespace {
+
+/// A module opened by LoadLibraryA: its resources as they were when it was first loaded, and
+/// how many of its loads FreeLibrary has yet to match.
+struct LoadedModule {
+  std::shared_ptr<const ModuleResources> resources;
+  int loads = 0;
+};
+
+std::mutex g_loadedLock;
+std::map<HMODULE, LoadedModule>& Loaded() {
+  static auto* loaded = new std::map<HMODULE, LoadedModule>;
+  return *loaded;
+}
+
+}  // namespace
+
+void KeepLoadedModuleResources(HMODULE module) {
+  if (!module) return;
+  {
+    std::lock_guard<std::mutex> guard(g_loadedLock);
+    auto it = Loaded().find(module);
+    if (it != Loaded().end()) {
+      // Loaded again while still loaded: the loader gave the same image, resources included.
+      ++it->second.loads;
+      return;
+    }
+  }
+  // Read outside the lock (the file cache has its own); the modules are small.
+  std::shared_ptr<const ModuleResources> resources = ResourcesOfFile(ModuleFileName(module));
+  std::lock_guard<std::mutex> guard(g_loadedLock);
+  LoadedModule& entry = Loaded()[module];
+  if (entry.loads++ == 0) entry.resources = std::move(resources);
+}
+
+void ReleaseLoadedModuleResources(HMODULE module) {
+  std::lock_guard<std::mutex> guard(g_loadedLock);
+  auto it = Loaded().find(module);
+  // Blocks handed out by FindResource keep their resources alive on their own.
+  if (it != Loaded().end() && --it->second.loads <= 0) Loaded().erase(it);
+}
+
 std::shared_ptr<const ModuleResources> ResourcesOfModule(HINSTANCE module) {
+  if (module) {
+    std::lock_guard<std::mutex> guard(g_loadedLock);
+    auto it = Loaded().find(module);
+    if (it != Loaded().end() && it->second.resources) return it->second.resources;
+  }
   return ResourcesOfFile(ModuleFileName(module));
 }
 

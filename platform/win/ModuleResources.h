@@ -218,8 +218,15 @@ bool ParseResourceScript(const std::string& text, ModuleResources* out, std::str
 bool ReadModuleResources(const std::string& path, ModuleResources* out);
 
 /// The parsed resources of a module (null: the program), shared and never freed while the
-/// process runs, so pointers into them stay valid; null when the module has none.
+/// process runs, so pointers into them stay valid; null when the module has none. A module
+/// loaded by LoadLibraryA answers with the resources its file held when it was loaded, as a
+/// loaded module's image holds them: its file may be removed or replaced meanwhile.
 std::shared_ptr<const ModuleResources> ResourcesOfModule(HINSTANCE module);
+
+/// LoadLibraryA's part: the resources of the module it opened are kept in memory until
+/// FreeLibrary has matched each of its loads (ReleaseLoadedModuleResources).
+void KeepLoadedModuleResources(HMODULE module);
+void ReleaseLoadedModuleResources(HMODULE module);
 
 /// A string of the module's table without length limit; false when missing.
 bool LoadModuleString(HINSTANCE module, UINT id, std::string* text);

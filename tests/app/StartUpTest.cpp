@@ -81,17 +81,9 @@ TEST(StartUp, ALanguageModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
   EXPECT_EQ("Could not build filter graph!", app.LoadAppString(174));
 }
 
-TEST(StartUp, AModuleStillLoadedFromAnEarlierSwitchIsNotTakenOnceItsFileWentOrChanged) {
-  const struct {
-    const char* what;
-    bool replaced;
-    const char* reason;
-  } cases[] = {
-      {"removed", false, "No such file or directory"},
-      {"replaced by a file that is no module", true, "its resources cannot be read"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+TEST(StartUp, AModuleStillLoadedFromAnEarlierSwitchIsTakenWithWhatItsFileHeldWhenItWentOrChanged) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced by a file that is no module" : "removed");
     TempDir dir;
     const std::string module = dir.file("VaGerman.dll");
     std::filesystem::copy_file(std::string(VT_TEST_LANGUAGE_DIR) + "/VaGerman.dll", module);
@@ -102,14 +94,12 @@ TEST(StartUp, AModuleStillLoadedFromAnEarlierSwitchIsNotTakenOnceItsFileWentOrCh
     ASSERT_EQ(1, app.SetLanguage(1031));
     ASSERT_EQ(1, app.SetLanguage(1033));
     std::filesystem::remove(module);
-    if (c.replaced) std::ofstream(module) << "not a module\n";
+    if (replaced) std::ofstream(module) << "not a module\n";
     CapturedMessages messages;
-    EXPECT_EQ(0, app.SetLanguage(1031));
-    EXPECT_EQ(std::vector<std::string>{"the language module " + module + " could not be loaded (" + c.reason +
-                                       "): the interface stays in English"},
-              CapturedMessages::Texts());
-    EXPECT_EQ(1033, app.GetSettings().language);
-    EXPECT_EQ("Could not build filter graph!", app.LoadAppString(174));
+    EXPECT_EQ(1, app.SetLanguage(1031));
+    EXPECT_TRUE(CapturedMessages::Texts().empty());
+    EXPECT_EQ(1031, app.GetSettings().language);
+    EXPECT_EQ("Filtergraph konnte nicht erstellt werden!", app.LoadAppString(174));
   }
 }
 

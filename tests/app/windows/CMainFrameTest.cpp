@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -39,6 +40,7 @@
 #include "StandInPrograms.h"
 #include "CAboutBoxDlg.h"
 #include "CCompressorDlg.h"
+#include "CCustomMotionProfileDlg.h"
 #include "CImgStabApp.h"
 #include "CInfoFiltergraph.h"
 #include "CMainFrame.h"
@@ -1129,6 +1131,78 @@ TEST(CMainFrame, AFailedRunKeepsWhatStoodAtTheDestinationAndSaysSo) {
   }
 }
 
+TEST(CMainFrame, AFailureThatTheOutputSettingsCanMendPointsToTheOptionsNotToTheCommandLine) {
+  // The window keeps its settings and writes them at exit: a command that changes the store
+  // meanwhile, or an option of the command line, would not reach its next Start.
+  const struct {
+    const char* what;
+    DWORD outputMode;
+    int compressorMode;
+    cliptest::ClipSpec clip;
+    std::vector<std::string> advice;
+  } cases[] = {
+      {"DV output of a source of another size", 1, 2,
+       [] {
+         cliptest::ClipSpec park;  // the size of the park clip
+         park.width = 480;
+         park.height = 360;
+         park.frames = 6;
+         return park;
+       }(),
+       {"DV takes only the frame sizes 720x576", "the source is 480x360",
+        "To write it through a compressor instead, open Settings \u25B8 Options, choose AVI Mode on the "
+        "Options page and the compressor on the AVI Mode Options page, and press OK; OK empties the source "
+        "and the destination, so choose the source again before Start"}},
+      {"the source's compressor for a codec no compressor writes", 0, 2,
+       [] {
+         cliptest::ClipSpec mpeg2;
+         mpeg2.format = "matroska";
+         mpeg2.video = AV_CODEC_ID_MPEG2VIDEO;
+         mpeg2.frames = 6;
+         return mpeg2;
+       }(),
+       {"\"<Same as Input>\" keeps the source's codec, MPEG-2 video",
+        "open Settings \u25B8 Options and on the AVI Mode Options page choose a compressor (one of ",
+        "\"MPEG-4 Part 2\"",
+        ") with \"Always Use Favorite Compressor Settings\", or \"Always Ask for Compressor Settings\" to "
+        "choose it at each Start, and press OK; OK empties the source and the destination"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    f.Settings().outputMode = static_cast<int>(c.outputMode);
+    f.Settings().SetCompressorMode(c.compressorMode);
+    const std::string source = f.dir + "/park" + (c.clip.format == "avi" ? ".avi" : ".mkv");
+    ASSERT_TRUE(cliptest::MakeClip(source, c.clip));
+    // File > Open Source Video, then Start, each through the window's message loop.
+    vtui::SetFileDialogHook([&](bool, std::vector<std::string>* chosen) {
+      *chosen = {source};
+      return true;
+    });
+    f.frame->PostMessage(WM_COMMAND, kOpenSource, 0);
+    kittest::DeliverPosted();
+    ASSERT_EQ(source, f.Job().source);
+    {
+      std::lock_guard<std::mutex> hold(f.lock);
+      f.boxes.clear();
+    }
+    // The run may fail before the posted messages are all delivered: its end is waited for.
+    f.frame->PostMessage(WM_COMMAND, kStart, 0);
+    ASSERT_TRUE(kittest::DeliverUntil([&] { return !f.BoxTexts().empty() && f.app->IsProcessing() == 0; }, 180.0));
+    const std::string text = f.BoxTexts()[0];
+    size_t at = 0;
+    for (const std::string& part : c.advice) {
+      at = text.find(part, at);
+      ASSERT_NE(std::string::npos, at) << part << "\n" << text;
+    }
+    for (const char* commandLine : {"reg add", " add \"HKCU", "REG_DWORD", "-compr", "vantaglide -?"})
+      EXPECT_EQ(std::string::npos, text.find(commandLine)) << commandLine << "\n" << text;
+    // The failure's own message and code follow the advice, as they do on the command line.
+    EXPECT_NE(std::string::npos, text.find("\n(Error e10", at)) << text;
+    EXPECT_EQ("Failed: " + source.substr(source.rfind('/') + 1), f.frame->GetStatusWnd()->GetOutcome());
+  }
+}
+
 TEST(CMainFrame, ABatchRunsTheChosenFilesLastChosenFirstAndEndsWithTheListEmptied) {
   Frame f;
   const std::string a = f.Clip("a.avi");
@@ -1928,27 +2002,166 @@ std::vector<std::string> InterfaceTexts(Frame& f) {
   return texts;
 }
 
-TEST(CMainFrame, ALanguageWhoseModuleWentAfterARoundTripSaysSoAndKeepsTheInterface) {
+TEST(CMainFrame, ALanguageWhoseModuleWentAfterARoundTripIsTakenAgainWhole) {
   Frame f(false);
   const std::string module = StartWithACopyOfTheGermanModule(f);
   // German, then English: the German module stays loaded, as it does after a switch back.
   f.Command(kGerman);
+  const std::vector<std::string> german = InterfaceTexts(f);
   f.Command(kEnglish);
   ASSERT_TRUE(f.BoxTexts().empty());
   ASSERT_EQ(1033, f.Settings().language);
-  const std::vector<std::string> shown = InterfaceTexts(f);
-  for (const std::string& text : shown) EXPECT_FALSE(text.empty());
-  // Removed while the program runs, it is not taken again.
+  // Removed while the program runs: the module still loaded keeps what its file held.
   std::filesystem::remove(module);
   f.Command(kGerman);
-  ASSERT_EQ(1u, f.BoxTexts().size());
-  EXPECT_EQ("the language module " + module +
-                " could not be loaded (No such file or directory): the interface stays in English",
-            f.BoxTexts()[0]);
-  EXPECT_EQ(shown, InterfaceTexts(f));
-  EXPECT_EQ(1033, f.Settings().language);
-  EXPECT_EQ(1, f.Update(kEnglish).checked);
-  EXPECT_EQ(0, f.Update(kGerman).checked);
+  EXPECT_TRUE(f.BoxTexts().empty());
+  EXPECT_EQ(german, InterfaceTexts(f));
+  for (const std::string& text : InterfaceTexts(f)) EXPECT_FALSE(text.empty());
+  EXPECT_EQ("&Datei", MenuText(f.frame->GetMenu(), 0));
+  EXPECT_EQ(1031, f.Settings().language);
+  EXPECT_EQ(1, f.Update(kGerman).checked);
+}
+
+/// Runs use when a window of class Window shows, from inside the modal loop that the caller
+/// starts next; a window left open is cancelled. Seen says whether it showed.
+template <class Window>
+class ShownWatch {
+public:
+  explicit ShownWatch(std::function<void(Window&)> use = nullptr) : m_use(std::move(use)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      Window* window = RunningWindow<Window>();
+      if (!window) return;
+      m_timer.stop();
+      m_seen = true;
+      if (m_use) m_use(*window);
+      if (window->m_hWnd && window->IsWindowVisible()) window->EndDialog(IDCANCEL);
+    });
+    m_timer.start(10);
+  }
+  bool Seen() const { return m_seen; }
+
+private:
+  std::function<void(Window&)> m_use;
+  QTimer m_timer;
+  bool m_seen = false;
+};
+
+/// Chooses the item at position of the menu bar's popup at menu, as a click does.
+bool ChooseMenuItem(CMainFrame* frame, int menu, int position) {
+  QMenu* popup = OpenMenu(frame, menu);
+  QAction* item = popup ? ItemAt(popup, position) : nullptr;
+  if (!item) return false;
+  popup->hide();
+  item->trigger();
+  return true;
+}
+
+/// The stabilization settings form's radio button of that id.
+CButton* CalcRadio(Frame& f, int id) {
+  CSettingsCalcFormView* form = f.frame->GetSettingsCalcView()->GetForm();
+  return form ? static_cast<CButton*>(form->GetDlgItem(id)) : nullptr;
+}
+
+/// A click of the mouse on a radio button.
+void ClickRadio(CButton& radio) {
+  kittest::Click(radio, 5, 5);
+  kittest::DeliverPosted();
+}
+
+TEST(CMainFrame, ALanguageModuleRemovedWhileItsLanguageIsShownKeepsTheWindowWhole) {
+  Frame f(false);
+  const std::string module = StartWithACopyOfTheGermanModule(f);
+  f.frame->SetSourceVideo(f.Clip("german.avi"));
+  // Settings > Language > German, through the window's message loop; then the file goes.
+  f.frame->PostMessage(WM_COMMAND, kGerman, 0);
+  kittest::DeliverPosted();
+  ASSERT_EQ(1031, f.Settings().language);
+  std::filesystem::remove(module);
+  // The button bar's labels, the menu and the forms, in German.
+  const std::vector<std::string> texts = InterfaceTexts(f);
+  for (const std::string& text : texts) EXPECT_FALSE(text.empty());
+  EXPECT_EQ("&Datei", texts[0]);
+  f.frame->GetButtonBar()->RedrawWindow();
+  kittest::DeliverPosted();
+  EXPECT_EQ(texts, InterfaceTexts(f));
+  // Einstellungen > Optionen: the sheet with its three pages, each of which shows.
+  int pagesShown = 0;
+  {
+    ShownWatch<CPropertySheet> watch([&](CPropertySheet& sheet) {
+      for (int i = 0; i < sheet.GetPageCount(); ++i)
+        if (sheet.SetActivePage(i) && sheet.GetPage(i)->m_hWnd && sheet.GetPage(i)->IsWindowVisible())
+          ++pagesShown;
+    });
+    ASSERT_TRUE(ChooseMenuItem(f.frame, 3, 2));
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return watch.Seen(); }, 60.0));
+  }
+  EXPECT_EQ(3, pagesShown);
+  // Hilfe > Über Vantaglide.
+  {
+    ShownWatch<CAboutBoxDlg> watch;
+    ASSERT_TRUE(ChooseMenuItem(f.frame, 5, 4));
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return watch.Seen(); }, 60.0));
+  }
+  // "Eigene Einstellungen": the custom motion profile dialog opens.
+  CButton* custom = CalcRadio(f, CSettingsCalcFormView::kCustom);
+  ASSERT_NE(nullptr, custom);
+  {
+    ShownWatch<CCustomMotionProfileDlg> watch;
+    ClickRadio(*custom);
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return watch.Seen(); }, 60.0));
+  }
+  EXPECT_EQ(BST_CHECKED, custom->GetCheck());
+  EXPECT_TRUE(f.BoxTexts().empty()) << f.BoxTexts()[0];
+}
+
+TEST(CMainFrame, ADialogTheLanguageModuleLacksIsNamedWithTheModuleAndNothingStandsForIt) {
+  Frame f(false);
+  const std::string folder = f.dir + "/program";
+  std::filesystem::create_directory(folder);
+  const std::string module = folder + "/VaGerman.dll";
+  std::filesystem::copy_file(VT_TEST_PARTIAL_LANGUAGE_PATH, module);
+  f.app->SetProgramPath(folder + "/vantaglide");
+  f.app->FindLanguageModules();
+  f.Create();
+  f.frame->SetSourceVideo(f.Clip("partial.avi"));
+  f.frame->PostMessage(WM_COMMAND, kGerman, 0);
+  kittest::DeliverPosted();
+  ASSERT_EQ(1031, f.Settings().language);
+  ASSERT_TRUE(f.BoxTexts().empty());
+  const std::string lacks =
+      ": the language module " + std::filesystem::canonical(module).string() + " has no dialog ";
+  // Hilfe > Über Vantaglide, Einstellungen > Optionen (its AVI page is missing).
+  ShownWatch<CAboutBoxDlg> about;
+  ShownWatch<CPropertySheet> sheet;
+  ASSERT_TRUE(ChooseMenuItem(f.frame, 5, 4));
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 1; }, 60.0));
+  ASSERT_TRUE(ChooseMenuItem(f.frame, 3, 2));
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 2; }, 60.0));
+  // "Eigene Einstellungen": the radio goes back to the choice before it.
+  CButton* custom = CalcRadio(f, CSettingsCalcFormView::kCustom);
+  CButton* normal = CalcRadio(f, CSettingsCalcFormView::kNormal);
+  ASSERT_NE(nullptr, custom);
+  ASSERT_NE(nullptr, normal);
+  ASSERT_EQ(BST_CHECKED, normal->GetCheck());
+  ClickRadio(*custom);
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 3; }, 60.0));
+  EXPECT_EQ(BST_UNCHECKED, custom->GetCheck());
+  EXPECT_EQ(BST_CHECKED, normal->GetCheck());
+  EXPECT_EQ(CSettingsCalcFormView::kMotionNormal,
+            f.frame->GetSettingsCalcView()->GetForm()->GetMotionCorrection());
+  // Start in AVI mode that asks for the compressor: nothing starts.
+  f.Settings().outputMode = 0;
+  f.Settings().SetCompressorMode(0);
+  f.frame->PostMessage(WM_COMMAND, kStart, 0);
+  ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() >= 4; }, 60.0));
+  EXPECT_EQ(0, f.app->IsProcessing());
+  EXPECT_EQ((std::vector<std::string>{"the about box could not be made" + lacks + "100",
+                                      "the options sheet could not be made" + lacks + "181",
+                                      "the custom motion profile dialog could not be made" + lacks + "154",
+                                      "the compressor dialog could not be made" + lacks + "151"}),
+            f.BoxTexts());
+  EXPECT_FALSE(about.Seen());
+  EXPECT_FALSE(sheet.Seen());
 }
 
 TEST(CMainFrame, SnapshotWithAClipLoaded) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +79,34 @@ TEST(Module, StringTableOfAModule) {
   // The program itself carries no string table.
   EXPECT_EQ(0, LoadStringA(nullptr, 100, text, sizeof text));
   FreeLibrary(module);
+}
+
+TEST(Module, ALoadedModuleKeepsItsResourcesWhenItsFileIsRemovedOrReplaced) {
+  const struct {
+    const char* what;
+    bool replaced;
+  } cases[] = {{"removed", false}, {"replaced by a file that is no module", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string copy = dir.file("copy.so");
+    std::filesystem::copy_file(VT_TEST_FILTERS_PATH, copy);
+    HMODULE module = LoadLibraryA(copy.c_str());
+    ASSERT_NE(nullptr, module);
+    std::filesystem::remove(copy);
+    if (c.replaced) std::ofstream(copy) << "not a module\n";
+    // Loaded once more while still loaded: the same module, and one FreeLibrary leaves it loaded.
+    HMODULE again = LoadLibraryA(copy.c_str());
+    EXPECT_EQ(module, again);
+    if (again) FreeLibrary(again);
+    char text[64];
+    EXPECT_EQ(17, LoadStringA(module, 101, text, sizeof text));
+    EXPECT_STREQ("Line one\nline two", text);
+    HRSRC bitmap = FindResource(module, MAKEINTRESOURCE(7), RT_BITMAP);
+    ASSERT_NE(nullptr, bitmap);
+    EXPECT_EQ(40u + 64 + 8, SizeofResource(module, bitmap));
+    FreeLibrary(module);
+  }
 }
 
 TEST(ResourceScript, ParsesEveryKeywordAndRefusesBadLines) {
