@@ -153,6 +153,19 @@ for ((task = first; task <= last; ++task)); do
 done
 SBATCH
 chmod +x "$work/bin/sbatch"
+members() {  # members PGID [NAME]: the pids of a process group (its processes named NAME)
+  local stat pid rest group name
+  for stat in /proc/[0-9]*/stat; do
+    read -r rest 2>/dev/null <"$stat" || continue
+    pid=${stat#/proc/} pid=${pid%/stat}
+    rest=${rest##*) } rest=${rest#* } rest=${rest#* } group=${rest%% *}  # state, parent, group
+    [ "$group" = "$1" ] || continue
+    if [ $# -ge 2 ]; then
+      read -r name 2>/dev/null <"/proc/$pid/comm" && [ "$name" = "$2" ] || continue
+    fi
+    echo "$pid"
+  done
+}
 # scancel or the time limit of a task (JOB_TASK, in the submitting folder) as Slurm does it:
 # with cgroup tracking TERM (after CONT) to the step's first process only, with linuxproc
 # tracking to every process of the step.
@@ -164,7 +177,7 @@ cancel() {  # cancel cgroup|linuxproc JOB_TASK
     kill -CONT "$first"
     kill -TERM "$first"
   else
-    for pid in $(pgrep -g "$first"); do
+    for pid in $(members "$first"); do
       kill -CONT "$pid"
       kill -TERM "$pid"
     done
@@ -452,7 +465,7 @@ for tool in sed awk; do
   set +m
   # While the tool reads the list, else (on a machine fast enough) as vantaglide runs.
   end=$((SECONDS + 120))
-  until pgrep -g "$task" -x "$tool" >/dev/null || [ -n "$(ls "big-$tool/marks")" ] || [ "$SECONDS" -ge "$end" ]; do
+  until [ -n "$(members "$task" "$tool")" ] || [ -n "$(ls "big-$tool/marks")" ] || [ "$SECONDS" -ge "$end" ]; do
     sleep 0.01
   done
   kill -TERM -- "-$task"
