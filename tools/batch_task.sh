@@ -89,7 +89,7 @@ store_dir="" lock_fd="" line="" here="" out="" same=""
 # (Ctrl-C, Slurm's linuxproc tracking) cannot kill one half-way (the script notes the stop and
 # acts on it after); one killed before it could ignore them (its process just made) runs again.
 killed_by_stop() { [ "$1" -eq 129 ] || [ "$1" -eq 130 ] || [ "$1" -eq 143 ]; }
-steady() {  # steady COMMAND...
+run_to_end() {  # run_to_end COMMAND...
   local status
   while :; do
     (trap '' TERM INT HUP; "$@")
@@ -109,7 +109,7 @@ capture() {  # capture NAME COMMAND...: NAME is set to what COMMAND prints
 }
 
 clean_up() {
-  [ -z "$store_dir" ] || steady rm -rf -- "$store_dir"
+  [ -z "$store_dir" ] || run_to_end rm -rf -- "$store_dir"
   store_dir=""
   [ -z "$lock_fd" ] || exec {lock_fd}>&-
   lock_fd=""
@@ -162,7 +162,7 @@ if [ -n "${VG_BATCH_OUT:-}" ]; then
 else
   capture out dirname -- "$source" || end 2
 fi
-steady mkdir -p -- "$out" || end 2
+run_to_end mkdir -p -- "$out" || end 2
 # Lines whose sources share a name would share a destination: each gets its index.
 stem=${name%.*}
 same_names() {
@@ -217,16 +217,16 @@ if [ -n "${VG_BATCH_STORE:-}" ]; then
   tmp=${TMPDIR:-/tmp}
   for folder in "$tmp"/vgstore.*; do
     [ -f "$folder/lock" ] || continue
-    steady flock -n "$folder/lock" rm -rf -- "$folder" 2>/dev/null
+    run_to_end flock -n "$folder/lock" rm -rf -- "$folder" 2>/dev/null
   done
   capture store_dir mktemp -d "$tmp/vgstore.XXXXXX" || finish 2
   # The lock file appears already locked, so that no other task takes it for a killed one's.
   exec {lock_fd}>"$store_dir/lock.new"
-  steady flock -n "$lock_fd" && steady mv -- "$store_dir/lock.new" "$store_dir/lock" || finish 2
+  run_to_end flock -n "$lock_fd" && run_to_end mv -- "$store_dir/lock.new" "$store_dir/lock" || finish 2
   # The log beside a store holds writes not yet folded into it.
-  steady cp -- "$store" "$store_dir/registry.sqlite3" || finish 2
+  run_to_end cp -- "$store" "$store_dir/registry.sqlite3" || finish 2
   if [ -e "$store-wal" ]; then
-    steady cp -- "$store-wal" "$store_dir/registry.sqlite3-wal" || finish 2
+    run_to_end cp -- "$store-wal" "$store_dir/registry.sqlite3-wal" || finish 2
   fi
   export VT_REGISTRY=$store_dir/registry.sqlite3
 fi
