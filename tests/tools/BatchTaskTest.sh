@@ -14,7 +14,7 @@ program=$1 regsvr=$2 module=$3
 script=$(cd "$(dirname "$0")/../.." && pwd)/tools/batch_task.sh
 checkout=$(dirname "$(dirname "$script")")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgbatch.XXXXXX")
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 failures=0
 check() {  # check NAME EXPECTED ACTUAL
   if [ "$2" != "$3" ]; then
