@@ -44,8 +44,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 extern "C" void OnSignal(int number, siginfo_t* info, void*) {
   int first = 0;
   if (!g_interrupted.compare_exchange_strong(first, number)) {
-    // The parent (a batch script) sending the signal of the stop under way repeats it.
-    if (g_parentRepeatsStop.load() && number == first && info && info->si_code == SI_USER &&
+    // The parent (a batch script) sending the signal of the stop under way repeats it. A
+    // parent outside the program's PID namespace is 0, as is every sender from outside.
+    if (g_parentRepeatsStop.load() && number == first && info && info->si_code == SI_USER && info->si_pid != 0 &&
         info->si_pid == getppid())
       return;
     // Any other second stop signal ends the program at once, by that signal (its exit
@@ -56,6 +57,9 @@ extern "C" void OnSignal(int number, siginfo_t* info, void*) {
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(number, &fallback, nullptr);
+    // The first process of a PID namespace (a container's) is spared a signal's default
+    // action, even its own: it ends with the status a shell gives for the signal.
+    if (getpid() == 1) _exit(128 + number);
     // Blocked until this handler returns, then delivered.
     raise(number);
     errno = saved;

@@ -10,8 +10,9 @@
 #   VG_BATCH_OUT   the folder of the outputs and of the results (default: the source's folder)
 #   VG_BATCH_STORE a prepared registry store (the module registered, the settings set) that the
 #                  task copies into a temporary folder of its own and runs on; the folder goes
-#                  when the task ends, is cancelled or runs out of time. A store may be shared
-#                  by the processes of one machine only, so tasks on several machines need it.
+#                  when the task ends or is stopped, and a later task removes the folder of a
+#                  task that was killed. A store may be shared by the processes of one machine
+#                  only, so tasks on several machines need it.
 #   VT_REGISTRY    without VG_BATCH_STORE: the registry store the run uses
 # The destination is NAME_steady.avi for the source NAME.EXT, or NAME_steady-INDEX.avi when
 # another line of the list has a source of the same NAME (day1/a.mp4 and day2/a.mp4, a.mp4
@@ -20,7 +21,8 @@
 # results are VG_BATCH_OUT/results-JOBID.tsv in a Slurm job array ($SLURM_ARRAY_JOB_ID: a
 # fresh file for each submission), else VG_BATCH_OUT/results.tsv. A task refused for its own
 # call records its line with status 2 when it knows the line's source (a store that cannot be
-# read). The script exits with vantaglide's status (2 for a wrong call of its own).
+# read or is no registry store). An empty line of the list is no file: its task records
+# nothing. The script exits with vantaglide's status (2 for a wrong call of its own).
 #
 # A stop signal (TERM, INT, HUP) to the script is passed on to vantaglide, which stops cleanly
 # (status 130, no destination left, an older one kept); the task then records its line, names
@@ -28,9 +30,10 @@
 # that a calling shell's loop stops too (Ctrl-C). When the signal reaches the script and
 # vantaglide at once (a process group's signal, Ctrl-C in a terminal), vantaglide takes the
 # script's copy for the same stop. A task stopped before vantaglide ran records 128 + the
-# signal's number (143 for TERM). In a Slurm task (SLURM_JOB_ID set) the script also stops as
-# for a TERM when its parent, the batch shell that runs the --wrap line, ends: with cgroup
-# process tracking Slurm signals only that shell (scancel, the time limit).
+# signal's number (143 for TERM); a run that completed or failed as the stop came records its
+# own status. With Slurm the --wrap line starts with exec, so that the script is the batch
+# step's first process: with cgroup process tracking Slurm signals only that process
+# (scancel, the time limit) and kills the rest of the step once it has ended.
 #
 # With Slurm, from any folder, the script named by its full path (sbatch runs a copy of a
 # script it is given, away from the checkout, so it is given through --wrap):
@@ -41,68 +44,91 @@
 #   ls "$PWD"/videos/*.mp4 > list.txt
 #   sbatch --array=1-"$(wc -l < list.txt)" \
 #     --export=ALL,VG_BATCH_OUT="$PWD/steady",VG_BATCH_STORE="$store" \
-#     --wrap "'$checkout/tools/batch_task.sh' list.txt -compr 'MPEG-4 Part 2'"
+#     --wrap "exec '$checkout/tools/batch_task.sh' list.txt -compr 'MPEG-4 Part 2'"
 #   # once the array has ended, the files of the list that did not complete (failed, stopped
-#   # or never ran), by line number:
-#   cat steady/results*.tsv 2>/dev/null | awk -F'\t' '$2 == 0 { ok[$1 FS $3] }
-#     END { while ((getline s < "list.txt") > 0) if (!((++n FS s) in ok)) print n FS s }'
+#   # or never ran), by line number (the results in steady/ taken to be of this list):
+#   cat steady/results*.tsv 2>/dev/null | awk -F'\t' 'BEGIN { while ((getline s < "list.txt") > 0) l[++n] = s }
+#     $2 == 0 && index($0, $1 FS 0 FS l[$1] FS) == 1 { ok[$1] } END { for (i = 1; i <= n; i++) if (l[i] != "" && !(i in ok)) print i FS l[i] }'
 # Slurm refuses an array index above its MaxArraySize less one (1000 by default; see
 # `scontrol show config | grep MaxArraySize`), so a longer list goes in arrays of 1000 tasks,
 # each task given its line of the whole list (each array has a results file of its own):
 #   lines=$(wc -l < list.txt)
 #   for ((first = 0; first < lines; first += 1000)); do
 #     sbatch --array=1-"$((lines - first < 1000 ? lines - first : 1000))" --export=... \
-#       --wrap "'$checkout/tools/batch_task.sh' list.txt \$((SLURM_ARRAY_TASK_ID + $first)) ..."
+#       --wrap "exec '$checkout/tools/batch_task.sh' list.txt \$((SLURM_ARRAY_TASK_ID + $first)) ..."
 #   done
-set -uo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-usage() {
-  echo "usage: $0 LIST [INDEX] [VANTAGLIDE OPTION...] (INDEX from 1, else \$SLURM_ARRAY_TASK_ID)" >&2
-  exit 2
-}
-# A stop signal is noted and passed on to vantaglide once it runs; the script waits for
-# vantaglide in the background, so the trap is taken at once.
-stopped="" stop_status=0 child="" passed=""
+
+# A stop signal is noted from the first line on and acted on where the task stands; it is
+# passed on to vantaglide once that runs (the script waits for it in the background, so the
+# trap is taken at once). Descriptor 9 opens when a stop comes: the process that starts
+# vantaglide looks for it once it takes INT itself (a background job of a shell begins with
+# INT ignored, and an INT passed on before then would be lost), under the script's pid as
+# /proc names it (not $$ in a PID namespace that has its parent's /proc).
+stopped="" stop_status=0 child="" passed="" own_pid=$$
 pass_on() {
   [ -n "$stopped" ] && [ -n "$child" ] && [ -z "$passed" ] || return 0
   passed=1
   kill -s "$stopped" "$child" 2>/dev/null
 }
 stop() {  # stop SIGNAL STATUS
-  [ -n "$stopped" ] || stopped=$1 stop_status=$2
+  if [ -z "$stopped" ]; then
+    stopped=$1 stop_status=$2
+    exec 9</dev/null
+  fi
   pass_on
 }
+exec 9>&-
 trap 'stop TERM 143' TERM
 trap 'stop INT 130' INT
 trap 'stop HUP 129' HUP
-store_dir="" watcher=""
+read -r own_pid _ </proc/self/stat 2>/dev/null
+set -uo pipefail
+store_dir="" lock_fd="" line="" here="" out="" same=""
+
+# The tools run with the stop signals ignored, so that a signal to the task's process group
+# (Ctrl-C, Slurm's linuxproc tracking) cannot kill one half-way (the script notes the stop and
+# acts on it after); one killed before it could ignore them (its process just made) runs again.
+killed_by_stop() { [ "$1" -eq 129 ] || [ "$1" -eq 130 ] || [ "$1" -eq 143 ]; }
+run_to_end() {  # run_to_end COMMAND...
+  local status
+  while :; do
+    (trap '' TERM INT HUP; "$@")
+    status=$?
+    killed_by_stop "$status" || return "$status"
+  done
+}
+capture() {  # capture NAME COMMAND...: NAME is set to what COMMAND prints
+  local output status
+  while :; do
+    output=$(trap '' TERM INT HUP; "${@:2}")
+    status=$?
+    killed_by_stop "$status" || break
+  done
+  printf -v "$1" '%s' "$output"
+  return "$status"
+}
+
 clean_up() {
-  [ -z "$store_dir" ] || rm -rf "$store_dir"
+  [ -z "$store_dir" ] || run_to_end rm -rf -- "$store_dir"
   store_dir=""
-  [ -z "$watcher" ] || kill "$watcher" 2>/dev/null
-  watcher=""
+  [ -z "$lock_fd" ] || exec {lock_fd}>&-
+  lock_fd=""
 }
 trap clean_up EXIT
-
-# In a Slurm task the parent is the batch shell, which ends before the script only when it
-# was signalled: with cgroup process tracking the only signal of a cancelled task.
-parent_of() {  # parent_of PID: its parent's pid (field 4 of its stat, after the name's ')')
-  local stat
-  read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
-  stat=${stat##*) }
-  set -- $stat
-  echo "$2"
+# Ends the script: by the stop's signal when one came (a calling shell's loop stops too),
+# else with the status.
+end() {  # end STATUS
+  clean_up
+  if [ -n "$stopped" ]; then
+    trap - EXIT "$stopped"
+    kill -s "$stopped" $$
+  fi
+  exit "$1"
 }
-if [ -n "${SLURM_JOB_ID:-}" ]; then
-  parent=$PPID
-  # A parent that had already ended hands the script to the init process.
-  [ "$parent" -ne 1 ] || stop TERM 143
-  (
-    while now=$(parent_of $$) && [ "$now" = "$parent" ]; do sleep 1; done
-    [ -z "$now" ] || kill -TERM $$ 2>/dev/null
-  ) &
-  watcher=$!
-fi
+usage() {
+  echo "usage: $0 LIST [INDEX] [VANTAGLIDE OPTION...] (INDEX from 1, else \$SLURM_ARRAY_TASK_ID)" >&2
+  end 2
+}
 
 [ $# -ge 1 ] || usage
 list=$1
@@ -114,60 +140,105 @@ else
   index=${SLURM_ARRAY_TASK_ID:-}
 fi
 [[ $index =~ ^[0-9]+$ ]] && [ "$index" -ge 1 ] || { echo "$0: no task index (give INDEX or set SLURM_ARRAY_TASK_ID)" >&2; usage; }
-[ -r "$list" ] || { echo "$0: cannot read the list $list" >&2; exit 2; }
-source=$(sed -n "${index}p" "$list")
-[ -n "$source" ] || { echo "$0: the list $list has no line $index" >&2; exit 2; }
+# The list is read on standard input only: as an operand a name could be taken for an option
+# or, by awk, for an assignment (day=1.txt).
+[ -r "$list" ] || { echo "$0: cannot read the list $list" >&2; end 2; }
+line_of() { sed -n "$1{s/^/=/p;q;}" <"$list"; }  # "=" and the line: an empty line is told from none
+capture line line_of "$index" || { echo "$0: cannot read the list $list" >&2; end 2; }
+[ -n "$line" ] || { echo "$0: the list $list has no line $index" >&2; end 2; }
+source=${line#=}
+[ -n "$source" ] || { echo "$0: line $index of the list $list is empty: no file to run" >&2; end 2; }
 
+if [ -z "${VANTAGLIDE:-}" ]; then
+  checkout_of() { cd "$(dirname -- "$1")/.." && pwd; }
+  capture here checkout_of "$0" || end 2
+fi
 program=${VANTAGLIDE:-$here/build/release/app/vantaglide}
-name=$(basename "$source")
-out=${VG_BATCH_OUT:-$(dirname "$source")}
-mkdir -p "$out" || exit 2
+# The name as basename gives it (trailing slashes dropped), as the count below takes it.
+name=${source%"${source##*[!/]}"}
+name=${name##*/}
+if [ -n "${VG_BATCH_OUT:-}" ]; then
+  out=$VG_BATCH_OUT
+else
+  capture out dirname -- "$source" || end 2
+fi
+run_to_end mkdir -p -- "$out" || end 2
 # Lines whose sources share a name would share a destination: each gets its index.
 stem=${name%.*}
-same=$(stem=$stem awk '{ n = $0; sub(/\/+$/, "", n); sub(/.*\//, "", n); sub(/\.[^.]*$/, "", n)
-  if (n == ENVIRON["stem"]) c++ } END { print c + 0 }' "$list")
+same_names() {
+  stem=$1 awk '{ n = $0; sub(/\/+$/, "", n); sub(/.*\//, "", n); sub(/\.[^.]*$/, "", n)
+    if (n == ENVIRON["stem"]) c++ } END { print c + 0 }' <"$list"
+}
+capture same same_names "$stem" && [[ $same =~ ^[0-9]+$ ]] || { echo "$0: cannot read the list $list" >&2; end 2; }
 destination=$out/${stem}_steady.avi
 [ "$same" -le 1 ] || destination=$out/${stem}_steady-$index.avi
 results=$out/results.tsv
 [ -z "${SLURM_ARRAY_JOB_ID:-}" ] || results=$out/results-$SLURM_ARRAY_JOB_ID.tsv
 
-# Records the task's line, names a failure or a stop, and ends: by the stop's signal when
-# one came, else with the status.
+# Records the task's line, says what happened, and ends.
 finish() {  # finish STATUS
-  local status=$1
+  local status=$1 how
   # One short line per task: appends of this size do not interleave between tasks.
   printf '%s\t%s\t%s\t%s\n' "$index" "$status" "$source" "$destination" >>"$results"
-  if [ -n "$stopped" ] && [ "$status" -ne 0 ]; then
-    if [ "$stopped" = INT ]; then
-      echo "task $index: $source was interrupted by SIGINT, exit status $status" >&2
-    else
-      echo "task $index: $source was stopped by SIG$stopped (cancelled or out of time), exit status $status" >&2
-    fi
+  case $stopped in
+    INT) how="interrupted by SIGINT" ;;
+    TERM) how="stopped by SIGTERM (cancelled or out of time)" ;;
+    *) how="stopped by SIG$stopped" ;;
+  esac
+  if [ -n "$stopped" ] && [ "$status" -eq 0 ]; then
+    echo "task $index: $source completed before the SIG$stopped came: $destination was written" >&2
+  elif [ -n "$stopped" ] && [ "$status" -ge 128 ]; then
+    echo "task $index: $source was $how, exit status $status" >&2
+  elif [ -n "$stopped" ]; then
+    echo "task $index: $source failed with exit status $status (a SIG$stopped came as well)" >&2
   elif [ "$status" -ne 0 ]; then
     echo "task $index: $source failed with exit status $status" >&2
   fi
-  clean_up
-  if [ -n "$stopped" ]; then
-    trap - EXIT "$stopped"
-    kill -s "$stopped" $$
-  fi
-  exit "$status"
+  end "$status"
 }
+[ -z "$stopped" ] || finish "$stop_status"
 
 if [ -n "${VG_BATCH_STORE:-}" ]; then
-  [ -r "$VG_BATCH_STORE" ] || { echo "$0: cannot read the store $VG_BATCH_STORE" >&2; finish 2; }
-  store_dir=$(mktemp -d "${TMPDIR:-/tmp}/vgstore.XXXXXX") || finish 2
+  store=$VG_BATCH_STORE
+  refuse_store() { echo "$0: the store $store $1" >&2; finish 2; }
+  [ -e "$store" ] || refuse_store "does not exist"
+  [ ! -d "$store" ] || refuse_store "is a folder, not a registry store file"
+  [ -f "$store" ] || refuse_store "is not a regular file"
+  [ -r "$store" ] || { echo "$0: cannot read the store $store" >&2; finish 2; }
+  [ -s "$store" ] || refuse_store "is empty, not a registry store"
+  # A registry store is an SQLite database, whose file begins with "SQLite format 3" and a 0 byte.
+  capture magic od -An -tx1 -N16 -- "$store" || { echo "$0: cannot read the store $store" >&2; finish 2; }
+  magic=${magic//[[:space:]]/}
+  [ "$magic" = 53514c69746520666f726d6174203300 ] || refuse_store "is not a registry store (not an SQLite database)"
+  [ -z "$stopped" ] || finish "$stop_status"
+
+  # Each task's folder holds a lock for the task's life (vantaglide inherits it): a folder
+  # whose lock can be taken is of a task that was killed, and goes.
+  tmp=${TMPDIR:-/tmp}
+  for folder in "$tmp"/vgstore.*; do
+    [ -f "$folder/lock" ] || continue
+    run_to_end flock -n "$folder/lock" rm -rf -- "$folder" 2>/dev/null
+  done
+  capture store_dir mktemp -d "$tmp/vgstore.XXXXXX" || finish 2
+  # The lock file appears already locked, so that no other task takes it for a killed one's.
+  exec {lock_fd}>"$store_dir/lock.new"
+  run_to_end flock -n "$lock_fd" && run_to_end mv -- "$store_dir/lock.new" "$store_dir/lock" || finish 2
   # The log beside a store holds writes not yet folded into it.
-  cp "$VG_BATCH_STORE" "$store_dir/registry.sqlite3" || finish 2
-  if [ -e "$VG_BATCH_STORE-wal" ]; then
-    cp "$VG_BATCH_STORE-wal" "$store_dir/registry.sqlite3-wal" || finish 2
+  run_to_end cp -- "$store" "$store_dir/registry.sqlite3" || finish 2
+  if [ -e "$store-wal" ]; then
+    run_to_end cp -- "$store-wal" "$store_dir/registry.sqlite3-wal" || finish 2
   fi
   export VT_REGISTRY=$store_dir/registry.sqlite3
 fi
 
 echo "task $index: $source -> $destination" >&2
 [ -z "$stopped" ] || finish "$stop_status"
-"$program" -in "$source" -out "$destination" "$@" &
+# 128: a stop came before vantaglide could take it, and it did not run.
+(
+  trap - INT QUIT
+  [ ! -e "/proc/$own_pid/fd/9" ] || exit 128
+  exec "$program" -in "$source" -out "$destination" "$@"
+) &
 child=$!
 pass_on
 # A trapped signal ends a wait early: waited for again until vantaglide has ended, whose
@@ -179,4 +250,9 @@ done
 wait "$child"
 status=$?
 child=""
+# Bash loses the status of a child that ended just as a trapped signal ended a wait for it,
+# and then gives -1: the stop ended it.
+if [ -n "$stopped" ] && { [ "$status" -lt 0 ] || [ "$status" -eq 128 ]; }; then
+  status=$stop_status
+fi
 finish "$status"

@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -77,6 +79,89 @@ bool SignalPending(pid_t pid, int number) {
   }
   return pending;
 }
+
+/// The state letter of a process (R, S, T, Z, ...), 0 when it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(") ");
+  return name == std::string::npos || name + 2 >= text.size() ? 0 : text[name + 2];
+}
+
+/// The program as the first process of a PID namespace of its own, as a container's first
+/// process: its parent is outside the namespace, so it names none (getppid() gives 0), and a
+/// signal from outside names no sender (si_pid 0). Started through a process that makes the
+/// namespace, waits for the program and ends with its status (128 + a signal that ended it).
+class FirstOfItsNamespace {
+ public:
+  explicit FirstOfItsNamespace(const std::vector<std::string>& args) {
+    int err[2], pid[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return;
+    if (pipe2(pid, O_CLOEXEC) != 0) {
+      close(err[0]);
+      close(err[1]);
+      return;
+    }
+    std::vector<char*> argv{const_cast<char*>(VANTAGLIDE_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    m_outer = fork();
+    if (m_outer == 0) {
+      if (unshare(CLONE_NEWPID) != 0) _exit(125);
+      const pid_t inner = fork();
+      if (inner == 0) {
+        dup2(err[1], STDERR_FILENO);
+        execv(VANTAGLIDE_PATH, argv.data());
+        _exit(127);
+      }
+      if (write(pid[1], &inner, sizeof inner) != sizeof inner) _exit(125);
+      int status = 0;
+      if (inner < 0 || waitpid(inner, &status, 0) != inner) _exit(125);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    close(err[1]);
+    close(pid[1]);
+    m_err = err[0];
+    if (m_outer > 0 && read(pid[0], &m_inner, sizeof m_inner) != sizeof m_inner) m_inner = -1;
+    close(pid[0]);
+  }
+  ~FirstOfItsNamespace() {
+    if (m_inner > 0 && ProcessState(m_inner)) kill(m_inner, SIGKILL);
+    if (m_outer > 0) Wait();
+    if (m_err >= 0) close(m_err);
+  }
+  FirstOfItsNamespace(const FirstOfItsNamespace&) = delete;
+  FirstOfItsNamespace& operator=(const FirstOfItsNamespace&) = delete;
+
+  /// The program's pid as seen from here; -1 when no namespace could be made.
+  pid_t Pid() const { return m_inner; }
+  bool WaitForError(const std::string& text, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_err >= 0 && m_text.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p{m_err, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(m_err, buffer, sizeof buffer);
+      if (n <= 0) break;
+      m_text.append(buffer, static_cast<size_t>(n));
+    }
+    return m_text.find(text) != std::string::npos;
+  }
+  const std::string& Err() const { return m_text; }
+  /// The program's exit status, or 128 + the signal that ended it.
+  int Wait() {
+    WaitForError("\n<never printed>\n", 120000);
+    int status = 0;
+    waitpid(m_outer, &status, 0);
+    m_outer = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t m_outer = -1, m_inner = -1;
+  int m_err = -1;
+  std::string m_text;
+};
 
 /// An X server that takes its first client and refuses every later one, as a server does that
 /// goes away or is replaced between two connections: on 127.0.0.1, or as a local display that
@@ -279,6 +364,35 @@ TEST_F(ProgramLife, TheParentPassingOnTheStopSignalRepeatsTheStop) {
   EXPECT_EQ(130, status) << child.Err();
   EXPECT_NE(std::string::npos, child.Err().find("vantaglide: interrupted: nothing was written to " + destination))
       << child.Err();
+  EXPECT_FALSE(HasTemporary(m_dir.path()));
+  EXPECT_EQ("the older destination", ReadWholeFile(destination));
+}
+
+TEST_F(ProgramLife, FirstOfItsNamespaceASecondStopSignalFromOutsideEndsItWithoutTheTemporary) {
+  const std::string source = LongClip();
+  const std::string destination = m_dir.file("steady.avi");
+  WriteFile(destination, "the older destination");
+  FirstOfItsNamespace program(Job(source, destination));
+  if (program.Pid() <= 0) GTEST_SKIP() << "no PID namespace can be made here";
+  ASSERT_TRUE(program.WaitForError(" %  frame", 120000)) << program.Err();
+  // Both signals come from outside the namespace, without a sender the program could name.
+  // The second waits in the stopped program until the first was taken.
+  kill(program.Pid(), SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (SignalPending(program.Pid(), SIGTERM) && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+  kill(program.Pid(), SIGSTOP);
+  char state = ProcessState(program.Pid());
+  while (state && state != 'T' && state != 'Z' && std::chrono::steady_clock::now() < end) {
+    std::this_thread::yield();
+    state = ProcessState(program.Pid());
+  }
+  if (state != 'T') GTEST_SKIP() << "the run ended before its second signal";
+  kill(program.Pid(), SIGTERM);
+  kill(program.Pid(), SIGCONT);
+  const int status = program.Wait();
+  if (status == 0) GTEST_SKIP() << "the run finished before its signals";
+  EXPECT_EQ(128 + SIGTERM, status) << program.Err();
   EXPECT_FALSE(HasTemporary(m_dir.path()));
   EXPECT_EQ("the older destination", ReadWholeFile(destination));
 }
