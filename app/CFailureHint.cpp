@@ -132,8 +132,9 @@ std::string CFailureHint::ForDestination(const std::string& path) {
 
 std::string CFailureHint::ForFilterModule(const std::string& programPath) {
   const std::string store = vt::RegistryStorePath();
-  const std::string command =
-      COptionCheck::ToolPath(programPath, "regsvr", "platform/regsvr") + " " + ModulePath(programPath);
+  const std::string command = COptionCheck::StoreAssignment() +
+                              COptionCheck::ToolPath(programPath, "regsvr", "platform/regsvr") + " " +
+                              ModulePath(programPath);
   const std::string registered = vt::RegisteredModulePath(CLSID_Belvantis);
   if (registered.empty())
     return "the filter module is not registered in the registry store " + store + ". Register it with:\n  " + command;

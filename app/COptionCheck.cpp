@@ -230,7 +230,22 @@ std::string COptionCheck::ToolPath(const std::string& programPath, const std::st
   return name;
 }
 
+std::string COptionCheck::StoreAssignment() {
+  const char* store = std::getenv("VT_REGISTRY");
+  if (!store || !*store) return {};
+  std::string text = store;
+  // Quoted for the shell when it holds more than a plain path's characters.
+  const bool plain = text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./-+,:@%") ==
+                     std::string::npos;
+  if (!plain) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text = quoted + "'";
+  }
+  return "VT_REGISTRY=" + text + " ";
+}
+
 std::string COptionCheck::SettingCommand(const std::string& programPath, const char* name, int value) {
-  return ToolPath(programPath, "reg", "platform/reg") + " add \"" + kSettingsKey + "\" /v \"" + name +
+  return StoreAssignment() + ToolPath(programPath, "reg", "platform/reg") + " add \"" + kSettingsKey + "\" /v \"" + name +
          "\" /t REG_DWORD /d " + std::to_string(value) + " /f";
 }

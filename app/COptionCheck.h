@@ -27,6 +27,9 @@ class COptionCheck {
   /// The command that sets one DWORD of the settings, with the reg program the program can
   /// find (beside itself or in the build tree), else plain "reg".
   static std::string SettingCommand(const std::string& programPath, const char* name, int value);
+  /// "VT_REGISTRY=STORE " when the run's store is named by VT_REGISTRY, else empty: a command
+  /// that changes the store must be given it, or it changes the user's own store.
+  static std::string StoreAssignment();
   /// The absolute path of a program beside programPath or in the build tree's folder
   /// buildFolder (relative to the build's root); just name when neither exists.
   static std::string ToolPath(const std::string& programPath, const std::string& name,

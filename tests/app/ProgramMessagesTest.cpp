@@ -247,12 +247,13 @@ TEST_F(ProgramMessages, AFailureLeadsWithItsCauseAndWhatToDo) {
         "\"MPEG-4 Part 2\"", "vantaglide -?"}},
       {1, {"-in", source, "-out", out}, "(Error ",
        {"DV takes only the frame sizes 720x576", "the source is 160x120",
-        "/v \"output mode\" /t REG_DWORD /d 0 /f", "-compr \"MPEG-4 Part 2\""}},
+        // The command changes the store the run used, not the user's own.
+        "VT_REGISTRY=" + store + " /", "/v \"output mode\" /t REG_DWORD /d 0 /f", "-compr \"MPEG-4 Part 2\""}},
       {0, {"-in", foreign, "-out", out}, "Compressor problem. Please select another compressor.",
        {"\"<Same as Input>\" keeps the source's codec, " + codecName, "\"MPEG-4 Part 2\"", "-compr NAME"}},
       {0, {"-in", source, "-out", out, "-compr", "Motion JPEG"}, "Belvantis filter probably not installed correctly.",
        {"the filter module is not registered in the registry store " + otherStore,
-        "/regsvr " + std::string(BELVANTIS_PATH)},
+        "VT_REGISTRY=" + otherStore + " /", "/regsvr " + std::string(BELVANTIS_PATH)},
        {"VT_REGISTRY=" + otherStore}},
   };
   for (const auto& c : kCases) {
