@@ -65,6 +65,8 @@ void CAppOptionsPage::OnSetWorkingDirectory() {
   m_workDir = m_folderBrowser->GetSelectedFolder();
   m_useWorkDir = 1;
   UpdateData(FALSE);
+  // A change of the page, as a click on its check box is: the sheet offers Apply.
+  SetModified(TRUE);
 }
 
 void CAppOptionsPage::OnInterlaceClicked() {

@@ -35,6 +35,7 @@
 #include "FillRectSolid.h"
 #include "HelpCommands.h"
 #include "MessageBoxes.h"
+#include "MessageQueue.h"
 #include "MessageSink.h"
 #include "ResourceTextFormat.h"
 #include "ShellCommands.h"
@@ -656,6 +657,7 @@ void CMainFrame::OnStart() {
   if (!app) return;
   CImgStabAppSettings& settings = app->GetSettings();
   CStabilizationJob& job = settings.job;
+  m_batchRanOut = false;
   if (m_batchRestart) {
     settings.batchPosition = settings.batchList.empty() ? CImgStabAppSettings::kNoPosition : 0;
     m_batchRestart = false;
@@ -688,6 +690,7 @@ void CMainFrame::OnStart() {
     if (job.source.empty()) {
       ok = false;
       EndBatch(false);
+      m_batchRanOut = true;
     } else {
       job.destination = app->MakeDestinationName(job.source);
       app->ReadSourceVideoInfo();
@@ -723,7 +726,8 @@ void CMainFrame::OnStart() {
     app->SetProcessing(1);
   }
   if (m_statusWnd && m_statusWnd->GetSafeHwnd()) {
-    m_statusWnd->SetOutcome(std::string());
+    // A batch that ran out started nothing: its last run's outcome stays in the caption.
+    if (!m_batchRanOut) m_statusWnd->SetOutcome(std::string());
     m_statusWnd->PostMessage(WM_PROCESS_PROGRESS, 0, 0);
   }
   UpdateControls();
@@ -786,8 +790,9 @@ LRESULT CMainFrame::OnProcessDone(WPARAM failed, LPARAM frames) {
   }
   RefreshSettingsPanes();
   UpdateControls();
-  // The next start of a batch has cleared the status pane: the title goes with it.
-  SetWindowText(batchGoesOn ? GetProductName().c_str() : outcomeTitle.c_str());
+  // The next start of a batch has cleared the status pane, unless the batch ran out: the title
+  // goes with the pane.
+  SetWindowText(batchGoesOn && !m_batchRanOut ? GetProductName().c_str() : outcomeTitle.c_str());
   return 1;
 }
 
@@ -843,7 +848,20 @@ void CMainFrame::OnWebPage() {
   CImgStabApp* app = GetImgStabApp();
   const bool regional = app && app->GetSettings().region == 2;
   const std::string address = LoadResourceString(regional ? strings::kRegionalWebPage : strings::kWebPage);
-  ShellExecute(m_hWnd, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // Opened as the shell's "open" would; a page that cannot be opened is named with the cause,
+  // also when the desktop's handler fails after it started (then on this thread once it ended).
+  const HWND window = m_hWnd;
+  const std::string caption = GetProductName();
+  const auto say = [window, caption, address](const std::string& reason) {
+    const std::string text =
+        "The web page " + address + " could not be opened: " + reason + ". Open it in a browser yourself.";
+    MessageBoxA(::IsWindow(window) ? window : nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+  };
+  std::string reason;
+  const int result = vtui::OpenWithDesktop(address, "", &reason, [say](const std::string& later) {
+    vtui::PostToWindowThread([say, later] { say(later); });
+  });
+  if (result <= 32) say(reason);
 }
 
 void CMainFrame::OnShowSettingsReport() {

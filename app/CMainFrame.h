@@ -227,5 +227,7 @@ class CMainFrame : public CMediaFrameBaseWnd {
   CStatusWnd* m_statusWnd = nullptr;
   CTimeLineFrameWnd* m_timeLine = nullptr;
   bool m_batchRestart = true;
+  /// The last start found the batch's list run out (and started nothing).
+  bool m_batchRanOut = false;
   ProcessObserver m_observer;
 };

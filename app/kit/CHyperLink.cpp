@@ -5,6 +5,7 @@
 #include "Cursors.h"
 #include "HyperLinkOpening.h"
 #include "MessageBoxes.h"
+#include "MessageQueue.h"
 #include "ShellCommands.h"
 
 namespace {
@@ -139,8 +140,12 @@ void CHyperLink::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 
 LRESULT CHyperLink::OnNcHitTest(CPoint /*point*/) { return HTCLIENT; }
 
-int CHyperLink::OpenUrl(const std::string& url, int show) {
-  int result = static_cast<int>(reinterpret_cast<intptr_t>(ShellExecute(nullptr, "open", url.c_str(), nullptr, nullptr, show)));
+int CHyperLink::OpenUrl(const std::string& url, int show, std::string* reason) {
+  // The shell's "open"; a desktop handler that fails once started is reported when it ends.
+  const HWND handle = m_hWnd;
+  int result = vtui::OpenWithDesktop(url, "", reason, [handle, url](const std::string& later) {
+    vtui::PostToWindowThread([handle, url, later] { OnOpenFailedLater(handle, url, later); });
+  });
   if (result > 32) return result;
   std::string command, line;
   if (HyperLinkHtmCommand(&command) && HyperLinkBrowserCommand(command, url, &line))
@@ -148,15 +153,26 @@ int CHyperLink::OpenUrl(const std::string& url, int show) {
   return result;
 }
 
+void CHyperLink::OnOpenFailedLater(HWND handle, const std::string& url, const std::string& reason) {
+  // The link, while it is still there, was not opened after all.
+  if (auto* link = dynamic_cast<CHyperLink*>(CWnd::FromHandle(handle)); link != nullptr && link->m_Url == url) {
+    link->m_Visited = false;
+    link->Invalidate();
+  }
+  MessageBeep(MB_ICONWARNING);
+  AfxMessageBox(HyperLinkLaterErrorText(url, reason).c_str(), MB_ICONWARNING);
+}
+
 void CHyperLink::FollowLink() {
-  const int result = OpenUrl(m_Url, SW_SHOW);
+  std::string reason;
+  const int result = OpenUrl(m_Url, SW_SHOW, &reason);
   if (result > 32) {
     m_Visited = true;
     Invalidate();
     return;
   }
   MessageBeep(MB_ICONWARNING);
-  AfxMessageBox(HyperLinkErrorText(result).c_str(), MB_ICONWARNING);
+  AfxMessageBox(HyperLinkErrorText(result, m_Url, reason).c_str(), MB_ICONWARNING);
 }
 
 void CHyperLink::AdjustWindow() {

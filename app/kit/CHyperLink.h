@@ -69,8 +69,12 @@ class CHyperLink : public CStatic {
   LRESULT OnNcHitTest(CPoint point);
 
  private:
-  /// ShellExecute, else the ".htm" browser; the result (above 32: opened).
-  int OpenUrl(const std::string& url, int show);
+  /// The desktop's handler, else the ".htm" browser; the result (above 32: opened), with
+  /// reason saying why the desktop's handler could not open it.
+  int OpenUrl(const std::string& url, int show, std::string* reason);
+  /// The desktop's handler ended with a failure after it had started: the link of that window,
+  /// when it is still there, is unvisited again, and a warning names the address and the cause.
+  static void OnOpenFailedLater(HWND handle, const std::string& url, const std::string& reason);
   /// Sizes the window to its text as the static's alignment says.
   void AdjustWindow();
 

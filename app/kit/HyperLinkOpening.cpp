@@ -68,3 +68,19 @@ std::string HyperLinkErrorText(int result) {
   snprintf(unknown, sizeof unknown, "Unknown Error (%d) occurred.", result);
   return message + unknown;
 }
+
+namespace {
+
+std::string AddressNotOpened(const std::string& url, const std::string& reason) {
+  return url + " could not be opened" + (reason.empty() ? std::string() : ": " + reason) + ".";
+}
+
+}  // namespace
+
+std::string HyperLinkErrorText(int result, const std::string& url, const std::string& reason) {
+  return HyperLinkErrorText(result) + "\n\n" + AddressNotOpened(url, reason);
+}
+
+std::string HyperLinkLaterErrorText(const std::string& url, const std::string& reason) {
+  return "Can't open link:\n\n" + AddressNotOpened(url, reason);
+}

@@ -19,3 +19,7 @@ bool HyperLinkHtmCommand(std::string* command);
 bool HyperLinkBrowserCommand(const std::string& command, const std::string& url, std::string* line);
 /// The warning for an open's result of 32 or less: "Can't open link:\n\n" and the result's text.
 std::string HyperLinkErrorText(int result);
+/// The same followed by the address and why it could not be opened (when a reason is known).
+std::string HyperLinkErrorText(int result, const std::string& url, const std::string& reason);
+/// The warning for an address the desktop's handler failed on after it had started.
+std::string HyperLinkLaterErrorText(const std::string& url, const std::string& reason);

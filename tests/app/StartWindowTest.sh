@@ -9,7 +9,9 @@
 # window's placement written back, the unconfirmed output mode not). Then a job started in the
 # window (Ctrl+T): SIGTERM while it runs asks whether to exit, and a second SIGTERM while the
 # question is open ends the program by it (exit status 143) without the job's temporary file,
-# the older destination kept.
+# the older destination kept. Before that, runs started with Ctrl+T after a click on an empty
+# part of the media pane (without a question, and with the compressor question answered with
+# Enter and with a click on OK) are stopped with Ctrl+P, each leaving the older destination.
 # Usage: StartWindowTest.sh VANTAGLIDE REGSVR REG FILTER_MODULE SNAPSHOT_DIR
 # Exit status 77 (skipped) when Xvfb is not installed.
 set -u
@@ -50,6 +52,25 @@ ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 3000 -
     "$reg" add 'HKCU\Software\Korvane\Vantaglide Application\Favorite' /v name /t REG_SZ /d "Motion JPEG" /f >/dev/null
 ) || { echo "FAILED: the job's store was not prepared"; exit 1; }
 printf 'older' >"$work/job/long_vantal.avi"
+# Two stores for runs stopped by Ctrl+P: one that writes through the favourite compressor without
+# a question, one that asks for the compressor at each start; each with the long clip and an
+# older destination beside it.
+for keys in favorite ask; do
+  mkdir -p "$work/$keys"
+  ln "$work/job/long.avi" "$work/$keys/long.avi" 2>/dev/null || cp "$work/job/long.avi" "$work/$keys/long.avi"
+  printf 'older' >"$work/$keys/long_vantal.avi"
+  (
+    export VT_REGISTRY=$work/$keys/registry.sqlite3
+    settings='HKCU\Software\Korvane\Vantaglide Application\Settings'
+    mode=1
+    [ "$keys" = ask ] && mode=0
+    "$regsvr" -s "$module" &&
+      "$reg" add "$settings" /v "output mode" /t REG_DWORD /d 0 /f >/dev/null &&
+      "$reg" add "$settings" /v "Compressor Mode" /t REG_DWORD /d "$mode" /f >/dev/null &&
+      "$reg" add "$settings" /v overwrite /t REG_DWORD /d 1 /f >/dev/null &&
+      "$reg" add 'HKCU\Software\Korvane\Vantaglide Application\Favorite' /v name /t REG_SZ /d "Motion JPEG" /f >/dev/null
+  ) || { echo "FAILED: the store $keys was not prepared"; exit 1; }
+done
 
 # Inside the virtual server: start, wait for the window, capture it, stop.
 cat >"$work/inside.sh" <<'EOF'
@@ -248,6 +269,101 @@ fi
 wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || { echo "FAILED: exit status $code after SIGTERM"; status=1; }
+
+# Runs stopped from the keyboard: the clip of a store started in the window, its window given the
+# focus and an empty part of its media pane clicked (left of the display boxes, halfway down),
+# then Ctrl+T; the store "ask" brings the compressor question, answered the first time with M
+# (Motion JPEG) and Enter, the second time with a click on OK. Each run is stopped with Ctrl+P
+# once it writes: the title says it stopped, no temporary file stays and the older destination
+# is kept. The program then ends with SIGTERM (status 0). (xdotool's search matches any of its
+# conditions unless told --all.)
+check_stop_by_key() {
+  local store=$1 dir=$work/$1 kpid kwindow="" code runs=1 run
+  local K_X K_Y K_WIDTH K_HEIGHT
+  [ "$units_x" -gt 0 ] || { echo "FAILED: no dialog units to find the media pane by"; return 1; }
+  VT_REGISTRY=$dir/registry.sqlite3 "$program" -in "$dir/long.avi" >"$dir/out.txt" 2>"$dir/err.txt" &
+  kpid=$!
+  for _ in $(seq 1 1200); do
+    kwindow=$(xdotool search --onlyvisible --pid "$kpid" --name '^Vantaglide$' 2>/dev/null | head -n 1)
+    [ -n "$kwindow" ] && break
+    sleep 0.1
+  done
+  [ -n "$kwindow" ] || { echo "FAILED: the $store window was not shown"; kill -KILL "$kpid"; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$kwindow" | sed 's/^/K_/')"
+  xdotool windowfocus --sync "$kwindow" || { echo "FAILED: the $store window took no focus"; kill -KILL "$kpid"; return 1; }
+  xdotool mousemove --sync $((K_X + $(mul 180 "$units_x" 4) + 30 + 5)) $((K_Y + K_HEIGHT / 2)) click 1
+  [ "$store" = ask ] && runs=2
+  for run in $(seq 1 "$runs"); do
+    local part="" dialog="" stopped="" DIALOG_X DIALOG_Y DIALOG_WIDTH DIALOG_HEIGHT dx=0 x dy
+    xdotool key ctrl+t
+    if [ "$store" = ask ]; then
+      for _ in $(seq 1 600); do
+        dialog=$(xdotool search --all --onlyvisible --pid "$kpid" --name '^Compressor Settings$' 2>/dev/null | head -n 1)
+        [ -n "$dialog" ] && break
+        sleep 0.1
+      done
+      [ -n "$dialog" ] || { echo "FAILED: Ctrl+T asked for no compressor"; kill -KILL "$kpid"; return 1; }
+      # The window system gives the new dialog the focus.
+      xdotool windowfocus --sync "$dialog"
+      if [ "$run" -eq 1 ]; then
+        xdotool key m Return
+      else
+        # OK's middle, from the dialog's measures (230 x 128 dialog units, OK at 60, 104, 50 x 16).
+        eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/DIALOG_/')"
+        for x in $(seq 4 24); do
+          [ "$(mul 230 "$x" 4)" -eq "$DIALOG_WIDTH" ] && dx=$x && break
+        done
+        [ "$dx" -gt 0 ] || { echo "FAILED: a compressor dialog $DIALOG_WIDTH pixels wide has no dialog units"; kill -KILL "$kpid"; return 1; }
+        dy=$((DIALOG_HEIGHT * 8 / 128))
+        xdotool mousemove --sync $((DIALOG_X + $(mul 85 "$dx" 4))) $((DIALOG_Y + $(mul 112 "$dy" 8))) click 1
+      fi
+      for _ in $(seq 1 600); do
+        xdotool search --all --onlyvisible --pid "$kpid" --name '^Compressor Settings$' >/dev/null 2>&1 || break
+        sleep 0.1
+      done
+      # And back to the main window once it has gone.
+      xdotool windowfocus --sync "$kwindow"
+    fi
+    for _ in $(seq 1 1200); do
+      part=$(ls "$dir" | grep '^long_vantal\.avi\..*\.part$')
+      [ -n "$part" ] && break
+      sleep 0.1
+    done
+    [ -n "$part" ] || { echo "FAILED: the $store run $run did not start"; kill -KILL "$kpid"; return 1; }
+    xdotool key ctrl+p
+    for _ in $(seq 1 1200); do
+      stopped=$(xdotool search --all --onlyvisible --pid "$kpid" --name '^Stopped: long\.avi - Vantaglide$' 2>/dev/null | head -n 1)
+      [ -n "$stopped" ] && break
+      sleep 0.1
+    done
+    if [ -z "$stopped" ]; then
+      echo "FAILED: Ctrl+P did not stop the $store run $run"
+      kill -KILL "$kpid"
+      return 1
+    fi
+    part=$(ls "$dir" | grep '\.part$')
+    [ -z "$part" ] || { echo "FAILED: the stopped $store run $run left $part"; kill -KILL "$kpid"; return 1; }
+    [ "$(head -c 16 "$dir/long_vantal.avi")" = older ] ||
+      { echo "FAILED: the stopped $store run $run replaced the older destination"; kill -KILL "$kpid"; return 1; }
+    echo "the $store window: run $run started by Ctrl+T, stopped by Ctrl+P, the older destination kept"
+  done
+  kill -TERM "$kpid"
+  for _ in $(seq 1 600); do
+    kill -0 "$kpid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$kpid" 2>/dev/null && { echo "FAILED: the $store window did not end after SIGTERM"; kill -KILL "$kpid"; }
+  wait "$kpid"
+  code=$?
+  [ "$code" -eq 0 ] || { echo "FAILED: the $store window ended with status $code"; cat "$dir/err.txt"; return 1; }
+  if grep -Eq 'Segmentation|Aborted|AddressSanitizer|LeakSanitizer|runtime error|terminate called|core dumped' "$dir/err.txt"; then
+    echo "FAILED: crash output of the $store window:"
+    cat "$dir/err.txt"
+    return 1
+  fi
+}
+check_stop_by_key favorite || status=1
+check_stop_by_key ask || status=1
 
 # A job running in the window, and two SIGTERMs.
 check_second_signal() {

@@ -74,6 +74,10 @@ Dispatcher* TheDispatcher() {
 
 /// The window a toolkit object belongs to: its own or its nearest ancestor's.
 CWnd* WindowOfObject(QObject* object) {
+  // A top-level window gets the keys itself while no widget in it has the focus (a disabled
+  // pane or an ended modal dialog leaves none), as a Windows window that is active without
+  // a focus does: they are the window's.
+  if (CWnd* window = WindowOfFrame(object)) return window;
   for (; object; object = object->parent())
     if (auto* widget = dynamic_cast<WindowWidget*>(object)) return widget->Owner();
   return nullptr;
@@ -82,14 +86,21 @@ CWnd* WindowOfObject(QObject* object) {
 class KeyFilter : public QObject {
 public:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    // The press before a release has been delivered.
+    if (e->type() == QEvent::KeyRelease) m_last = nullptr;
     if (e->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(e);
-    // An event a child ignored comes again for its parent: translate it once.
-    if (e == m_last && m_lastWatched && IsAncestor(watched, m_lastWatched)) return false;
+    // An event a widget ignored comes again for its parent: translate it once. A new press may
+    // lie where the one before it lay (the window system's events live on its stack), so only
+    // the same event passed on from a child to its parent counts as that.
+    const bool passedOn = e == m_last && m_lastReceiver && watched == m_lastReceiver->parent();
+    m_last = e;
+    m_lastReceiver = watched;
+    if (!passedOn) m_translated = false;
+    if (m_translated) return false;
     CWnd* window = WindowOfObject(watched);
     if (!window) return false;
-    m_last = e;
-    m_lastWatched = watched;
+    m_translated = true;
     const Qt::KeyboardModifiers mods = key->modifiers();
     SetKeyEventModifiers(((mods & Qt::ShiftModifier) ? MK_SHIFT : 0) |
                          ((mods & Qt::ControlModifier) ? MK_CONTROL : 0) |
@@ -110,14 +121,9 @@ public:
   }
 
 private:
-  static bool IsAncestor(QObject* ancestor, QObject* object) {
-    for (QObject* o = object ? object->parent() : nullptr; o; o = o->parent())
-      if (o == ancestor) return true;
-    return false;
-  }
-
   QEvent* m_last = nullptr;
-  QPointer<QObject> m_lastWatched;
+  QPointer<QObject> m_lastReceiver;
+  bool m_translated = false;
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ namespace {
 class TopLevelFrame : public QWidget {
 public:
   explicit TopLevelFrame(WindowWidget* client) : m_client(client) {}
+  WindowWidget* Client() const { return m_client; }
 
 protected:
   void closeEvent(QCloseEvent* event) override {
@@ -88,6 +89,11 @@ WindowWidget::WindowWidget(CWnd* owner, QWidget* parent, bool popup) : QWidget(n
 
 // A top-level window's frame owns this widget and deletes it; the window deletes the frame.
 WindowWidget::~WindowWidget() = default;
+
+CWnd* WindowOfFrame(const QObject* object) {
+  const auto* frame = dynamic_cast<const TopLevelFrame*>(object);
+  return frame && frame->Client() ? frame->Client()->Owner() : nullptr;
+}
 
 QWidget* WindowWidget::Outer() {
   return m_frame ? m_frame : this;

@@ -69,6 +69,10 @@ private:
   QTimer m_hover;
 };
 
+/// The window whose top-level frame object is (the frame holds its menu bar and client
+/// widget); null for any other object.
+CWnd* WindowOfFrame(const QObject* object);
+
 /// A mouse message of target's client area: it passes PreTranslateMessage first (tooltips
 /// watch the mouse there), as every message of a Windows loop does, then goes to target. False
 /// when a window used it up or target went meanwhile.

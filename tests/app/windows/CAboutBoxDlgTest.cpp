@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <QDir>
 #include <QPixmap>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "DialogTestHooks.h"
 #include "DialogTestSupport.h"
 #include "KitControlsTestSupport.h"
+#include "PlayerTestSupport.h"
+#include "StandInPrograms.h"
 #include "WindowWidget.h"
 
 namespace {
@@ -96,6 +101,47 @@ TEST(CAboutBoxDlg, ALinkOpensItsAddressThroughTheDesktop) {
   ASSERT_EQ(1u, opened.size());
   EXPECT_EQ(kSecondAddress, opened[0]);
   EXPECT_TRUE(w.dialog.m_makerLink.IsVisited());
+}
+
+TEST(CAboutBoxDlg, ALinkThatCannotBeOpenedSaysWhichAddressAndWhy) {
+  const std::string address = kAddress;
+  const struct {
+    const char* what;
+    int status;
+    std::string box;
+  } cases[] = {
+      // The system's text for the result stays, and the address and the cause follow it.
+      {"no xdg-open", -1,
+       "Can't open link:\n\nThere is no application associated\nwith the given filename extension.\n\n" + address +
+           " could not be opened: xdg-open could not be started (No such file or directory)."},
+      // The desktop's handler fails once started: the box comes when it has ended.
+      {"an xdg-open that fails", 3,
+       "Can't open link:\n\n" + address +
+           " could not be opened: xdg-open ended with status 3 (a required tool could not be found)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AboutBox w;
+    std::vector<std::string> boxes;
+    vtui::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT type) {
+      boxes.push_back(text);
+      EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), type & 0xF0);
+      return IDOK;
+    });
+    char pattern[] = "/tmp/vgaboutXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    {
+      StandInPrograms programs(std::string(pattern) + "/bin", c.status);
+      w.dialog.ShowWindow(SW_SHOW);
+      kittest::Click(w.dialog.m_makerLink, 2, 2);
+      EXPECT_TRUE(kittest::DeliverUntil([&] { return !boxes.empty(); }, 60.0));
+    }
+    vtui::SetMessageBoxHook(nullptr);
+    std::filesystem::remove_all(pattern);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(c.box, boxes[0]);
+    EXPECT_FALSE(w.dialog.m_makerLink.IsVisited()) << "a link that was not opened stays unvisited";
+  }
 }
 
 TEST(CAboutBoxDlg, WithoutTheVersionReaderTheTemplatesTextsStay) {

@@ -15,10 +15,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -60,6 +63,7 @@
 #include "DialogTestHooks.h"
 #include "KitControlsTestSupport.h"
 #include "KitTestLoop.h"
+#include "MainWindowTestSupport.h"
 #include "MessageQueue.h"
 #include "Module.h"
 #include "PlayerTestSupport.h"
@@ -868,10 +872,11 @@ TEST(CMainFrame, TheDoneMessageFillsTheStatusPaneAndABatchStartsTheNextFileRight
     int position;
     bool complete;
     const char* title;  // how the title begins
-  } cases[] = {{false, 0, 100, true, "Vantaglide"},
-               {false, 1, 0, false, "Failed: "},
-               {true, 0, 0, false, "Vantaglide"},
-               {true, 1, 0, false, "Vantaglide"}};
+    const char* caption;  // how the status pane's caption begins
+  } cases[] = {{false, 0, 100, true, "Vantaglide", "100.00% Completed of "},
+               {false, 1, 0, false, "Failed: ", "Failed: "},
+               {true, 0, 0, false, "Vantaglide", "100.00% Completed of "},
+               {true, 1, 0, false, "Failed: ", "Failed: "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.batch) + " " + std::to_string(c.outcome));
     Frame f;
@@ -884,6 +889,9 @@ TEST(CMainFrame, TheDoneMessageFillsTheStatusPaneAndABatchStartsTheNextFileRight
     EXPECT_EQ(c.position, f.StatusPosition());
     EXPECT_EQ(c.complete, f.frame->GetStatusWnd()->GetProgressBar().IsComplete());
     EXPECT_EQ(0u, f.frame->GetWindowText().rfind(c.title, 0)) << f.frame->GetWindowText();
+    // A batch whose list ran out shows its last run's outcome, as a single run does.
+    EXPECT_EQ(0u, f.frame->GetStatusWnd()->GetOutcome().rfind(c.caption, 0))
+        << f.frame->GetStatusWnd()->GetOutcome();
     // A batch whose list ran out begins at its head the next time (so does a new frame).
     EXPECT_TRUE(f.frame->GetBatchRestart());
   }
@@ -1087,6 +1095,150 @@ TEST(CMainFrame, AStopInTheMiddleWritesNothingKeepsAnOlderDestinationAndSaysSo) 
   }
 }
 
+/// A key as the window system hands it to the program: to the top-level window of widget,
+/// which gives it to the widget that has the focus there, or keeps it when none has.
+void KeyToWindow(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWindow* window = widget->window()->windowHandle();
+  ASSERT_NE(nullptr, window);
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(window, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(window, &release);
+  kittest::DeliverPosted();
+}
+
+void KeyToMainWindow(Frame& f, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  KeyToWindow(f.frame->Widget(), key, modifiers);
+}
+
+/// A left click at a client point of a pane, as the window system gives it.
+void ClickPane(CWnd& pane, CPoint at) {
+  QWidget* widget = pane.Widget();
+  const QPointF local(at.x, at.y);
+  QMouseEvent press(QEvent::MouseButtonPress, local, widget->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, widget->mapToGlobal(local), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+  kittest::DeliverPosted();
+}
+
+/// A point of the media pane's content where no control, player or display box lies.
+CPoint EmptyPartOfTheMediaPane(CMediaViewWnd& pane) {
+  const CRect content = pane.GetContentRect();
+  const CPoint point(content.left + 2, content.top + 2);
+  EXPECT_FALSE(pane.GetDisplayRect(0).PtInRect(point));
+  EXPECT_FALSE(pane.GetDisplayRect(1).PtInRect(point));
+  return point;
+}
+
+TEST(CMainFrame, EveryKeyWhoseCommandARunLeavesEnabledReachesTheFrameWhicheverPaneHadTheFocus) {
+  const struct {
+    const char* what;
+    bool ask;  // the compressor dialog comes and is answered
+    std::function<void(Frame&)> before;
+    std::function<void(Frame&, CCompressorDlg&)> answer;
+    bool byMenu = false;  // Edit > Start, else Ctrl+T
+  } cases[] = {
+      {"Ctrl+T after a click on an empty part of the media pane", false,
+       [](Frame& f) { ClickPane(*f.frame->GetMediaView(), EmptyPartOfTheMediaPane(*f.frame->GetMediaView())); },
+       nullptr},
+      {"Ctrl+T after a click on an empty part of the stabilization settings pane", false,
+       [](Frame& f) {
+         CWnd* pane = f.frame->GetPane(CMainFrame::kCalcSettings);
+         CRect client;
+         pane->GetClientRect(&client);
+         ClickPane(*pane, CPoint(client.right - 3, client.bottom - 3));
+       },
+       nullptr},
+      {"Ctrl+T after a click on an empty part of the button bar", false,
+       [](Frame& f) {
+         CRect client;
+         f.frame->GetButtonBar()->GetClientRect(&client);
+         ClickPane(*f.frame->GetButtonBar(), CPoint(client.right / 2 + 20, 3));
+       },
+       nullptr},
+      {"Ctrl+T after a click on an empty part of the media pane, the compressor dialog answered with Enter", true,
+       [](Frame& f) { ClickPane(*f.frame->GetMediaView(), EmptyPartOfTheMediaPane(*f.frame->GetMediaView())); },
+       [](Frame&, CCompressorDlg& dialog) { KeyToWindow(dialog.Widget(), Qt::Key_Return); }},
+      {"Ctrl+T, the compressor dialog answered with a click on OK", true, nullptr,
+       [](Frame&, CCompressorDlg& dialog) { mainwnd::ClickMiddle(*dialog.GetDlgItem(IDOK)); }},
+      // The field's keys are its own while it has the focus; the run takes the focus from it.
+      {"Edit > Start while the source field has the focus", false,
+       [](Frame& f) {
+         // A click on the field gives it the focus (a click made here is no window system's).
+         CWnd* field = f.frame->GetSettingsView()->GetForm()->GetDlgItem(CSettingsFormView::kSourceEdit);
+         mainwnd::ClickMiddle(*field);
+         field->SetFocus();
+         kittest::DeliverPosted();
+         EXPECT_FALSE(f.frame->AreAcceleratorsEnabled());
+       },
+       nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    StandInPrograms programs(f.dir + "/bin", -1);  // F1's guide opens nowhere: its box says so
+    const std::string source = f.Clip("long.avi", 320, 240, 300);
+    f.frame->SetSourceVideo(source);
+    const std::string destination = f.Job().destination;
+    WriteText(destination, "an older result");
+    f.Settings().overwrite = 1;
+    f.Settings().SetCompressorMode(c.ask ? 0 : 2);
+    // The user gives the window the focus.
+    QWidget* window = f.frame->Widget()->window();
+    window->activateWindow();
+    ASSERT_TRUE(kittest::DeliverUntil([&] { return QApplication::activeWindow() == window; }, 60.0));
+    if (c.before) c.before(f);
+    GateObserver gate(*f.app, true);
+    bool asked = false;
+    QTimer answer;
+    if (c.ask) {
+      answer.setSingleShot(true);
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        CCompressorDlg* dialog = RunningCompressorDialog();
+        asked = dialog != nullptr;
+        if (dialog) c.answer(f, *dialog);
+      });
+      answer.start(0);
+    }
+    if (c.byMenu)
+      f.Command(kStart);
+    else
+      KeyToMainWindow(f, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(c.ask, asked);
+    ASSERT_EQ(1, f.app->IsProcessing());
+    ASSERT_TRUE(kittest::DeliverUntil([&] { return gate.Waiting(); }, 120.0));
+    // Alt+5 hides and shows the status pane.
+    KeyToMainWindow(f, Qt::Key_5, Qt::AltModifier);
+    EXPECT_FALSE(f.frame->IsPaneShown(CMainFrame::kStatus));
+    KeyToMainWindow(f, Qt::Key_5, Qt::AltModifier);
+    EXPECT_TRUE(f.frame->IsPaneShown(CMainFrame::kStatus));
+    // F1 asks for the guide, Ctrl+Alt+D shows the job's settings.
+    size_t before = f.BoxTexts().size();
+    KeyToMainWindow(f, Qt::Key_F1);
+    EXPECT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() > before; }, 60.0));
+    if (f.BoxTexts().size() > before) {
+      EXPECT_EQ(0u, f.BoxTexts()[before].rfind("The help guide ", 0));
+    }
+    before = f.BoxTexts().size();
+    KeyToMainWindow(f, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(before + 1, f.BoxTexts().size());
+    if (f.BoxTexts().size() > before) {
+      EXPECT_EQ(0u, f.BoxTexts()[before].rfind("Input File:             " + source + "\n", 0));
+    }
+    // Ctrl+P stops the run, which writes nothing and keeps the older file.
+    KeyToMainWindow(f, Qt::Key_P, Qt::ControlModifier);
+    gate.Open();
+    ASSERT_TRUE(f.WaitUntilIdle());
+    kittest::DeliverPosted();
+    EXPECT_EQ("Stopped: long.avi", f.frame->GetStatusWnd()->GetOutcome());
+    EXPECT_EQ("an older result", ReadText(destination));
+    EXPECT_FALSE(HasTemporary(f.dir));
+  }
+}
+
 TEST(CMainFrame, AFailedRunKeepsWhatStoodAtTheDestinationAndSaysSo) {
   const struct {
     const char* what;
@@ -1230,6 +1382,11 @@ TEST(CMainFrame, ABatchRunsTheChosenFilesLastChosenFirstAndEndsWithTheListEmptie
   EXPECT_TRUE(f.Job().destination.empty());
   EXPECT_TRUE(f.frame->GetBatchRestart());
   EXPECT_TRUE(f.BoxTexts().empty());
+  // The batch's end says how its last run ended, as a single run's end does; the start that
+  // found the list run out has emptied the bar.
+  EXPECT_EQ("100.00% Completed of a.avi", f.frame->GetStatusWnd()->GetOutcome());
+  EXPECT_EQ("Vantaglide", f.frame->GetWindowText());
+  EXPECT_EQ(0, f.StatusPosition());
 }
 
 TEST(CMainFrame, ABatchStopsAtAFileOfAnotherSizeWithSourceAndDestinationEmptied) {
@@ -1605,6 +1762,37 @@ TEST(CMainFrame, HelpThatCannotShowTheGuideSaysWhereItIsFromTheKeyTheMenuAndTheB
   kittest::Key(*f.frame, Qt::Key_F1);
   ASSERT_TRUE(kittest::DeliverUntil([&] { return f.BoxTexts().size() > before; }, 60.0));
   EXPECT_EQ("The help guide could not be shown: there is no file " + guide + ".", f.BoxTexts()[before]);
+}
+
+TEST(CMainFrame, KorvaneOnTheWebThatCannotOpenItsPageSaysWhichAndWhy) {
+  const struct {
+    const char* what;
+    int status;
+    int region;
+    const char* address;
+    const char* reason;
+  } cases[] = {
+      {"no xdg-open", -1, 1, "https://www.korvane.example/vantaglide",
+       "xdg-open could not be started (No such file or directory)"},
+      {"an xdg-open that fails, the regional page", 3, 2, "https://www.korvane.example/de/vantaglide",
+       "xdg-open ended with status 3 (a required tool could not be found)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    f.Settings().region = c.region;
+    StandInPrograms programs(f.dir + "/bin", c.status);
+    QMenu* help = OpenMenu(f.frame, 5);
+    ASSERT_NE(nullptr, help);
+    QAction* web = ItemAt(help, 2);
+    ASSERT_NE(nullptr, web);
+    web->trigger();
+    help->hide();
+    ASSERT_TRUE(kittest::DeliverUntil([&] { return !f.BoxTexts().empty(); }, 60.0));
+    EXPECT_EQ(std::string("The web page ") + c.address + " could not be opened: " + c.reason +
+                  ". Open it in a browser yourself.",
+              f.BoxTexts()[0]);
+  }
 }
 
 TEST(CMainFrame, ClosingWhileAJobRunsAsksFirst) {

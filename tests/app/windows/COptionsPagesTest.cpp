@@ -239,13 +239,15 @@ TEST(CAppOptionsPage, TheChosenFolderBecomesTheWorkingDirectoryInUse) {
     *chosen = "/srv/new";
     return true;
   });
-  Click(&w.general, 1030);
+  EXPECT_FALSE(w.sheet.Frame().IsApplyEnabled());
+  mainwnd::ClickMiddle(*w.general.GetDlgItem(1030));
   vtui::SetFolderDialogHook(nullptr);
   EXPECT_EQ("Please select a directory...", title);
   EXPECT_EQ(5u, flags);
   EXPECT_EQ("/srv/old/", opened);
   EXPECT_EQ("/srv/new/", w.general.GetDlgItem(1031)->GetWindowText());
   EXPECT_TRUE(Checked(&w.general, 1029));
+  EXPECT_TRUE(w.sheet.Frame().IsApplyEnabled()) << "the page changed";
   w.sheet.PressButton(PSBTN_OK);
   EXPECT_EQ("/srv/new/", w.settings.workDir);
   EXPECT_EQ(1, w.settings.useWorkDir);
@@ -256,10 +258,11 @@ TEST(CAppOptionsPage, ACancelledFolderBrowserKeepsTheWorkingDirectory) {
   w.settings.workDir = "/srv/old/";
   w.Open();
   vtui::SetFolderDialogHook([](const BROWSEINFO&, std::string*) { return false; });
-  Click(&w.general, 1030);
+  mainwnd::ClickMiddle(*w.general.GetDlgItem(1030));
   vtui::SetFolderDialogHook(nullptr);
   EXPECT_EQ("/srv/old/", w.general.GetDlgItem(1031)->GetWindowText());
   EXPECT_FALSE(Checked(&w.general, 1029));
+  EXPECT_FALSE(w.sheet.Frame().IsApplyEnabled()) << "nothing changed";
 }
 
 TEST(COptionsPages, TheSheetHoldsTheGeneralDvAndAviPagesInThatOrder) {

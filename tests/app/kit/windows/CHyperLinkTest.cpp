@@ -1,7 +1,7 @@
 // The kit's hyperlink: its text and address default from each other, its colour follows its
 // state, a click or the space bar opens it (the shell hook stands for the desktop), a failed
 // open tries the browser registered for ".htm" files and then warns with the result's text,
-// and the hand cursor stays for the life of the process.
+// the address and the cause, and the hand cursor stays for the life of the process.
 
 #include <gtest/gtest.h>
 
@@ -174,8 +174,16 @@ TEST_F(LinkFixture, AClickOrTheSpaceBarOpensTheLink) {
 }
 
 TEST_F(LinkFixture, AFailedOpenTriesTheHtmBrowserThenWarnsWithTheResultsText) {
+  // The result's text, then the address and why the desktop could not open it.
   const std::string noAssociation =
-      "Can't open link:\n\nThere is no application associated\nwith the given filename extension.";
+      "Can't open link:\n\nThere is no application associated\nwith the given filename extension.\n\n" +
+      std::string(kUrl) + " could not be opened: no program is set up to open it.";
+  const std::string browserMissing = "Can't open link:\n\nThe specified file was not found.\n\n" +
+                                     std::string(kUrl) + " could not be opened: no program is set up to open it.";
+  const std::string denied = "Can't open link:\n\nThe operating system denied\naccess to the specified file.\n\n" +
+                             std::string(kUrl) + " could not be opened: access was denied.";
+  const std::string unknown =
+      "Can't open link:\n\nUnknown Error (1) occurred.\n\n" + std::string(kUrl) + " could not be opened: error 1.";
   const struct {
     const char* name;
     const char* command;  // the ".htm" type's open command, none when null
@@ -185,11 +193,9 @@ TEST_F(LinkFixture, AFailedOpenTriesTheHtmBrowserThenWarnsWithTheResultsText) {
   } cases[] = {
       {"no browser registered", nullptr, 31, false, noAssociation.c_str()},
       {"the registered browser runs", "/bin/true \"%1\"", 31, true, nullptr},
-      {"the registered browser is missing", "/nonexistent/browser %1", 31, false,
-       "Can't open link:\n\nThe specified file was not found."},
-      {"the desktop fails otherwise", nullptr, 5, false,
-       "Can't open link:\n\nThe operating system denied\naccess to the specified file."},
-      {"an unknown failure", nullptr, 1, false, "Can't open link:\n\nUnknown Error (1) occurred."},
+      {"the registered browser is missing", "/nonexistent/browser %1", 31, false, browserMissing.c_str()},
+      {"the desktop fails otherwise", nullptr, 5, false, denied.c_str()},
+      {"an unknown failure", nullptr, 1, false, unknown.c_str()},
   };
   for (const auto& c : cases) {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, ".htm");
