@@ -20,6 +20,7 @@
 #include "AppTestSupport.h"
 #include "CSourceProbe.h"
 #include "ChildProcess.h"
+#include "NamingSources.h"
 #include "OpenWatch.h"
 
 namespace apptest {
@@ -138,69 +139,11 @@ INSTANTIATE_TEST_SUITE_P(SourceKinds, EachDialogKind, testing::ValuesIn(kDialogK
                            return std::string("Dot") + info.param.extension;
                          });
 
-/// A source whose kind names other files, with the FIFOs and clips it names.
-struct NamingSource {
-  const char* name;
-  std::string text;
-  std::vector<std::string> fifos;
-  std::vector<std::string> clips;
-  const char* kind;
-};
-
-std::vector<NamingSource> NamingSources() {
-  return {
-      {"list.mp4",
-       "ffconcat version 1.0\nfile 'named.avi'\n",
-       {"named.avi"},
-       {},
-       "an FFmpeg concatenation list"},
-      {"list.avi",
-       "ffconcat version 1.0\nfile 'clip.avi'\n",
-       {},
-       {"clip.avi"},
-       "an FFmpeg concatenation list"},
-      {"play.mp4",
-       "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nnamed.ts\n#EXT-X-ENDLIST\n",
-       {"named.ts"},
-       {},
-       "an HLS playlist"},
-      {"clip.mp4",
-       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
-       "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\" type=\"static\" "
-       "mediaPresentationDuration=\"PT1S\" "
-       "minBufferTime=\"PT1S\"><Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\" "
-       "bandwidth=\"100000\" width=\"160\" height=\"120\" codecs=\"mp4v.20.9\"><BaseURL>real.mp4</BaseURL>"
-       "</Representation></AdaptationSet></Period></MPD>\n",
-       {},
-       {"real.mp4"},
-       "a DASH manifest"},
-      {"subs.avi",
-       "# VobSub index file, v7 (do not modify this line!)\nsize: 720x576\nid: en, index: 0\n"
-       "timestamp: 00:00:01:000, filepos: 000000000\n",
-       {"subs.sub"},
-       {},
-       "a VobSub subtitle index"},
-  };
-}
-
-void MakeNamingSource(const TempDir& dir, const NamingSource& s) {
-  std::ofstream(dir.file(s.name), std::ios::binary) << s.text;
-  for (const std::string& fifo : s.fifos) ASSERT_EQ(0, mkfifo(dir.file(fifo).c_str(), 0600));
-  for (const std::string& clip : s.clips) {
-    cliptest::ClipSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.frames = 12;
-    if (clip.find(".mp4") != std::string::npos) spec.format = "mp4";
-    ASSERT_TRUE(cliptest::MakeClip(dir.file(clip), spec));
-  }
-}
-
 TEST_F(SourceKinds, ASourceThatNamesOtherFilesIsRefusedAtOnceWithItsCauseAndNothingItNamesIsOpened) {
-  for (const NamingSource& s : NamingSources()) {
+  for (const cliptest::NamingCase& s : cliptest::NamingCases()) {
     SCOPED_TRACE(s.name);
     TempDir dir;
-    MakeNamingSource(dir, s);
+    cliptest::MakeNamingCase(dir.path(), s);
     const std::string source = dir.file(s.name);
     const std::string destination = dir.file("steady.avi");
     int status = -1;
@@ -213,7 +156,7 @@ TEST_F(SourceKinds, ASourceThatNamesOtherFilesIsRefusedAtOnceWithItsCauseAndNoth
     EXPECT_TRUE(opened.empty()) << *opened.begin();
     EXPECT_EQ(1, status) << err;
     EXPECT_EQ(
-        0u, err.find("vantaglide: the source " + source + " is " + s.kind +
+        0u, err.find("vantaglide: the source " + source + " is " + s.refusal +
                      ", which makes FFmpeg read other files or addresses: only the file given is read; give "
                      "the video file itself\n"))
         << err;
@@ -225,8 +168,8 @@ TEST_F(SourceKinds, ASourceThatNamesOtherFilesIsRefusedAtOnceWithItsCauseAndNoth
 TEST_F(SourceKinds, AStopWhileAListNamingAFifoIsOpenedEndsTheProgramPromptly) {
   // The stop comes as soon as the program has opened the list: it ends by the refusal or by
   // the stop, and the FIFO the list names is never opened (an open would wait for a writer).
-  const NamingSource s = NamingSources()[0];
-  MakeNamingSource(m_dir, s);
+  const cliptest::NamingCase& s = cliptest::NamingCases()[0];
+  cliptest::MakeNamingCase(m_dir.path(), s);
   const std::string source = m_dir.file(s.name);
   const std::string destination = m_dir.file("steady.avi");
   std::atomic<bool> seen{false};
