@@ -270,6 +270,28 @@ wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || { echo "FAILED: exit status $code after SIGTERM"; status=1; }
 
+# main_window PID: the program's main window once it is shown (polled, never a fixed wait);
+# empty when it was not shown within two minutes.
+main_window() {
+  local shown=""
+  for _ in $(seq 1 1200); do
+    shown=$(xdotool search --onlyvisible --pid "$1" --name '^Vantaglide$' 2>/dev/null | head -n 1)
+    [ -n "$shown" ] && break
+    sleep 0.1
+  done
+  echo "$shown"
+}
+# run_part FOLDER: the temporary file of a run writing long_vantal.avi there, once it appears;
+# empty when none did within two minutes.
+run_part() {
+  local found=""
+  for _ in $(seq 1 1200); do
+    found=$(ls "$1" | grep '^long_vantal\.avi\..*\.part$')
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
 # Runs stopped from the keyboard: the clip of a store started in the window, its window given the
 # focus and an empty part of its media pane clicked (left of the display boxes, halfway down),
 # then Ctrl+T; the store "ask" brings the compressor question, answered the first time with M
@@ -283,18 +305,14 @@ check_stop_by_key() {
   [ "$units_x" -gt 0 ] || { echo "FAILED: no dialog units to find the media pane by"; return 1; }
   VT_REGISTRY=$dir/registry.sqlite3 "$program" -in "$dir/long.avi" >"$dir/out.txt" 2>"$dir/err.txt" &
   kpid=$!
-  for _ in $(seq 1 1200); do
-    kwindow=$(xdotool search --onlyvisible --pid "$kpid" --name '^Vantaglide$' 2>/dev/null | head -n 1)
-    [ -n "$kwindow" ] && break
-    sleep 0.1
-  done
+  kwindow=$(main_window "$kpid")
   [ -n "$kwindow" ] || { echo "FAILED: the $store window was not shown"; kill -KILL "$kpid"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$kwindow" | sed 's/^/K_/')"
   xdotool windowfocus --sync "$kwindow" || { echo "FAILED: the $store window took no focus"; kill -KILL "$kpid"; return 1; }
   xdotool mousemove --sync $((K_X + $(mul 180 "$units_x" 4) + 30 + 5)) $((K_Y + K_HEIGHT / 2)) click 1
   [ "$store" = ask ] && runs=2
   for run in $(seq 1 "$runs"); do
-    local part="" dialog="" stopped="" DIALOG_X DIALOG_Y DIALOG_WIDTH DIALOG_HEIGHT dx=0 x dy
+    local part="" dialog="" stopped="" progress="" DIALOG_X DIALOG_Y DIALOG_WIDTH DIALOG_HEIGHT dx=0 x dy
     xdotool key ctrl+t
     if [ "$store" = ask ]; then
       for _ in $(seq 1 600); do
@@ -324,12 +342,16 @@ check_stop_by_key() {
       # And back to the main window once it has gone.
       xdotool windowfocus --sync "$kwindow"
     fi
+    part=$(run_part "$dir")
+    [ -n "$part" ] || { echo "FAILED: the $store run $run did not start"; kill -KILL "$kpid"; return 1; }
+    # The title shows the run's progress before the stop, so that a "Stopped:" title seen after
+    # it is this run's, not the one before.
     for _ in $(seq 1 1200); do
-      part=$(ls "$dir" | grep '^long_vantal\.avi\..*\.part$')
-      [ -n "$part" ] && break
+      progress=$(xdotool search --all --onlyvisible --pid "$kpid" --name '^[0-9.]+% Completed of long\.avi - Vantaglide$' 2>/dev/null | head -n 1)
+      [ -n "$progress" ] && break
       sleep 0.1
     done
-    [ -n "$part" ] || { echo "FAILED: the $store run $run did not start"; kill -KILL "$kpid"; return 1; }
+    [ -n "$progress" ] || { echo "FAILED: the title showed no progress of the $store run $run"; kill -KILL "$kpid"; return 1; }
     xdotool key ctrl+p
     for _ in $(seq 1 1200); do
       stopped=$(xdotool search --all --onlyvisible --pid "$kpid" --name '^Stopped: long\.avi - Vantaglide$' 2>/dev/null | head -n 1)
@@ -370,19 +392,11 @@ check_second_signal() {
   local job=$work/job jpid jwindow="" count opened="" part="" code
   VT_REGISTRY=$job/registry.sqlite3 "$program" -in "$job/long.avi" >"$job/out.txt" 2>"$job/err.txt" &
   jpid=$!
-  for _ in $(seq 1 1200); do
-    jwindow=$(xdotool search --onlyvisible --pid "$jpid" --name '^Vantaglide$' 2>/dev/null | head -n 1)
-    [ -n "$jwindow" ] && break
-    sleep 0.1
-  done
+  jwindow=$(main_window "$jpid")
   [ -n "$jwindow" ] || { echo "FAILED: the job's window was not shown"; kill -KILL "$jpid"; return 1; }
   xdotool windowfocus --sync "$jwindow" || { echo "FAILED: the job's window took no focus"; kill -KILL "$jpid"; return 1; }
   xdotool key ctrl+t
-  for _ in $(seq 1 1200); do
-    part=$(ls "$job" | grep '^long_vantal\.avi\..*\.part$')
-    [ -n "$part" ] && break
-    sleep 0.1
-  done
+  part=$(run_part "$job")
   [ -n "$part" ] || { echo "FAILED: Ctrl+T started no job"; kill -KILL "$jpid"; return 1; }
   count=$(xdotool search --onlyvisible --pid "$jpid" --name '.*' 2>/dev/null | wc -l)
   kill -TERM "$jpid"
