@@ -28,27 +28,37 @@ constexpr int kInterrupted = 130;
 }  // namespace exit_status
 
 std::atomic<int>* g_stop = nullptr;
-// The first stop signal's number. Kept apart from the run's stop flag, which the start of a
-// run clears: an interrupt while the graph is being built is passed on at the run's first
-// progress message.
+// The first stop signal's number, with kFromParent added when the parent sent it. Kept apart
+// from the run's stop flag, which the start of a run clears: an interrupt while the graph is
+// being built is passed on at the run's first progress message.
 std::atomic<int> g_interrupted{0};
+constexpr int kFromParent = 0x100;
 // While a job runs from the command line: a batch script that got the stop signal as well
 // passes it on, and its copy must not end the stop it repeats.
 std::atomic<bool> g_parentRepeatsStop{true};
+// Whether the one signal from elsewhere that may follow the parent's as the same stop has come.
+std::atomic<bool> g_sameStopFromElsewhere{false};
 // While the window is open a stop signal closes it through this pipe's read end.
 int g_closePipe = -1;
 
 // Ctrl-C, a kill, a closed terminal and Ctrl-\ all ask for the same clean stop.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// A parent outside the program's PID namespace is 0, as is every sender from outside.
+bool SentByParent(const siginfo_t* info) {
+  return info && info->si_code == SI_USER && info->si_pid != 0 && info->si_pid == getppid();
+}
+
 extern "C" void OnSignal(int number, siginfo_t* info, void*) {
   int first = 0;
-  if (!g_interrupted.compare_exchange_strong(first, number)) {
-    // The parent (a batch script) sending the signal of the stop under way repeats it. A
-    // parent outside the program's PID namespace is 0, as is every sender from outside.
-    if (g_parentRepeatsStop.load() && number == first && info && info->si_code == SI_USER && info->si_pid != 0 &&
-        info->si_pid == getppid())
-      return;
+  if (!g_interrupted.compare_exchange_strong(first, number | (SentByParent(info) ? kFromParent : 0))) {
+    if (g_parentRepeatsStop.load() && number == (first & ~kFromParent)) {
+      // The parent (a batch script) sending the signal of the stop under way repeats it.
+      if (SentByParent(info)) return;
+      // A signal sent to each process of a batch step in turn (Slurm's linuxproc tracking)
+      // may reach the program after the script's copy of it: once, that is the same stop.
+      if ((first & kFromParent) && !g_sameStopFromElsewhere.exchange(true)) return;
+    }
     // Any other second stop signal ends the program at once, by that signal (its exit
     // status tells so), without the run's half-written output.
     const int saved = errno;

@@ -80,6 +80,15 @@ bool SignalPending(pid_t pid, int number) {
   return pending;
 }
 
+/// Sends a signal from a process of its own, not the receiver's parent.
+void SignalFromElsewhere(pid_t pid, int number) {
+  const pid_t sender = fork();
+  if (sender == 0) _exit(kill(pid, number) == 0 ? 0 : 1);
+  int status = 0;
+  if (sender > 0) waitpid(sender, &status, 0);
+  EXPECT_TRUE(sender > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 /// The state letter of a process (R, S, T, Z, ...), 0 when it is gone.
 char ProcessState(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -347,25 +356,40 @@ TEST_F(ProgramLife, ASecondStopSignalEndsTheProgramByItWithoutTheTemporary) {
 }
 
 TEST_F(ProgramLife, TheParentPassingOnTheStopSignalRepeatsTheStop) {
-  const std::string source = LongClip();
-  const std::string destination = m_dir.file("steady.avi");
-  WriteFile(destination, "the older destination");
-  Child child(Job(source, destination));
-  ASSERT_TRUE(child.WaitForError(" %  frame", 120000)) << child.Err();
   // As a batch script does that got the signal with the program: the program's own copy
-  // first, then the script's.
-  child.Signal(SIGTERM);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (SignalPending(child.Pid(), SIGTERM) && std::chrono::steady_clock::now() < end)
-    std::this_thread::yield();
-  child.Signal(SIGTERM);
-  const int status = child.Wait();
-  if (status == 0) GTEST_SKIP() << "the run finished before its signal";
-  EXPECT_EQ(130, status) << child.Err();
-  EXPECT_NE(std::string::npos, child.Err().find("vantaglide: interrupted: nothing was written to " + destination))
-      << child.Err();
-  EXPECT_FALSE(HasTemporary(m_dir.path()));
-  EXPECT_EQ("the older destination", ReadWholeFile(destination));
+  // first (a process group's signal), or the script's first (Slurm signalling each process of
+  // a task in turn, the script before the program).
+  const struct {
+    const char* order;
+    bool parentFirst;
+  } kOrders[] = {{"the program's copy first", false}, {"the script's copy first", true}};
+  const std::string source = LongClip();
+  for (const auto& c : kOrders) {
+    SCOPED_TRACE(c.order);
+    const std::string destination = m_dir.file(std::string(c.parentFirst ? "late" : "early") + ".avi");
+    WriteFile(destination, "the older destination");
+    Child child(Job(source, destination));
+    ASSERT_TRUE(child.WaitForError(" %  frame", 120000)) << child.Err();
+    const auto send = [&](bool fromParent) {
+      if (fromParent) {
+        child.Signal(SIGTERM);
+      } else {
+        SignalFromElsewhere(child.Pid(), SIGTERM);
+      }
+      const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (SignalPending(child.Pid(), SIGTERM) && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    };
+    send(c.parentFirst);
+    send(!c.parentFirst);
+    const int status = child.Wait();
+    if (status == 0) continue;  // the run finished before its signal
+    EXPECT_EQ(130, status) << child.Err();
+    EXPECT_NE(std::string::npos, child.Err().find("vantaglide: interrupted: nothing was written to " + destination))
+        << child.Err();
+    EXPECT_FALSE(HasTemporary(m_dir.path()));
+    EXPECT_EQ("the older destination", ReadWholeFile(destination));
+  }
 }
 
 TEST_F(ProgramLife, FirstOfItsNamespaceASecondStopSignalFromOutsideEndsItWithoutTheTemporary) {
