@@ -11,6 +11,7 @@
 #include "CSourceProbe.h"
 #include "CTesselineCompressors.h"
 #include "Com.h"
+#include "LocalMediaFile.h"
 #include "MediaErrors.h"
 #include "Registry.h"
 
@@ -33,14 +34,6 @@ constexpr const char* kAfterOptionsOk =
     "; OK empties the source and the destination, so choose the source again before Start";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// What a path that is neither a file nor a folder names, as the source's cause calls it.
-std::string NodeKind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
-}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -86,7 +79,7 @@ std::string CFailureHint::ForVideo(const std::string& path, bool destination) {
                                  : " does not exist: give the path of a video file");
   if (probe.IsDirectory()) return source + " is a folder: give the path of a video file";
   if (!probe.IsRegular())
-    return source + " is " + (probe.Kind().empty() ? "no regular file" : probe.Kind()) +
+    return source + " is " + probe.Kind() +
            ", not a regular file: save the video into a file first";
   if (!probe.IsReadable()) return source + " cannot be read (no permission): allow reading it or give another file";
   if (probe.Size() == 0) return source + " is empty (0 bytes): give a video file";
@@ -118,7 +111,7 @@ std::string CFailureHint::ForDestination(const std::string& path) {
   // The writer replaces only a regular file (its result is renamed into the destination's
   // place): a device or a FIFO is never opened.
   if (exists && !S_ISREG(st.st_mode))
-    return "the destination " + path + " is " + NodeKind(st.st_mode) +
+    return "the destination " + path + " is " + vt::ff::KindOfEntry(st.st_mode) +
            ", not a regular file: give the path of a file to write";
   const std::string folder = FolderOf(path);
   if (stat(folder.c_str(), &st) != 0)

@@ -35,7 +35,6 @@
 #include "FillRectSolid.h"
 #include "HelpCommands.h"
 #include "MessageBoxes.h"
-#include "MessageQueue.h"
 #include "MessageSink.h"
 #include "ResourceTextFormat.h"
 #include "ShellCommands.h"
@@ -857,11 +856,7 @@ void CMainFrame::OnWebPage() {
         "The web page " + address + " could not be opened: " + reason + ". Open it in a browser yourself.";
     MessageBoxA(::IsWindow(window) ? window : nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
   };
-  std::string reason;
-  const int result = vtui::OpenWithDesktop(address, "", &reason, [say](const std::string& later) {
-    vtui::PostToWindowThread([say, later] { say(later); });
-  });
-  if (result <= 32) say(reason);
+  vtui::OpenWithDesktopOrSay(address, say);
 }
 
 void CMainFrame::OnShowSettingsReport() {

@@ -25,14 +25,7 @@ CSourceProbe::CSourceProbe(const std::string& path) {
   m_Exists = true;
   m_Directory = S_ISDIR(st.st_mode);
   m_Regular = S_ISREG(st.st_mode);
-  if (S_ISFIFO(st.st_mode))
-    m_Kind = "a FIFO";
-  else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-    m_Kind = "a device";
-  else if (S_ISSOCK(st.st_mode))
-    m_Kind = "a socket";
-  else if (m_Directory)
-    m_Kind = "a folder";
+  if (!m_Regular) m_Kind = vt::ff::KindOfEntry(st.st_mode);
   // Only a regular file is opened: opening a FIFO would wait for a writer.
   if (!m_Regular) return;
   m_Size = static_cast<uint64_t>(st.st_size);

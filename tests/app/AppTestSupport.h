@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <mutex>
 #include <string>
@@ -23,6 +24,15 @@ using platformtest::ComScope;
 using platformtest::ScopedStore;
 using platformtest::TempDir;
 using vt::ComPtr;
+
+/// The application's settings, under HKEY_CURRENT_USER.
+constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
+
+/// True when the path names anything (a link is not followed).
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
 
 /// True when the folder holds a file whose name ends in ".part" (a temporary output).
 inline bool HasTemporary(const std::string& folder) {

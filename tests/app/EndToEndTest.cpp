@@ -18,17 +18,11 @@
 namespace apptest {
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
-
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 /// A registry store of the test's own with the filter module registered, as the README's
 /// set-up leaves one; the children inherit it.

@@ -34,13 +34,7 @@
 namespace apptest {
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
 constexpr const char* kFavoriteKey = "Software\\Korvane\\Vantaglide Application\\Favorite";
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 /// Sets a file's times that many seconds away from now.
 void SetAge(const std::string& path, int seconds) {

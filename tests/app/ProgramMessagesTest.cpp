@@ -20,13 +20,6 @@
 namespace apptest {
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 /// True when after follows before in text, before on an earlier line.
 bool FollowsOnALaterLine(const std::string& text, const std::string& before, const std::string& after) {
   const size_t first = text.find(before);

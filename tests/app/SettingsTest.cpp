@@ -9,8 +9,6 @@
 namespace apptest {
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
-
 void UseApplicationRoot() { theRegistry.SetRoot("Korvane", "Vantaglide Application", nullptr); }
 
 TEST(Settings, AnEmptyStoreLoadsTheDefaults) {

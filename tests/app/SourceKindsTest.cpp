@@ -26,13 +26,6 @@
 namespace apptest {
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 /// A registry store of the test's own with the filter module registered and the output
 /// through a compressor; the children inherit it.
 class SourceKinds : public testing::Test {

@@ -17,7 +17,6 @@ namespace apptest {
 namespace {
 
 constexpr const char* kFavoriteKey = "Software\\Korvane\\Vantaglide Application\\Favorite";
-constexpr const char* kSettingsKey = "Software\\Korvane\\Vantaglide Application\\Settings";
 
 TEST(StartUp, LanguageModulesBesideTheProgram) {
   CImgStabApp app;

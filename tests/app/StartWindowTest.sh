@@ -270,16 +270,27 @@ wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || { echo "FAILED: exit status $code after SIGTERM"; status=1; }
 
-# main_window PID: the program's main window once it is shown (polled, never a fixed wait);
-# empty when it was not shown within two minutes.
-main_window() {
+# window_titled PID TITLE: a window of the program whose whole title matches the regular
+# expression TITLE, once it is shown (polled, never a fixed wait); empty when none was shown
+# within two minutes.
+window_titled() {
   local shown=""
   for _ in $(seq 1 1200); do
-    shown=$(xdotool search --onlyvisible --pid "$1" --name '^Vantaglide$' 2>/dev/null | head -n 1)
+    shown=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1)
     [ -n "$shown" ] && break
     sleep 0.1
   done
   echo "$shown"
+}
+# main_window PID: the program's main window once it is shown.
+main_window() { window_titled "$1" '^Vantaglide$'; }
+# ended PID: true once the process has ended, false when it still runs after a minute.
+ended() {
+  for _ in $(seq 1 600); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
 }
 # run_part FOLDER: the temporary file of a run writing long_vantal.avi there, once it appears;
 # empty when none did within two minutes.
@@ -346,18 +357,10 @@ check_stop_by_key() {
     [ -n "$part" ] || { echo "FAILED: the $store run $run did not start"; kill -KILL "$kpid"; return 1; }
     # The title shows the run's progress before the stop, so that a "Stopped:" title seen after
     # it is this run's, not the one before.
-    for _ in $(seq 1 1200); do
-      progress=$(xdotool search --all --onlyvisible --pid "$kpid" --name '^[0-9.]+% Completed of long\.avi - Vantaglide$' 2>/dev/null | head -n 1)
-      [ -n "$progress" ] && break
-      sleep 0.1
-    done
+    progress=$(window_titled "$kpid" '^[0-9.]+% Completed of long\.avi - Vantaglide$')
     [ -n "$progress" ] || { echo "FAILED: the title showed no progress of the $store run $run"; kill -KILL "$kpid"; return 1; }
     xdotool key ctrl+p
-    for _ in $(seq 1 1200); do
-      stopped=$(xdotool search --all --onlyvisible --pid "$kpid" --name '^Stopped: long\.avi - Vantaglide$' 2>/dev/null | head -n 1)
-      [ -n "$stopped" ] && break
-      sleep 0.1
-    done
+    stopped=$(window_titled "$kpid" '^Stopped: long\.avi - Vantaglide$')
     if [ -z "$stopped" ]; then
       echo "FAILED: Ctrl+P did not stop the $store run $run"
       kill -KILL "$kpid"
@@ -370,11 +373,7 @@ check_stop_by_key() {
     echo "the $store window: run $run started by Ctrl+T, stopped by Ctrl+P, the older destination kept"
   done
   kill -TERM "$kpid"
-  for _ in $(seq 1 600); do
-    kill -0 "$kpid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$kpid" 2>/dev/null && { echo "FAILED: the $store window did not end after SIGTERM"; kill -KILL "$kpid"; }
+  ended "$kpid" || { echo "FAILED: the $store window did not end after SIGTERM"; kill -KILL "$kpid"; }
   wait "$kpid"
   code=$?
   [ "$code" -eq 0 ] || { echo "FAILED: the $store window ended with status $code"; cat "$dir/err.txt"; return 1; }
@@ -406,11 +405,7 @@ check_second_signal() {
   done
   [ -n "$opened" ] || { echo "FAILED: SIGTERM while the job ran asked nothing"; kill -KILL "$jpid"; return 1; }
   kill -TERM "$jpid"
-  for _ in $(seq 1 600); do
-    kill -0 "$jpid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$jpid" 2>/dev/null && { echo "FAILED: a second SIGTERM did not end the program"; kill -KILL "$jpid"; }
+  ended "$jpid" || { echo "FAILED: a second SIGTERM did not end the program"; kill -KILL "$jpid"; }
   wait "$jpid"
   code=$?
   echo "the job's window: $part while the job ran; exit status $code after the second SIGTERM"

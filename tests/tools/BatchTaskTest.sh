@@ -15,13 +15,7 @@ script=$(cd "$(dirname "$0")/../.." && pwd)/tools/batch_task.sh
 checkout=$(dirname "$(dirname "$script")")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgbatch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAILED: $1: expected '$2', got '$3'"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/Checks.sh"
 appears() {  # appears FILE [SECONDS]: waits until the file exists
   local end=$((SECONDS + ${2:-120}))
   until [ -e "$1" ]; do

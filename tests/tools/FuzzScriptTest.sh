@@ -7,14 +7,7 @@ set -u
 script=$(cd "$(dirname "$0")/../.." && pwd)/tools/fuzz.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgfuzzscript.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAILED: $1: expected '$2', got '$3'"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/Checks.sh"
 contains() {  # contains NAME FILE TEXT (the files are shown at the end)
   if ! grep -qF -- "$3" "$2"; then
     echo "FAILED: $1: '$3' not in $(basename "$2")"

@@ -57,14 +57,6 @@ const char* RefusedKind(const AVInputFormat* format) {
   return nullptr;
 }
 
-const char* KindOfEntry(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "no regular file";
-}
-
 /// The file behind a context's I/O context.
 struct LocalFile {
   int fd = -1;
@@ -127,6 +119,14 @@ void SetRefusal(std::string* refusal, const std::string& text) {
 }
 
 }  // namespace
+
+const char* KindOfEntry(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
 
 void SetOpenStopFlag(const std::atomic<int>* flag) {
   g_stopFlag.store(flag);

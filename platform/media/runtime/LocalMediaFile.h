@@ -6,6 +6,8 @@
 // refused before anything it names is opened, and a demuxer is never let open another file, so
 // a file's bytes cannot make the program read what the user did not choose, nor wait on a FIFO.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <string>
 
@@ -21,6 +23,10 @@ namespace vt::ff {
 /// libavformat's or the system's code otherwise. The context reads through its own I/O
 /// context: close it with CloseLocalMediaFile, never with avformat_close_input alone.
 int OpenLocalMediaFile(const std::string& path, AVFormatContext** context, std::string* refusal = nullptr);
+
+/// What a path that is no regular file names, as the messages call it: "a folder", "a FIFO",
+/// "a device", "a socket" (else "no regular file").
+const char* KindOfEntry(mode_t mode);
 
 /// Closes a context OpenLocalMediaFile opened, with its file; *context becomes null.
 void CloseLocalMediaFile(AVFormatContext** context);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "MessageQueue.h"
 #include "MessageSink.h"
 #include "ShellCommands.h"
 
@@ -78,11 +77,5 @@ BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR) {
     SayGuideNotShown(window, "The help guide " + guide + " could not be shown: " + reason +
                                  ". Open it in a browser yourself.");
   };
-  std::string reason;
-  const int result = vtui::OpenWithDesktop(guide, "", &reason, [say](const std::string& later) {
-    vtui::PostToWindowThread([say, later] { say(later); });
-  });
-  if (result > 32) return TRUE;
-  say(reason);
-  return FALSE;
+  return vtui::OpenWithDesktopOrSay(guide, say) ? TRUE : FALSE;
 }

@@ -14,6 +14,7 @@
 
 #include "CommandLine.h"
 #include "DialogHooks.h"
+#include "MessageQueue.h"
 
 extern char** environ;
 
@@ -125,6 +126,16 @@ int OpenWithDesktop(const std::string& target, const std::string& directory, std
   if (error == 0) return kShellSuccess;
   return failed(error == ENOMEM ? SE_ERR_OOM : SE_ERR_NOASSOC,
                 "xdg-open could not be started (" + std::generic_category().message(error) + ")");
+}
+
+bool OpenWithDesktopOrSay(const std::string& target, const std::function<void(const std::string& reason)>& say) {
+  std::string reason;
+  const int result = OpenWithDesktop(target, "", &reason, [say](const std::string& later) {
+    PostToWindowThread([say, later] { say(later); });
+  });
+  if (result > 32) return true;
+  say(reason);
+  return false;
 }
 
 }  // namespace vtui

@@ -40,4 +40,9 @@ namespace vtui {
 int OpenWithDesktop(const std::string& target, const std::string& directory, std::string* reason,
                     const std::function<void(const std::string& reason)>& failedLater);
 
+/// OpenWithDesktop for a window's command: true when the desktop's handler started. When the
+/// open fails, at once or once the handler has ended, say runs on the window thread with the
+/// reason.
+bool OpenWithDesktopOrSay(const std::string& target, const std::function<void(const std::string& reason)>& say);
+
 }  // namespace vtui
