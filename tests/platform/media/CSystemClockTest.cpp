@@ -75,8 +75,10 @@ TEST(SystemClock, AdvisePeriodicSignalsUntilUnadvised) {
   ASSERT_EQ(S_OK, clock->AdvisePeriodic(now, 100000, semaphore.fd, &cookie));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(1u, semaphore.Take(20000)) << i;
   EXPECT_EQ(S_OK, clock->Unadvise(cookie));
-  // A signal already on its way may still arrive; after it nothing more.
-  semaphore.Take(50);
+  // The clock signals under the lock that Unadvise takes: every signal given before it is
+  // counted already (more than one on a slow machine), and after them nothing more.
+  while (semaphore.Take(0) == 1) {
+  }
   EXPECT_EQ(0u, semaphore.Take(300));
 }
 
