@@ -1675,6 +1675,16 @@ QAction* ItemAt(QMenu* menu, int position) {
   return nullptr;
 }
 
+/// Chooses the item at position of the menu bar's popup at menu, as a click does.
+bool ChooseMenuItem(CMainFrame* frame, int menu, int position) {
+  QMenu* popup = OpenMenu(frame, menu);
+  QAction* item = popup ? ItemAt(popup, position) : nullptr;
+  if (!item) return false;
+  popup->hide();
+  item->trigger();
+  return true;
+}
+
 TEST(CMainFrame, HelpAboutAndAClickOnTheLogoOpenTheAboutBoxAlsoWhileAJobRuns) {
   Frame f;
   f.app->SetProcessing(1);
@@ -1782,12 +1792,7 @@ TEST(CMainFrame, KorvaneOnTheWebThatCannotOpenItsPageSaysWhichAndWhy) {
     Frame f;
     f.Settings().region = c.region;
     StandInPrograms programs(f.dir + "/bin", c.status);
-    QMenu* help = OpenMenu(f.frame, 5);
-    ASSERT_NE(nullptr, help);
-    QAction* web = ItemAt(help, 2);
-    ASSERT_NE(nullptr, web);
-    web->trigger();
-    help->hide();
+    ASSERT_TRUE(ChooseMenuItem(f.frame, 5, 2));
     ASSERT_TRUE(kittest::DeliverUntil([&] { return !f.BoxTexts().empty(); }, 60.0));
     EXPECT_EQ(std::string("The web page ") + c.address + " could not be opened: " + c.reason +
                   ". Open it in a browser yourself.",
@@ -2233,16 +2238,6 @@ private:
   QTimer m_timer;
   bool m_seen = false;
 };
-
-/// Chooses the item at position of the menu bar's popup at menu, as a click does.
-bool ChooseMenuItem(CMainFrame* frame, int menu, int position) {
-  QMenu* popup = OpenMenu(frame, menu);
-  QAction* item = popup ? ItemAt(popup, position) : nullptr;
-  if (!item) return false;
-  popup->hide();
-  item->trigger();
-  return true;
-}
 
 /// The stabilization settings form's radio button of that id.
 CButton* CalcRadio(Frame& f, int id) {
