@@ -31,7 +31,7 @@ constexpr uint32_t kStepCreateCompressor = 1, kStepSameAsInput = 4;
 // mode anew, which empties the job's paths).
 constexpr const char* kOptionsMenu = "Settings \u25B8 Options";
 constexpr const char* kAfterOptionsOk =
-    "; OK empties the source and the destination, so choose the source again before Start";
+    "; OK empties the source and the destination, so choose the source again before Start.";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 

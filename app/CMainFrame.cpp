@@ -564,7 +564,11 @@ void CMainFrame::OnOpenSourceVideo() {
     last = dialog.GetNextPathName(at);
     settings.batchList.insert(settings.batchList.begin(), last);
   }
-  if (!last.empty()) SetSourceVideo(last);
+  // The files just chosen run from the list's head at the next Start, whatever Start ran
+  // before (a single run leaves the list without a position).
+  if (last.empty()) return;
+  m_batchRestart = true;
+  SetSourceVideo(last);
 }
 
 void CMainFrame::OnSetDestinationVideo() {

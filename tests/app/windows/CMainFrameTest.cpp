@@ -1304,7 +1304,8 @@ TEST(CMainFrame, AFailureThatTheOutputSettingsCanMendPointsToTheOptionsNotToTheC
        {"DV takes only the frame sizes 720x576", "the source is 480x360",
         "To write it through a compressor instead, open Settings \u25B8 Options, choose AVI Mode on the "
         "Options page and the compressor on the AVI Mode Options page, and press OK; OK empties the source "
-        "and the destination, so choose the source again before Start"}},
+        "and the destination, so choose the source again before Start.\nCompressor problem. Please select "
+        "another compressor."}},
       {"the source's compressor for a codec no compressor writes", 0, 2,
        [] {
          cliptest::ClipSpec mpeg2;
@@ -1440,6 +1441,61 @@ TEST(CMainFrame, StopEndsTheWholeBatch) {
   EXPECT_EQ("Stopped: c.avi", f.frame->GetStatusWnd()->GetOutcome());
   EXPECT_EQ("Stopped: c.avi - Vantaglide", f.frame->GetWindowText());
   EXPECT_EQ(0, f.StatusPosition());
+}
+
+TEST(CMainFrame, ABatchChosenAfterASingleRunStartsAtTheHeadOfTheChosenFiles) {
+  // A single run before batch mode, and what the batch's Start then runs.
+  const struct {
+    const char* what;
+    bool destinationExists;  // the single run's replace question is answered with Cancel
+  } cases[] = {{"the single run completed", false}, {"the single run cancelled at the replace question", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    const std::string single = f.Clip("single.avi");
+    const std::string a = f.Clip("a.avi");
+    const std::string b = f.Clip("b.avi");
+    vtui::SetFileDialogHook([&](bool, std::vector<std::string>* chosen) {
+      *chosen = {single};
+      return true;
+    });
+    f.Command(kOpenSource);
+    ASSERT_EQ(single, f.Job().source);
+    if (c.destinationExists) {
+      FILE* file = std::fopen(f.Job().destination.c_str(), "w");
+      ASSERT_NE(nullptr, file);
+      std::fputs("an older result", file);
+      std::fclose(file);
+      f.Settings().overwrite = 0;
+      f.boxAnswer = IDCANCEL;
+    }
+    f.Command(kStart);
+    ASSERT_TRUE(f.WaitUntilIdle());
+    kittest::DeliverPosted();
+    EXPECT_EQ(!c.destinationExists, PlayableDuration(f.dir + "/single_vantal.avi") > 0);
+
+    f.Settings().SetBatchMode(1);
+    f.boxAnswer = IDOK;
+    {
+      std::lock_guard<std::mutex> hold(f.lock);
+      f.boxes.clear();
+    }
+    vtui::SetFileDialogHook([&](bool, std::vector<std::string>* chosen) {
+      *chosen = {a, b};
+      return true;
+    });
+    f.Command(kOpenSource);
+    GateObserver gate(*f.app, false);
+    f.Command(kStart);
+    ASSERT_TRUE(
+        kittest::DeliverUntil([&] { return f.Settings().batchList.empty() && !f.app->IsProcessing(); }, 300.0));
+    kittest::DeliverPosted();
+    EXPECT_EQ((std::vector<std::string>{b, a}), gate.Ended());
+    for (const char* clip : {"a", "b"})
+      EXPECT_GT(PlayableDuration(f.dir + "/" + clip + "_vantal.avi"), 0) << clip;
+    EXPECT_TRUE(f.BoxTexts().empty());
+    EXPECT_EQ("100.00% Completed of a.avi", f.frame->GetStatusWnd()->GetOutcome());
+  }
 }
 
 TEST(CMainFrame, OpeningASourceFillsTheJobAndASingleOpenKeepsNoList) {
