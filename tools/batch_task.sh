@@ -24,13 +24,14 @@
 # read or is no registry store). An empty line of the list is no file: its task records
 # nothing. The script exits with vantaglide's status (2 for a wrong call of its own).
 #
-# A stop signal (TERM, INT, HUP) to the script is passed on to vantaglide, which stops cleanly
-# (status 130, no destination left, an older one kept); the task then records its line, names
-# the stop on its error output, removes its temporary store and ends by the same signal, so
-# that a calling shell's loop stops too (Ctrl-C). When the signal reaches the script and
+# A stop signal (TERM, INT, HUP, QUIT) to the script is passed on to vantaglide, which stops
+# cleanly (status 130, no destination left, an older one kept); the task then records its line,
+# names the stop on its error output, removes its temporary store and ends by the same signal, so
+# that a calling shell's loop stops too (Ctrl-C). A QUIT (Ctrl-\) ends it with status 131, as a
+# shell reports a process that QUIT ended, but without a core file; a calling bash ignores QUIT. When the signal reaches the script and
 # vantaglide at once (a process group's signal, Ctrl-C in a terminal), vantaglide takes the
 # script's copy for the same stop. A task stopped before vantaglide ran records 128 + the
-# signal's number (143 for TERM); a run that completed or failed as the stop came records its
+# signal's number (143 for TERM, 131 for QUIT); a run that completed or failed as the stop came records its
 # own status. With Slurm the --wrap line starts with exec, so that the script is the batch
 # step's first process: with cgroup process tracking Slurm signals only that process
 # (scancel, the time limit) and kills the rest of the step once it has ended.
@@ -81,6 +82,7 @@ exec 9>&-
 trap 'stop TERM 143' TERM
 trap 'stop INT 130' INT
 trap 'stop HUP 129' HUP
+trap 'stop QUIT 131' QUIT
 read -r own_pid _ </proc/self/stat 2>/dev/null
 set -uo pipefail
 store_dir="" lock_fd="" line="" here="" out="" same=""
@@ -88,11 +90,11 @@ store_dir="" lock_fd="" line="" here="" out="" same=""
 # The tools run with the stop signals ignored, so that a signal to the task's process group
 # (Ctrl-C, Slurm's linuxproc tracking) cannot kill one half-way (the script notes the stop and
 # acts on it after); one killed before it could ignore them (its process just made) runs again.
-killed_by_stop() { [ "$1" -eq 129 ] || [ "$1" -eq 130 ] || [ "$1" -eq 143 ]; }
+killed_by_stop() { [ "$1" -eq 129 ] || [ "$1" -eq 130 ] || [ "$1" -eq 131 ] || [ "$1" -eq 143 ]; }
 run_to_end() {  # run_to_end COMMAND...
   local status
   while :; do
-    (trap '' TERM INT HUP; "$@")
+    (trap '' TERM INT HUP QUIT; "$@")
     status=$?
     killed_by_stop "$status" || return "$status"
   done
@@ -100,7 +102,7 @@ run_to_end() {  # run_to_end COMMAND...
 capture() {  # capture NAME COMMAND...: NAME is set to what COMMAND prints
   local output status
   while :; do
-    output=$(trap '' TERM INT HUP; "${@:2}")
+    output=$(trap '' TERM INT HUP QUIT; "${@:2}")
     status=$?
     killed_by_stop "$status" || break
   done
@@ -116,9 +118,11 @@ clean_up() {
 }
 trap clean_up EXIT
 # Ends the script: by the stop's signal when one came (a calling shell's loop stops too),
-# else with the status.
+# else with the status. Bash ignores QUIT itself, so a trap reset leaves it ignored and the
+# script cannot end by it: it exits with the status a shell gives for a QUIT (and leaves no core).
 end() {  # end STATUS
   clean_up
+  [ "$stopped" != QUIT ] || exit 131
   if [ -n "$stopped" ]; then
     trap - EXIT "$stopped"
     kill -s "$stopped" $$
@@ -232,12 +236,16 @@ if [ -n "${VG_BATCH_STORE:-}" ]; then
 fi
 
 echo "task $index: $source -> $destination" >&2
+# A name that begins with '-' would be taken for an option: the program gets it as a path.
+source_path=$source destination_path=$destination
+[[ $source != -* ]] || source_path=./$source
+[[ $destination != -* ]] || destination_path=./$destination
 [ -z "$stopped" ] || finish "$stop_status"
 # 128: a stop came before vantaglide could take it, and it did not run.
 (
   trap - INT QUIT
   [ ! -e "/proc/$own_pid/fd/9" ] || exit 128
-  exec "$program" -in "$source" -out "$destination" "$@"
+  exec "$program" -in "$source_path" -out "$destination_path" "$@"
 ) &
 child=$!
 pass_on

@@ -2,14 +2,18 @@
 # The batch task script as a job array runs it, its tasks one after the other here: two
 # short clips and one damaged file, each task's output and exit status, and the results;
 # stores that are none; then submitted as its usage shows, through a stand-in for Slurm's
-# sbatch, from another folder and in arrays of a long list; sources of one name; lists whose
-# names a tool could take for something else; the documented listing of the files that did
-# not complete; the README's submission stopped as Slurm stops it with either process
-# tracking; temporary stores of killed tasks; a stop at every moment of a task; a run that
-# ends as the stop comes; a task whose batch shell is the first process of its namespace;
-# Ctrl-C in the README's loop, and a run outside Slurm whose parent ends.
+# sbatch, from another folder and in arrays of a long list; sources of one name; lists and
+# sources whose names a tool or the program could take for something else; the documented
+# listing of the files that did not complete; the README's submission stopped as Slurm stops it
+# with either process tracking; temporary stores of killed tasks; a stop at every moment of a
+# task; a run that ends as the stop comes; a task whose batch shell is the first process of its
+# namespace; Ctrl-C in the README's loop, Ctrl-\ in a task, and a run outside Slurm whose parent
+# ends.
 # Usage: BatchTaskTest.sh VANTAGLIDE REGSVR MODULE
 set -u
+# The tasks start with QUIT at its default, as the jobs of a terminal's shell do, whatever
+# started this test (bash cannot undo a signal ignored when it started).
+[ -n "${VG_TEST_QUIT_DEFAULT:-}" ] || VG_TEST_QUIT_DEFAULT=1 exec env --default-signal=QUIT "$BASH" "$0" "$@"
 program=$1 regsvr=$2 module=$3
 script=$(cd "$(dirname "$0")/../.." && pwd)/tools/batch_task.sh
 checkout=$(dirname "$(dirname "$script")")
@@ -241,6 +245,20 @@ for name in day=1.txt -s.txt; do
   check "list $name: a destination each" "1 0 a_steady-1.avi|2 0 a_steady-2.avi|" \
     "$(awk -F'\t' '{ n = split($4, p, "/"); printf "%s %s %s|", $1, $2, p[n] }' out/results.tsv 2>/dev/null)"
 done
+# A source and an output folder whose names begin with '-', relative to the task's folder: the
+# program gets them as paths, and the line keeps the list's own text.
+cp "$work/in/clip1.avi" ./-clip.avi
+printf '%s\n' -clip.avi >dash.txt
+for out in '' -steady; do
+  rm -f ./*_steady.avi
+  VG_BATCH_OUT=$out "$script" dash.txt 1 -compr "Motion JPEG" 2>dash.err </dev/null
+  check "a name with '-', output '$out': status" 0 $?
+  destination=${out:-.}/-clip_steady.avi
+  check "a name with '-', output '$out': its line" "1	0	-clip.avi	$destination" \
+    "$(tail -n 1 -- "${out:-.}/results.tsv" 2>/dev/null)"
+  check "a name with '-', output '$out': written" 12 "$(ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=nb_read_frames -of csv=p=0 -- "$destination" 2>/dev/null)"
+done
 
 # The README's listing of the files that did not complete, run as written there from the
 # folder of the list and of the results: a failed file, a file whose task never ran, and
@@ -429,7 +447,11 @@ while read -r tool signal status; do
   wait "$task"
   check "$case: ended by the signal" "$status" $?
   check "$case: its line" "3	$status	$PWD/d2/b.avi	$PWD/d2/b_steady.avi" "$(cat d2/results.tsv 2>/dev/null)"
-  if [ "$signal" = INT ]; then said="interrupted by SIGINT"; else said="stopped by SIGTERM (cancelled or out of time)"; fi
+  case $signal in
+    INT) said="interrupted by SIGINT" ;;
+    QUIT) said="stopped by SIGQUIT" ;;
+    *) said="stopped by SIGTERM (cancelled or out of time)" ;;
+  esac
   check "$case: the stop named" 1 "$(grep -c "d2/b.avi was $said, exit status $status" "$case/err")"
   check "$case: no shell error" "" "$(grep -v -e '^task ' "$case/err")"
   check "$case: vantaglide did not run" "" "$(ls "$case/marks")"
@@ -445,6 +467,7 @@ mktemp TERM 143
 mv TERM 143
 cp TERM 143
 cp INT 130
+cp QUIT 131
 MOMENTS
 
 seq -f "/nowhere/clip%.0f.mp4" 3000000 >big.txt
@@ -552,6 +575,35 @@ check "the loop's results" "1	130	$work/in/long.avi	$work/loop/steady/long_stead
   "$(cat steady/results.tsv 2>/dev/null)"
 check "interrupted named" 1 "$(grep -c "long.avi was interrupted by SIGINT" loop.err)"
 check "the loop's temporary files" "" "$(ls steady | grep '\.part$')"
+
+# Ctrl-\ while vantaglide runs (QUIT to the task's process group, as a terminal sends it): the
+# run stops cleanly, the line records it, and the task ends with the status a shell gives for
+# a QUIT, without a core file (the limit raised so that one would be written).
+mkdir -p "$work/quit"
+cd "$work/quit" || exit 1
+printf '%s\n' "$work/in/long.avi" >list.txt
+mkdir -p steady
+printf 'older' >steady/long_steady.avi
+set -m
+(
+  ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
+  VG_BATCH_OUT=$PWD/steady exec "$script" list.txt 1 -compr "Motion JPEG"
+) 2>quit.err &
+task=$!
+set +m
+if running quit.err; then
+  kill -QUIT -- "-$task"
+else
+  check "QUIT: vantaglide ran" yes no
+  kill -KILL -- "-$task"
+fi
+wait "$task"
+check "QUIT: the task's status" 131 $?
+check "QUIT: its line" "1	130	$work/in/long.avi	$PWD/steady/long_steady.avi" "$(cat steady/results.tsv 2>/dev/null)"
+check "QUIT: the stop named" 1 "$(grep -c "long.avi was stopped by SIGQUIT, exit status 130" quit.err)"
+check "QUIT: no core file" "" "$(ls | grep '^core')"
+check "QUIT: no temporary file" "" "$(ls steady | grep '\.part$')"
+check "QUIT: the older destination kept" older "$(head -c 16 steady/long_steady.avi)"
 
 # Outside Slurm a parent that ends does not stop the run: nohup ... & from a shell that exits.
 ffmpeg -nostdin -v error -f lavfi -i "testsrc=size=320x240:rate=25" -frames:v 1500 -c:v mpeg4 "$work/in/medium.avi"
