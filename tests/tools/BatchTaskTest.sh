@@ -552,6 +552,16 @@ else
   echo "skipped: a task first in its PID namespace (unshare -pf does not run here)"
 fi
 
+signal_when_running() {  # signal_when_running SIGNAL GROUP OUTPUT WHAT: the signal to the process
+  # group once the output shows vantaglide's progress
+  if running "$3"; then
+    kill -s "$1" -- "-$2"
+  else
+    check "$4: vantaglide ran" yes no
+    kill -KILL -- "-$2"
+  fi
+}
+
 # Ctrl-C in the README's loop on one machine (the loop's process group, as a terminal's
 # foreground, gets the INT): the task records its line and ends by the INT, and so the loop.
 mkdir -p "$work/loop"
@@ -563,12 +573,7 @@ bash -c 'for i in $(seq "$(wc -l < list.txt)"); do
 done' "$script" 2>loop.err &
 loop=$!
 set +m
-if running loop.err; then
-  kill -INT -- "-$loop"
-else
-  check "the loop's vantaglide ran" yes no
-  kill -KILL -- "-$loop"
-fi
+signal_when_running INT "$loop" loop.err "the loop"
 wait "$loop"
 check "the loop ended by the INT" 130 $?
 check "the loop's results" "1	130	$work/in/long.avi	$work/loop/steady/long_steady.avi" \
@@ -591,12 +596,7 @@ set -m
 ) 2>quit.err &
 task=$!
 set +m
-if running quit.err; then
-  kill -QUIT -- "-$task"
-else
-  check "QUIT: vantaglide ran" yes no
-  kill -KILL -- "-$task"
-fi
+signal_when_running QUIT "$task" quit.err QUIT
 wait "$task"
 check "QUIT: the task's status" 131 $?
 check "QUIT: its line" "1	130	$work/in/long.avi	$PWD/steady/long_steady.avi" "$(cat steady/results.tsv 2>/dev/null)"
