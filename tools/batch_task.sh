@@ -28,13 +28,14 @@
 # cleanly (status 130, no destination left, an older one kept); the task then records its line,
 # names the stop on its error output, removes its temporary store and ends by the same signal, so
 # that a calling shell's loop stops too (Ctrl-C). A QUIT (Ctrl-\) ends it with status 131, as a
-# shell reports a process that QUIT ended, but without a core file; a calling bash ignores QUIT. When the signal reaches the script and
-# vantaglide at once (a process group's signal, Ctrl-C in a terminal), vantaglide takes the
-# script's copy for the same stop. A task stopped before vantaglide ran records 128 + the
-# signal's number (143 for TERM, 131 for QUIT); a run that completed or failed as the stop came records its
-# own status. With Slurm the --wrap line starts with exec, so that the script is the batch
-# step's first process: with cgroup process tracking Slurm signals only that process
-# (scancel, the time limit) and kills the rest of the step once it has ended.
+# shell reports a process that QUIT ended, but without a core file; a calling bash ignores QUIT.
+# When the signal reaches the script and vantaglide at once (a process group's signal, Ctrl-C in
+# a terminal), vantaglide takes the script's copy for the same stop. A task stopped before
+# vantaglide ran records 128 + the signal's number (143 for TERM, 131 for QUIT); a run that
+# completed or failed as the stop came records its own status. With Slurm the --wrap line starts
+# with exec, so that the script is the batch step's first process: with cgroup process tracking
+# Slurm signals only that process (scancel, the time limit) and kills the rest of the step once
+# it has ended.
 #
 # With Slurm, from any folder, the script named by its full path (sbatch runs a copy of a
 # script it is given, away from the checkout, so it is given through --wrap):
