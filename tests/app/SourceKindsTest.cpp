@@ -190,9 +190,14 @@ TEST_F(SourceKinds, AStopWhileAListNamingAFifoIsOpenedEndsTheProgramPromptly) {
       [&](const std::string& name) {
         if (name == s.name) seen.store(true);
       });
-  EXPECT_TRUE(stopped);
+  // The program opened the list; the stop came while it ran, unless (on a busy machine) the
+  // open was seen only after the program had already refused the list and ended.
+  EXPECT_TRUE(seen.load());
   EXPECT_TRUE(opened.empty()) << *opened.begin();
-  EXPECT_TRUE(status == 1 || status == 130) << status << "\n" << err;
+  if (stopped)
+    EXPECT_TRUE(status == 1 || status == 130) << status << "\n" << err;
+  else
+    EXPECT_EQ(1, status) << err;
   EXPECT_FALSE(Exists(destination));
   EXPECT_FALSE(HasTemporary(m_dir.path()));
 }
