@@ -544,7 +544,11 @@ if unshare -pf true 2>/dev/null; then
   mkdir -p "$work/namespace"
   cd "$work/namespace" || exit 1
   printf '%s\n' "$work/in/clip1.avi" >list.txt
-  unshare -pf sh -c "SLURM_JOB_ID=7 VG_BATCH_OUT='$PWD/steady' '$script' list.txt 1 -compr 'Motion JPEG'" 2>err
+  # LeakSanitizer (in the sanitizers' build) cannot stop the program's threads in a PID namespace
+  # that has its parent's /proc, and takes what they still hold for leaks: leaks are found in
+  # the other runs of this test.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    unshare -pf sh -c "SLURM_JOB_ID=7 VG_BATCH_OUT='$PWD/steady' '$script' list.txt 1 -compr 'Motion JPEG'" 2>err
   check "first of its namespace: status" 0 $?
   check "first of its namespace: its line" "1	0	$work/in/clip1.avi	$PWD/steady/clip1_steady.avi" \
     "$(cat steady/results.tsv 2>/dev/null)"
