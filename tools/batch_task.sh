@@ -92,10 +92,11 @@ store_dir="" lock_fd="" line="" here="" out="" same=""
 # (Ctrl-C, Slurm's linuxproc tracking) cannot kill one half-way (the script notes the stop and
 # acts on it after); one killed before it could ignore them (its process just made) runs again.
 killed_by_stop() { [ "$1" -eq 129 ] || [ "$1" -eq 130 ] || [ "$1" -eq 131 ] || [ "$1" -eq 143 ]; }
+ignore_stops() { trap '' TERM INT HUP QUIT; }
 run_to_end() {  # run_to_end COMMAND...
   local status
   while :; do
-    (trap '' TERM INT HUP QUIT; "$@")
+    (ignore_stops; "$@")
     status=$?
     killed_by_stop "$status" || return "$status"
   done
@@ -103,7 +104,7 @@ run_to_end() {  # run_to_end COMMAND...
 capture() {  # capture NAME COMMAND...: NAME is set to what COMMAND prints
   local output status
   while :; do
-    output=$(trap '' TERM INT HUP QUIT; "${@:2}")
+    output=$(ignore_stops; "${@:2}")
     status=$?
     killed_by_stop "$status" || break
   done

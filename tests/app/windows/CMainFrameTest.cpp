@@ -1462,10 +1462,7 @@ TEST(CMainFrame, ABatchChosenAfterASingleRunStartsAtTheHeadOfTheChosenFiles) {
     f.Command(kOpenSource);
     ASSERT_EQ(single, f.Job().source);
     if (c.destinationExists) {
-      FILE* file = std::fopen(f.Job().destination.c_str(), "w");
-      ASSERT_NE(nullptr, file);
-      std::fputs("an older result", file);
-      std::fclose(file);
+      WriteText(f.Job().destination, "an older result");
       f.Settings().overwrite = 0;
       f.boxAnswer = IDCANCEL;
     }
