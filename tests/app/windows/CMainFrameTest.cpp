@@ -319,6 +319,18 @@ void RegisterFilterModule() {
   ASSERT_EQ(S_OK, entry());
 }
 
+/// Registers in place of the filter module the test module whose filter holds its first frame
+/// until the graph stops: a run stopped from the window cannot have ended before the stop,
+/// however fast the machine.
+void HoldFramesUntilTheStop() {
+  static HMODULE module = LoadLibraryA(HELD_FRAMES_MODULE_PATH);
+  ASSERT_NE(nullptr, module);
+  setenv("VG_TEST_HOLD_FRAMES", "1", 0);
+  auto entry = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  ASSERT_NE(nullptr, entry);
+  ASSERT_EQ(S_OK, entry());
+}
+
 /// The application started as the program starts it (beside the test language modules),
 /// jobs written as AVI like the source, message boxes recorded and answered, and the main
 /// frame made and shown as the start-up makes it.
@@ -1055,6 +1067,7 @@ TEST(CMainFrame, AStopInTheMiddleWritesNothingKeepsAnOlderDestinationAndSaysSo) 
   for (const bool older : {false, true}) {
     SCOPED_TRACE(older ? "an older destination" : "no destination yet");
     Frame f;
+    HoldFramesUntilTheStop();
     const std::string source = f.Clip("long.avi", 320, 240, 300);
     f.frame->SetSourceVideo(source);
     const std::string destination = f.Job().destination;
@@ -1179,6 +1192,7 @@ TEST(CMainFrame, EveryKeyWhoseCommandARunLeavesEnabledReachesTheFrameWhicheverPa
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Frame f;
+    HoldFramesUntilTheStop();
     StandInPrograms programs(f.dir + "/bin", -1);  // F1's guide opens nowhere: its box says so
     const std::string source = f.Clip("long.avi", 320, 240, 300);
     f.frame->SetSourceVideo(source);
@@ -1416,6 +1430,7 @@ TEST(CMainFrame, ABatchStopsAtAFileOfAnotherSizeWithSourceAndDestinationEmptied)
 
 TEST(CMainFrame, StopEndsTheWholeBatch) {
   Frame f;
+  HoldFramesUntilTheStop();
   const std::string a = f.Clip("a.avi", 320, 240);
   const std::string b = f.Clip("b.avi", 320, 240);
   const std::string c = f.Clip("c.avi", 320, 240, 300);
