@@ -4,10 +4,18 @@
 # tests started side by side never meet on one display (xvfb-run -a chooses from the lock files
 # in /tmp, which another server may not have written yet). A server that does not come up, or
 # comes up without its socket file, is started again. The command's exit status is returned.
-# Usage: RunOnXvfb.sh COMMAND [ARG...]   (screen 0 is 1280x1024x24)
+# The server does not reset when its last client goes (-noreset): one that does refuses the
+# clients that come meanwhile, and a test's next program often connects just as its previous
+# one has gone. --reset starts it as xvfb-run does, resetting.
+# Usage: RunOnXvfb.sh [--reset] COMMAND [ARG...]   (screen 0 is 1280x1024x24)
 set -u
+reset=-noreset
+if [ "${1:-}" = --reset ]; then
+  reset=""
+  shift
+fi
 if [ $# -eq 0 ]; then
-  echo "usage: RunOnXvfb.sh COMMAND [ARG...]" >&2
+  echo "usage: RunOnXvfb.sh [--reset] COMMAND [ARG...]" >&2
   exit 2
 fi
 for tool in Xvfb xauth mcookie; do
@@ -34,7 +42,7 @@ number=""
 for attempt in 1 2 3 4 5; do
   rm -f "$dir/display"
   mkfifo "$dir/display" || exit 1
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$dir/server" \
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp $reset -auth "$dir/server" \
     3>"$dir/display" >"$dir/server.log" 2>&1 &
   server=$!
   # The number comes once the server listens; a server that fails closes the pipe unread. A

@@ -317,7 +317,17 @@ check_stop_by_key() {
   VT_REGISTRY=$dir/registry.sqlite3 "$program" -in "$dir/long.avi" >"$dir/out.txt" 2>"$dir/err.txt" &
   kpid=$!
   kwindow=$(main_window "$kpid")
-  [ -n "$kwindow" ] || { echo "FAILED: the $store window was not shown"; kill -KILL "$kpid"; return 1; }
+  if [ -z "$kwindow" ]; then
+    if kill -0 "$kpid" 2>/dev/null; then
+      echo "FAILED: the $store window was not shown"
+      kill -KILL "$kpid"
+    else
+      wait "$kpid"
+      echo "FAILED: the $store program ended with status $? before its window was shown:"
+      cat "$dir/out.txt" "$dir/err.txt"
+    fi
+    return 1
+  fi
   eval "$(xdotool getwindowgeometry --shell "$kwindow" | sed 's/^/K_/')"
   xdotool windowfocus --sync "$kwindow" || { echo "FAILED: the $store window took no focus"; kill -KILL "$kpid"; return 1; }
   xdotool mousemove --sync $((K_X + $(mul 180 "$units_x" 4) + 30 + 5)) $((K_Y + K_HEIGHT / 2)) click 1

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <QApplication>
@@ -81,28 +82,43 @@ private:
   int m_saved = -1;
 };
 
-/// Whether the X server of display takes this program's connection (it may refuse one without
-/// the user's authorisation). The toolkit's X library asks it; when the library cannot be
-/// loaded, the toolkit finds out for itself.
-bool XServerAccepts(const std::string& display) {
-  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!xcb) return true;
-  using Connect = void* (*)(const char* name, int* screen);
-  using HasError = int (*)(void* connection);
-  using Disconnect = void (*)(void* connection);
-  auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-  auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-  auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-  bool accepted = true;
-  if (connect && hasError && disconnect) {
+/// A connection of the X library's to a display: whether the X server takes this program's
+/// connection (it may refuse one without the user's authorisation). It is kept open until the
+/// toolkit has made its own, because a server whose last client goes resets and drops the
+/// connections that come meanwhile: on a server of the program's own (xvfb-run) this probe
+/// would be that last client, and the toolkit's connection would be refused. When the X
+/// library cannot be loaded, the toolkit finds out for itself.
+class XServerProbe {
+public:
+  explicit XServerProbe(const std::string& display) {
+    m_library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!m_library) return;
+    using Connect = void* (*)(const char* name, int* screen);
+    using HasError = int (*)(void* connection);
+    auto connect = reinterpret_cast<Connect>(dlsym(m_library, "xcb_connect"));
+    auto hasError = reinterpret_cast<HasError>(dlsym(m_library, "xcb_connection_has_error"));
+    m_disconnect = reinterpret_cast<Disconnect>(dlsym(m_library, "xcb_disconnect"));
+    if (!connect || !hasError || !m_disconnect) return;
     StandardErrorAside aside;
-    void* connection = connect(display.c_str(), nullptr);
-    accepted = connection && hasError(connection) == 0;
-    if (connection) disconnect(connection);
+    m_connection = connect(display.c_str(), nullptr);
+    m_accepted = m_connection && hasError(m_connection) == 0;
   }
-  dlclose(xcb);
-  return accepted;
-}
+  ~XServerProbe() {
+    if (m_connection) m_disconnect(m_connection);
+    if (m_library) dlclose(m_library);
+  }
+  XServerProbe(const XServerProbe&) = delete;
+  XServerProbe& operator=(const XServerProbe&) = delete;
+
+  bool Accepted() const { return m_accepted; }
+
+private:
+  using Disconnect = void (*)(void* connection);
+  void* m_library = nullptr;
+  void* m_connection = nullptr;
+  Disconnect m_disconnect = nullptr;
+  bool m_accepted = true;
+};
 
 /// Whether the toolkit runs on X11: no platform chosen, or xcb.
 bool X11Chosen() {
@@ -114,8 +130,9 @@ std::string Refused(const char* display) {
   return std::string("the X display ") + display + " refused the connection (not running, or this user may not use it)";
 }
 
-/// Whether a display is there to connect to: the toolkit ends the process when it is not.
-bool DisplayReachable(std::string* why) {
+/// Whether a display is there to connect to: the toolkit ends the process when it is not. An X
+/// server's probe is handed to the caller, to be kept until the toolkit has connected.
+bool DisplayReachable(std::string* why, std::unique_ptr<XServerProbe>* probe) {
   if (!X11Chosen()) return true;  // a platform the user chose
   const char* display = getenv("DISPLAY");
   if (display && *display) {
@@ -128,7 +145,8 @@ bool DisplayReachable(std::string* why) {
         return false;
       }
     }
-    if (!XServerAccepts(display)) {
+    *probe = std::make_unique<XServerProbe>(display);
+    if (!(*probe)->Accepted()) {
       *why = Refused(display);
       return false;
     }
@@ -189,7 +207,8 @@ bool StartOnX11(int& argc, char** argv) {
 bool StartWindowSystem(int& argc, char** argv, std::string* why) {
   std::string reason;
   if (QApplication::instance()) return true;
-  if (!DisplayReachable(&reason)) {
+  std::unique_ptr<XServerProbe> probe;
+  if (!DisplayReachable(&reason, &probe)) {
     if (why) *why = reason;
     return false;
   }
