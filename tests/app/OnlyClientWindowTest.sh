@@ -25,6 +25,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 cat >"$work/inside.sh" <<'INSIDE'
 set -u
 program=$1 work=$2 start=$3
+. "$4"
 export QT_QPA_PLATFORM=xcb
 # connected PID: true once the toolkit of the program holds its X connection (its event
 # thread runs), false once the program has ended; polled for two minutes at most.
@@ -38,17 +39,7 @@ connected() {
 }
 "$program" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
-if ! connected "$pid"; then
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "FAILED: start $start made no X connection in two minutes"
-    kill -KILL "$pid"
-  else
-    wait "$pid"
-    echo "FAILED: start $start ended with status $? before its window was shown:"
-    cat "$work/err.txt"
-  fi
-  exit 1
-fi
+connected "$pid" || { window_not_shown "$pid" "the window of start $start" "$work/err.txt"; exit 1; }
 window=""
 for _ in $(seq 1 1200); do
   window=$(xdotool search --onlyvisible --pid "$pid" --name '^Vantaglide$' 2>/dev/null | head -n 1)
@@ -56,7 +47,7 @@ for _ in $(seq 1 1200); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "FAILED: start $start showed no main window"; cat "$work/err.txt"; kill -KILL "$pid"; exit 1; }
+[ -n "$window" ] || { window_not_shown "$pid" "the window of start $start" "$work/err.txt"; exit 1; }
 kill -TERM "$pid"
 wait "$pid"
 code=$?
@@ -64,6 +55,7 @@ code=$?
 INSIDE
 
 for start in $(seq 1 20); do
-  bash "$(dirname "$0")/../RunOnXvfb.sh" --reset bash "$work/inside.sh" "$program" "$work" "$start" || exit 1
+  bash "$(dirname "$0")/../RunOnXvfb.sh" --reset bash "$work/inside.sh" "$program" "$work" "$start" \
+    "$(dirname "$0")/WindowNotShown.sh" || exit 1
 done
 echo "passed: 20 starts each showed the window"

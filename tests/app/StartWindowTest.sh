@@ -76,6 +76,7 @@ done
 cat >"$work/inside.sh" <<'EOF'
 set -u
 program=$1 work=$2
+. "$3"
 width=1280 height=1024
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
@@ -317,17 +318,7 @@ check_stop_by_key() {
   VT_REGISTRY=$dir/registry.sqlite3 "$program" -in "$dir/long.avi" >"$dir/out.txt" 2>"$dir/err.txt" &
   kpid=$!
   kwindow=$(main_window "$kpid")
-  if [ -z "$kwindow" ]; then
-    if kill -0 "$kpid" 2>/dev/null; then
-      echo "FAILED: the $store window was not shown"
-      kill -KILL "$kpid"
-    else
-      wait "$kpid"
-      echo "FAILED: the $store program ended with status $? before its window was shown:"
-      cat "$dir/out.txt" "$dir/err.txt"
-    fi
-    return 1
-  fi
+  [ -n "$kwindow" ] || { window_not_shown "$kpid" "the $store window" "$dir/out.txt" "$dir/err.txt"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$kwindow" | sed 's/^/K_/')"
   xdotool windowfocus --sync "$kwindow" || { echo "FAILED: the $store window took no focus"; kill -KILL "$kpid"; return 1; }
   xdotool mousemove --sync $((K_X + $(mul 180 "$units_x" 4) + 30 + 5)) $((K_Y + K_HEIGHT / 2)) click 1
@@ -428,7 +419,7 @@ check_second_signal || status=1
 exit "${status:-0}"
 EOF
 # A server of its own, on a display number no other test takes.
-bash "$(dirname "$0")/../RunOnXvfb.sh" bash "$work/inside.sh" "$program" "$work"
+bash "$(dirname "$0")/../RunOnXvfb.sh" bash "$work/inside.sh" "$program" "$work" "$(dirname "$0")/WindowNotShown.sh"
 status=$?
 cp "$work/main-window.png" "$snapshots/main-window.png" 2>/dev/null && echo "snapshot: $snapshots/main-window.png"
 if grep -Eq 'Segmentation|Aborted|AddressSanitizer|LeakSanitizer|runtime error|terminate called|core dumped' "$work/err.txt"; then
