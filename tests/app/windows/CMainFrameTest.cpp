@@ -310,13 +310,18 @@ struct Box {
   UINT type;
 };
 
-/// The filter module registered in the current store, as an installation leaves it.
-void RegisterFilterModule() {
-  static HMODULE module = LoadLibraryA(BELVANTIS_PATH);
+/// The module registered in the current store, as an installation leaves it; the module
+/// stays loaded, as objects made from it keep it.
+void RegisterModule(HMODULE module) {
   ASSERT_NE(nullptr, module);
   auto entry = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
   ASSERT_NE(nullptr, entry);
   ASSERT_EQ(S_OK, entry());
+}
+
+void RegisterFilterModule() {
+  static HMODULE module = LoadLibraryA(BELVANTIS_PATH);
+  RegisterModule(module);
 }
 
 /// Registers in place of the filter module the test module whose filter holds its first frame
@@ -324,11 +329,8 @@ void RegisterFilterModule() {
 /// however fast the machine.
 void HoldFramesUntilTheStop() {
   static HMODULE module = LoadLibraryA(HELD_FRAMES_MODULE_PATH);
-  ASSERT_NE(nullptr, module);
   setenv("VG_TEST_HOLD_FRAMES", "1", 0);
-  auto entry = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
-  ASSERT_NE(nullptr, entry);
-  ASSERT_EQ(S_OK, entry());
+  RegisterModule(module);
 }
 
 /// The application started as the program starts it (beside the test language modules),
